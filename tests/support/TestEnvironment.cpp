@@ -1,0 +1,45 @@
+#include "TestEnvironment.h"
+
+#include <QDir>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+std::unique_ptr<QTemporaryDir> &tempHome()
+{
+    static std::unique_ptr<QTemporaryDir> dir;
+    return dir;
+}
+
+void setPath(const char *name, const QString &path)
+{
+    QDir().mkpath(path);
+    qputenv(name, QFile::encodeName(path));
+}
+} // namespace
+
+QString TestEnvironment::isolate()
+{
+    auto &dir = tempHome();
+    if (!dir) {
+        dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/brelvik-test-XXXXXX");
+        const QString root = dir->path();
+        setPath("HOME", root);
+        setPath("XDG_CONFIG_HOME", root + "/.config");
+        setPath("XDG_DATA_HOME", root + "/.local/share");
+        setPath("XDG_CACHE_HOME", root + "/.cache");
+        setPath("XDG_RUNTIME_DIR", root + "/.runtime");
+        QFile::setPermissions(root + "/.runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                      | QFileDevice::ExeOwner);
+        QStandardPaths::setTestModeEnabled(true);
+    }
+    return dir->path();
+}
+
+QString TestEnvironment::home()
+{
+    return tempHome() ? tempHome()->path() : QString();
+}

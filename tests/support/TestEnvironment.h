@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QApplication>
+#include <QString>
+#include <QTest>
+
+namespace TestEnvironment {
+
+// Points HOME and the XDG folders at a fresh private temporary folder and
+// switches QStandardPaths into test mode, so a test never reads or writes the
+// settings or data of the person running it. Call before the application
+// object exists. Returns the temporary home folder (it is removed at exit).
+QString isolate();
+
+// The temporary home folder made by isolate().
+QString home();
+
+} // namespace TestEnvironment
+
+// Like QTEST_MAIN, with the environment isolated first.
+#define BRELVIK_TEST_MAIN(TestObject)                                          \
+    int main(int argc, char *argv[])                                           \
+    {                                                                          \
+        TestEnvironment::isolate();                                            \
+        QApplication app(argc, argv);                                          \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                               \
+        TestObject tc;                                                         \
+        QTEST_SET_MAIN_SOURCE_PATH                                             \
+        return QTest::qExec(&tc, argc, argv);                                  \
+    }
