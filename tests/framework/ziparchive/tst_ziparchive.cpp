@@ -1,0 +1,97 @@
+#include "TestEnvironment.h"
+#include "ZipArchive.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <private/qzipwriter_p.h>
+
+class TestZipArchive : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void writeAndReadBack()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("USR1.1.zip");
+        const QByteArray big(200000, 'x');
+        QVERIFY(ZipArchive::write(path, {{"USR1.DAT", big}, {"USR1LOOP.DAT", "39"}}));
+        ZipArchive zip(path);
+        QVERIFY(zip.isValid());
+        QCOMPARE(zip.entries().size(), 2);
+        QByteArray data;
+        QVERIFY(zip.read("USR1.DAT", 1 << 20, &data));
+        QCOMPARE(data, big);
+        QVERIFY(zip.extract("USR1LOOP.DAT", dir.filePath("loop"), 100));
+        QFile f(dir.filePath("loop"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("39"));
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<qint64>("cap");
+        QTest::newRow("parent folder") << "../x" << qint64(100);
+        QTest::newRow("dot dot") << ".." << qint64(100);
+        QTest::newRow("absolute") << "/etc/passwd" << qint64(100);
+        QTest::newRow("sub folder") << "dir/inner" << qint64(100);
+        QTest::newRow("backslash") << "dir\\inner" << qint64(100);
+        QTest::newRow("missing") << "absent" << qint64(100);
+        QTest::newRow("folder entry") << "dir" << qint64(100);
+        QTest::newRow("link") << "link" << qint64(100);
+        QTest::newRow("over the cap") << "big" << qint64(10);
+    }
+    void refusals()
+    {
+        QFETCH(QString, name);
+        QFETCH(qint64, cap);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("evil.zip");
+        {
+            QZipWriter writer(path);
+            writer.addFile("../x", "escape");
+            writer.addFile("/etc/passwd", "root");
+            writer.addFile("dir/inner", "inner");
+            writer.addDirectory("dir");
+            writer.addSymLink("link", "/etc/passwd");
+            writer.addFile("big", QByteArray(100, 'b'));
+            writer.close();
+        }
+        ZipArchive zip(path);
+        QVERIFY(zip.isValid());
+        QByteArray data("untouched");
+        QString error;
+        QVERIFY(!zip.read(name, cap, &data, &error));
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(data, QByteArray("untouched"));
+        QVERIFY(!zip.extract(name, dir.filePath("out"), cap));
+        QVERIFY(!QFile::exists(dir.filePath("out")));
+        QVERIFY(!QFile::exists(QDir(dir.path()).absoluteFilePath("../x")));
+    }
+
+    void notAnArchive()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("junk.zip");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("this is not a zip file");
+        f.close();
+        QVERIFY(!ZipArchive(path).isValid());
+        QVERIFY(!ZipArchive(dir.filePath("missing.zip")).isValid());
+        QByteArray data;
+        QVERIFY(!ZipArchive(path).read("a", 10, &data));
+    }
+
+    void failedWriteKeepsOldArchive()
+    {
+        QTemporaryDir dir;
+        QVERIFY(!ZipArchive::write(dir.filePath("missing/a.zip"), {{"a", "b"}}));
+        QVERIFY(!QFile::exists(dir.filePath("missing/a.zip")));
+    }
+};
+
+BRELVIK_TEST_MAIN(TestZipArchive)
+#include "tst_ziparchive.moc"
