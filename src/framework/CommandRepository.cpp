@@ -1,0 +1,3 @@
+#include "CommandRepository.h"
+
+CommandRepository::~CommandRepository() = default;

@@ -1,0 +1,3 @@
+#include "ValueRepository.h"
+
+ValueRepository::~ValueRepository() = default;
