@@ -65,11 +65,17 @@ private slots:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("displayed");
         QTest::addColumn<QString>("title");
-        QTest::newRow("same") << "EUR" << "EUR" << "&Currency Sign (EUR)";
+        QTest::newRow("same") << "EUR"
+                              << "EUR"
+                              << "&Currency Sign (EUR)";
         QTest::newRow("different") << "$" << QString::fromUtf8("\xe2\x82\xac")
                                    << QString::fromUtf8("&Currency Sign ($/\xe2\x82\xac)");
-        QTest::newRow("case counts") << "usd" << "USD" << "&Currency Sign (usd/USD)";
-        QTest::newRow("place-holder in sign") << "%2" << "x" << "&Currency Sign (%2/x)";
+        QTest::newRow("case counts") << "usd"
+                                     << "USD"
+                                     << "&Currency Sign (usd/USD)";
+        QTest::newRow("place-holder in sign") << "%2"
+                                              << "x"
+                                              << "&Currency Sign (%2/x)";
     }
 
     void menuTitle()

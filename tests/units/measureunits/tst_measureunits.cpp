@@ -73,9 +73,9 @@ private slots:
             QCOMPARE(units.at(i).id(), qint64(i + 1));
         QCOMPARE(mu->validUnitCount(), 7);
         QCOMPARE(abbreviations(mu->otherUnits("g")),
-                 QStringList({"kg", "lb", "oz", "l", "ml", "cc"}));
+                 QStringList({ "kg", "lb", "oz", "l", "ml", "cc" }));
         QCOMPARE(abbreviations(mu->otherUnits(mu->unit("kg"))),
-                 QStringList({"g", "lb", "oz", "l", "ml", "cc"}));
+                 QStringList({ "g", "lb", "oz", "l", "ml", "cc" }));
         QCOMPARE(mu->baseUnit().abbreviation(), QString("g"));
         QCOMPARE(mu->baseUnit().id(), qint64(1));
     }
@@ -92,13 +92,20 @@ private slots:
         QTest::addColumn<QString>("displayed");
         QTest::addColumn<double>("storedAmount");
         QTest::addColumn<double>("displayedAmount");
-        QTest::newRow("g shown as kg") << "g" << "kg" << 2500.0 << 2.5;
-        QTest::newRow("kg shown as g") << "kg" << "g" << 2.5 << 2500.0;
-        QTest::newRow("g shown as lb") << "g" << "lb" << 453.6 << 1.0;
-        QTest::newRow("oz shown as lb") << "oz" << "lb" << 16.0 << 16.0 * 28.35 / 453.6;
-        QTest::newRow("same unit") << "ml" << "ml" << 7.25 << 7.25;
-        QTest::newRow("zero") << "g" << "kg" << 0.0 << 0.0;
-        QTest::newRow("negative") << "g" << "kg" << -500.0 << -0.5;
+        QTest::newRow("g shown as kg") << "g"
+                                       << "kg" << 2500.0 << 2.5;
+        QTest::newRow("kg shown as g") << "kg"
+                                       << "g" << 2.5 << 2500.0;
+        QTest::newRow("g shown as lb") << "g"
+                                       << "lb" << 453.6 << 1.0;
+        QTest::newRow("oz shown as lb") << "oz"
+                                        << "lb" << 16.0 << 16.0 * 28.35 / 453.6;
+        QTest::newRow("same unit") << "ml"
+                                   << "ml" << 7.25 << 7.25;
+        QTest::newRow("zero") << "g"
+                              << "kg" << 0.0 << 0.0;
+        QTest::newRow("negative") << "g"
+                                  << "kg" << -500.0 << -0.5;
     }
 
     void conversions()
