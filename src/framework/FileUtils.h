@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// File chores shared by many parts of the program. Failures of single file
+// operations are logged and the work goes on with the next file.
+
+// Deletes the writable files of `folder`. With `recursive`, also descends into
+// sub-folders (a symbolic link is removed itself, never followed) and removes
+// the emptied folder itself; parent folders are never touched.
+void removeFiles(const QString &folder, bool recursive);
+// Moves the readable and writable files of `from` into `to` (never over an existing file).
+void moveFiles(const QString &from, const QString &to);
+// Copies the readable files of `from` into `to`, replacing files there when `replace`.
+void copyFiles(const QString &from, const QString &to, bool replace);
+// Writes the whole file atomically: the previous file stays until the new one is complete.
+bool writeFile(const QByteArray &data, const QString &path);
+// A new private temporary folder (not removed automatically), or an empty text.
+QString makeTempDir();
+// ".000", ".007", ".1000".
+QString numberedSuffix(int n);
+// Keeps up to `maximum` numbered generations of the sources (files, then
+// exactly one folder, last) in `backupFolder`. False when the generation could
+// not be written completely.
+bool rotateBackups(const QStringList &sources, const QString &backupFolder, int maximum);
+// The number of formula files of a database.
+int countFormulaFiles(const QString &databaseName);
+// The material count of a database: its loop file's text, else the materials file's records.
+QString databaseSummary(const QString &databaseName);
+// The data folder (the "Directory" value), ending with "/".
+QString dataDirectory();
+// True when `name` can be joined into a path as one plain component: not
+// empty, not "." or "..", no "/" or "\\", no control characters. Checked before
+// a database folder is deleted, moved or renamed.
+bool isPlainPathComponent(const QString &name);
