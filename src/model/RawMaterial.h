@@ -1,0 +1,122 @@
+#pragma once
+
+#include <QExplicitlySharedDataPointer>
+#include <QMetaType>
+#include <QString>
+#include <QVector>
+#include <QtGlobal>
+
+#include "Property.h"
+#include "RawMaterialData.h"
+#include "RawMaterialFields.h"
+
+// The record of one raw material: 119 named fields over one shared value block.
+//
+// Every field is a public Property member named exactly as the field, read by
+// conversion and written by assignment:
+//
+//     QString name = material.Name;
+//     material.Name = "Rose";
+//
+// and found by its exact, case-sensitive name through properties() /
+// property() / typedProperty<T>() of PropertiesOwner.
+//
+// Copies share their value block explicitly and never detach: a write through
+// any copy is seen through all of them. clone() is the only way to get a record
+// whose values are its own. Each record object owns its own field table and
+// field objects, bound to itself, so a record must never be relocated in
+// memory without its constructors.
+//
+// Derived fields (guid, CLass2's function letters, odoset_description,
+// Private, DbId) change only when the operation that derives them runs.
+class RawMaterial : public PropertiesOwner
+{
+public:
+    // 32-bit identity of a material; 0 means no identity yet.
+    using GUID = RawMaterialGuid;
+    // Row order of a formula grid: one identity per row.
+    using Order = QVector<GUID>;
+
+    // The parts of a dilution, as solution() answers them.
+    struct Solution
+    {
+        qint64 solute;  // Id of the dissolved material, 0 for none
+        double percent; // its concentration in percent
+        qint64 diluent; // Id of the diluent, 0 for none
+    };
+
+    // Number of perfume and flavour applications scored in Perfume / Flavour
+    // (and remarked in RemarkFra / RemarkFla). The score lists hold 21
+    // entries; those past these counts belong to no application.
+    static constexpr int PerfumeApplicationCount = 20;
+    static constexpr int FlavourApplicationCount = 14;
+
+    // A record with the default of every field (an empty record, not valid);
+    // CreatedNow is the time of construction.
+    RawMaterial();
+    // Shares the other record's block.
+    RawMaterial(const RawMaterial &other);
+    // Takes over the other record's block; the other record may afterwards only
+    // be destroyed or assigned to.
+    RawMaterial(RawMaterial &&other);
+    // Shares `data` (a null block stays null).
+    explicit RawMaterial(RawMaterialData *data);
+    ~RawMaterial();
+
+    // Shares the other record's block; the field objects stay bound to this
+    // record. There is deliberately no move assignment: assigning a temporary
+    // shares its block like any other assignment.
+    RawMaterial &operator=(const RawMaterial &other);
+
+    // A record with values of its own: every value copied except Id, Position
+    // and DbId (-1), Private (true), CreatedNow (now), PerfumeUses,
+    // FlavourUses, OccursIn, BlendsWith, odoset_description, CatalogName, SKU,
+    // Image, Description and PdfLink (empty); guid recomputed.
+    RawMaterial clone() const;
+
+    // Builds the identity text from T_N, the normalised Name, ClassSubClass,
+    // the profile Class and StockRef6, hashes it, stores it in guid and
+    // returns it.
+    GUID calculateGuid();
+
+    // True when guid is not 0.
+    bool isValid() const;
+
+    // Solute number, percentage and diluent number of a dilution. A material
+    // with neither SoluteRec nor DiluentRec set is itself at full strength:
+    // {0, 100.0, 0}.
+    Solution solution() const;
+
+    // Translated name of a perfume application (0..PerfumeApplicationCount-1)
+    // or of a flavour application (0..FlavourApplicationCount-1); empty for any
+    // other index.
+    static QString perfumeApplicationName(int index);
+    static QString flavourApplicationName(int index);
+
+    // Registers "RawMaterial" and "RawMaterial::Order" (with its sequential
+    // iterable converter and QDataStream operators). Runs once at start-up by
+    // itself; calling it again does nothing.
+    static void registerMetaTypes();
+
+#define BRELVIK_RM_PROPERTY(type, name, defaultValue) Property<type> name;
+    BRELVIK_RAWMATERIAL_FIELDS(BRELVIK_RM_PROPERTY)
+#undef BRELVIK_RM_PROPERTY
+
+private:
+    QExplicitlySharedDataPointer<RawMaterialData> d;
+};
+
+// Records with two non-zero identities are equal when the identities are;
+// otherwise (either identity is 0) when their Ids are.
+bool operator==(const RawMaterial &a, const RawMaterial &b);
+bool operator!=(const RawMaterial &a, const RawMaterial &b);
+
+// guid XOR seed, whatever the Id.
+uint qHash(const RawMaterial &material, uint seed = 0);
+
+// The hash of the identity text: the object-file ELF hash over a zero-ended
+// byte string, except that every byte counts as a signed 8-bit value.
+quint32 elfHash(const char *bytes);
+
+Q_DECLARE_TYPEINFO(RawMaterial, Q_COMPLEX_TYPE);
+Q_DECLARE_METATYPE(RawMaterial)

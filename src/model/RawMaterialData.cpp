@@ -1,0 +1,13 @@
+#include "RawMaterialData.h"
+
+RawMaterialData::RawMaterialData() = default;
+
+RawMaterialData::RawMaterialData(const RawMaterialData &other)
+    : QSharedData(other)
+#define BRELVIK_RM_COPY(type, name, defaultValue) , name(other.name)
+          BRELVIK_RAWMATERIAL_BLOCK_FIELDS(BRELVIK_RM_COPY)
+#undef BRELVIK_RM_COPY
+{
+}
+
+RawMaterialData::~RawMaterialData() = default;

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QSharedData>
+
+#include "RawMaterialFields.h"
+
+// The value block behind RawMaterial: one value per field, reference counted.
+// Records share a block explicitly (no copy-on-write); only
+// RawMaterial::clone copies one. A new block starts with a count of 0 until
+// the first record takes it.
+class RawMaterialData : public QSharedData
+{
+public:
+    RawMaterialData();
+    // The copy that RawMaterial::clone allocates: every value copied
+    // (implicitly shared Qt values share their data), count 0.
+    RawMaterialData(const RawMaterialData &other);
+    ~RawMaterialData();
+
+    RawMaterialData &operator=(const RawMaterialData &) = delete;
+
+#define BRELVIK_RM_DECLARE(type, name, defaultValue) type name = defaultValue;
+    BRELVIK_RAWMATERIAL_BLOCK_FIELDS(BRELVIK_RM_DECLARE)
+#undef BRELVIK_RM_DECLARE
+};
