@@ -1,6 +1,7 @@
 #include "ZipArchive.h"
 
 #include "AtomicFile.h"
+#include "FileUtils.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -90,14 +91,7 @@ ZipArchive::Entry ZipArchive::entry(const QString &name) const
 
 bool ZipArchive::isPlainName(const QString &name)
 {
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-        return false;
-    for (const QChar c : name) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') || c.unicode() < 0x20
-            || c.unicode() == 0x7f)
-            return false;
-    }
-    return true;
+    return isPlainPathComponent(name) && !name.contains(QLatin1Char(':'));
 }
 
 bool ZipArchive::read(const QString &name, qint64 maxSize, QByteArray *data, QString *error) const
