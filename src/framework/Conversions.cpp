@@ -1,6 +1,11 @@
 #include "Conversions.h"
 
+#include "Singleton.h"
+#include "Value.h"
+#include "ValueRepository.h"
+
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QLocale>
 
@@ -113,4 +118,22 @@ int columnFromName(const QString &name)
             return column;
     }
     return name.right(1).toInt(nullptr, 10);
+}
+
+QString nextWorksheetNumber()
+{
+    const QDate today = QDateTime::currentDateTime().date();
+    Value *counter = (*Singleton<ValueRepository>::instance())[QStringLiteral("WS")];
+    const int current = int(*counter);
+
+    const QChar zero(QLatin1Char('0'));
+    const QString number = QStringLiteral("%1%2%3")
+                               .arg(today.year() % 100, 2, 10, zero)
+                               .arg(today.dayOfYear(), 3, 10, zero)
+                               .arg(current, 3, 10, zero);
+
+    counter->setVarValue(Value(current + 1));
+    if (int(*counter) > 999)
+        counter->setVarValue(Value(1));
+    return number;
 }

@@ -34,3 +34,9 @@ double roundHalfUp(double value);
 // The formula column an object name belongs to, from its last two characters
 // ("CalculateTotal12" gives 12), else from its last digit, else 0.
 int columnFromName(const QString &name);
+
+// The next worksheet number, eight digits: two-digit year, day of the year
+// (three digits) and the worksheet counter, the Value "WS" (three digits).
+// Every call advances the counter, which runs from 1 to 999 and then starts
+// again at 1.
+QString nextWorksheetNumber();
