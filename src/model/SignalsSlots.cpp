@@ -1,0 +1,1 @@
+#include "SignalsSlots.h"

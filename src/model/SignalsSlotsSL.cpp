@@ -1,0 +1,1 @@
+#include "SignalsSlotsSL.h"
