@@ -1,0 +1,57 @@
+#include "FormulaData.h"
+
+#include <QDebug>
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <algorithm>
+
+namespace {
+
+QMutex &lookupMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+FormulaData::MaterialLookup &installedLookup()
+{
+    static FormulaData::MaterialLookup lookup;
+    return lookup;
+}
+
+} // namespace
+
+FormulaData::FormulaData(const QString &memo)
+    : memo(memo)
+{
+}
+
+FormulaData::FormulaData(const QVector<qint32> &cv, const QVector<double> &qv, const QString &memo)
+    : FormulaData(cv, qv, memo, materialLookup())
+{
+}
+
+FormulaData::FormulaData(const QVector<qint32> &cv, const QVector<double> &qv, const QString &memo,
+                         const MaterialLookup &lookup)
+    : memo(memo)
+{
+    if (cv.count() != qv.count())
+        qWarning() << "FormulaData::FormulaData cv.count != qv.count";
+    const int n = std::min(cv.count(), qv.count());
+    lines.reserve(n);
+    for (int i = 0; i < n; ++i)
+        lines.append(MaterialPair(lookup ? lookup(cv.at(i)) : RawMaterial(), qv.at(i)));
+}
+
+void FormulaData::setMaterialLookup(const MaterialLookup &lookup)
+{
+    QMutexLocker lock(&lookupMutex());
+    installedLookup() = lookup;
+}
+
+FormulaData::MaterialLookup FormulaData::materialLookup()
+{
+    QMutexLocker lock(&lookupMutex());
+    return installedLookup();
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "MaterialPair.h"
+#include "RawMaterial.h"
+
+#include <QList>
+#include <QSharedData>
+#include <QString>
+#include <QVector>
+
+#include <functional>
+
+// The lines block of a formula (its lines and its full memo), shared by every
+// Formula that holds it. Made with reference count 0; the formula that takes
+// it raises it.
+struct FormulaData : public QSharedData
+{
+    // Answers the material of a record Id, or an empty material when there is none.
+    using MaterialLookup = std::function<RawMaterial(qint64 id)>;
+
+    FormulaData() = default;
+    explicit FormulaData(const QString &memo);
+    // Lines from material record Ids and quantities, each Id looked up with the
+    // process-wide material look-up. Vectors of different lengths give the
+    // lines of the shorter one and a warning.
+    FormulaData(const QVector<qint32> &cv, const QVector<double> &qv, const QString &memo);
+    // The same with an explicit look-up.
+    FormulaData(const QVector<qint32> &cv, const QVector<double> &qv, const QString &memo,
+                const MaterialLookup &lookup);
+
+    int count() const { return lines.size(); }
+
+    // The look-up that the three-argument constructor uses. The materials
+    // store installs it once at start-up, before formulas are read; until then
+    // every Id answers an empty material.
+    static void setMaterialLookup(const MaterialLookup &lookup);
+    static MaterialLookup materialLookup();
+
+    QList<MaterialPair> lines;
+    QString memo;
+    bool imported = false;
+};

@@ -1,0 +1,8 @@
+#pragma once
+
+// Marker in front of the name of a formula index entry that is hidden.
+constexpr const char hiddenNameMarker[] = "$!";
+
+// Line that separates a formula memo from its private notes, in its
+// untranslated form (translated in the QObject context where it is shown).
+constexpr const char privateNotesMarker[] = "<===== Private Notes : (not printed) =====>";
