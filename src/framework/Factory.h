@@ -23,8 +23,7 @@
 // Note for static libraries: a registration lives in its class's object file,
 // which the linker only keeps when something else in that file is referenced
 // (or the library is linked as a whole archive).
-template<class Base>
-class Factory
+template<class Base> class Factory
 {
 public:
     using Creator = Base *(*)(QObject *parent);
@@ -47,13 +46,13 @@ public:
     }
 
     // The creator of Derived: constructs it with the parent as described above.
-    template<class Derived>
-    static Base *creator(QObject *parent)
+    template<class Derived> static Base *creator(QObject *parent)
     {
-        static_assert(std::is_base_of<Base, Derived>::value, "class must derive from the factory's base");
+        static_assert(std::is_base_of<Base, Derived>::value,
+                      "class must derive from the factory's base");
         if constexpr (std::is_base_of<QWidget, Derived>::value) {
-            QWidget *widget = parent && parent->isWidgetType() ? static_cast<QWidget *>(parent)
-                                                               : nullptr;
+            QWidget *widget
+                = parent && parent->isWidgetType() ? static_cast<QWidget *>(parent) : nullptr;
             return new Derived(widget);
         } else {
             return new Derived(parent);
@@ -61,8 +60,7 @@ public:
     }
 
     // Stores the creator of Derived under `className` in the process-wide factory.
-    template<class Derived>
-    static bool registerClass(const QString &className)
+    template<class Derived> static bool registerClass(const QString &className)
     {
         Singleton<Factory<Base>>::instance()->creators.insert(className, &creator<Derived>);
         return true;

@@ -10,8 +10,7 @@
 //
 // Registration assigns the pointer to the key's slot of `entries`. The table
 // holds plain pointers and never deletes or removes what it holds.
-template<class Key, class Object>
-class Repository
+template<class Key, class Object> class Repository
 {
 public:
     virtual ~Repository() = default;

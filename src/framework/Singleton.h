@@ -11,8 +11,7 @@
 // The fast path reads the pointer without a lock; the first creation happens
 // under a mutex of T's own, so concurrent first calls construct T exactly once
 // and creating one type never waits for another.
-template<class T>
-class Singleton
+template<class T> class Singleton
 {
 public:
     static T *instance()

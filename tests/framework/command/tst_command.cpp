@@ -67,8 +67,8 @@ void TestCommand::sequences_data()
 
     const bool plain = false;
     const bool toggle = true;
-    QTest::newRow("execute") << plain << false << "execute" << false
-                             << QStringList { "triggered" } << false << true;
+    QTest::newRow("execute") << plain << false << "execute" << false << QStringList { "triggered" }
+                             << false << true;
     QTest::newRow("execute in toggle mode")
         << toggle << true << "execute" << false << QStringList { "triggered", "checked:true" }
         << true << true;
@@ -91,12 +91,12 @@ void TestCommand::sequences_data()
     QTest::newRow("disabled still executes")
         << plain << false << "disableThenExecute" << false
         << QStringList { "enabled:false", "triggered" } << false << false;
-    QTest::newRow("setText") << plain << false << "setText" << false
-                             << QStringList { "text:Save" } << false << true;
-    QTest::newRow("setCheckedSilently") << toggle << false << "setCheckedSilently" << true
-                                        << QStringList() << true << true;
-    QTest::newRow("setToggleMode") << plain << true << "setToggleMode" << true << QStringList()
-                                   << true << true;
+    QTest::newRow("setText") << plain << false << "setText" << false << QStringList { "text:Save" }
+                             << false << true;
+    QTest::newRow("setCheckedSilently")
+        << toggle << false << "setCheckedSilently" << true << QStringList() << true << true;
+    QTest::newRow("setToggleMode")
+        << plain << true << "setToggleMode" << true << QStringList() << true << true;
 }
 
 void TestCommand::sequences()

@@ -49,8 +49,8 @@ QByteArray readAll(const QString &path)
 // The time stamp of a line: abbreviated day name, date and time. The test
 // runs under the C locale (LC_ALL is pinned by the test registration), so the
 // day names are the English ones.
-const QString stampPattern = QStringLiteral(
-    "(?:Mon|Tue|Wed|Thu|Fri|Sat|Sun) \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d");
+const QString stampPattern
+    = QStringLiteral("(?:Mon|Tue|Wed|Thu|Fri|Sat|Sun) \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d");
 
 } // namespace
 
@@ -91,7 +91,8 @@ void TestLogger::cleanupTestCase()
 void TestLogger::echoesOnlyBeforeTheFileIsOpen()
 {
     takeMessages();
-    Logger() << "not found key: " << "Directory";
+    Logger() << "not found key: "
+             << "Directory";
     Logger();
     const QList<Message> messages = takeMessages();
     QCOMPARE(messages.size(), 2);
@@ -111,7 +112,8 @@ void TestLogger::failedOpenIsReportedAndOnlyEchoes()
     QList<Message> messages = takeMessages();
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages[0].type, QtCriticalMsg);
-    QVERIFY2(messages[0].text.startsWith("Error opening log file:  \""), qPrintable(messages[0].text));
+    QVERIFY2(messages[0].text.startsWith("Error opening log file:  \""),
+             qPrintable(messages[0].text));
 
     Logger() << "still echoed";
     messages = takeMessages();
@@ -159,10 +161,9 @@ void TestLogger::lineForm_data()
                                 << QStringLiteral("\"   \"");
     QTest::newRow("quote") << QVariantList { "say \"hi\"" } << QStringLiteral(" say \"hi\"")
                            << QStringLiteral("\"say \\\\hi\\\\   \"");
-    QTest::newRow("numbers and flags")
-        << QVariantList { 7, 2.5, true, QDate(2024, 2, 29) }
-        << QStringLiteral(" 7 2.5 true 2024-02-29")
-        << QStringLiteral("\"7   2.5   true   2024-02-29   \"");
+    QTest::newRow("numbers and flags") << QVariantList { 7, 2.5, true, QDate(2024, 2, 29) }
+                                       << QStringLiteral(" 7 2.5 true 2024-02-29")
+                                       << QStringLiteral("\"7   2.5   true   2024-02-29   \"");
 }
 
 void TestLogger::lineForm()

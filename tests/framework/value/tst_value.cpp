@@ -49,7 +49,17 @@ QStringList fullSequence(const QVariant &content)
              "QDate:" + content.toDate().toString(Qt::ISODate) };
 }
 
-enum class Op { SetInt, SetBool, SetDouble, SetString, SetDate, AssignValue, AssignText, SetValue, Change };
+enum class Op {
+    SetInt,
+    SetBool,
+    SetDouble,
+    SetString,
+    SetDate,
+    AssignValue,
+    AssignText,
+    SetValue,
+    Change
+};
 
 } // namespace
 
@@ -118,14 +128,15 @@ void TestValue::emissionOrder()
     Value value;
     SignalLog log(value);
     value = Value(7);
-    QCOMPARE(log.entries, (QStringList { "Value:7", "int:7", "QString:7", "bool:true", "double:7",
-                                         "QDate:" }));
+    QCOMPARE(log.entries,
+             (QStringList { "Value:7", "int:7", "QString:7", "bool:true", "double:7", "QDate:" }));
     QVERIFY(log.sameObject);
 
     log.entries.clear();
     value.change();
-    QCOMPARE(log.entries, (QStringList { "Value:true", "int:1", "QString:true", "bool:true",
-                                         "double:1", "QDate:" }));
+    QCOMPARE(
+        log.entries,
+        (QStringList { "Value:true", "int:1", "QString:true", "bool:true", "double:1", "QDate:" }));
     QCOMPARE(value.variant().userType(), int(QMetaType::Bool));
 }
 
@@ -152,13 +163,12 @@ void TestValue::setters_data()
         << QVariant("red") << Op::SetInt << QVariant(3) << true << QVariant(3);
     QTest::newRow("bool true on int 1")
         << QVariant(1) << Op::SetBool << QVariant(true) << false << QVariant(1);
-    QTest::newRow("bool changes")
-        << QVariant(false) << Op::SetBool << QVariant(true) << true << QVariant(true);
+    QTest::newRow("bool changes") << QVariant(false) << Op::SetBool << QVariant(true) << true
+                                  << QVariant(true);
     QTest::newRow("same double") << QVariant(1.5) << Op::SetDouble << QVariant(1.5) << false
                                  << QVariant(1.5);
     QTest::newRow("double differs slightly")
-        << QVariant(1.5) << Op::SetDouble << QVariant(1.5 + 1e-12) << true
-        << QVariant(1.5 + 1e-12);
+        << QVariant(1.5) << Op::SetDouble << QVariant(1.5 + 1e-12) << true << QVariant(1.5 + 1e-12);
     QTest::newRow("same text") << QVariant("Rose") << Op::SetString << QVariant("Rose") << false
                                << QVariant("Rose");
     QTest::newRow("text differs in case")
@@ -188,15 +198,33 @@ void TestValue::setters()
     Value value(initial);
     SignalLog log(value);
     switch (op) {
-    case Op::SetInt: value.setIntValue(argument.toInt()); break;
-    case Op::SetBool: value.setBoolValue(argument.toBool()); break;
-    case Op::SetDouble: value.setDoubleValue(argument.toDouble()); break;
-    case Op::SetString: value.setStringValue(argument.toString()); break;
-    case Op::SetDate: value.setDateValue(argument.toDate()); break;
-    case Op::AssignValue: value = Value(argument); break;
-    case Op::AssignText: value = argument.toString(); break;
-    case Op::SetValue: value.setValue(argument); break;
-    case Op::Change: value.change(); break;
+    case Op::SetInt:
+        value.setIntValue(argument.toInt());
+        break;
+    case Op::SetBool:
+        value.setBoolValue(argument.toBool());
+        break;
+    case Op::SetDouble:
+        value.setDoubleValue(argument.toDouble());
+        break;
+    case Op::SetString:
+        value.setStringValue(argument.toString());
+        break;
+    case Op::SetDate:
+        value.setDateValue(argument.toDate());
+        break;
+    case Op::AssignValue:
+        value = Value(argument);
+        break;
+    case Op::AssignText:
+        value = argument.toString();
+        break;
+    case Op::SetValue:
+        value.setValue(argument);
+        break;
+    case Op::Change:
+        value.change();
+        break;
     }
 
     QCOMPARE(log.entries, emits ? fullSequence(result) : QStringList());
