@@ -81,6 +81,7 @@ private slots:
     void selfAssignmentKeepsContent();
     void operators();
     void divisionByZeroGivesZeroAndLogs();
+    void queuedSignalCarriesANamelessCopy();
 };
 
 void TestValue::constructorsHoldTheirOwnType()
@@ -337,6 +338,25 @@ void TestValue::divisionByZeroGivesZeroAndLogs()
 {
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("division by zero"));
     QCOMPARE(Value(7) / 0, 0);
+}
+
+void TestValue::queuedSignalCarriesANamelessCopy()
+{
+    qRegisterMetaType<Value>("Value");
+    Value value;
+    value.setObjectName("Current");
+    QStringList received;
+    connect(
+        &value, qOverload<const Value &>(&Value::valueChanged), this,
+        [&](const Value &copy) {
+            received << copy.toString() + "|" + copy.objectName()
+                    + (&copy == &value ? "|original" : "|copy");
+        },
+        Qt::QueuedConnection);
+    value = "Vetiver";
+    value = "Cedar";
+    QVERIFY(received.isEmpty());
+    QTRY_COMPARE(received, (QStringList { "Vetiver||copy", "Cedar||copy" }));
 }
 
 BRELVIK_TEST_MAIN(TestValue)
