@@ -87,7 +87,7 @@ QDate parseDate(const QString &text)
         return date;
 
     static const char *const formats[] = {
-        "yyyy/MM/dd", "dd-MM-yyyy", "d-M-yyyy", "d-M-yy",     "dd/MM/yyyy",
+        "yyyy/MM/dd", "dd-MM-yyyy", "d-M-yyyy",   "d-M-yy",   "dd/MM/yyyy",
         "d/M/yyyy",   "d/M/yy",     "dd.MM.yyyy", "d.M.yyyy", "d.M.yy",
     };
     for (const char *format : formats) {

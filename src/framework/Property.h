@@ -46,8 +46,7 @@ private:
 // fields: they are members of the record and die with it.
 using PropertyTable = QHash<QString, AnyProperty *>;
 
-template<typename T>
-class Property : public AnyProperty
+template<typename T> class Property : public AnyProperty
 {
 public:
     using ValueType = T;
@@ -87,10 +86,7 @@ public:
     }
 
     // Text and text-list fields.
-    auto at(int i) const
-    {
-        return m_getter().at(i);
-    }
+    auto at(int i) const { return m_getter().at(i); }
 
     // Text fields.
     T get() const { return m_getter(); }
@@ -136,8 +132,7 @@ public:
     AnyProperty *property(const QString &name) const { return m_properties.value(name, nullptr); }
 
     // The field under this name when its value type is T, else null.
-    template<typename T>
-    Property<T> *typedProperty(const QString &name) const
+    template<typename T> Property<T> *typedProperty(const QString &name) const
     {
         return dynamic_cast<Property<T> *>(property(name));
     }

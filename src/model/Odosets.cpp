@@ -56,8 +56,7 @@ const char *const descriptionTexts[26] = {
     QT_TRANSLATE_NOOP("QObject", "  T-Tar'n'Smoke - smokey, burnt like notes "),
     QT_TRANSLATE_NOOP("QObject", "  U-Urine Animal Fecal like notes "),
     QT_TRANSLATE_NOOP(
-        "QObject",
-        "  V-Vanillic Edible sweet notes - Vanillin, Heliotropin, Coumarin like notes "),
+        "QObject", "  V-Vanillic Edible sweet notes - Vanillin, Heliotropin, Coumarin like notes "),
     QT_TRANSLATE_NOOP("QObject",
                       "  W-Woody Cedar,Sandal,Vetivert - C15 sesquiterpenoid like notes "),
     QT_TRANSLATE_NOOP("QObject", "  X-X Rated Sexy Musk (Nitro/Macro/Polycylic like notes) "),
@@ -77,10 +76,9 @@ QVector<QString> makeDescriptions()
 QVector<QColor> makeColors()
 {
     static const QRgb rgb[26] = {
-        0x1414c8, 0x96fafa, 0xffff00, 0xffffcc, 0x879900, 0xff00c8, 0x32ff32,
-        0x1e6e32, 0xc8b4ff, 0xffdc32, 0xf6dd9f, 0xf0f0f0, 0x32d296, 0xffb400,
-        0xcc00ff, 0x828282, 0xe64e23, 0xffdcf0, 0xff1e1e, 0x321e1e, 0xbeaa3c,
-        0x9000ff, 0xbe641e, 0xe6e6d2, 0x646432, 0xfafafa,
+        0x1414c8, 0x96fafa, 0xffff00, 0xffffcc, 0x879900, 0xff00c8, 0x32ff32, 0x1e6e32, 0xc8b4ff,
+        0xffdc32, 0xf6dd9f, 0xf0f0f0, 0x32d296, 0xffb400, 0xcc00ff, 0x828282, 0xe64e23, 0xffdcf0,
+        0xff1e1e, 0x321e1e, 0xbeaa3c, 0x9000ff, 0xbe641e, 0xe6e6d2, 0x646432, 0xfafafa,
     };
     QVector<QColor> colors;
     colors.reserve(26);

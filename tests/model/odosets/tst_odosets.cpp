@@ -53,7 +53,7 @@ QString debugText(const Odosets &profile, bool quote = true)
 #define COMPARE_CLASSES(actual, expected)                                                          \
     do {                                                                                           \
         QString difference;                                                                        \
-        QVERIFY2(sameValues((actual), (expected), &difference), qPrintable(difference));         \
+        QVERIFY2(sameValues((actual), (expected), &difference), qPrintable(difference));           \
     } while (false)
 
 class TestOdosets : public QObject
@@ -182,29 +182,27 @@ private slots:
         QTest::addColumn<bool>("percent");
         QTest::addColumn<Classes>("expected");
 
-        QTest::newRow("lower case, rounded") << "a=10 b=20.6" << false
-                                             << Classes { { 'A', 10 }, { 'B', 21 } };
+        QTest::newRow("lower case, rounded")
+            << "a=10 b=20.6" << false << Classes { { 'A', 10 }, { 'B', 21 } };
         QTest::newRow("below a half") << "A=0.4" << false << Classes();
         QTest::newRow("below a half, percent") << "A=0.4" << true << Classes { { 'A', 100 } };
-        QTest::newRow("half up") << "A=2.5 B=-2.5" << false
-                                 << Classes { { 'A', 3 }, { 'B', -2 } };
+        QTest::newRow("half up") << "A=2.5 B=-2.5" << false << Classes { { 'A', 3 }, { 'B', -2 } };
         QTest::newRow("percent") << "A=1 B=3" << true << Classes { { 'A', 25 }, { 'B', 75 } };
-        QTest::newRow("small share kept at 1") << "A=1 B=1000" << true
-                                               << Classes { { 'A', 1 }, { 'B', 100 } };
+        QTest::newRow("small share kept at 1")
+            << "A=1 B=1000" << true << Classes { { 'A', 1 }, { 'B', 100 } };
         QTest::newRow("thirds") << "A=1 B=1 C=1" << true
                                 << Classes { { 'A', 33 }, { 'B', 33 }, { 'C', 33 } };
         QTest::newRow("odd token count") << "A=10 B" << false << Classes { { 'A', 10 } };
         QTest::newRow("single letter") << "C" << true << Classes();
         QTest::newRow("repeated class") << "A=10 A=20" << false << Classes { { 'A', 20 } };
-        QTest::newRow("repeated class, percent") << "A=10 A=20" << true
-                                                 << Classes { { 'A', 67 } };
+        QTest::newRow("repeated class, percent") << "A=10 A=20" << true << Classes { { 'A', 67 } };
         QTest::newRow("class words and loose blanks")
             << "Citrus=10 Rose = 5" << false << Classes { { 'C', 10 }, { 'R', 5 } };
-        QTest::newRow("tabs and new lines") << "A=1\tB=2\nC=3" << false
-                                            << Classes { { 'A', 1 }, { 'B', 2 }, { 'C', 3 } };
+        QTest::newRow("tabs and new lines")
+            << "A=1\tB=2\nC=3" << false << Classes { { 'A', 1 }, { 'B', 2 }, { 'C', 3 } };
         QTest::newRow("value not a number") << "A=abc B=4" << false << Classes { { 'B', 4 } };
-        QTest::newRow("decimal comma is no number") << "A=1,5 B=4" << false
-                                                     << Classes { { 'B', 4 } };
+        QTest::newRow("decimal comma is no number")
+            << "A=1,5 B=4" << false << Classes { { 'B', 4 } };
         QTest::newRow("letters after Z are ignored")
             << "A=1 [=7 _=8 ~=9 Z=2" << false << Classes { { 'A', 1 }, { 'Z', 2 } };
         // An ignored pair has no share in the sum either.
@@ -214,15 +212,15 @@ private slots:
             << "A=40000 B=-40000 C=32767.4" << false
             << Classes { { 'A', 32767 }, { 'B', -32768 }, { 'C', 32767 } };
         QTest::newRow("huge value") << "A=1e300" << false << Classes { { 'A', 32767 } };
-        QTest::newRow("infinite value reads as 0") << "A=inf B=2" << false
-                                                   << Classes { { 'B', 2 } };
+        QTest::newRow("infinite value reads as 0")
+            << "A=inf B=2" << false << Classes { { 'B', 2 } };
         QTest::newRow("empty") << "" << false << Classes();
         QTest::newRow("empty, percent") << "" << true << Classes();
         QTest::newRow("all zero, percent") << "A=0 B=0" << true << Classes();
         QTest::newRow("sum zero, percent") << "A=5 B=-5" << true << Classes();
         QTest::newRow("sum negative, percent") << "A=-5 B=2" << true << Classes();
-        QTest::newRow("negative kept without percent") << "A=-5 B=2" << false
-                                                       << Classes { { 'A', -5 }, { 'B', 2 } };
+        QTest::newRow("negative kept without percent")
+            << "A=-5 B=2" << false << Classes { { 'A', -5 }, { 'B', 2 } };
     }
     void fromString()
     {
@@ -246,12 +244,12 @@ private slots:
         QTest::addColumn<Classes>("after");
         QTest::newRow("quarters") << Classes { { 'A', 1 }, { 'B', 3 } }
                                   << Classes { { 'A', 25 }, { 'B', 75 } };
-        QTest::newRow("already 100") << Classes { { 'A', 40 }, { 'Z', 60 } }
-                                     << Classes { { 'A', 40 }, { 'Z', 60 } };
+        QTest::newRow("already 100")
+            << Classes { { 'A', 40 }, { 'Z', 60 } } << Classes { { 'A', 40 }, { 'Z', 60 } };
         QTest::newRow("negatives scaled too") << Classes { { 'A', 2 }, { 'B', 2 }, { 'C', -1 } }
                                               << Classes { { 'A', 50 }, { 'B', 50 }, { 'C', -25 } };
-        QTest::newRow("no positive value: unchanged") << Classes { { 'A', -2 }, { 'B', 0 } }
-                                                      << Classes { { 'A', -2 } };
+        QTest::newRow("no positive value: unchanged")
+            << Classes { { 'A', -2 }, { 'B', 0 } } << Classes { { 'A', -2 } };
         QTest::newRow("all zero: unchanged") << Classes() << Classes();
     }
     void normalize()
