@@ -27,8 +27,7 @@ QPoint visiblePosition(const QPoint &saved);
 // `application`, or, once setUseIni(true) and setIniPath() were called (portable
 // mode), the INI file at that path. Every operation builds its own QSettings and
 // drops it before returning, so each write is on disk when the call ends.
-template<const char *organization, const char *application>
-class Config : public QObject
+template<const char *organization, const char *application> class Config : public QObject
 {
 public:
     explicit Config(QObject *parent = nullptr)
@@ -52,10 +51,7 @@ public:
 
     // Geometry, position and (main windows) state and dock widgets, stored
     // under the widget's object name + "_geometry", "_position", "_state".
-    void restoreWindow(QWidget *widget) const
-    {
-        ConfigDetail::restoreWindow(*settings(), widget);
-    }
+    void restoreWindow(QWidget *widget) const { ConfigDetail::restoreWindow(*settings(), widget); }
     void saveWindow(QWidget *widget) const { ConfigDetail::saveWindow(*settings(), widget); }
 
 private:

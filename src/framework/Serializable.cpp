@@ -13,8 +13,7 @@ namespace {
 
 // `unsigned long` has no QDataStream operator of its own; it is stored 64 bits
 // wide, as QVariant stores a single unsigned long.
-template<class Container>
-QDataStream &writeWide(QDataStream &stream, const Container &values)
+template<class Container> QDataStream &writeWide(QDataStream &stream, const Container &values)
 {
     stream << quint32(values.size());
     for (const auto value : values)
@@ -22,8 +21,7 @@ QDataStream &writeWide(QDataStream &stream, const Container &values)
     return stream;
 }
 
-template<class Container>
-QDataStream &readWide(QDataStream &stream, Container &values)
+template<class Container> QDataStream &readWide(QDataStream &stream, Container &values)
 {
     values.clear();
     quint32 count = 0;
@@ -39,8 +37,7 @@ QDataStream &readWide(QDataStream &stream, Container &values)
     return stream;
 }
 
-template<class To, class From>
-void registerNarrowing()
+template<class To, class From> void registerNarrowing()
 {
     QMetaType::registerConverter<From, To>([](const From &wide) {
         To narrow;
@@ -51,8 +48,7 @@ void registerNarrowing()
     });
 }
 
-template<class From>
-void registerNarrowingToBoth()
+template<class From> void registerNarrowingToBoth()
 {
     registerNarrowing<QList<quint32>, From>();
     registerNarrowing<QVector<quint32>, From>();

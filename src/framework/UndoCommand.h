@@ -37,8 +37,7 @@ public:
     // Applies the edit.
     virtual void redo() = 0;
 
-    template<class Command>
-    static int registerType()
+    template<class Command> static int registerType()
     {
         static_assert(std::is_base_of<UndoCommand, Command>::value,
                       "only undo commands can be registered");

@@ -214,9 +214,10 @@ private slots:
     void portableModeUsesOnlyTheIniFile()
     {
         const QString portable = dataFile("brelvik.ini");
-        writeIni(portable, { { "WizardIni", "portable-wizard.ini" },
-                             { "DbNamesIni", "portable-names.ini" },
-                             { "Worksheet", 41 } });
+        writeIni(portable,
+                 { { "WizardIni", "portable-wizard.ini" },
+                   { "DbNamesIni", "portable-names.ini" },
+                   { "Worksheet", 41 } });
         native().setValue("WizardIni", "native-wizard.ini");
         native().setValue("Worksheet", 3);
         native().sync();

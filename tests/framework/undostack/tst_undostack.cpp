@@ -375,8 +375,8 @@ private slots:
         whole.addRow(2, 2);
         whole.addRow(3, 3);
         QTest::newRow("intact") << whole.bytes << 3 << 2;
-        QTest::newRow("cut inside the third record") << whole.bytes.left(whole.bytes.size() - 3)
-                                                     << 2 << 1;
+        QTest::newRow("cut inside the third record")
+            << whole.bytes.left(whole.bytes.size() - 3) << 2 << 1;
         QTest::newRow("cut inside the header") << whole.bytes.left(6) << 0 << -1;
 
         HistoryWriter hugeCount(0x7FFFFFFF, 1);
@@ -436,10 +436,12 @@ private slots:
         // as 64-bit scalars and lists.
         HistoryWriter wide(3, 2);
         wide.record("AddRow", { QString(), "Add 7", QVariant(qulonglong(7)), 1.0 });
-        wide.record("AddRow",
-                    { QString(), "Add big", QVariant::fromValue<unsigned long>(0xFFFFFFF0ul), 2.0 });
+        wide.record(
+            "AddRow",
+            { QString(), "Add big", QVariant::fromValue<unsigned long>(0xFFFFFFF0ul), 2.0 });
         wide.record("SortRows",
-                    { QString(), "Sort", QVariant::fromValue(QList<qulonglong>({ 7, 0xFFFFFFF0ul })),
+                    { QString(), "Sort",
+                      QVariant::fromValue(QList<qulonglong>({ 7, 0xFFFFFFF0ul })),
                       QVariant::fromValue(QList<unsigned long>({ 0xFFFFFFF0ul, 7 })) });
         const QString history = path("wide.dat");
         QVERIFY(AtomicFile::save(history, wide.bytes));
