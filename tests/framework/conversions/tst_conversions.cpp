@@ -1,4 +1,5 @@
 #include "AtomicFile.h"
+#include "BrelvikConfig.h"
 #include "Conversions.h"
 #include "Singleton.h"
 #include "Value.h"
@@ -227,6 +228,31 @@ private slots:
         // A listener that stores the counter (the settings store) ends on the wrapped value.
         QVERIFY(!seen.isEmpty());
         QCOMPARE(seen.last(), 1);
+    }
+
+    // Last: from here on the counter is bound to the settings store, as the
+    // main presenter binds it.
+    void worksheetCounterIsKeptInTheSettingsStore()
+    {
+        BrelvikConfig *config = Singleton<BrelvikConfig>::instance();
+        config->settings()->remove(QStringLiteral("WS"));
+        Value *ws = worksheetCounter();
+        config->bind(ws, 1);
+        QCOMPARE(int(*ws), 1);
+
+        QCOMPARE(::nextWorksheetNumber().right(3), QStringLiteral("001"));
+        QCOMPARE(config->settings()->value(QStringLiteral("WS")).toInt(), 2);
+
+        ws->setVarValue(Value(999));
+        QCOMPARE(::nextWorksheetNumber().right(3), QStringLiteral("999"));
+        QCOMPARE(config->settings()->value(QStringLiteral("WS")).toInt(), 1);
+
+        // A later run reads the saved counter back.
+        ::nextWorksheetNumber();
+        Value restarted;
+        restarted.setObjectName(QStringLiteral("WS"));
+        config->bind(restarted, 1);
+        QCOMPARE(int(restarted), 2);
     }
 };
 
