@@ -182,6 +182,8 @@ void RawMaterial::registerMetaTypes()
 {
     static const bool registered = [] {
         qRegisterMetaType<RawMaterial>("RawMaterial");
+        // Undo commands and signals declare material keys under this name.
+        qRegisterMetaType<GUID>("RawMaterial::GUID");
         const int orderType = qRegisterMetaType<Order>("RawMaterial::Order");
         const int iterableType = qMetaTypeId<QtMetaTypePrivate::QSequentialIterableImpl>();
         if (!QMetaType::hasRegisteredConverterFunction(orderType, iterableType))

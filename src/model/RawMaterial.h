@@ -93,8 +93,10 @@ public:
     static QString perfumeApplicationName(int index);
     static QString flavourApplicationName(int index);
 
-    // Registers "RawMaterial" and "RawMaterial::Order" (with its sequential
-    // iterable converter and QDataStream operators). Runs once at start-up by
+    // Registers "RawMaterial", "RawMaterial::GUID" and "RawMaterial::Order"
+    // (with its sequential iterable converter and QDataStream operators), so
+    // that variants, queued signals and undo-command properties can carry
+    // them. Runs once at start-up by
     // itself; calling it again does nothing.
     static void registerMetaTypes();
 

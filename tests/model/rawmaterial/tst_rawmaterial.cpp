@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QList>
 #include <QSequentialIterable>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVariant>
 #include <QVector>
@@ -12,6 +13,8 @@
 #include "Odosets.h"
 #include "RawMaterial.h"
 #include "TestEnvironment.h"
+#include "UndoCommand.h"
+#include "UndoStack.h"
 
 namespace {
 
@@ -35,6 +38,36 @@ int countFields(const RawMaterial &material)
 }
 
 } // namespace
+
+// A row-order edit as the formula grid keeps it: the old and the new order of
+// the rows, and the material the sort was asked from.
+class SortMaterials : public UndoCommand
+{
+    Q_OBJECT
+    Q_PROPERTY(RawMaterial::Order OldOrder MEMBER oldOrder)
+    Q_PROPERTY(RawMaterial::Order NewOrder MEMBER newOrder)
+    Q_PROPERTY(RawMaterial::GUID Anchor MEMBER anchor)
+
+public:
+    SortMaterials() = default;
+    SortMaterials(const RawMaterial::Order &from, const RawMaterial::Order &to, RawMaterial::GUID anchor)
+        : UndoCommand(QStringLiteral("Sort")), oldOrder(from), newOrder(to), anchor(anchor)
+    {
+    }
+    SortMaterials(const SortMaterials &other)
+        : UndoCommand(other), oldOrder(other.oldOrder), newOrder(other.newOrder), anchor(other.anchor)
+    {
+    }
+    void redo() override { rows = newOrder; }
+    void undo() override { rows = oldOrder; }
+
+    static RawMaterial::Order rows;
+
+    RawMaterial::Order oldOrder;
+    RawMaterial::Order newOrder;
+    RawMaterial::GUID anchor = 0;
+};
+RawMaterial::Order SortMaterials::rows;
 
 class TestRawMaterial : public QObject
 {
@@ -69,6 +102,7 @@ private slots:
 
     void metaTypes();
     void orderStreamsAsVariant();
+    void orderRoundTripsThroughUndoHistory();
 };
 
 void TestRawMaterial::elfHash_data()
@@ -627,6 +661,45 @@ void TestRawMaterial::orderStreamsAsVariant()
     QCOMPARE(in.status(), QDataStream::Ok);
     QCOMPARE(back.userType(), qMetaTypeId<RawMaterial::Order>());
     QCOMPARE(back.value<RawMaterial::Order>(), order);
+}
+
+void TestRawMaterial::orderRoundTripsThroughUndoHistory()
+{
+    UndoCommand::registerType<SortMaterials>();
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString history = dir.filePath("HISTORY.DAT");
+
+    const RawMaterial::Order start{11u, 22u, 0xFFFFFFFEu};
+    const RawMaterial::Order sorted{0xFFFFFFFEu, 11u, 22u};
+    const RawMaterial::Order reversed{22u, 11u, 0xFFFFFFFEu};
+    {
+        UndoStack stack(nullptr, 10);
+        stack.setFileName(history);
+        SortMaterials::rows = start;
+        stack.push(new SortMaterials(start, sorted, 22u));
+        stack.push(new SortMaterials(sorted, reversed, 0x80000001u));
+        stack.undo();
+        QCOMPARE(SortMaterials::rows, sorted);
+
+        stack.setFileName(dir.filePath("other.dat"));
+        QCOMPARE(SortMaterials::rows, start);
+    }
+
+    UndoStack stack(nullptr, 10);
+    stack.setFileName(history);
+    stack.restore();
+    QCOMPARE(stack.count(), 2);
+    QCOMPARE(stack.index(), 0);
+    QCOMPARE(SortMaterials::rows, sorted);
+
+    const UndoCommand *second = stack.command(1);
+    QCOMPARE(second->metaObject()->className(), "SortMaterials");
+    QCOMPARE(second->property("OldOrder").value<RawMaterial::Order>(), sorted);
+    QCOMPARE(second->property("NewOrder").value<RawMaterial::Order>(), reversed);
+    QCOMPARE(second->property("Anchor").value<RawMaterial::GUID>(), 0x80000001u);
+    stack.redo();
+    QCOMPARE(SortMaterials::rows, reversed);
 }
 
 BRELVIK_TEST_MAIN(TestRawMaterial)
