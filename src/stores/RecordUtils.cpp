@@ -1,0 +1,198 @@
+#include "RecordUtils.h"
+
+#include "AtomicFile.h"
+#include "Logger.h"
+
+#include <QTime>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+const QDateTime &oleEpoch()
+{
+    static const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0), Qt::LocalTime);
+    return epoch;
+}
+
+// Length of the longest prefix of `bytes` that ends on a character boundary and
+// is at most `width` bytes long.
+int utf8PrefixLength(const QByteArray &bytes, int width)
+{
+    if (bytes.size() <= width)
+        return bytes.size();
+    int cut = width;
+    // Step back over continuation bytes (10xxxxxx) to the start of the
+    // character that does not fit.
+    while (cut > 0 && (static_cast<uchar>(bytes.at(cut)) & 0xC0) == 0x80)
+        --cut;
+    return cut;
+}
+
+// Copies `count` bytes from `source` into `target`, in large pieces.
+bool copyBytes(QFile &source, AtomicFile &target, qint64 count, std::vector<char> &buffer)
+{
+    while (count > 0) {
+        const qint64 want = qMin<qint64>(count, static_cast<qint64>(buffer.size()));
+        const qint64 got = source.read(buffer.data(), want);
+        if (got != want)
+            return false;
+        if (!target.write(buffer.data(), got))
+            return false;
+        count -= got;
+    }
+    return true;
+}
+
+} // namespace
+
+QString readFixedText(const char *field, int width)
+{
+    const void *nul = std::memchr(field, '\0', static_cast<size_t>(width));
+    const int length = nul ? static_cast<int>(static_cast<const char *>(nul) - field) : width;
+    return QString::fromUtf8(field, length).trimmed();
+}
+
+void writeFixedText(const QString &text, char *field, int width)
+{
+    const QByteArray bytes = text.toUtf8();
+    const int length = utf8PrefixLength(bytes, width);
+    std::memcpy(field, bytes.constData(), static_cast<size_t>(length));
+    std::memset(field + length, ' ', static_cast<size_t>(width - length));
+}
+
+bool stripHiddenMarker(QString &text)
+{
+    text = text.trimmed();
+    if (text.startsWith(QLatin1String("$!"))) {
+        text.remove(0, 2);
+        return true;
+    }
+    return false;
+}
+
+QDateTime oleDateToDateTime(double days)
+{
+    const double whole = std::trunc(days);
+    // The fraction is taken in milliseconds first, so that a value written by
+    // dateTimeToOleDate (whole seconds over 86400) does not lose a second to
+    // rounding noise; the milliseconds are then dropped.
+    const qint64 milliseconds = std::llround((days - whole) * 86400000.0);
+    return oleEpoch().addDays(static_cast<qint64>(whole)).addSecs(milliseconds / 1000);
+}
+
+double dateTimeToOleDate(const QDateTime &dateTime)
+{
+    if (!dateTime.isValid())
+        return 0.0;
+    const QDateTime local = dateTime.toLocalTime();
+    const qint64 days = oleEpoch().daysTo(local);
+    const int seconds = QTime(0, 0).secsTo(local.time());
+    return static_cast<double>(days) + seconds / 86400.0;
+}
+
+QString takeTaggedSection(const QString &tag, QString &text)
+{
+    int start = text.indexOf(tag, 0, Qt::CaseInsensitive);
+    int tagLength = tag.length();
+    if (start < 0) {
+        QString hyphenated = tag;
+        hyphenated.replace(QLatin1Char(' '), QLatin1Char('-'));
+        start = text.indexOf(hyphenated, 0, Qt::CaseInsensitive);
+        tagLength = hyphenated.length();
+    }
+    if (start < 0) {
+        if (!tag.contains(QLatin1String("Synonyms=")))
+            return QString();
+        // Older records begin with the synonyms, without a tag.
+        start = 0;
+        tagLength = 0;
+    }
+    const int contentStart = start + tagLength;
+    int end = text.length();
+    const int equals = text.indexOf(QLatin1String("==="), contentStart);
+    if (equals >= 0)
+        end = equals;
+    const int bracket = text.indexOf(QLatin1Char('<'), contentStart);
+    if (bracket >= 0 && bracket < end)
+        end = bracket;
+
+    QString content = text.mid(contentStart, end - contentStart);
+    text.remove(start, end - start);
+    content.remove(QLatin1Char('\n'));
+    return content.trimmed();
+}
+
+char taggedSectionChar(const QString &tag, QString &text)
+{
+    const QString content = takeTaggedSection(tag, text);
+    if (content.isEmpty())
+        return ' ';
+    const ushort code = content.at(0).unicode();
+    return code > 255 ? '\0' : static_cast<char>(code);
+}
+
+PatchResult patchFile(const QString &path, qint64 offset, const char *data, qint64 length)
+{
+    if (path.isEmpty())
+        return PatchResult::OpenFailed;
+    if (offset < 0)
+        return PatchResult::SeekFailed;
+
+    QFile source(path);
+    const bool exists = source.exists();
+    if (exists && !source.open(QIODevice::ReadOnly))
+        return PatchResult::OpenFailed;
+    AtomicFile target(path);
+    if (!target.open())
+        return PatchResult::OpenFailed;
+
+    const qint64 size = exists ? source.size() : 0;
+    std::vector<char> buffer(4 * 1024 * 1024);
+    if (!copyBytes(source, target, qMin(offset, size), buffer))
+        return PatchResult::WriteFailed;
+    if (offset > size) {
+        // The gap up to the record reads as zero bytes.
+        std::fill(buffer.begin(), buffer.end(), '\0');
+        qint64 gap = offset - size;
+        while (gap > 0) {
+            const qint64 n = qMin<qint64>(gap, static_cast<qint64>(buffer.size()));
+            if (!target.write(buffer.data(), n))
+                return PatchResult::WriteFailed;
+            gap -= n;
+        }
+    }
+    if (!target.write(data, length))
+        return PatchResult::WriteFailed;
+    const qint64 tail = size - (offset + length);
+    if (tail > 0) {
+        if (!source.seek(offset + length) || !copyBytes(source, target, tail, buffer))
+            return PatchResult::WriteFailed;
+    }
+    source.close();
+    return target.commit() ? PatchResult::Ok : PatchResult::WriteFailed;
+}
+
+bool saveRecord(QFile &file, int slot, const char *record)
+{
+    const QString name = file.fileName();
+    if (file.isOpen())
+        file.close();
+    const qint64 offset = (static_cast<qint64>(slot) - 1) * 100;
+    switch (patchFile(name, offset, record, 99)) {
+    case PatchResult::Ok:
+        return true;
+    case PatchResult::OpenFailed:
+        if (!name.isEmpty())
+            Logger() << QStringLiteral("saveRecord: Error opening file: '%1'").arg(name);
+        return false;
+    case PatchResult::SeekFailed:
+        Logger() << QStringLiteral("Error seeking file %1 to %2").arg(name).arg(offset);
+        return false;
+    case PatchResult::WriteFailed:
+        Logger() << QStringLiteral("Error saving to file: %1").arg(name);
+        return false;
+    }
+    return false;
+}
