@@ -98,6 +98,42 @@ Value &Value::operator=(const char *text)
     return *this;
 }
 
+Value &Value::operator=(int number)
+{
+    setVarValue(Value(number));
+    return *this;
+}
+
+Value &Value::operator=(unsigned int number)
+{
+    setVarValue(Value(number));
+    return *this;
+}
+
+Value &Value::operator=(qlonglong number)
+{
+    setVarValue(Value(number));
+    return *this;
+}
+
+Value &Value::operator=(qulonglong number)
+{
+    setVarValue(Value(number));
+    return *this;
+}
+
+Value &Value::operator=(bool flag)
+{
+    setVarValue(Value(flag));
+    return *this;
+}
+
+Value &Value::operator=(double number)
+{
+    setVarValue(Value(number));
+    return *this;
+}
+
 void Value::setValue(const QVariant &value)
 {
     setVarValue(Value(value));

@@ -45,6 +45,14 @@ public:
     Value &operator=(const Value &other);
     Value &operator=(const QString &text);
     Value &operator=(const char *text);
+    // Numbers and flags are assigned with their own type, so that `value = 0`
+    // stores the int 0 rather than taking the null pointer for a C string.
+    Value &operator=(int number);
+    Value &operator=(unsigned int number);
+    Value &operator=(qlonglong number);
+    Value &operator=(qulonglong number);
+    Value &operator=(bool flag);
+    Value &operator=(double number);
     void setValue(const QVariant &value);
 
     bool isEmpty() const;

@@ -78,6 +78,7 @@ private slots:
     void conversions_data();
     void conversions();
     void copyAndAssignmentKeepNames();
+    void assignmentKeepsTheAssignedType();
     void selfAssignmentKeepsContent();
     void operators();
     void divisionByZeroGivesZeroAndLogs();
@@ -306,6 +307,25 @@ void TestValue::copyAndAssignmentKeepNames()
     QCOMPARE(target.objectName(), QStringLiteral("Target"));
     QCOMPARE(target.toString(), QStringLiteral("Rose"));
     QCOMPARE(source.objectName(), QStringLiteral("Material"));
+}
+
+void TestValue::assignmentKeepsTheAssignedType()
+{
+    Value value("text");
+    SignalLog log(value);
+    value = 0;
+    QCOMPARE(value.variant(), QVariant(0));
+    QCOMPARE(log.entries, fullSequence(QVariant(0)));
+    value = 2.5;
+    QCOMPARE(value.variant(), QVariant(2.5));
+    value = false;
+    QCOMPARE(value.variant(), QVariant(false));
+    value = qlonglong(1) << 40;
+    QCOMPARE(value.variant(), QVariant(qlonglong(1) << 40));
+    value = "Rose";
+    QCOMPARE(value.variant(), QVariant(QStringLiteral("Rose")));
+    value = QVariant(QDate(2024, 1, 1));
+    QCOMPARE(value.variant(), QVariant(QDate(2024, 1, 1)));
 }
 
 void TestValue::selfAssignmentKeepsContent()
