@@ -9,6 +9,10 @@
 #include "Property.h"
 #include "RawMaterialData.h"
 #include "RawMaterialFields.h"
+#include "MaterialClass.h"
+#include "MaterialDebug.h"
+#include "MaterialDescribers.h"
+#include "MaterialFilters.h"
 
 // The record of one raw material: 119 named fields over one shared value block.
 //
@@ -99,6 +103,32 @@ public:
     // them. Runs once at start-up by
     // itself; calling it again does nothing.
     static void registerMetaTypes();
+
+    // Class code words (MaterialClass.h), describers (MaterialDescribers.h)
+    // and filter tests (MaterialFilters.h).
+    static QString functionWord(QChar letter) { return MaterialClass::functionWord(letter); }
+    static QString classDescription(const QString &code) { return MaterialClass::classDescription(code); }
+    QString functionText() const { return MaterialClass::functionText(*this); }
+    QString updateFunctionCode() { return MaterialClass::updateFunctionCode(*this); }
+    QString odourSummary() const { return MaterialDescribers::odourSummary(*this); }
+    QString stockCode() const { return MaterialDescribers::stockCode(*this); }
+    QVector<short> applicationScores(int kind) const { return MaterialDescribers::applicationScores(*this, kind); }
+    QString applicationRemark(int kind, short index) const { return MaterialDescribers::applicationRemark(*this, kind, index); }
+    QVector<QString> applicationLines(int kind) const { return MaterialDescribers::applicationLines(*this, kind); }
+    QString originText() const { return MaterialDescribers::originText(*this); }
+    QString ifraText() const { return MaterialDescribers::ifraText(*this); }
+    QString solubilityText() const { return MaterialDescribers::solubilityText(*this); }
+    int pictureNumber() const { return MaterialDescribers::pictureNumber(*this); }
+    bool isSolubleIn(int solvent) const { return MaterialFilters::isSolubleIn(*this, solvent); }
+    bool isStockItem() const { return MaterialFilters::isStockItem(*this); }
+    bool isQuenarisBase() const { return MaterialFilters::isQuenarisBase(*this); }
+    bool isNorvex() const { return MaterialFilters::isNorvex(*this); }
+    bool isSolvent() const { return MaterialFilters::isSolvent(*this); }
+    bool isNatural() const { return MaterialFilters::isNatural(*this); }
+    bool isFlavour() const { return MaterialFilters::isFlavour(*this); }
+    bool suitsPerfumeApplication(int n) const { return MaterialFilters::suitsPerfumeApplication(*this, n); }
+    bool suitsFlavourApplication(int n) const { return MaterialFilters::suitsFlavourApplication(*this, n); }
+    bool isSimilarTo(const RawMaterial &candidate) const { return MaterialFilters::isSimilarTo(*this, candidate); }
 
 #define BRELVIK_RM_PROPERTY(type, name, defaultValue) Property<type> name;
     BRELVIK_RAWMATERIAL_FIELDS(BRELVIK_RM_PROPERTY)

@@ -119,6 +119,10 @@ private slots:
         QCOMPARE(QString(m.CLass2), newCode);
         // The code is written into the shared block, so every copy sees it.
         QCOMPARE(QString(sharing.CLass2), newCode);
+
+        RawMaterial viaRecord = material(code, impact, hours);
+        QCOMPARE(viaRecord.updateFunctionCode(), words);
+        QCOMPARE(QString(viaRecord.CLass2), newCode);
     }
 
     void functionText_data()
@@ -147,6 +151,7 @@ private slots:
         QFETCH(QString, expected);
         const RawMaterial m = material(code, 0, hours);
         QCOMPARE(MaterialClass::functionText(m), expected);
+        QCOMPARE(m.functionText(), expected);
         QCOMPARE(QString(m.CLass2), code);
     }
 
@@ -174,6 +179,7 @@ private slots:
         QFETCH(QChar, letter);
         QFETCH(QString, word);
         QCOMPARE(MaterialClass::functionWord(letter), word);
+        QCOMPARE(RawMaterial::functionWord(letter), word);
     }
 
     void classDescription_data()
@@ -206,6 +212,7 @@ private slots:
         QFETCH(QString, code);
         QFETCH(QString, expected);
         QCOMPARE(MaterialClass::classDescription(code), expected);
+        QCOMPARE(RawMaterial::classDescription(code), expected);
     }
 
     void wordsFollowTheInstalledTranslation()

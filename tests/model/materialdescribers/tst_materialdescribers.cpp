@@ -79,6 +79,7 @@ private slots:
         m.CLass2 = code;
         QCOMPARE(MaterialDescribers::odourSummary(m), expected);
         QCOMPARE(MaterialDescribers::odourSummary(code), expected);
+        QCOMPARE(m.odourSummary(), expected);
     }
 
     void odourSummaryIsTranslatedOnEachCall()
@@ -135,7 +136,7 @@ private slots:
         m.StockRef6 = stockRef;
         const RawMaterial sharing = m;
         QCOMPARE(MaterialDescribers::stockCode(m), expected);
-        QCOMPARE(MaterialDescribers::stockCode(m), expected);
+        QCOMPARE(m.stockCode(), expected);
         // The SKU is the key of catalogue entries and online formulas: reading
         // the stock code must leave it alone.
         QCOMPARE(QString(m.SKU), sku);
@@ -157,6 +158,7 @@ private slots:
         QCOMPARE(MaterialDescribers::applicationScores(m, FlavourKind), flavour);
         QVERIFY(MaterialDescribers::applicationScores(m, 2).isEmpty());
         QVERIFY(MaterialDescribers::applicationScores(m, -1).isEmpty());
+        QCOMPARE(m.applicationScores(FlavourKind), flavour);
 
         QVector<short> copy = MaterialDescribers::applicationScores(m, PerfumeKind);
         copy[3] = 1;
@@ -210,6 +212,7 @@ private slots:
         m.RemarkFla = remarkFla;
 
         QCOMPARE(MaterialDescribers::applicationRemark(m, kind, short(index)), expected);
+        QCOMPARE(m.applicationRemark(kind, short(index)), expected);
     }
 
     void shortListsReadMissingEntriesAsEmpty_data()
@@ -277,7 +280,7 @@ private slots:
         m.Flavour = flavour;
         m.RemarkFla = remarkFla;
 
-        const QVector<QString> lines = MaterialDescribers::applicationLines(m, PerfumeKind);
+        const QVector<QString> lines = m.applicationLines(PerfumeKind);
         QCOMPARE(lines.size(), 20);
         QCOMPARE(lines.at(0), QString("9 -   lasts  "));
         QCOMPARE(lines.at(1), QString("0 - "));
@@ -325,7 +328,7 @@ private slots:
         QFETCH(QString, expected);
         RawMaterial m;
         m.NaTid = naTid;
-        QCOMPARE(MaterialDescribers::originText(m), expected);
+        QCOMPARE(m.originText(), expected);
     }
 
     void ifraText_data()
@@ -361,7 +364,7 @@ private slots:
         QFETCH(QString, expected);
         RawMaterial m;
         m.IFRA = ifra;
-        QCOMPARE(MaterialDescribers::ifraText(m), expected);
+        QCOMPARE(m.ifraText(), expected);
     }
 
     void solubilityText_data()
@@ -404,7 +407,7 @@ private slots:
         m.SolDEP = 1.0;
         m.SolBB = 1.0;
         m.SolBA = 1.0;
-        QCOMPARE(MaterialDescribers::solubilityText(m), expected);
+        QCOMPARE(m.solubilityText(), expected);
     }
 
     void pictureNumber_data()
@@ -439,7 +442,7 @@ private slots:
         RawMaterial m;
         m.PicNo = picNo;
         m.CLass2 = code;
-        QCOMPARE(MaterialDescribers::pictureNumber(m), expected);
+        QCOMPARE(m.pictureNumber(), expected);
     }
 };
 

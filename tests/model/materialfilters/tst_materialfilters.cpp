@@ -26,10 +26,11 @@ RawMaterial withCode(const QString &code)
 // Every test's answer for one material, one bit each.
 int allTests(const RawMaterial &reference, const RawMaterial &m)
 {
-    using namespace MaterialFilters;
-    return int(isSimilarTo(reference, m)) + 2 * int(isStockItem(m)) + 4 * int(isNatural(m))
-        + 8 * int(isQuenarisBase(m)) + 16 * int(isSolvent(m)) + 32 * int(isFlavour(m))
-        + 64 * int(suitsPerfumeApplication(m, 1)) + 128 * int(isSolubleIn(m, Ethanol));
+    return int(reference.isSimilarTo(m)) + 2 * int(m.isStockItem()) + 4 * int(m.isNatural())
+        + 8 * int(m.isQuenarisBase()) + 16 * int(m.isSolvent()) + 32 * int(m.isFlavour())
+        + 64 * int(m.suitsPerfumeApplication(1))
+        + 128 * int(m.isSolubleIn(MaterialFilters::Ethanol)) + 256 * int(m.isNorvex())
+        + 512 * int(m.suitsFlavourApplication(2));
 }
 
 } // namespace
@@ -294,7 +295,11 @@ private slots:
             m.SolEtOH = i % 4;
             QVector<short> perfume(21, 0);
             perfume[0] = short(i);
+            perfume[1] = short(9 - i);
             m.Perfume = perfume;
+            m.Flavour = perfume;
+            if (i % 4 == 0)
+                m.Name = QStringLiteral("Norvex Amber");
             originals.append(m);
         }
         QVector<RawMaterial> list;
