@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QList>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 
 class QObject;
@@ -46,4 +47,10 @@ public:
 
 private:
     Presenter *resolvePresenter(const QString &name);
+    void bindWidgets(QObject *root, Presenter *presenter);
+    void attachInputHandler(QObject *root, Presenter *presenter, bool topLevel);
+
+    // The one input handler serving each bound presenter, so a presenter never
+    // gets two (every request would otherwise be shown and answered twice).
+    QHash<Presenter *, QPointer<InputHandler>> servingHandlers;
 };
