@@ -107,14 +107,26 @@ public:
     // Class code words (MaterialClass.h), describers (MaterialDescribers.h)
     // and filter tests (MaterialFilters.h).
     static QString functionWord(QChar letter) { return MaterialClass::functionWord(letter); }
-    static QString classDescription(const QString &code) { return MaterialClass::classDescription(code); }
+    static QString classDescription(const QString &code)
+    {
+        return MaterialClass::classDescription(code);
+    }
     QString functionText() const { return MaterialClass::functionText(*this); }
     QString updateFunctionCode() { return MaterialClass::updateFunctionCode(*this); }
     QString odourSummary() const { return MaterialDescribers::odourSummary(*this); }
     QString stockCode() const { return MaterialDescribers::stockCode(*this); }
-    QVector<short> applicationScores(int kind) const { return MaterialDescribers::applicationScores(*this, kind); }
-    QString applicationRemark(int kind, short index) const { return MaterialDescribers::applicationRemark(*this, kind, index); }
-    QVector<QString> applicationLines(int kind) const { return MaterialDescribers::applicationLines(*this, kind); }
+    QVector<short> applicationScores(int kind) const
+    {
+        return MaterialDescribers::applicationScores(*this, kind);
+    }
+    QString applicationRemark(int kind, short index) const
+    {
+        return MaterialDescribers::applicationRemark(*this, kind, index);
+    }
+    QVector<QString> applicationLines(int kind) const
+    {
+        return MaterialDescribers::applicationLines(*this, kind);
+    }
     QString originText() const { return MaterialDescribers::originText(*this); }
     QString ifraText() const { return MaterialDescribers::ifraText(*this); }
     QString solubilityText() const { return MaterialDescribers::solubilityText(*this); }
@@ -126,9 +138,18 @@ public:
     bool isSolvent() const { return MaterialFilters::isSolvent(*this); }
     bool isNatural() const { return MaterialFilters::isNatural(*this); }
     bool isFlavour() const { return MaterialFilters::isFlavour(*this); }
-    bool suitsPerfumeApplication(int n) const { return MaterialFilters::suitsPerfumeApplication(*this, n); }
-    bool suitsFlavourApplication(int n) const { return MaterialFilters::suitsFlavourApplication(*this, n); }
-    bool isSimilarTo(const RawMaterial &candidate) const { return MaterialFilters::isSimilarTo(*this, candidate); }
+    bool suitsPerfumeApplication(int n) const
+    {
+        return MaterialFilters::suitsPerfumeApplication(*this, n);
+    }
+    bool suitsFlavourApplication(int n) const
+    {
+        return MaterialFilters::suitsFlavourApplication(*this, n);
+    }
+    bool isSimilarTo(const RawMaterial &candidate) const
+    {
+        return MaterialFilters::isSimilarTo(*this, candidate);
+    }
 
 #define BRELVIK_RM_PROPERTY(type, name, defaultValue) Property<type> name;
     BRELVIK_RAWMATERIAL_FIELDS(BRELVIK_RM_PROPERTY)
