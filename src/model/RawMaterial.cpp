@@ -13,8 +13,23 @@
 // pointer at the moment of the call, so after an assignment every field reads
 // and writes the newly shared block.
 #define BRELVIK_RM_BIND(type, name, defaultValue)                                                  \
-    , name(m_properties, QStringLiteral(#name), [this](const type &value) { d->name = value; },     \
+    , name(fieldTable(), QStringLiteral(#name), [this](const type &value) { d->name = value; },     \
            [this]() -> const type & { return d->name; })
+
+namespace {
+#define BRELVIK_RM_COUNT(type, name, defaultValue) +1
+constexpr int fieldCount = 0 BRELVIK_RAWMATERIAL_FIELDS(BRELVIK_RM_COUNT);
+#undef BRELVIK_RM_COUNT
+} // namespace
+
+// The table is sized for all fields before the first one enters, so that
+// filling it never rehashes.
+PropertyTable &RawMaterial::fieldTable()
+{
+    if (m_properties.isEmpty())
+        m_properties.reserve(fieldCount);
+    return m_properties;
+}
 
 RawMaterial::RawMaterial()
     : PropertiesOwner() BRELVIK_RAWMATERIAL_FIELDS(BRELVIK_RM_BIND)

@@ -156,6 +156,8 @@ public:
 #undef BRELVIK_RM_PROPERTY
 
 private:
+    PropertyTable &fieldTable();
+
     QExplicitlySharedDataPointer<RawMaterialData> d;
 };
 
