@@ -65,7 +65,7 @@ void writeFixedText(const QString &text, char *field, int width)
 bool stripHiddenMarker(QString &text)
 {
     text = text.trimmed();
-    if (text.startsWith(QLatin1String("$!"))) {
+    if (text.startsWith(QLatin1String(hiddenNameMarker))) {
         text.remove(0, 2);
         return true;
     }

@@ -20,6 +20,9 @@ QString readFixedText(const char *field, int width);
 // character that fits, then blanks up to the width. No terminating NUL.
 void writeFixedText(const QString &text, char *field, int width);
 
+// Put in front of a stored name to mark the material or formula as hidden.
+constexpr const char hiddenNameMarker[] = "$!";
+
 // Trims `text` in place; when it then starts with the hidden marker "$!",
 // removes the marker and answers true.
 bool stripHiddenMarker(QString &text);
