@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+
+class Formula;
+
+// What the workbench tells the user about a formula as a perfume or flavour.
+// Pure functions of the formula and of the materials in its lines; the
+// quantities are taken in whatever unit the formula holds them.
+
+// Application kinds: 0 perfume (20 applications), 1 flavour (14).
+constexpr int perfumeKind = 0;
+constexpr int flavourKind = 1;
+
+// The translated name of an application; empty for any other kind or index.
+QString applicationName(int kind, int index);
+
+// The comma-separated names of the applications of `kind` in which every
+// material (of positive quantity) performs well; a sentence saying none is
+// suitable; or an empty text for a formula without lines or whose quantities
+// sum to 0.
+QString suitableApplicationsText(const Formula &formula, int kind);
+
+struct FormulaTotals
+{
+    double lifeSum = 0.0;
+    double impactSum = 0.0;
+    double totalQuantity = 0.0;
+    // Averages weighted by quantity; 0 when the quantities sum to 0.
+    double averageLife = 0.0;
+    double averageImpact = 0.0;
+};
+
+FormulaTotals formulaTotals(const Formula &formula);
+
+struct FormulaOdour
+{
+    double impact = 0.0;
+    double odourLife = 0.0;
+    QString topNotes;
+    QString intensity;
+    QString heartNotes;
+    QString baseNotes;
+};
+
+// Top, heart and base notes (category words in order of falling share, each
+// followed by a blank), an intensity word, the average impact and odour life.
+FormulaOdour describeFormulaOdour(const Formula &formula);
+
+// Four lines, each ending with a line end: impact and odour life, top, heart
+// and base notes.
+QString odourSummaryText(const FormulaOdour &odour);
