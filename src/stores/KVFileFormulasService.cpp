@@ -1,0 +1,590 @@
+#include "KVFileFormulasService.h"
+
+#include "AtomicFile.h"
+#include "FileUtils.h"
+#include "FormulaExport.h"
+#include "FormulaFile.h"
+#include "IRMService.h"
+#include "LegacyFiles.h"
+#include "Logger.h"
+#include "MeasureUnits.h"
+#include "RecordUtils.h"
+#include "Singleton.h"
+#include "Task.h"
+#include "TextMarkers.h"
+#include "ValueRepository.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFutureInterface>
+#include <QFutureWatcher>
+#include <QLocale>
+#include <QThread>
+#include <QtConcurrent>
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+namespace {
+
+constexpr int slotSize = 100;
+constexpr int recordSize = 99;
+constexpr int nameOffset = 0, nameWidth = 25;
+constexpr int codeOffset = 25;
+constexpr int sevenOffset = 33;
+constexpr int createdOffset = 35;
+constexpr int priceOffset = 43;
+constexpr int idOffset = 51;
+constexpr int ratingOffset = 53;
+constexpr int memoOffset = 55, memoWidth = 40;
+constexpr int articalOffset = 95;
+
+const QString webAddress = QStringLiteral("https://brelvik.example");
+const QString authorName = QStringLiteral("the Brelvik developers");
+
+QString namedText(const QString &name)
+{
+    return (*Singleton<ValueRepository>::instance())[name]->toString();
+}
+
+// A folder and a file name; the start-up code gives the copy folders a
+// trailing separator, one is added when it is missing.
+QString inFolder(const QString &folder, const QString &name)
+{
+    if (folder.isEmpty() || folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')))
+        return folder + name;
+    return folder + QLatin1Char('/') + name;
+}
+
+// The file's bytes in text mode (line ends as "\n"); `ok` false when it
+// cannot be opened. A file written on a case-insensitive file system is found
+// whatever the case of its name.
+QByteArray readText(const QString &path, bool *ok, QIODevice::OpenMode mode = QIODevice::Text)
+{
+    *ok = false;
+    if (path.isEmpty())
+        return QByteArray();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | mode)) {
+        const QString legacy = findLegacyFile(path);
+        if (legacy == path)
+            return QByteArray();
+        file.setFileName(legacy);
+        if (!file.open(QIODevice::ReadOnly | mode))
+            return QByteArray();
+    }
+    *ok = true;
+    return file.readAll();
+}
+
+// The price field: the amount times 10000 to 12 significant digits, truncated.
+qint64 priceField(double price)
+{
+    const double scaled = QString::number(price * 10000.0, 'g', 12).toDouble();
+    if (!std::isfinite(scaled))
+        return 0;
+    if (scaled >= 9.2e18)
+        return std::numeric_limits<qint64>::max();
+    if (scaled <= -9.2e18)
+        return std::numeric_limits<qint64>::min();
+    return qint64(scaled);
+}
+
+QString utf8Left(const QString &text, int characters)
+{
+    QString left = text.left(characters);
+    if (!left.isEmpty() && left.at(left.size() - 1).isHighSurrogate())
+        left.chop(1);
+    return left;
+}
+
+// One entry of a search snapshot: the entry and its formula file.
+struct SearchItem
+{
+    Formular entry;
+    QString path;
+};
+
+struct RangeScan
+{
+    using result_type = QList<Formular>;
+
+    const QVector<SearchItem> *items;
+    qint64 materialId;
+    QString text;
+    IRMService *materials;
+    FormulaData::MaterialLookup lookup;
+
+    bool materialMatches(qint32 id) const
+    {
+        if (materials) {
+            const RawMaterial &m = materials->materialById(id);
+            return m.isValid() && matches(m);
+        }
+        if (!lookup)
+            return false;
+        const RawMaterial m = lookup(id);
+        return m.isValid() && matches(m);
+    }
+
+    bool matches(const RawMaterial &m) const
+    {
+        return m.Name.contains(text, Qt::CaseInsensitive)
+               || m.StockRef6.contains(text, Qt::CaseInsensitive)
+               || m.CasNo.contains(text, Qt::CaseInsensitive);
+    }
+
+    QList<Formular> operator()(const Task &task) const
+    {
+        QList<Formular> found;
+        const bool byText = materialId <= 0;
+        for (int i = task.begin; i < task.end && i < items->size(); ++i) {
+            const SearchItem &item = items->at(i);
+            bool ok = false;
+            const QByteArray bytes = readText(item.path, &ok);
+            if (!ok)
+                continue;
+            const FormulaFileParts parts = parseFormulaFile(bytes, false);
+            if (!byText) {
+                if (parts.ids.contains(qint32(materialId)))
+                    found.append(item.entry);
+                continue;
+            }
+            if (parts.memo.contains(text, Qt::CaseInsensitive)) {
+                found.append(item.entry);
+                continue;
+            }
+            for (qint32 id : parts.ids) {
+                if (materialMatches(id)) {
+                    found.append(item.entry);
+                    break;
+                }
+            }
+        }
+        return found;
+    }
+};
+
+void appendResults(QList<Formular> &result, const QList<Formular> &part)
+{
+    result += part;
+}
+
+} // namespace
+
+KVFileFormulasService::KVFileFormulasService(const QString &formulasDir,
+                                             const QString &formulasFile, QObject *parent)
+    : QObject(parent)
+    , m_formulasDir(formulasDir)
+    , m_formulasFile(formulasFile)
+    , m_recoveryDir(QStringLiteral("."))
+    , m_archiveDir(QStringLiteral("."))
+{
+}
+
+KVFileFormulasService::~KVFileFormulasService() = default;
+
+void KVFileFormulasService::setFormulasDir(const QString &formulasDir)
+{
+    m_formulasDir = formulasDir;
+}
+
+void KVFileFormulasService::setFormulasFile(const QString &formulasFile)
+{
+    m_formulasFile = formulasFile;
+}
+
+void KVFileFormulasService::setDirectory(const QString &directory)
+{
+    m_directory = directory;
+}
+
+void KVFileFormulasService::setArchiveDir(const QString &path)
+{
+    m_archiveDir = path;
+}
+
+void KVFileFormulasService::setRecoveryDir(const QString &path)
+{
+    m_recoveryDir = path;
+}
+
+bool KVFileFormulasService::isValidCode(const QString &code)
+{
+    return isPlainPathComponent(code) && !code.startsWith(QLatin1Char('.'))
+           && code.trimmed() == code && code.toUtf8().size() <= codeBytes;
+}
+
+QString KVFileFormulasService::formulaFilePath(const QString &code) const
+{
+    if (!isValidCode(code))
+        return QString();
+    return m_formulasDir + QLatin1Char('/') + code + QStringLiteral(".KVF");
+}
+
+// ---------------------------------------------------------------------------
+// Index
+
+QList<Formular> KVFileFormulasService::formulas()
+{
+    QList<Formular> entries;
+    bool ok = false;
+    const QByteArray bytes = readText(m_formulasFile, &ok, QIODevice::NotOpen);
+    for (int n = 1; ok && qint64(n - 1) * slotSize + recordSize <= bytes.size(); ++n) {
+        const char *slot = bytes.constData() + qint64(n - 1) * slotSize;
+        const int nameLength = int(qstrnlen(slot + nameOffset, nameWidth));
+        QString name = QString::fromUtf8(slot + nameOffset, nameLength);
+        const bool hidden = stripHiddenMarker(name);
+        const QString code = readFixedText(slot + codeOffset, codeBytes);
+        const QDateTime created = oleDateToDateTime(readFloat64(slot + createdOffset));
+        const double price = double(readLittleEndian<qint64>(slot + priceOffset)) / 10000.0;
+        const int rating = 3 - readLittleEndian<qint16>(slot + ratingOffset);
+        const QString memo = QString::fromUtf8(slot + memoOffset, memoWidth).trimmed();
+        const int artical = readLittleEndian<qint32>(slot + articalOffset);
+        entries.append(Formular(name, code, memo, price, created, rating, n, artical, hidden));
+    }
+
+    QMutexLocker lock(&m_lock);
+    m_entries = entries;
+    for (const Formular &entry : qAsConst(m_entries))
+        m_codeIndex.insert(entry.Code, entry);
+    return m_entries;
+}
+
+Formular KVFileFormulasService::formular(const QString &code)
+{
+    QMutexLocker lock(&m_lock);
+    const auto it = m_codeIndex.constFind(code);
+    return it != m_codeIndex.constEnd() ? it.value() : Formular();
+}
+
+QDate KVFileFormulasService::createdDate(const QString &code)
+{
+    QMutexLocker lock(&m_lock);
+    for (const Formular &entry : qAsConst(m_entries))
+        if (entry.Code.value() == code)
+            return entry.Created.value().date();
+    return QDate();
+}
+
+bool KVFileFormulasService::saveHeader(Formular &entry)
+{
+    const QString code = entry.Code;
+    if (!isValidCode(code)) {
+        Logger() << "Formula code refused:" << code;
+        return false;
+    }
+    bool empty;
+    {
+        QMutexLocker lock(&m_lock);
+        empty = m_entries.isEmpty();
+    }
+    if (empty)
+        formulas();
+
+    char slot[recordSize] = {};
+    const QString name = entry.Name;
+    writeFixedText(entry.Hidden ? QLatin1String(hiddenNameMarker) + name : name,
+                   slot + nameOffset, nameWidth);
+    writeFixedText(code, slot + codeOffset, codeBytes);
+    writeLittleEndian<qint16>(7, slot + sevenOffset);
+    writeFloat64(dateTimeToOleDate(QDateTime::currentDateTime()), slot + createdOffset);
+    writeLittleEndian<qint64>(priceField(entry.Price), slot + priceOffset);
+
+    const bool isNew = entry.Id < 0;
+    if (isNew)
+        entry.Id = QFileInfo(m_formulasFile).size() / slotSize + 2;
+    writeLittleEndian<qint16>(qint16(3 - entry.Rating), slot + ratingOffset);
+    writeLittleEndian<qint32>(qint32(entry.Artical), slot + articalOffset);
+    {
+        QMutexLocker lock(&m_lock);
+        if (m_entries.size() < entry.Id - 1)
+            entry.Id = m_entries.size() + 1;
+    }
+    writeLittleEndian<qint16>(qint16(entry.Id & 0xffff), slot + idOffset);
+    writeFixedText(entry.Memo, slot + memoOffset, memoWidth);
+
+    QFile file(m_formulasFile);
+    const bool written = saveRecord(file, int(entry.Id), slot);
+    if (written && isNew) {
+        QMutexLocker lock(&m_lock);
+        m_entries.append(entry);
+    }
+    if (written)
+        rewriteMemo(entry);
+    return written;
+}
+
+// ---------------------------------------------------------------------------
+// Codes
+
+QString KVFileFormulasService::nextCode(const QString &name)
+{
+    ++m_lastCode;
+    emit lastCode(m_lastCode);
+
+    QString prefix = utf8Left(name, 3);
+    for (int i = 0; i < prefix.size(); ++i) {
+        const QChar c = prefix.at(i);
+        const bool unsafe = c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20
+                            || c.unicode() == 0x7f
+                            || (i == 0 && (c == QLatin1Char('.') || c.isSpace()));
+        if (unsafe)
+            prefix[i] = QLatin1Char('_');
+    }
+    const QString number = QString::number(m_lastCode).rightJustified(5, QLatin1Char('0'));
+    while (!prefix.isEmpty() && (prefix + number).toUtf8().size() > codeBytes)
+        prefix = utf8Left(prefix, prefix.size() - 1);
+    return prefix + number;
+}
+
+void KVFileFormulasService::setLastCode(int code)
+{
+    m_lastCode = code;
+}
+
+// ---------------------------------------------------------------------------
+// Formulas
+
+bool KVFileFormulasService::saveFormula(Formula &formula)
+{
+    formula.Name = formula.Name.value().toUpper();
+    if (formula.Code.value().isEmpty())
+        formula.Code = nextCode(formula.Name);
+    const QString code = formula.Code;
+    if (!isValidCode(code)) {
+        Logger() << "Formula code refused:" << code;
+        return false;
+    }
+    formula.header.Memo = formula.Memo.value();
+
+    // The formula file first: an index slot must never point at a missing file.
+    writeFormulaFile(formula);
+    if (!saveHeader(formula.header))
+        return false;
+    writeCsvAndTxt(formula);
+    return true;
+}
+
+void KVFileFormulasService::writeFormulaFile(const Formula &formula)
+{
+    const MeasureUnits *units = Singleton<MeasureUnits>::instance();
+    QVector<qint32> ids;
+    QVector<double> quantities;
+    for (const MaterialPair &line : formula.Data.value()) {
+        ids.append(qint32(qint64(line.material.Id)));
+        quantities.append(units->toStored(line.amount));
+    }
+    const QString path = formulaFilePath(formula.Code);
+    const QByteArray bytes = formulaFileBytes(ids, quantities, withUntranslatedMarker(formula.Memo));
+    QString error;
+    if (!AtomicFile::save(path, bytes, &error)) {
+        Logger() << "Couldn't write formula file" << path << error;
+        throw std::runtime_error(QStringLiteral("Couldn't open file: %1").arg(path).toStdString());
+    }
+}
+
+FormulaData KVFileFormulasService::formulaData(const QString &code)
+{
+    const QString path = formulaFilePath(code);
+    bool ok = false;
+    const QByteArray bytes = readText(path, &ok);
+    if (!ok)
+        throw std::runtime_error(QStringLiteral("Error coudn't open file %2.KVF in %1")
+                                         .arg(m_formulasDir, code)
+                                         .toStdString());
+    const FormulaFileParts parts = parseFormulaFile(bytes);
+    if (parts.ids.size() != parts.quantities.size())
+        Logger() << QStringLiteral("Error opening file \"%1\": codes count not equal to quantities count")
+                            .arg(path);
+    return FormulaData(parts.ids, parts.quantities, withTranslatedMarker(parts.memo), materialLookup());
+}
+
+QString KVFileFormulasService::memo(const Formular &entry)
+{
+    bool ok = false;
+    const QByteArray bytes = readText(formulaFilePath(entry.Code), &ok);
+    if (!ok)
+        return QString();
+    const QString memo = withTranslatedMarker(parseFormulaFile(bytes, false).memo);
+    QMutexLocker lock(&m_lock);
+    for (Formular &e : m_entries)
+        if (e.Id.value() == entry.Id.value())
+            e.Memo = memo;
+    return memo;
+}
+
+bool KVFileFormulasService::rewriteMemo(const Formular &entry)
+{
+    const QString path = formulaFilePath(entry.Code);
+    bool ok = false;
+    const QByteArray bytes = readText(path, &ok, QIODevice::NotOpen);
+    if (!ok)
+        return false;
+    const FormulaFileParts parts = parseFormulaFile(bytes, false);
+    if (!parts.isValid())
+        return false;
+    const QByteArray rewritten = bytes.left(parts.memoOffset)
+                                 + withUntranslatedMarker(entry.Memo).toUtf8() + '"';
+    if (rewritten == bytes)
+        return true;
+    return AtomicFile::save(path, rewritten);
+}
+
+Formula KVFileFormulasService::formula(const QString &code, const QString &name)
+{
+    FormulaData *lines = new FormulaData(formulaData(code));
+    Formula result(lines, formular(code));
+    result.Name = name;
+    return result;
+}
+
+FormulaData::MaterialLookup KVFileFormulasService::materialLookup() const
+{
+    if (IRMService *materials = m_materials)
+        return [materials](qint64 id) { return materials->materialById(id); };
+    return FormulaData::materialLookup();
+}
+
+// ---------------------------------------------------------------------------
+// Searches
+
+QList<Formular> &KVFileFormulasService::lastResults()
+{
+    return m_lastResults;
+}
+
+QFuture<QList<Formular>> KVFileFormulasService::formulasWithMaterial(qint64 materialId)
+{
+    return startSearch(materialId > 0 ? materialId : -1, QString());
+}
+
+QFuture<QList<Formular>> KVFileFormulasService::deepSearchFormulas(const QString &text)
+{
+    return startSearch(0, text);
+}
+
+QFuture<QList<Formular>> KVFileFormulasService::startSearch(qint64 materialId, const QString &text)
+{
+    const int generation = ++m_searchGeneration;
+    const bool trivial = materialId < 0 || (materialId == 0 && text.isEmpty());
+    if (trivial) {
+        {
+            QMutexLocker lock(&m_lock);
+            m_lastResults = m_entries;
+        }
+        QFutureInterface<QList<Formular>> done;
+        done.reportStarted();
+        done.reportCanceled();
+        done.reportFinished();
+        return done.future();
+    }
+
+    m_lastResults.clear();
+    // The snapshot is taken here, so the pool threads never touch the store.
+    QVector<SearchItem> items;
+    {
+        QMutexLocker lock(&m_lock);
+        items.reserve(m_entries.size());
+        for (const Formular &entry : qAsConst(m_entries))
+            if (!entry.Hidden)
+                items.append({ entry, formulaFilePath(entry.Code) });
+    }
+    RangeScan scan { nullptr, materialId, text, m_materials,
+                     m_materials ? FormulaData::MaterialLookup() : FormulaData::materialLookup() };
+
+    QFuture<QList<Formular>> future = QtConcurrent::run([items, scan]() mutable {
+        scan.items = &items;
+        const QVector<Task> tasks = Task::split(items.size(), QThread::idealThreadCount());
+        return QtConcurrent::blockingMappedReduced<QList<Formular>>(
+                tasks, scan, appendResults, QtConcurrent::UnorderedReduce);
+    });
+
+    auto *watcher = new QFutureWatcher<QList<Formular>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
+        if (generation == m_searchGeneration && watcher->future().resultCount() > 0)
+            m_lastResults = watcher->result();
+        watcher->deleteLater();
+    });
+    watcher->setFuture(future);
+    return future;
+}
+
+// ---------------------------------------------------------------------------
+// Copies and export
+
+bool KVFileFormulasService::writeCsvAndTxt(const Formula &formula)
+{
+    const QString code = formula.Code;
+    const QString name = formula.Name;
+    QDir().mkpath(m_archiveDir);
+    QDir().mkpath(m_recoveryDir);
+    const QString csvPath = inFolder(m_archiveDir, code + QStringLiteral(".CSV"));
+    const QString txtPath = inFolder(m_recoveryDir, code + QStringLiteral(".TXT"));
+    auto fail = [&] {
+        Logger() << "Error saving csv files:" << csvPath << txtPath;
+        return false;
+    };
+    if (!isValidCode(code))
+        return fail();
+
+    const QLocale english(QLocale::English);
+    const QChar end = QLatin1Char('\n');
+    const QString header = csvRecord({ QStringLiteral("B  R  E  L  V  I  K") }) + end
+                           + csvRecord({ tr("Program copyright:") + QLatin1Char(' ') + authorName
+                                         + QStringLiteral(", ") + webAddress })
+                           + end
+                           + csvRecord({ tr("Formula owner:") + QLatin1Char(' ')
+                                         + namedText(QStringLiteral("User")) })
+                           + end;
+    const QString block = formulaExportText(formula, false);
+    const QString rule = QString(76, QLatin1Char('=')) + end;
+
+    const QString historyLine = csvRecord(
+            { code, name,
+              tr("Formula History:") + QLatin1Char(' ') + txtPath + QStringLiteral("  @  ")
+                      + english.toString(QDateTime::currentDateTime(), QLocale::LongFormat)
+                      + QStringLiteral(" ..") });
+    const QString sectionLine = csvRecord(
+            { code, name,
+              tr("Archive Code:") + QLatin1Char(' ') + code + QStringLiteral("  @  ")
+                      + english.toString(QDateTime::currentDateTime(), QLocale::LongFormat)
+                      + QStringLiteral(" ..") });
+
+    // The history grows by one section a save. It is written first: when it
+    // cannot be written the previous CSV copy stays as it was.
+    QByteArray history;
+    if (QFileInfo::exists(txtPath)) {
+        bool ok = false;
+        history = readText(txtPath, &ok, QIODevice::NotOpen);
+        if (!ok)
+            return fail();
+    }
+    history += (rule + sectionLine + end + rule + block + end).toUtf8();
+    if (!AtomicFile::save(txtPath, history))
+        return fail();
+    if (!AtomicFile::save(csvPath, (header + historyLine + end + block).toUtf8()))
+        return fail();
+    return true;
+}
+
+bool KVFileFormulasService::exportCsvFile(const Formula &formula, const QString &path)
+{
+    const QChar end = QLatin1Char('\n');
+    const QString text
+            = csvRecord({ QCoreApplication::applicationName() + QLatin1Char(' ')
+                                  + QCoreApplication::applicationVersion(),
+                          webAddress })
+              + end
+              + csvRecord({ namedText(QStringLiteral("User")), namedText(QStringLiteral("ShippingEmail")),
+                            QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat) })
+              + end + formulaExportText(formula, true);
+    if (!AtomicFile::save(path, text.toUtf8())) {
+        Logger() << "Error saving csv file: " << path;
+        return false;
+    }
+    return true;
+}

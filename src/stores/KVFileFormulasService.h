@@ -1,0 +1,113 @@
+#pragma once
+
+#include "IFormulasService.h"
+
+#include <QHash>
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+
+class IRMService;
+
+// The formula store: the formula index file (one 100-byte slot per formula)
+// and one ".KVF" formula file per formula in the formulas folder, plus a CSV
+// copy in the archive folder and a text history in the recovery folder after
+// every save.
+//
+// A formula code names its files, so the store only accepts codes that are
+// one plain file-name component of at most 8 bytes (the index's code field).
+//
+// Used on the GUI thread; formulas() may also run on a pool thread. The entry
+// list and the code index are guarded; the two searches work on a snapshot and
+// hand their result over through the future, and lastResults() is set on the
+// store's own thread.
+class KVFileFormulasService : public QObject, public IFormulasService
+{
+    Q_OBJECT
+
+public:
+    // Width in bytes of the code field of the index.
+    static constexpr int codeBytes = 8;
+
+    KVFileFormulasService(const QString &formulasDir, const QString &formulasFile,
+                          QObject *parent = nullptr);
+    ~KVFileFormulasService() override;
+
+    QList<Formular> formulas() override;
+    Formular formular(const QString &code) override;
+    QFuture<QList<Formular>> formulasWithMaterial(qint64 materialId) override;
+    QFuture<QList<Formular>> deepSearchFormulas(const QString &text) override;
+    bool saveHeader(Formular &entry) override;
+    bool saveFormula(Formula &formula) override;
+    FormulaData formulaData(const QString &code) override;
+    QString memo(const Formular &entry) override;
+    QDate createdDate(const QString &code) override;
+    Formula formula(const QString &code, const QString &name) override;
+    QList<Formular> &lastResults() override;
+
+    // True when the code can name a formula file and fits the index: one
+    // plain file-name component (no "/", "\\", control characters, not "."
+    // or "..", no leading "." and no surrounding blanks) of at most 8 bytes.
+    static bool isValidCode(const QString &code);
+
+    // The next formula code for a name: up to its first three characters
+    // (characters that cannot stand in a file name become "_") and the next
+    // number, at least five digits; the prefix is shortened so the code fits
+    // in 8 bytes. Raises the last code and emits lastCode.
+    QString nextCode(const QString &name);
+    void setLastCode(int code);
+    int lastCodeNumber() const { return m_lastCode; }
+
+    // The CSV copy (rewritten) and the text history (appended) of a formula.
+    bool writeCsvAndTxt(const Formula &formula);
+    // The single-formula CSV export to a path of the user's choice, without
+    // the private notes.
+    bool exportCsvFile(const Formula &formula, const QString &path);
+    // Puts the entry's Memo at the end of its formula file.
+    bool rewriteMemo(const Formular &entry);
+
+    // The materials the formula lines and the text search look up (not
+    // owned). Without one, the process-wide look-up of FormulaData is used.
+    void setMaterialsService(IRMService *materials) { m_materials = materials; }
+
+    // The formula file of a code; empty for a code that is not valid.
+    QString formulaFilePath(const QString &code) const;
+    QString formulasDir() const { return m_formulasDir; }
+    QString formulasFile() const { return m_formulasFile; }
+    QString archiveDir() const { return m_archiveDir; }
+    QString recoveryDir() const { return m_recoveryDir; }
+
+public slots:
+    void setFormulasDir(const QString &formulasDir);
+    void setFormulasFile(const QString &formulasFile);
+    void setDirectory(const QString &directory);
+    void setArchiveDir(const QString &path);
+    void setRecoveryDir(const QString &path);
+
+signals:
+    void lastCode(int code);
+
+private:
+    QFuture<QList<Formular>> startSearch(qint64 materialId, const QString &text);
+    FormulaData::MaterialLookup materialLookup() const;
+    void writeFormulaFile(const Formula &formula);
+
+    QString m_formulasDir;
+    QString m_formulasFile;
+    QString m_recoveryDir;
+    QString m_archiveDir;
+    // Guards the entry list and the code index.
+    mutable QMutex m_lock;
+    QList<Formular> m_entries;
+    QHash<QString, Formular> m_codeIndex;
+    QString m_directory;
+    int m_lastCode = 0;
+    int m_nextArchiveNumber = 100000;
+    QHash<QString, int> m_archiveNumbers;
+    QList<Formular> m_lastResults;
+
+    IRMService *m_materials = nullptr;
+    // Only the newest search may set the last-result list.
+    int m_searchGeneration = 0;
+};
