@@ -1,0 +1,181 @@
+#include "MaterialsModel.h"
+
+#include "Factory.h"
+#include "MaterialClass.h"
+#include "Singleton.h"
+
+#include <QRegularExpression>
+
+QAbstractItemModel *createMaterialsModel(QObject *parent)
+{
+    return new MaterialsModel(parent);
+}
+
+namespace {
+[[maybe_unused]] const bool registered = [] {
+    Singleton<Factory<QAbstractItemModel>>::instance()->creators.insert(
+        QStringLiteral("MaterialsModel"), &createMaterialsModel);
+    return true;
+}();
+} // namespace
+
+MaterialsModel::MaterialsModel(QObject *parent)
+    : MarkableMaterialsModel(parent)
+{
+}
+
+MaterialsModel::~MaterialsModel() = default;
+
+int MaterialsModel::rowCount(const QModelIndex &) const
+{
+    return m_materials.size();
+}
+
+int MaterialsModel::columnCount(const QModelIndex &) const
+{
+    return 1;
+}
+
+bool MaterialsModel::isRow(const QModelIndex &index) const
+{
+    return index.isValid() && index.row() >= 0 && index.column() >= 0
+        && index.row() < m_materials.size();
+}
+
+QVariant MaterialsModel::data(const QModelIndex &index, int role) const
+{
+    if (!isRow(index))
+        return QVariant();
+    const RawMaterial &m = m_materials.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        if (index.column() == 0)
+            return m.Name.get();
+        return QVariant();
+    case Qt::ToolTipRole: {
+        const QString tip = toolTip(m);
+        return tip.isNull() ? QVariant() : QVariant(tip);
+    }
+    case IdRole:
+        return qint64(m.Id);
+    case HiddenRole:
+        return bool(m.Hidden);
+    case MarkRole:
+        return m_marks.at(index.row());
+    default:
+        return QVariant();
+    }
+}
+
+bool MaterialsModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!isRow(index))
+        return false;
+    if (role == MarkRole)
+        m_marks[index.row()] = value.toBool();
+    return true;
+}
+
+Qt::ItemFlags MaterialsModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return QAbstractTableModel::flags(index) | Qt::ItemIsEnabled;
+    return QAbstractTableModel::flags(index) | Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+}
+
+RawMaterial &MaterialsModel::material(const QModelIndex &index)
+{
+    if (!isRow(index)) {
+        emptyMaterial = RawMaterial();
+        return emptyMaterial;
+    }
+    return m_materials[index.row()];
+}
+
+QModelIndex MaterialsModel::indexOfId(int id) const
+{
+    for (int row = 0; row < m_materials.size(); ++row) {
+        if (qint64(m_materials.at(row).Id) == qint64(id))
+            return index(row, 0);
+    }
+    return QModelIndex();
+}
+
+void MaterialsModel::clear()
+{
+    if (m_materials.isEmpty())
+        return;
+    beginRemoveRows(QModelIndex(), 0, m_materials.size() - 1);
+    m_materials.clear();
+    m_marks.clear();
+    endRemoveRows();
+}
+
+void MaterialsModel::clearMarks()
+{
+    m_marks.fill(false);
+    emit filtered();
+}
+
+void MaterialsModel::setMaterials(Materials materials)
+{
+    const int n = materials.size();
+    if (n > 0 && n == m_materials.size()) {
+        bool sameIds = true;
+        for (int i = 0; i < n && sameIds; ++i)
+            sameIds = qint64(m_materials.at(i).Id) == qint64(materials.at(i).Id);
+        if (sameIds) {
+            for (int i = 0; i < n; ++i)
+                m_materials[i] = materials.at(i);
+            emit dataChanged(index(0, 0), index(n - 1, columnCount() - 1), {});
+            return;
+        }
+    }
+    clear();
+    if (n == 0)
+        return;
+    beginInsertRows(QModelIndex(), 0, n - 1);
+    m_marks = QVector<bool>(n, false);
+    m_materials = materials.toVector();
+    endInsertRows();
+}
+
+void MaterialsModel::appendMaterial(RawMaterial rm)
+{
+    if (!rm.isValid() || indexOfId(int(qint64(rm.Id))).isValid())
+        return;
+    const int row = m_materials.size();
+    beginInsertRows(QModelIndex(), row, row);
+    m_materials.append(rm);
+    m_marks.append(false);
+    endInsertRows();
+}
+
+void MaterialsModel::removeMaterial(RawMaterial rm)
+{
+    const qint64 id = rm.Id;
+    for (int row = 0; row < m_materials.size(); ++row) {
+        if (qint64(m_materials.at(row).Id) != id)
+            continue;
+        beginRemoveRows(QModelIndex(), row, row);
+        m_materials.remove(row);
+        m_marks.remove(row);
+        endRemoveRows();
+        return;
+    }
+}
+
+QString MaterialsModel::toolTip(const RawMaterial &m) const
+{
+    const QString synonyms = m.Synonyms;
+    const QString description = m.OdourDescription;
+    const QString functions = MaterialClass::functionText(m);
+    if (synonyms.isEmpty() && description.isEmpty() && functions.isEmpty())
+        return QString();
+    static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+    QString tip = QStringLiteral("%1\n%2\n%3").arg(synonyms, description, functions);
+    tip.remove(tag);
+    tip.replace(QStringLiteral("\n\n"), QStringLiteral("\n"));
+    tip.replace(QStringLiteral(". "), QStringLiteral(".\n"));
+    return tip;
+}
