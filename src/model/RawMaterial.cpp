@@ -13,8 +13,10 @@
 // pointer at the moment of the call, so after an assignment every field reads
 // and writes the newly shared block.
 #define BRELVIK_RM_BIND(type, name, defaultValue)                                                  \
-    , name(fieldTable(), QStringLiteral(#name), [this](const type &value) { d->name = value; },     \
-           [this]() -> const type & { return d->name; })
+    ,                                                                                              \
+        name(                                                                                      \
+            fieldTable(), QStringLiteral(#name), [this](const type &value) { d->name = value; },   \
+            [this]() -> const type & { return d->name; })
 
 namespace {
 #define BRELVIK_RM_COUNT(type, name, defaultValue) +1
@@ -131,8 +133,8 @@ bool RawMaterial::isValid() const
 RawMaterial::Solution RawMaterial::solution() const
 {
     if (d->SoluteRec == 0 && d->DiluentRec == 0)
-        return {0, 100.0, 0};
-    return {d->SoluteRec, d->SolutePercent, d->DiluentRec};
+        return { 0, 100.0, 0 };
+    return { d->SoluteRec, d->SolutePercent, d->DiluentRec };
 }
 
 namespace {
@@ -161,20 +163,13 @@ const char *const perfumeApplications[RawMaterial::PerfumeApplicationCount] = {
 };
 
 const char *const flavourApplications[RawMaterial::FlavourApplicationCount] = {
-    QT_TRANSLATE_NOOP("QObject", "bakery product"),
-    QT_TRANSLATE_NOOP("QObject", "hard candy"),
-    QT_TRANSLATE_NOOP("QObject", "chewing gum"),
-    QT_TRANSLATE_NOOP("QObject", "soft drink"),
-    QT_TRANSLATE_NOOP("QObject", "alcoholic drink"),
-    QT_TRANSLATE_NOOP("QObject", "dairy product"),
-    QT_TRANSLATE_NOOP("QObject", "ice cream"),
-    QT_TRANSLATE_NOOP("QObject", "snack"),
-    QT_TRANSLATE_NOOP("QObject", "spray dried"),
-    QT_TRANSLATE_NOOP("QObject", "canned food"),
-    QT_TRANSLATE_NOOP("QObject", "toothpaste"),
-    QT_TRANSLATE_NOOP("QObject", "pharmaceutical"),
-    QT_TRANSLATE_NOOP("QObject", "animal feed"),
-    QT_TRANSLATE_NOOP("QObject", "tobacco"),
+    QT_TRANSLATE_NOOP("QObject", "bakery product"),  QT_TRANSLATE_NOOP("QObject", "hard candy"),
+    QT_TRANSLATE_NOOP("QObject", "chewing gum"),     QT_TRANSLATE_NOOP("QObject", "soft drink"),
+    QT_TRANSLATE_NOOP("QObject", "alcoholic drink"), QT_TRANSLATE_NOOP("QObject", "dairy product"),
+    QT_TRANSLATE_NOOP("QObject", "ice cream"),       QT_TRANSLATE_NOOP("QObject", "snack"),
+    QT_TRANSLATE_NOOP("QObject", "spray dried"),     QT_TRANSLATE_NOOP("QObject", "canned food"),
+    QT_TRANSLATE_NOOP("QObject", "toothpaste"),      QT_TRANSLATE_NOOP("QObject", "pharmaceutical"),
+    QT_TRANSLATE_NOOP("QObject", "animal feed"),     QT_TRANSLATE_NOOP("QObject", "tobacco"),
 };
 
 } // namespace
@@ -203,7 +198,7 @@ void RawMaterial::registerMetaTypes()
         const int iterableType = qMetaTypeId<QtMetaTypePrivate::QSequentialIterableImpl>();
         if (!QMetaType::hasRegisteredConverterFunction(orderType, iterableType))
             QMetaType::registerConverter<Order, QtMetaTypePrivate::QSequentialIterableImpl>(
-                    QtMetaTypePrivate::QSequentialIterableConvertFunctor<Order>());
+                QtMetaTypePrivate::QSequentialIterableConvertFunctor<Order>());
         // Undo commands carry orders as properties; the history file streams
         // every property as a QVariant.
         qRegisterMetaTypeStreamOperators<Order>("RawMaterial::Order");

@@ -27,8 +27,7 @@ Odosets profile(const QString &text)
     return p;
 }
 
-template<typename T>
-int countFields(const RawMaterial &material)
+template<typename T> int countFields(const RawMaterial &material)
 {
     int n = 0;
     for (AnyProperty *field : material.properties())
@@ -50,12 +49,19 @@ class SortMaterials : public UndoCommand
 
 public:
     SortMaterials() = default;
-    SortMaterials(const RawMaterial::Order &from, const RawMaterial::Order &to, RawMaterial::GUID anchor)
-        : UndoCommand(QStringLiteral("Sort")), oldOrder(from), newOrder(to), anchor(anchor)
+    SortMaterials(const RawMaterial::Order &from, const RawMaterial::Order &to,
+                  RawMaterial::GUID anchor)
+        : UndoCommand(QStringLiteral("Sort"))
+        , oldOrder(from)
+        , newOrder(to)
+        , anchor(anchor)
     {
     }
     SortMaterials(const SortMaterials &other)
-        : UndoCommand(other), oldOrder(other.oldOrder), newOrder(other.newOrder), anchor(other.anchor)
+        : UndoCommand(other)
+        , oldOrder(other.oldOrder)
+        , newOrder(other.newOrder)
+        , anchor(other.anchor)
     {
     }
     void redo() override { rows = newOrder; }
@@ -136,19 +142,41 @@ void TestRawMaterial::identity_data()
     QTest::addColumn<QString>("stockRef");
     QTest::addColumn<QByteArray>("identityText");
 
-    QTest::newRow("rose absolute") << "" << " Rose Absolute TM" << "" << "R=5" << "*R12"
-                                   << QByteArray("ROSER5R12");
-    QTest::newRow("lower-case tm stays") << "" << "Rose tm" << "" << "" << ""
-                                         << QByteArray("ROSE TM");
-    QTest::newRow("oil inside a word") << "" << "Boiled" << "" << "" << "" << QByteArray("BED");
-    QTest::newRow("removals ignore case")
-            << "" << "OIL of QUENARIS fixed ABSOLUTE Amber" << "" << "" << ""
-            << QByteArray("OF    AMBER");
-    QTest::newRow("note and sub-class as stored")
-            << " t" << "x" << "sub " << "" << "" << QByteArray(" tXsub ");
-    QTest::newRow("all parts in order")
-            << "T" << "lavender" << "Lav" << "A=0.5 C=12" << "1*2*3" << QByteArray("TLAVENDERLavA0.5C12123");
-    QTest::newRow("latin-1 letter") << "" << "café" << "" << "" << "" << QByteArray("CAF\xC9");
+    QTest::newRow("rose absolute") << ""
+                                   << " Rose Absolute TM"
+                                   << ""
+                                   << "R=5"
+                                   << "*R12" << QByteArray("ROSER5R12");
+    QTest::newRow("lower-case tm stays") << ""
+                                         << "Rose tm"
+                                         << ""
+                                         << ""
+                                         << "" << QByteArray("ROSE TM");
+    QTest::newRow("oil inside a word") << ""
+                                       << "Boiled"
+                                       << ""
+                                       << ""
+                                       << "" << QByteArray("BED");
+    QTest::newRow("removals ignore case") << ""
+                                          << "OIL of QUENARIS fixed ABSOLUTE Amber"
+                                          << ""
+                                          << ""
+                                          << "" << QByteArray("OF    AMBER");
+    QTest::newRow("note and sub-class as stored") << " t"
+                                                  << "x"
+                                                  << "sub "
+                                                  << ""
+                                                  << "" << QByteArray(" tXsub ");
+    QTest::newRow("all parts in order") << "T"
+                                        << "lavender"
+                                        << "Lav"
+                                        << "A=0.5 C=12"
+                                        << "1*2*3" << QByteArray("TLAVENDERLavA0.5C12123");
+    QTest::newRow("latin-1 letter") << ""
+                                    << "café"
+                                    << ""
+                                    << ""
+                                    << "" << QByteArray("CAF\xC9");
 }
 
 void TestRawMaterial::identity()
@@ -241,8 +269,8 @@ void TestRawMaterial::defaults()
     QCOMPARE(m.RemarkFra.value(), QVector<QString>(21));
     QCOMPARE(m.RemarkFla.value(), QVector<QString>(21));
     QCOMPARE(m.CHO.value(), QVector<short>(6, 0));
-    for (const Property<char> *c : {&m.ProductionOrder, &m.RIFM, &m.EEC, &m.FCC, &m.SafetyFlagEx1,
-                                    &m.SafetyFlagEx2, &m.SafetyFlagEx3})
+    for (const Property<char> *c : { &m.ProductionOrder, &m.RIFM, &m.EEC, &m.FCC, &m.SafetyFlagEx1,
+                                     &m.SafetyFlagEx2, &m.SafetyFlagEx3 })
         QCOMPARE(char(*c), '\0');
     QVERIFY(m.CreatedNow.value() >= before && m.CreatedNow.value() <= after);
 
@@ -313,11 +341,11 @@ void TestRawMaterial::copiesShareOneBlock()
     RawMaterial copy(source);
     RawMaterial assigned;
     assigned = source;
-    QList<RawMaterial> list{source};
+    QList<RawMaterial> list { source };
     QVariant variant = QVariant::fromValue(source);
 
     copy.Name = "Lemon";
-    for (const RawMaterial &m : {source, assigned, list.first(), variant.value<RawMaterial>()})
+    for (const RawMaterial &m : { source, assigned, list.first(), variant.value<RawMaterial>() })
         QCOMPARE(QString(m.Name), QStringLiteral("Lemon"));
     QCOMPARE(quint32(source.guid), guid); // a field write never recomputes the identity
 
@@ -384,10 +412,11 @@ void TestRawMaterial::cloneIsIndependent()
     source.Class = j;
     source.Perfume = QVector<short>(21, 5);
     source.Suppliers = "Grasse";
-    source.CHO = QVector<short>{1, 2, 3, 4, 5, 6};
-    for (Property<QString> *p : {&source.PerfumeUses, &source.FlavourUses, &source.OccursIn,
-                                 &source.BlendsWith, &source.odoset_description, &source.CatalogName,
-                                 &source.SKU, &source.Image, &source.Description, &source.PdfLink})
+    source.CHO = QVector<short> { 1, 2, 3, 4, 5, 6 };
+    for (Property<QString> *p :
+         { &source.PerfumeUses, &source.FlavourUses, &source.OccursIn, &source.BlendsWith,
+           &source.odoset_description, &source.CatalogName, &source.SKU, &source.Image,
+           &source.Description, &source.PdfLink })
         *p = "set";
     source.CreatedNow = QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5));
     source.calculateGuid();
@@ -400,9 +429,9 @@ void TestRawMaterial::cloneIsIndependent()
     QCOMPARE(qint64(clone.Position), qint64(-1));
     QCOMPARE(int(clone.DbId), -1);
     QCOMPARE(bool(clone.Private), true);
-    for (Property<QString> *p : {&clone.PerfumeUses, &clone.FlavourUses, &clone.OccursIn,
-                                 &clone.BlendsWith, &clone.odoset_description, &clone.CatalogName,
-                                 &clone.SKU, &clone.Image, &clone.Description, &clone.PdfLink})
+    for (Property<QString> *p : { &clone.PerfumeUses, &clone.FlavourUses, &clone.OccursIn,
+                                  &clone.BlendsWith, &clone.odoset_description, &clone.CatalogName,
+                                  &clone.SKU, &clone.Image, &clone.Description, &clone.PdfLink })
         QVERIFY(p->get().isEmpty());
     QVERIFY(clone.CreatedNow.value() >= before && clone.CreatedNow.value() <= after);
 
@@ -410,7 +439,7 @@ void TestRawMaterial::cloneIsIndependent()
     QCOMPARE(QString(clone.Name), QStringLiteral("Jasmine Absolute"));
     QCOMPARE(QString(clone.Suppliers), QStringLiteral("Grasse"));
     QCOMPARE(clone.Perfume.value(), QVector<short>(21, 5));
-    QCOMPARE(clone.CHO.value(), (QVector<short>{1, 2, 3, 4, 5, 6}));
+    QCOMPARE(clone.CHO.value(), (QVector<short> { 1, 2, 3, 4, 5, 6 }));
     QCOMPARE(clone.Class.value()['J'], 9.0);
     QCOMPARE(quint32(clone.guid), quint32(source.guid));
     QVERIFY(clone == source);
@@ -588,7 +617,8 @@ void TestRawMaterial::solution_data()
     QTest::newRow("solute only") << 12 << 5.0 << 0 << qint64(12) << 5.0 << qint64(0);
     QTest::newRow("diluent only") << 0 << 5.0 << 7 << qint64(0) << 5.0 << qint64(7);
     QTest::newRow("both") << 12 << 10.0 << 7 << qint64(12) << 10.0 << qint64(7);
-    QTest::newRow("large number") << 2147483647 << 1.0 << 3 << qint64(2147483647) << 1.0 << qint64(3);
+    QTest::newRow("large number") << 2147483647 << 1.0 << 3 << qint64(2147483647) << 1.0
+                                  << qint64(3);
 }
 
 void TestRawMaterial::solution()
@@ -635,18 +665,18 @@ void TestRawMaterial::metaTypes()
     const int orderType = QMetaType::type("RawMaterial::Order");
     QCOMPARE(orderType, qMetaTypeId<RawMaterial::Order>());
 
-    const RawMaterial::Order order{3u, 0xFFFFFFFFu, 1u};
+    const RawMaterial::Order order { 3u, 0xFFFFFFFFu, 1u };
     const QVariant variant = QVariant::fromValue(order);
     QVERIFY(variant.canConvert<QVariantList>());
     QList<quint32> read;
     for (const QVariant &element : variant.value<QSequentialIterable>())
         read.append(element.value<quint32>());
-    QCOMPARE(read, (QList<quint32>{3u, 0xFFFFFFFFu, 1u}));
+    QCOMPARE(read, (QList<quint32> { 3u, 0xFFFFFFFFu, 1u }));
 }
 
 void TestRawMaterial::orderStreamsAsVariant()
 {
-    const RawMaterial::Order order{128315906u, 0u, 0x80000000u};
+    const RawMaterial::Order order { 128315906u, 0u, 0x80000000u };
     QByteArray bytes;
     {
         QDataStream out(&bytes, QIODevice::WriteOnly);
@@ -670,9 +700,9 @@ void TestRawMaterial::orderRoundTripsThroughUndoHistory()
     QVERIFY(dir.isValid());
     const QString history = dir.filePath("HISTORY.DAT");
 
-    const RawMaterial::Order start{11u, 22u, 0xFFFFFFFEu};
-    const RawMaterial::Order sorted{0xFFFFFFFEu, 11u, 22u};
-    const RawMaterial::Order reversed{22u, 11u, 0xFFFFFFFEu};
+    const RawMaterial::Order start { 11u, 22u, 0xFFFFFFFEu };
+    const RawMaterial::Order sorted { 0xFFFFFFFEu, 11u, 22u };
+    const RawMaterial::Order reversed { 22u, 11u, 0xFFFFFFFEu };
     {
         UndoStack stack(nullptr, 10);
         stack.setFileName(history);
