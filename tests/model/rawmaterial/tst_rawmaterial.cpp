@@ -8,7 +8,10 @@
 #include <QVariant>
 #include <QVector>
 
+#include <atomic>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "Odosets.h"
 #include "RawMaterial.h"
@@ -92,6 +95,8 @@ private slots:
     void fieldByName();
 
     void copiesShareOneBlock();
+    void lastSharerFreesTheBlock();
+    void copiesAcrossThreads();
     void fieldsFollowTheirOwnRecord();
     void cloneIsIndependent();
     void cloneRecomputesStaleGuid();
@@ -365,6 +370,66 @@ void TestRawMaterial::copiesShareOneBlock()
     list.clear();
     variant.clear();
     QCOMPARE(QString(copy.Suppliers), QStringLiteral("Grasse"));
+}
+
+void TestRawMaterial::lastSharerFreesTheBlock()
+{
+    // A list held in the block shares its data with the probe for exactly as
+    // long as the block lives.
+    QVector<QString> probe(21, QStringLiteral("remark"));
+    {
+        RawMaterial first;
+        first.RemarkFra = probe;
+        QVERIFY(!probe.isDetached());
+        {
+            RawMaterial second(first);
+            RawMaterial third;
+            third = second;
+            third = third;
+        }
+        QVERIFY(!probe.isDetached()); // others' destruction only lowers the count
+        RawMaterial moved(std::move(first));
+        QVERIFY(!probe.isDetached());
+    }
+    QVERIFY(probe.isDetached()); // the last release destroyed the values
+
+    // Re-assignment releases the old block.
+    RawMaterial holder;
+    holder.RemarkFla = probe;
+    QVERIFY(!probe.isDetached());
+    holder = RawMaterial();
+    QVERIFY(probe.isDetached());
+}
+
+void TestRawMaterial::copiesAcrossThreads()
+{
+    // Worker threads copy and drop records that share one block, as the
+    // parallel material filter does; the count must come back exactly.
+    QVector<QString> probe(21, QStringLiteral("remark"));
+    {
+        RawMaterial shared;
+        shared.RemarkFra = probe;
+        shared.Name = "Iso E";
+        std::vector<std::thread> workers;
+        std::atomic<int> mismatches { 0 };
+        for (int t = 0; t < 4; ++t)
+            workers.emplace_back([&shared, &mismatches] {
+                QList<RawMaterial> kept;
+                for (int i = 0; i < 5000; ++i) {
+                    RawMaterial copy(shared);
+                    if (copy.Name.value() != QLatin1String("Iso E"))
+                        ++mismatches;
+                    kept.append(copy);
+                    if (kept.size() > 50)
+                        kept.removeFirst();
+                }
+            });
+        for (std::thread &worker : workers)
+            worker.join();
+        QCOMPARE(mismatches.load(), 0);
+        QVERIFY(!probe.isDetached());
+    }
+    QVERIFY(probe.isDetached());
 }
 
 void TestRawMaterial::fieldsFollowTheirOwnRecord()
