@@ -1,0 +1,310 @@
+#include "MaterialsBackup.h"
+
+#include "KVFileRMService.h"
+#include "LegacyFiles.h"
+#include "Logger.h"
+#include "ZipArchive.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+const QString originalPathKey = QStringLiteral("OriginalPath");
+const QString backupPathKey = QStringLiteral("BackupPath");
+const QString materialsFileKey = QStringLiteral("MaterialsFile");
+const QString loopFileKey = QStringLiteral("LoopFile");
+const QString zipFileKey = QStringLiteral("ZipFile");
+const QString dateTimeKey = QStringLiteral("DateTime");
+const QString customOptionsKey = QStringLiteral("CustomOptions");
+
+QString joinPath(const QString &folder, const QString &name)
+{
+    if (folder.isEmpty() || folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')))
+        return folder + name;
+    return folder + QLatin1Char('/') + name;
+}
+
+// The loop file's path as the store names it; a store that was only given its
+// materials file names it the way switching to that file would.
+QString loopFileOf(const KVFileRMService &store)
+{
+    if (!store.loopFile().isEmpty())
+        return store.loopFile();
+    const QString materials = store.materialsFile();
+    const int dot = materials.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? materials : materials.left(dot) + QLatin1String("LOOP") + materials.mid(dot);
+}
+
+// The database folder relative to the data directory, likewise.
+QString databaseFolderOf(const KVFileRMService &store)
+{
+    if (!store.databaseFolder().isEmpty())
+        return store.databaseFolder();
+    const QString materials = store.materialsFile();
+    const int slash = materials.lastIndexOf(QLatin1Char('/'));
+    QString folder = slash < 0 ? QString() : materials.left(slash);
+    if (!store.directory().isEmpty())
+        folder.remove(store.directory());
+    return folder;
+}
+
+// "USR1" for "USR1.DAT".
+QString archiveBase(const QString &materialsFile)
+{
+    QString base = QFileInfo(materialsFile).fileName();
+    base.remove(QLatin1String(".DAT"));
+    return base;
+}
+
+// The backup number n of "<base>.<n>.zip", or -1.
+qint64 archiveNumber(const QString &zipName, const QString &base)
+{
+    const QString prefix = base + QLatin1Char('.');
+    const QString suffix = QStringLiteral(".zip");
+    if (!zipName.startsWith(prefix) || !zipName.endsWith(suffix)
+        || zipName.size() <= prefix.size() + suffix.size())
+        return -1;
+    const QString digits = zipName.mid(prefix.size(), zipName.size() - prefix.size() - suffix.size());
+    static const QRegularExpression allDigits(QStringLiteral("^[0-9]{1,9}$"));
+    if (!allDigits.match(digits).hasMatch())
+        return -1;
+    return digits.toLongLong();
+}
+
+// A group name that reads as a decimal number.
+bool groupNumber(const QString &group, qint64 *number)
+{
+    bool ok = false;
+    const qint64 n = group.toLongLong(&ok, 10);
+    if (ok && number)
+        *number = n;
+    return ok;
+}
+
+QString backupsIniPath(const KVFileRMService &store)
+{
+    return findLegacyFile(store.backupsIni());
+}
+
+void writeBackupRecord(QSettings &ini, const BackupPoint &point, qint64 n)
+{
+    ini.beginGroup(QString::number(n));
+    ini.setValue(originalPathKey, point.originalPath());
+    ini.setValue(backupPathKey, point.backupPath());
+    ini.setValue(materialsFileKey, point.materialsFile());
+    ini.setValue(loopFileKey, point.loopFile());
+    ini.setValue(zipFileKey, point.zipFile());
+    ini.setValue(dateTimeKey, point.dateTime());
+    ini.endGroup();
+}
+
+bool settingsWritten(QSettings &ini, const char *operation)
+{
+    ini.sync();
+    if (ini.status() == QSettings::NoError)
+        return true;
+    Logger() << QStringLiteral("%1: the backups file could not be written").arg(QLatin1String(operation))
+             << ini.fileName();
+    return false;
+}
+
+// Moves a complete file over `target`, replacing it in one step.
+bool moveIntoPlace(const QString &source, const QString &target)
+{
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::path(source.toStdU16String()),
+                            std::filesystem::path(target.toStdU16String()), error);
+    if (error) {
+        Logger() << QStringLiteral("restoreBackup: Error moving from %1 to %2: %3")
+                        .arg(source, target, QString::fromStdString(error.message()));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QList<BackupPoint> listBackups(const KVFileRMService &store)
+{
+    QSettings ini(backupsIniPath(store), QSettings::IniFormat);
+    QList<QPair<qint64, QString>> groups;
+    const QStringList names = ini.childGroups();
+    for (const QString &name : names) {
+        qint64 n = 0;
+        if (groupNumber(name, &n))
+            groups.append(qMakePair(n, name));
+    }
+    std::stable_sort(groups.begin(), groups.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+
+    QList<BackupPoint> points;
+    points.reserve(groups.size());
+    for (const auto &group : qAsConst(groups)) {
+        ini.beginGroup(group.second);
+        points.append(BackupPoint(ini.value(originalPathKey, QString()).toString(),
+                                  ini.value(backupPathKey, store.backupsDir()).toString(),
+                                  ini.value(materialsFileKey, QStringLiteral("USR1.DAT")).toString(),
+                                  ini.value(loopFileKey, QStringLiteral("USR1LOOP.DAT")).toString(),
+                                  ini.value(zipFileKey, QStringLiteral("USR1.1.zip")).toString(),
+                                  ini.value(dateTimeKey, QDateTime()).toDateTime()));
+        ini.endGroup();
+    }
+    return points;
+}
+
+bool zipBackup(const KVFileRMService &store)
+{
+    if (store.materialsFile().isEmpty())
+        return false;
+
+    const QString materialsPath = findLegacyFile(store.materialsFile());
+    QFile materials(materialsPath);
+    if (!materials.open(QIODevice::ReadOnly)) {
+        Logger() << QStringLiteral("zipBackup: the materials file cannot be read, no backup made")
+                 << materialsPath;
+        return false;
+    }
+    const QByteArray materialsBytes = materials.readAll();
+    if (materials.error() != QFileDevice::NoError) {
+        Logger() << QStringLiteral("zipBackup: the materials file cannot be read, no backup made")
+                 << materialsPath;
+        return false;
+    }
+    materials.close();
+    const QString loopPath = loopFileOf(store);
+    const QByteArray loopBytes = KVFileRMService::readFileBytes(loopPath);
+
+    // The next number lies past every number in use, by a record or by an
+    // archive of this database lying in the backups folder.
+    const QString base = archiveBase(store.materialsFile());
+    qint64 highest = 0;
+    {
+        QSettings ini(backupsIniPath(store), QSettings::IniFormat);
+        const QStringList groups = ini.childGroups();
+        for (const QString &group : groups) {
+            qint64 n = 0;
+            if (!groupNumber(group, &n))
+                continue;
+            highest = qMax(highest, n);
+            highest = qMax(highest, archiveNumber(ini.value(group + QLatin1Char('/') + zipFileKey).toString(), base));
+        }
+    }
+    const QString backupsDir = store.backupsDir();
+    const QStringList archives = QDir(backupsDir.isEmpty() ? QStringLiteral(".") : backupsDir)
+                                     .entryList({base + QStringLiteral(".*.zip")}, QDir::Files);
+    for (const QString &archive : archives)
+        highest = qMax(highest, archiveNumber(archive, base));
+    const qint64 n = highest + 1;
+
+    const QString zipName = QStringLiteral("%1.%2.zip").arg(base).arg(n);
+    const QString materialsName = QFileInfo(store.materialsFile()).fileName();
+    const QString loopName = QFileInfo(loopPath).fileName();
+    QString error;
+    if (!ZipArchive::write(joinPath(backupsDir, zipName),
+                           {qMakePair(materialsName, materialsBytes), qMakePair(loopName, loopBytes)},
+                           &error)) {
+        Logger() << QStringLiteral("Zip error") << error;
+        return false;
+    }
+
+    const BackupPoint point(databaseFolderOf(store), backupsDir, materialsName, loopName, zipName,
+                            QDateTime::currentDateTime());
+    QSettings ini(backupsIniPath(store), QSettings::IniFormat);
+    writeBackupRecord(ini, point, n);
+    return settingsWritten(ini, "zipBackup");
+}
+
+bool restoreBackup(const KVFileRMService &store, const BackupPoint &point, const QString &targetFolder)
+{
+    const QStringList names = {point.materialsFile(), point.loopFile()};
+    for (const QString &name : {point.zipFile(), point.materialsFile(), point.loopFile()}) {
+        if (!ZipArchive::isPlainName(name)) {
+            Logger() << QStringLiteral("restoreBackup: refused file name in the backup record") << name;
+            return false;
+        }
+    }
+
+    QString destination = targetFolder;
+    if (destination.isEmpty()) {
+        destination = point.originalPath();
+        if (QDir::isRelativePath(destination) && !store.directory().isEmpty())
+            destination = QDir(store.directory()).filePath(destination);
+    }
+    if (destination.isEmpty()) {
+        Logger() << QStringLiteral("restoreBackup: the backup names no folder to restore into");
+        return false;
+    }
+
+    const QString archivePath = joinPath(point.backupPath(), point.zipFile());
+    const ZipArchive archive(archivePath);
+    if (!archive.isValid()) {
+        Logger() << QStringLiteral("Zip error:") << archivePath;
+        return false;
+    }
+    if (!QDir().mkpath(destination)) {
+        Logger() << QStringLiteral("restoreBackup: Couldn't create directory %1").arg(destination);
+        return false;
+    }
+
+    // Both files are extracted beside their destination first, so that a
+    // damaged or refused entry leaves the database as it was.
+    QTemporaryDir staging(joinPath(destination, QStringLiteral(".restore-XXXXXX")));
+    if (!staging.isValid()) {
+        Logger() << QStringLiteral("restoreBackup: no staging folder in %1").arg(destination);
+        return false;
+    }
+    const qint64 caps[] = {maxRestoredMaterialsSize, maxRestoredLoopSize};
+    for (int i = 0; i < names.size(); ++i) {
+        QString error;
+        if (!archive.extract(names.at(i), joinPath(staging.path(), names.at(i)), caps[i], &error)) {
+            Logger() << QStringLiteral("restoreBackup:") << error << archivePath;
+            return false;
+        }
+    }
+    for (const QString &name : names) {
+        if (!moveIntoPlace(joinPath(staging.path(), name), joinPath(destination, name)))
+            return false;
+    }
+    return true;
+}
+
+void trimBackups(const KVFileRMService &store, int keep)
+{
+    QList<BackupPoint> points = listBackups(store);
+    QSettings ini(backupsIniPath(store), QSettings::IniFormat);
+    const QStringList groups = ini.childGroups();
+    for (const QString &group : groups)
+        ini.remove(group);
+    const int kept = qMax(0, qMin(keep, points.size()));
+    for (int i = 0; i < kept; ++i)
+        writeBackupRecord(ini, points.at(i), i);
+    settingsWritten(ini, "trimBackups");
+}
+
+bool customOptions(const KVFileRMService &store, unsigned int &options)
+{
+    options = 0;
+    if (store.updateSettingsIni().isEmpty())
+        return true;
+    const QSettings ini(findLegacyFile(store.updateSettingsIni()), QSettings::IniFormat);
+    options = ini.value(customOptionsKey, 0u).toUInt();
+    return true;
+}
+
+bool setCustomOptions(const KVFileRMService &store, unsigned int options)
+{
+    if (store.updateSettingsIni().isEmpty())
+        return true;
+    QSettings ini(findLegacyFile(store.updateSettingsIni()), QSettings::IniFormat);
+    ini.setValue(customOptionsKey, options);
+    return true;
+}
