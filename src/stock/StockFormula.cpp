@@ -213,13 +213,18 @@ QString StockFormula::dateTimeText(const QDateTime &dateTime)
 QDate StockFormula::stockDate(const QString &text)
 {
     const QLocale c = QLocale::c();
-    static const char *const patterns[] = {"yyyy/MM/dd", "dd/MM/yy", "dd.MM.yy", "ddd-dd-MMM-yy"};
+    static const char *const patterns[] = {"yyyy/MM/dd", "dd/MM/yy", "dd.MM.yy"};
     QDate date;
     for (const char *pattern : patterns) {
         date = c.toDate(text, QLatin1String(pattern));
         if (date.isValid())
             break;
     }
+    // "Sat-21-Mar-15": the day name is checked against the year read as
+    // 19yy, which fails for nearly every later year, so it is skipped.
+    if (!date.isValid() && text.size() > 4 && text.at(3) == QLatin1Char('-')
+        && text.at(0).isLetter() && text.at(1).isLetter() && text.at(2).isLetter())
+        date = c.toDate(text.mid(4), QStringLiteral("dd-MMM-yy"));
     if (!date.isValid()) {
         QString numbered = text;
         for (int n = 0; n < 12; ++n)

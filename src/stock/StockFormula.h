@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QExplicitlySharedDataPointer>
 #include <QList>
+#include <QMetaType>
 #include <QSharedData>
 #include <QString>
 
@@ -93,3 +94,5 @@ public:
 private:
     QExplicitlySharedDataPointer<StockFormulaData> d;
 };
+
+Q_DECLARE_METATYPE(StockFormula)

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QExplicitlySharedDataPointer>
+#include <QMetaType>
 #include <QSharedData>
 #include <QString>
 
@@ -76,3 +77,5 @@ public:
 private:
     QExplicitlySharedDataPointer<InOutData> d;
 };
+
+Q_DECLARE_METATYPE(StockInOut)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QExplicitlySharedDataPointer>
+#include <QMetaType>
 #include <QSharedData>
 #include <QString>
 
@@ -91,3 +92,5 @@ public:
 private:
     QExplicitlySharedDataPointer<StockData> d;
 };
+
+Q_DECLARE_METATYPE(StockInfo)
