@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+#include "RawMaterial.h"
+
+// The materials database as the rest of the program sees it. The one
+// implementation is KVFileRMService.
+//
+// Look-ups that answer a reference hand out the store's own entry: it shares
+// its values with every other copy of the material, and stays valid until the
+// store loads another database. A look-up that finds nothing answers an empty
+// (not valid) material and leaves the store as it was.
+class IRMService
+{
+public:
+    virtual ~IRMService() = default;
+
+    // Reads the materials file; answers the visible materials.
+    virtual QList<RawMaterial> loadMaterials() = 0;
+
+    virtual QList<RawMaterial> visibleMaterials() = 0;
+    virtual QList<RawMaterial> hiddenMaterials() = 0;
+    virtual QList<RawMaterial> allMaterials() = 0;
+
+    virtual RawMaterial &materialById(qint64 id) = 0;
+    virtual RawMaterial &materialByGuid(RawMaterial::GUID guid) = 0;
+    // The stock reference is trimmed and its '*' marks are ignored.
+    virtual RawMaterial &materialByStockRef(const QString &stockRef) = 0;
+    // A copy of the material with that SKU ('*' marks ignored).
+    virtual RawMaterial materialBySku(const QString &sku) = 0;
+    // Computes the material's guid and keeps the material under it, in memory only.
+    virtual RawMaterial &cacheMaterial(RawMaterial &material) = 0;
+    // True when one of the reference materials carries a price above 1.
+    virtual bool hasReferencePrices() = 0;
+    // True once a material has been saved with the modified mark.
+    virtual bool wasModified() = 0;
+    // By name (" TM" ignored, any case); `partial` finds the first material
+    // whose name contains the text, hyphens and blanks alike.
+    virtual RawMaterial &materialByName(const QString &name, bool partial) = 0;
+
+    // Writes the material's record. A material with a negative Position is new
+    // and goes after the last record; one without an Id gets one. Sets
+    // CreatedNow, and Position and Id where they are assigned.
+    virtual bool saveMaterial(RawMaterial &material, bool markModified) = 0;
+    // Renames a material, keeping the old name in its synonyms.
+    virtual bool renameMaterial(int id, const QString &newName) = 0;
+    // Writes an independent copy of `material` over the stored material with
+    // the same Id, or as a new record when there is none.
+    virtual bool replaceMaterial(const RawMaterial &material) = 0;
+    virtual bool isMarkedModified(int id) = 0;
+    virtual void setMarkedModified(int id, bool mark) = 0;
+    // The next Id for one of the user's own materials, from 100000 up.
+    virtual qint64 nextUserMaterialId() = 0;
+};

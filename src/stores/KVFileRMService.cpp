@@ -1,0 +1,572 @@
+#include "KVFileRMService.h"
+
+#include "AtomicFile.h"
+#include "LegacyFiles.h"
+#include "Logger.h"
+#include "MaterialRecord.h"
+#include "RecordUtils.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QtConcurrent>
+
+#include <numeric>
+
+namespace {
+
+const QString lastUserIdKey = QStringLiteral("LastUsersMaterialId");
+constexpr qint64 firstUserMaterialId = 100000;
+// Records decoded together: about 5 MB of the file at a time.
+constexpr qint64 recordsPerChunk = 1024;
+
+// Two records share their values when their fields read from one block.
+bool sharesBlock(const RawMaterial &a, const RawMaterial &b)
+{
+    return &a.Name.value() == &b.Name.value();
+}
+
+// The Id field of a record holds six characters.
+bool idFitsRecord(qint64 id)
+{
+    return id <= 999999 && id >= -99999;
+}
+
+QString nameKey(const QString &name)
+{
+    QString key = name;
+    key.remove(QLatin1String(" TM"));
+    return key.toUpper();
+}
+
+QString starless(const QString &text)
+{
+    QString key = text;
+    key.remove(QLatin1Char('*'));
+    return key;
+}
+
+// The key of a stock-reference or SKU look-up; empty when nothing is left of it.
+QString lookupKey(const QString &text)
+{
+    const QString key = starless(text.trimmed());
+    return key.trimmed().isEmpty() ? QString() : key;
+}
+
+} // namespace
+
+KVFileRMService::KVFileRMService(const QString &modifiedMaterialsIni, const QString &materialsFile,
+                                 const QString &backupsDir, const QString &backupsIni,
+                                 const QString &updateSettingsIni)
+    : m_materialsFile(materialsFile)
+    , m_modifiedMaterialsIni(modifiedMaterialsIni)
+    , m_backupsDir(backupsDir)
+    , m_backupsIni(backupsIni)
+    , m_updateSettingsIni(updateSettingsIni)
+{
+}
+
+KVFileRMService::~KVFileRMService() = default;
+
+// --- paths -----------------------------------------------------------------
+
+void KVFileRMService::setFile(const QString &materialsFile)
+{
+    m_materialsFile = materialsFile;
+    const int dot = materialsFile.lastIndexOf(QLatin1Char('.'));
+    m_loopFile = dot < 0 ? materialsFile
+                         : materialsFile.left(dot) + QLatin1String("LOOP") + materialsFile.mid(dot);
+    const int slash = materialsFile.lastIndexOf(QLatin1Char('/'));
+    m_databaseFolder = slash < 0 ? QString() : materialsFile.left(slash);
+    if (!m_directory.isEmpty())
+        m_databaseFolder.remove(m_directory);
+}
+
+void KVFileRMService::setMaterialsFile(const QString &materialsFile)
+{
+    m_materialsFile = materialsFile;
+}
+
+void KVFileRMService::setDirectory(const QString &directory)
+{
+    m_directory = directory;
+}
+
+void KVFileRMService::setBackupsDir(const QString &backupsDir)
+{
+    m_backupsDir = backupsDir;
+}
+
+void KVFileRMService::setModifiedMaterialsFile(const QString &modifiedMaterialsIni)
+{
+    m_modifiedMaterialsIni = modifiedMaterialsIni;
+}
+
+void KVFileRMService::setBackupsFile(const QString &backupsIni)
+{
+    m_backupsIni = backupsIni;
+}
+
+void KVFileRMService::setUpdateSettingsIni(const QString &updateSettingsIni)
+{
+    m_updateSettingsIni = updateSettingsIni;
+}
+
+void KVFileRMService::onUsr(const QString &usr)
+{
+    m_usr = usr;
+}
+
+QString KVFileRMService::resolvedMaterialsFile() const
+{
+    return findLegacyFile(m_materialsFile);
+}
+
+QString KVFileRMService::loopFilePath() const
+{
+    const QString folder = QFileInfo(resolvedMaterialsFile()).absolutePath();
+    return findLegacyFile(folder + QLatin1Char('/') + m_usr + QLatin1String("LOOP.DAT"));
+}
+
+QByteArray KVFileRMService::readFileBytes(const QString &path)
+{
+    QFile file(findLegacyFile(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+// --- indexes ---------------------------------------------------------------
+
+RawMaterial *KVFileRMService::keep(const RawMaterial &material)
+{
+    // A material the store already holds keeps its entry object.
+    for (RawMaterial *held : {m_all.value(material.Id), m_guids.value(material.guid)}) {
+        if (held && sharesBlock(*held, material))
+            return held;
+    }
+    m_pool.push_back(std::make_unique<RawMaterial>(material));
+    return m_pool.back().get();
+}
+
+void KVFileRMService::clearIndexes()
+{
+    m_visible.clear();
+    m_hidden.clear();
+    m_all.clear();
+    m_guids.clear();
+    m_names.clear();
+    m_stockRefs.clear();
+    m_skus.clear();
+    m_visibleList.clear();
+    m_hiddenList.clear();
+    m_allList.clear();
+    listsChanged();
+    m_pool.clear();
+}
+
+void KVFileRMService::indexMaterial(RawMaterial *entry)
+{
+    const RawMaterial &m = *entry;
+    if (!m.isValid())
+        return;
+    const qint64 id = m.Id;
+    if (m.Hidden)
+        m_hidden.insert(id, entry);
+    else
+        m_visible.insert(id, entry);
+    m_all.insert(id, entry);
+    m_guids.insert(m.guid.value(), entry);
+    m_names.insert(nameKey(m.Name), entry);
+    m_stockRefs.insert(starless(m.StockRef6), entry);
+    const QString sku = m.SKU;
+    if (!sku.isEmpty())
+        m_skus.insert(starless(sku), entry);
+    listsChanged();
+}
+
+void KVFileRMService::listsChanged()
+{
+    m_visibleListValid = false;
+    m_hiddenListValid = false;
+    m_allListValid = false;
+}
+
+RawMaterial &KVFileRMService::emptyMaterial()
+{
+    // A new block, so that a caller who changed the last empty material it was
+    // given does not see its change here again.
+    m_defaultMaterial = RawMaterial();
+    return m_defaultMaterial;
+}
+
+QList<RawMaterial> KVFileRMService::valuesOf(const QHash<qint64, RawMaterial *> &index) const
+{
+    QList<RawMaterial> list;
+    list.reserve(index.size());
+    for (const RawMaterial *m : index) {
+        if (m->isValid())
+            list.append(*m);
+    }
+    return list;
+}
+
+// --- loading ---------------------------------------------------------------
+
+QList<RawMaterial> KVFileRMService::loadMaterials()
+{
+    clearIndexes();
+
+    QFile file(resolvedMaterialsFile());
+    if (m_materialsFile.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return visibleMaterials();
+    const qint64 size = file.size();
+    const qint64 step = size < 512000 ? 1 : size / 512000;
+    const qint64 slotCount = size / MaterialRecord::Size;
+    m_pool.reserve(static_cast<size_t>(slotCount));
+    m_visible.reserve(static_cast<int>(slotCount));
+    m_all.reserve(static_cast<int>(slotCount));
+    m_guids.reserve(static_cast<int>(slotCount));
+    m_names.reserve(static_cast<int>(slotCount));
+    m_stockRefs.reserve(static_cast<int>(slotCount));
+
+    // Large pieces of the file are decoded in parallel; the materials are
+    // then indexed strictly in record order, so that of two records with one
+    // key the later one wins, and progress is reported in order.
+    std::vector<char> buffer(static_cast<size_t>(recordsPerChunk * MaterialRecord::Size));
+    std::vector<std::unique_ptr<RawMaterial>> decoded;
+    std::vector<int> positions;
+    qint64 first = 1; // record number of the chunk's first record
+    while (first <= slotCount) {
+        const qint64 wanted = qMin(recordsPerChunk, slotCount - first + 1);
+        const qint64 got = file.read(buffer.data(), wanted * MaterialRecord::Size);
+        if (got <= 0)
+            break;
+        const int count = static_cast<int>(got / MaterialRecord::Size);
+        decoded.clear();
+        decoded.resize(static_cast<size_t>(count));
+        positions.resize(static_cast<size_t>(count));
+        std::iota(positions.begin(), positions.end(), 0);
+        const char *bytes = buffer.data();
+        QtConcurrent::blockingMap(positions, [&](const int &i) {
+            auto material = std::make_unique<RawMaterial>();
+            decodeRecordInto(bytes + static_cast<qint64>(i) * MaterialRecord::Size, first + i,
+                             *material);
+            if (material->isValid())
+                decoded[static_cast<size_t>(i)] = std::move(material);
+        });
+        for (int i = 0; i < count; ++i) {
+            if (decoded[static_cast<size_t>(i)]) {
+                m_pool.push_back(std::move(decoded[static_cast<size_t>(i)]));
+                indexMaterial(m_pool.back().get());
+            }
+            const qint64 n = first + i;
+            if (n % step == 0)
+                emit progress(double(n) * MaterialRecord::Size / double(size) * 100.0);
+        }
+        first += count;
+        if (count < wanted)
+            break;
+    }
+    return visibleMaterials();
+}
+
+// --- lists -----------------------------------------------------------------
+
+QList<RawMaterial> KVFileRMService::visibleMaterials()
+{
+    if (!m_visibleListValid) {
+        m_visibleList = valuesOf(m_visible);
+        m_visibleListValid = true;
+    }
+    return m_visibleList;
+}
+
+QList<RawMaterial> KVFileRMService::hiddenMaterials()
+{
+    if (!m_hiddenListValid) {
+        m_hiddenList = valuesOf(m_hidden);
+        m_hiddenListValid = true;
+    }
+    return m_hiddenList;
+}
+
+QList<RawMaterial> KVFileRMService::allMaterials()
+{
+    if (!m_allListValid) {
+        m_allList = valuesOf(m_all);
+        m_allListValid = true;
+    }
+    return m_allList;
+}
+
+// --- look-ups --------------------------------------------------------------
+
+RawMaterial &KVFileRMService::materialById(qint64 id)
+{
+    RawMaterial *m = m_all.value(id);
+    return m ? *m : emptyMaterial();
+}
+
+RawMaterial &KVFileRMService::materialByGuid(RawMaterial::GUID guid)
+{
+    RawMaterial *m = guid == 0 ? nullptr : m_guids.value(guid);
+    return m ? *m : emptyMaterial();
+}
+
+RawMaterial &KVFileRMService::materialByStockRef(const QString &stockRef)
+{
+    const QString key = lookupKey(stockRef);
+    RawMaterial *m = key.isEmpty() ? nullptr : m_stockRefs.value(key);
+    return m ? *m : emptyMaterial();
+}
+
+RawMaterial KVFileRMService::materialBySku(const QString &sku)
+{
+    const QString key = lookupKey(sku);
+    RawMaterial *m = key.isEmpty() ? nullptr : m_skus.value(key);
+    return m ? *m : RawMaterial();
+}
+
+RawMaterial &KVFileRMService::cacheMaterial(RawMaterial &material)
+{
+    material.calculateGuid();
+    RawMaterial *entry = keep(material);
+    m_guids.insert(material.guid.value(), entry);
+    return *entry;
+}
+
+bool KVFileRMService::hasReferencePrices()
+{
+    static const qint64 referenceIds[] = {5, 52, 339, 271};
+    for (qint64 id : referenceIds) {
+        const RawMaterial *m = m_all.value(id);
+        if (m && m->isValid() && m->ArtPrice > 1.0)
+            return true;
+    }
+    return false;
+}
+
+bool KVFileRMService::wasModified()
+{
+    return m_modified;
+}
+
+RawMaterial &KVFileRMService::materialByName(const QString &name, bool partial)
+{
+    QString q = name;
+    q.remove(QLatin1String(" TM"));
+    if (q.trimmed().isEmpty())
+        return emptyMaterial();
+
+    if (!partial) {
+        RawMaterial *m = m_names.value(q.toUpper());
+        if (m && m->isValid() && !m->Name.value().isEmpty())
+            return *m;
+        return emptyMaterial();
+    }
+
+    QString q2 = q;
+    q2.replace(QLatin1Char('-'), QLatin1Char(' '));
+    for (RawMaterial *m : qAsConst(m_all)) {
+        if (!m->isValid())
+            continue;
+        QString a = m->Name;
+        a.remove(QLatin1Char(','));
+        QString b = a;
+        b.replace(QLatin1Char('-'), QLatin1Char(' '));
+        if (a.contains(q, Qt::CaseInsensitive) || b.contains(q, Qt::CaseInsensitive)
+            || b.contains(q2, Qt::CaseInsensitive))
+            return *m;
+    }
+    return emptyMaterial();
+}
+
+// --- saving ----------------------------------------------------------------
+
+bool KVFileRMService::idTaken(qint64 id, qint64 position) const
+{
+    const RawMaterial *held = m_all.value(id);
+    return held && held->isValid() && held->Position != position;
+}
+
+bool KVFileRMService::drawFreeId(RawMaterial &m)
+{
+    const qint64 position = m.Position;
+    if (m.Private) {
+        const qint64 start = nextUserMaterialId();
+        qint64 id = start;
+        while (idTaken(id, position))
+            ++id;
+        if (id != start && !m_modifiedMaterialsIni.isEmpty()) {
+            // Keep the counter past the Id drawn.
+            QSettings settings(findLegacyFile(m_modifiedMaterialsIni), QSettings::IniFormat);
+            settings.setValue(lastUserIdKey, id + 1);
+        }
+        m.Id = id;
+        return true;
+    }
+    qint64 id = qMax<qint64>(1, position);
+    while (id < firstUserMaterialId && idTaken(id, position))
+        ++id;
+    if (id >= firstUserMaterialId)
+        return false;
+    m.Id = id;
+    return true;
+}
+
+void KVFileRMService::writeLoopFile()
+{
+    // The count lets other parts of the program show the size of a database
+    // without reading it; a loop file that cannot be written is left as it was.
+    AtomicFile::save(loopFilePath(), QByteArray::number(m_all.size()));
+}
+
+bool KVFileRMService::saveMaterial(RawMaterial &m, bool markModified)
+{
+    if (m_visible.isEmpty())
+        loadMaterials();
+
+    m.CreatedNow = QDateTime::currentDateTime();
+    const QString path = resolvedMaterialsFile();
+    const bool isNew = m.Position < 0;
+    if (isNew)
+        m.Position = QFileInfo(path).size() / MaterialRecord::Size + 1;
+    if (m.Id <= 0)
+        m.Id = m.Private ? nextUserMaterialId() : qint64(m.Position);
+    if (isNew && idTaken(m.Id, m.Position)) {
+        const qint64 taken = m.Id;
+        if (!drawFreeId(m)) {
+            Logger() << QStringLiteral("saveMaterial: no free Id for a new material; Id %1 is taken")
+                                .arg(taken);
+            return false;
+        }
+        Logger() << QStringLiteral("saveMaterial: Id %1 is held by another material, the new "
+                                   "material gets Id %2")
+                            .arg(taken)
+                            .arg(m.Id.value());
+    }
+    if (!idFitsRecord(m.Id)) {
+        Logger() << QStringLiteral("saveMaterial: Id %1 does not fit the materials file")
+                            .arg(m.Id.value());
+        return false;
+    }
+
+    char record[MaterialRecord::Size];
+    encodeRecord(record, m);
+    const qint64 offset = (m.Position - 1) * MaterialRecord::Size;
+    switch (patchFile(path, offset, record, MaterialRecord::Size)) {
+    case PatchResult::Ok:
+        break;
+    case PatchResult::OpenFailed:
+        if (!m_materialsFile.isEmpty())
+            Logger() << QStringLiteral("saveRecord: Error opening file: '%1'").arg(path);
+        return false;
+    case PatchResult::SeekFailed:
+        Logger() << QStringLiteral("Error seeking file %1 to %2").arg(path).arg(offset);
+        return false;
+    case PatchResult::WriteFailed:
+        Logger() << QStringLiteral("Error saving to file: %1").arg(path);
+        return false;
+    }
+
+    m.calculateGuid();
+    if (markModified) {
+        m_modified = true;
+        setMarkedModified(static_cast<int>(m.Id.value()), true);
+    }
+    RawMaterial *entry = keep(m);
+    if (!isNew) {
+        if (m.Hidden)
+            m_visible.remove(m.Id);
+        else
+            m_hidden.remove(m.Id);
+    }
+    indexMaterial(entry);
+    writeLoopFile();
+    return true;
+}
+
+bool KVFileRMService::renameMaterial(int id, const QString &newName)
+{
+    RawMaterial *held = m_all.value(id);
+    if (!held || !held->isValid())
+        return false;
+    RawMaterial r(*held);
+    const QString oldName = r.Name;
+    const QString oldSynonyms = r.Synonyms;
+    r.Name = newName;
+    if (!oldSynonyms.contains(oldName, Qt::CaseInsensitive))
+        r.Synonyms = oldName + QLatin1String(" : ") + oldSynonyms;
+    if (saveMaterial(r, true))
+        return true;
+    // The record was not written: the material keeps its name in memory too.
+    r.Name = oldName;
+    r.Synonyms = oldSynonyms;
+    return false;
+}
+
+bool KVFileRMService::replaceMaterial(const RawMaterial &m)
+{
+    // The stored material must be known before deciding between its record
+    // and a new one.
+    if (m_visible.isEmpty())
+        loadMaterials();
+    const int id = static_cast<int>(m.Id.value());
+    const RawMaterial *held = m_all.value(id);
+    const qint64 position = held && held->isValid() ? qint64(held->Position) : -1;
+
+    RawMaterial q = m.clone();
+    // A clone starts without these; the replacement keeps the given ones.
+    q.PerfumeUses = m.PerfumeUses;
+    q.FlavourUses = m.FlavourUses;
+    q.OccursIn = m.OccursIn;
+    q.BlendsWith = m.BlendsWith;
+    q.odoset_description = m.odoset_description;
+    q.CatalogName = m.CatalogName;
+    q.SKU = m.SKU;
+    q.Image = m.Image;
+    q.Description = m.Description;
+    q.PdfLink = m.PdfLink;
+    q.Private = m.Private;
+    q.Id = id;
+    q.DbId = id;
+    q.Position = position;
+    return saveMaterial(q, false);
+}
+
+// --- modification marks ----------------------------------------------------
+
+bool KVFileRMService::isMarkedModified(int id)
+{
+    if (m_modifiedMaterialsIni.isEmpty())
+        return false;
+    const QSettings settings(findLegacyFile(m_modifiedMaterialsIni), QSettings::IniFormat);
+    return !settings.value(QString::number(id)).toString().isEmpty();
+}
+
+void KVFileRMService::setMarkedModified(int id, bool mark)
+{
+    if (m_modifiedMaterialsIni.isEmpty())
+        return;
+    QSettings settings(findLegacyFile(m_modifiedMaterialsIni), QSettings::IniFormat);
+    if (mark)
+        settings.setValue(QString::number(id),
+                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss")));
+    else
+        settings.remove(QString::number(id));
+}
+
+qint64 KVFileRMService::nextUserMaterialId()
+{
+    if (m_modifiedMaterialsIni.isEmpty())
+        return firstUserMaterialId;
+    QSettings settings(findLegacyFile(m_modifiedMaterialsIni), QSettings::IniFormat);
+    bool ok = false;
+    qint64 id = settings.value(lastUserIdKey, firstUserMaterialId).toLongLong(&ok);
+    if (!ok)
+        id = firstUserMaterialId;
+    settings.setValue(lastUserIdKey, id + 1);
+    return id;
+}

@@ -1,0 +1,128 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+#include "IRMService.h"
+#include "RawMaterial.h"
+
+// The materials store: the whole materials database of one user in memory,
+// indexed by Id (visible, hidden and all materials), guid, name, stock
+// reference and SKU, written back one 5120-byte record at a time.
+//
+// Beside the materials file lie the loop file (the material count) and the
+// modified-materials INI file (the user's change marks and the counter of the
+// user's own material Ids).
+//
+// The store has no lock: nothing else may use an instance while it loads.
+class KVFileRMService : public QObject, public IRMService
+{
+    Q_OBJECT
+
+public:
+    KVFileRMService(const QString &modifiedMaterialsIni, const QString &materialsFile,
+                    const QString &backupsDir, const QString &backupsIni,
+                    const QString &updateSettingsIni);
+    ~KVFileRMService() override;
+
+    QList<RawMaterial> loadMaterials() override;
+
+    QList<RawMaterial> visibleMaterials() override;
+    QList<RawMaterial> hiddenMaterials() override;
+    QList<RawMaterial> allMaterials() override;
+
+    RawMaterial &materialById(qint64 id) override;
+    RawMaterial &materialByGuid(RawMaterial::GUID guid) override;
+    RawMaterial &materialByStockRef(const QString &stockRef) override;
+    RawMaterial materialBySku(const QString &sku) override;
+    RawMaterial &cacheMaterial(RawMaterial &material) override;
+    bool hasReferencePrices() override;
+    bool wasModified() override;
+    RawMaterial &materialByName(const QString &name, bool partial) override;
+
+    bool saveMaterial(RawMaterial &material, bool markModified) override;
+    bool renameMaterial(int id, const QString &newName) override;
+    bool replaceMaterial(const RawMaterial &material) override;
+    bool isMarkedModified(int id) override;
+    void setMarkedModified(int id, bool mark) override;
+    qint64 nextUserMaterialId() override;
+
+    // The whole content of a file; empty when it cannot be read.
+    static QByteArray readFileBytes(const QString &path);
+
+    QString materialsFile() const { return m_materialsFile; }
+    QString loopFile() const { return m_loopFile; }
+    QString databaseFolder() const { return m_databaseFolder; }
+    QString modifiedMaterialsIni() const { return m_modifiedMaterialsIni; }
+    QString directory() const { return m_directory; }
+    QString usr() const { return m_usr; }
+    QString backupsDir() const { return m_backupsDir; }
+    QString backupsIni() const { return m_backupsIni; }
+    QString updateSettingsIni() const { return m_updateSettingsIni; }
+
+public slots:
+    // Switches to another materials file; the owner then calls loadMaterials.
+    // Also sets the loop file (the name with "LOOP" before its last '.') and
+    // the database folder (the file's folder without the data directory).
+    void setFile(const QString &materialsFile);
+    void setMaterialsFile(const QString &materialsFile);
+    void setDirectory(const QString &directory);
+    void setBackupsDir(const QString &backupsDir);
+    void setModifiedMaterialsFile(const QString &modifiedMaterialsIni);
+    void setBackupsFile(const QString &backupsIni);
+    void setUpdateSettingsIni(const QString &updateSettingsIni);
+    void onUsr(const QString &usr);
+
+signals:
+    // Percentage of the materials file read so far, about a hundred times
+    // during a load of a large file.
+    void progress(double percent);
+
+private:
+    // One object per stored material; the indexes point into this pool, so
+    // the references handed out stay valid until the next load.
+    RawMaterial *keep(const RawMaterial &material);
+    void clearIndexes();
+    void indexMaterial(RawMaterial *material);
+    void listsChanged();
+    RawMaterial &emptyMaterial();
+    QList<RawMaterial> valuesOf(const QHash<qint64, RawMaterial *> &index) const;
+    QString resolvedMaterialsFile() const;
+    QString loopFilePath() const;
+    void writeLoopFile();
+    bool idTaken(qint64 id, qint64 position) const;
+    bool drawFreeId(RawMaterial &material);
+
+    QHash<qint64, RawMaterial *> m_visible;
+    QHash<qint64, RawMaterial *> m_hidden;
+    QHash<qint64, RawMaterial *> m_all;
+    QHash<qint64, RawMaterial *> m_guids;
+    QHash<QString, RawMaterial *> m_names;
+    QHash<QString, RawMaterial *> m_stockRefs;
+    QHash<QString, RawMaterial *> m_skus;
+    bool m_modified = false;
+    QString m_materialsFile;
+    QString m_loopFile;
+    QString m_databaseFolder;
+    QString m_modifiedMaterialsIni;
+    QString m_directory;
+    QString m_usr = QStringLiteral("USR1");
+    QString m_backupsDir;
+    QString m_backupsIni;
+    QString m_updateSettingsIni;
+    RawMaterial m_defaultMaterial;
+
+    std::vector<std::unique_ptr<RawMaterial>> m_pool;
+    // The index lists as last handed out; rebuilt after the indexes change.
+    QList<RawMaterial> m_visibleList;
+    QList<RawMaterial> m_hiddenList;
+    QList<RawMaterial> m_allList;
+    bool m_visibleListValid = false;
+    bool m_hiddenListValid = false;
+    bool m_allListValid = false;
+};

@@ -1,0 +1,538 @@
+#include "KVFileRMService.h"
+#include "MaterialRecord.h"
+#include "RawMaterial.h"
+#include "TestEnvironment.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+RawMaterial material(qint64 id, const QString &name, const QString &stockRef = QString(),
+                     bool hidden = false)
+{
+    RawMaterial m;
+    m.Id = id;
+    m.Name = name;
+    m.StockRef6 = stockRef;
+    m.Hidden = hidden;
+    m.CLass2 = "RM";
+    m.Synonyms = QStringLiteral("syn %1").arg(id);
+    m.CreatedNow = QDateTime(QDate(2020, 1, 1), QTime(0, 0));
+    return m;
+}
+
+QByteArray record(const RawMaterial &m)
+{
+    QByteArray bytes(MaterialRecord::Size, '\0');
+    encodeRecord(bytes.data(), m);
+    return bytes;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), qint64(bytes.size()));
+}
+
+// Record n of a materials file, decoded.
+RawMaterial recordOf(const QString &path, qint64 n)
+{
+    const QByteArray bytes = fileBytes(path).mid(int((n - 1) * MaterialRecord::Size), MaterialRecord::Size);
+    if (bytes.size() < MaterialRecord::Size)
+        return RawMaterial();
+    return decodeRecord(bytes.constData(), n);
+}
+
+QSet<qint64> idsOf(const QList<RawMaterial> &list)
+{
+    QSet<qint64> ids;
+    for (const RawMaterial &m : list)
+        ids.insert(m.Id);
+    return ids;
+}
+
+// A database folder with a materials file of `records` numbered materials
+// ("Material n", Id n) and a store pointed at it.
+struct Database
+{
+    QTemporaryDir dir;
+    QString materials = dir.filePath("USR1.DAT");
+    QString ini = dir.filePath("ModifiedMaterials.ini");
+    KVFileRMService store{ini, materials, "Backups", "BACKUP.DAT", "UpdateOptions.ini"};
+
+    explicit Database(int records)
+    {
+        QByteArray bytes;
+        for (int n = 1; n <= records; ++n)
+            bytes += record(material(n, QStringLiteral("Material %1").arg(n),
+                                     QStringLiteral("0RM%1").arg(n, 5, 10, QLatin1Char('0'))));
+        if (records > 0)
+            writeBytes(materials, bytes);
+    }
+};
+
+} // namespace
+
+class TestKVFileRMService : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void loadFillsEveryIndex()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("USR1.DAT");
+        QByteArray bytes;
+        bytes += record(material(1, "Rose", "0ZW00165*"));
+        bytes += QByteArray(MaterialRecord::Size, '\0'); // a free slot
+        bytes += record(material(3, "Jasmine Absolute", "0JA00003", true));
+        bytes += record(material(4, "Rose Oxide, laevo", "0RO00004"));
+        bytes += record(material(100000, "My Vanilla", "0VA00005"));
+        bytes += QByteArray(100, 'x'); // a short trailing record is ignored
+        writeBytes(path, bytes);
+
+        KVFileRMService store(dir.filePath("ModifiedMaterials.ini"), path, "Backups", "BACKUP.DAT",
+                              "UpdateOptions.ini");
+        const QList<RawMaterial> visible = store.loadMaterials();
+        QCOMPARE(idsOf(visible), (QSet<qint64>{1, 4, 100000}));
+        QCOMPARE(idsOf(store.visibleMaterials()), (QSet<qint64>{1, 4, 100000}));
+        QCOMPARE(idsOf(store.hiddenMaterials()), QSet<qint64>{3});
+        QCOMPARE(idsOf(store.allMaterials()), (QSet<qint64>{1, 3, 4, 100000}));
+
+        QCOMPARE(store.materialById(4).Position.value(), 4LL);
+        QCOMPARE(store.materialById(3).Position.value(), 3LL);
+        QVERIFY(store.materialById(100000).Private);
+        const RawMaterial rose = store.materialById(1);
+        QCOMPARE(store.materialByGuid(rose.guid).Name.value(), QStringLiteral("Rose"));
+
+        // Stock references: blanks and '*' do not matter.
+        QCOMPARE(&store.materialByStockRef("  0ZW00165*"), &store.materialByStockRef("0ZW00165"));
+        QCOMPARE(store.materialByStockRef("0ZW00165").Id.value(), 1LL);
+        QCOMPARE(store.materialByStockRef("0JA00003").Id.value(), 3LL);
+
+        // Names: " TM" and letter case do not matter; partial look-ups treat
+        // hyphens as blanks and ignore commas.
+        QCOMPARE(store.materialByName("Rose TM", false).Id.value(), 1LL);
+        QCOMPARE(store.materialByName("ROSE", false).Id.value(), 1LL);
+        QCOMPARE(store.materialByName("rose-oxide", true).Id.value(), 4LL);
+        QCOMPARE(store.materialByName("oxide laevo", true).Id.value(), 4LL);
+        QVERIFY(!store.materialByName("Rose Ox", false).isValid());
+        QVERIFY(!store.materialByName("Patchouli", true).isValid());
+    }
+
+    void missesAnswerEmptyAndChangeNothing_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("absent Id") << 0 << "999";
+        QTest::newRow("absent guid") << 1 << "12345";
+        QTest::newRow("guid 0") << 1 << "0";
+        QTest::newRow("absent stock reference") << 2 << "0XX99999";
+        QTest::newRow("empty stock reference") << 2 << "";
+        QTest::newRow("stock reference of stars and blanks") << 2 << " * ";
+        QTest::newRow("absent SKU") << 3 << "SKU-9";
+        QTest::newRow("empty SKU") << 3 << "*";
+        QTest::newRow("absent name") << 4 << "Patchouli";
+        QTest::newRow("empty name, partial") << 5 << "  ";
+        QTest::newRow("only TM, partial") << 5 << " TM";
+    }
+
+    void missesAnswerEmptyAndChangeNothing()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, key);
+        Database db(3);
+        db.store.loadMaterials();
+        const auto lookUp = [&]() -> RawMaterial {
+            switch (kind) {
+            case 0: return db.store.materialById(key.toLongLong());
+            case 1: return db.store.materialByGuid(key.toUInt());
+            case 2: return db.store.materialByStockRef(key);
+            case 3: return db.store.materialBySku(key);
+            case 4: return db.store.materialByName(key, false);
+            default: return db.store.materialByName(key, true);
+            }
+        };
+        RawMaterial miss = lookUp();
+        QVERIFY(!miss.isValid());
+        QCOMPARE(miss.Name.value(), QString());
+        // A caller that writes into the empty answer does not see it again.
+        miss.Name = "scribbled";
+        QCOMPARE(lookUp().Name.value(), QString());
+
+        QCOMPARE(db.store.allMaterials().size(), 3);
+        QCOMPARE(db.store.visibleMaterials().size(), 3);
+        db.store.materialById(3).Name = "Renamed in memory";
+        QVERIFY(db.store.saveMaterial(db.store.materialById(3), false));
+        QCOMPARE(fileBytes(QFileInfo(db.materials).absolutePath() + "/USR1LOOP.DAT"), QByteArray("3"));
+    }
+
+    void progressIsReportedAboutAHundredTimes()
+    {
+        Database db(200); // 1,024,000 bytes: one signal every second record
+        QSignalSpy spy(&db.store, &KVFileRMService::progress);
+        QCOMPARE(db.store.loadMaterials().size(), 200);
+        QCOMPARE(spy.count(), 100);
+        double last = 0;
+        for (const QList<QVariant> &signal : spy) {
+            QVERIFY(signal.at(0).toDouble() > last);
+            last = signal.at(0).toDouble();
+        }
+        QCOMPARE(last, 100.0);
+    }
+
+    void laterRecordWinsEqualKeys()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("USR1.DAT");
+        writeBytes(path, record(material(7, "Rose", "0RS1")) + record(material(7, "Rose two", "0RS1")));
+        KVFileRMService store("", path, "", "", "");
+        store.loadMaterials();
+        QCOMPARE(store.materialById(7).Position.value(), 2LL);
+        QCOMPARE(store.materialByStockRef("0RS1").Position.value(), 2LL);
+        QCOMPARE(store.materialByName("Rose", false).Position.value(), 1LL);
+        QCOMPARE(store.allMaterials().size(), 1);
+    }
+
+    void missingOrEmptyFileLoadsNothing()
+    {
+        QTemporaryDir dir;
+        KVFileRMService store(dir.filePath("ModifiedMaterials.ini"), dir.filePath("USR1.DAT"), "", "", "");
+        QVERIFY(store.loadMaterials().isEmpty());
+        writeBytes(dir.filePath("USR1.DAT"), QByteArray());
+        QVERIFY(store.loadMaterials().isEmpty());
+
+        RawMaterial m = material(0, "Bergamot");
+        m.Position = -1;
+        QVERIFY(store.saveMaterial(m, false));
+        QCOMPARE(m.Position.value(), 1LL);
+        QCOMPARE(m.Id.value(), 1LL);
+        QCOMPARE(recordOf(dir.filePath("USR1.DAT"), 1).Name.value(), QStringLiteral("Bergamot"));
+    }
+
+    void newMaterialGoesAfterTheLastRecord()
+    {
+        Database db(10);
+        db.store.loadMaterials();
+        RawMaterial m = material(0, "Galbanum");
+        const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+        QVERIFY(db.store.saveMaterial(m, true));
+
+        QCOMPARE(m.Position.value(), 11LL);
+        QCOMPARE(m.Id.value(), 11LL);
+        QVERIFY(m.CreatedNow.value() >= before);
+        QVERIFY(m.isValid());
+        QCOMPARE(fileBytes(db.materials).size(), 11 * MaterialRecord::Size);
+        const RawMaterial stored = recordOf(db.materials, 11);
+        QCOMPARE(stored.Name.value(), QStringLiteral("Galbanum"));
+        QCOMPARE(stored.Id.value(), 11LL);
+        QCOMPARE(recordOf(db.materials, 10).Name.value(), QStringLiteral("Material 10"));
+
+        QCOMPARE(fileBytes(db.dir.filePath("USR1LOOP.DAT")), QByteArray("11"));
+        QVERIFY(db.store.wasModified());
+        QVERIFY(db.store.isMarkedModified(11));
+        QVERIFY(!db.store.isMarkedModified(10));
+        const QString mark = QSettings(db.ini, QSettings::IniFormat).value("11").toString();
+        QVERIFY(QDateTime::fromString(mark, "yyyyMMddhhmmss").isValid());
+
+        QCOMPARE(&db.store.materialById(11), &db.store.materialByName("GALBANUM", false));
+        QCOMPARE(db.store.visibleMaterials().size(), 11);
+        db.store.setMarkedModified(11, false);
+        QVERIFY(!db.store.isMarkedModified(11));
+    }
+
+    void privateMaterialsCountFrom100000()
+    {
+        Database db(2);
+        db.store.loadMaterials();
+        RawMaterial a = material(0, "My accord");
+        a.Private = true;
+        RawMaterial b = material(0, "My base");
+        b.Private = true;
+        QVERIFY(db.store.saveMaterial(a, false));
+        QVERIFY(db.store.saveMaterial(b, false));
+        QCOMPARE(a.Id.value(), 100000LL);
+        QCOMPARE(b.Id.value(), 100001LL);
+        QCOMPARE(a.Position.value(), 3LL);
+        QCOMPARE(b.Position.value(), 4LL);
+        QCOMPARE(QSettings(db.ini, QSettings::IniFormat).value("LastUsersMaterialId").toLongLong(), 100002LL);
+        QVERIFY(!db.store.wasModified());
+
+        KVFileRMService fresh(db.dir.filePath("Other.ini"), db.materials, "", "", "");
+        QCOMPARE(fresh.nextUserMaterialId(), 100000LL);
+        QCOMPARE(fresh.nextUserMaterialId(), 100001LL);
+        fresh.loadMaterials();
+        QVERIFY(fresh.materialById(100001).Private);
+    }
+
+    void newIdsNeverCollide()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("USR1.DAT");
+        const QString ini = dir.filePath("ModifiedMaterials.ini");
+        writeBytes(path, record(material(1, "One")) + record(material(2, "Two"))
+                           + record(material(5, "Five")) + record(material(100000, "Own one")));
+        KVFileRMService store(ini, path, "", "", "");
+        store.loadMaterials();
+
+        // An explicit Id held by another material; the record number 5 is
+        // taken as an Id too, so the next free one is drawn.
+        RawMaterial a = material(2, "Newcomer");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Id 2 is held by another material.*Id 6"));
+        QVERIFY(store.saveMaterial(a, false));
+        QCOMPARE(a.Position.value(), 5LL);
+        QCOMPARE(a.Id.value(), 6LL);
+        QCOMPARE(store.materialById(2).Name.value(), QStringLiteral("Two"));
+
+        // The record number of a new material is held as an Id.
+        RawMaterial b = material(0, "Second newcomer");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Id 6 is held by another material.*Id 7"));
+        QVERIFY(store.saveMaterial(b, false));
+        QCOMPARE(b.Position.value(), 6LL);
+        QCOMPARE(b.Id.value(), 7LL);
+
+        // A user counter that points at a taken Id moves past it.
+        RawMaterial c = material(0, "Own two");
+        c.Private = true;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Id 100000 is held by another material.*Id 100001"));
+        QVERIFY(store.saveMaterial(c, false));
+        QCOMPARE(c.Id.value(), 100001LL);
+        QCOMPARE(QSettings(ini, QSettings::IniFormat).value("LastUsersMaterialId").toLongLong(), 100002LL);
+        QCOMPARE(store.materialById(100000).Name.value(), QStringLiteral("Own one"));
+
+        // Every record still reads back with its own Id.
+        KVFileRMService reread("", path, "", "", "");
+        reread.loadMaterials();
+        QCOMPARE(idsOf(reread.allMaterials()), (QSet<qint64>{1, 2, 5, 6, 7, 100000, 100001}));
+    }
+
+    void idsThatDoNotFitAreRefused()
+    {
+        Database db(3);
+        db.store.loadMaterials();
+        const QByteArray before = fileBytes(db.materials);
+
+        RawMaterial big = material(1000000, "Seven digits");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Id 1000000 does not fit"));
+        QVERIFY(!db.store.saveMaterial(big, false));
+        QCOMPARE(fileBytes(db.materials), before);
+        QVERIFY(!db.store.materialById(1000000).isValid());
+
+        RawMaterial &existing = db.store.materialById(2);
+        existing.Id = 1234567;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Id 1234567 does not fit"));
+        QVERIFY(!db.store.saveMaterial(existing, false));
+        QCOMPARE(fileBytes(db.materials), before);
+        existing.Id = 2;
+
+        QSettings(db.ini, QSettings::IniFormat).setValue("LastUsersMaterialId", 999999);
+        RawMaterial last = material(0, "Last own");
+        last.Private = true;
+        QVERIFY(db.store.saveMaterial(last, false));
+        QCOMPARE(last.Id.value(), 999999LL);
+        RawMaterial over = material(0, "One too many");
+        over.Private = true;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Id 1000000 does not fit"));
+        QVERIFY(!db.store.saveMaterial(over, false));
+    }
+
+    void hidingMovesBetweenLists()
+    {
+        Database db(3);
+        db.store.loadMaterials();
+        RawMaterial m = db.store.materialById(2);
+        m.Hidden = true;
+        QVERIFY(db.store.saveMaterial(m, false));
+        QCOMPARE(idsOf(db.store.visibleMaterials()), (QSet<qint64>{1, 3}));
+        QCOMPARE(idsOf(db.store.hiddenMaterials()), QSet<qint64>{2});
+        QCOMPARE(db.store.allMaterials().size(), 3);
+        QVERIFY(recordOf(db.materials, 2).Hidden);
+        QCOMPARE(fileBytes(db.materials).mid(2 * MaterialRecord::Size - 5120 + 66, 4), QByteArray("$!Ma"));
+
+        m.Hidden = false;
+        QVERIFY(db.store.saveMaterial(m, false));
+        QCOMPARE(idsOf(db.store.visibleMaterials()), (QSet<qint64>{1, 2, 3}));
+        QVERIFY(db.store.hiddenMaterials().isEmpty());
+    }
+
+    void renameKeepsTheOldName()
+    {
+        Database db(8);
+        db.store.loadMaterials();
+        QVERIFY(db.store.renameMaterial(7, "New name"));
+        const RawMaterial m = db.store.materialById(7);
+        QCOMPARE(m.Name.value(), QStringLiteral("New name"));
+        QCOMPARE(m.Synonyms.value(), QStringLiteral("Material 7 : syn 7"));
+        QCOMPARE(recordOf(db.materials, 7).Name.value(), QStringLiteral("New name"));
+        QVERIFY(db.store.isMarkedModified(7));
+        QCOMPARE(db.store.materialByName("new name", false).Id.value(), 7LL);
+
+        // Synonyms that already hold the old name (in any case) stay as they are.
+        QVERIFY(db.store.renameMaterial(7, "Material 7"));
+        QCOMPARE(db.store.materialById(7).Synonyms.value(), QStringLiteral("New name : Material 7 : syn 7"));
+        db.store.materialById(3).Synonyms = "also sold as MATERIAL 3";
+        QVERIFY(db.store.renameMaterial(3, "Other"));
+        QCOMPARE(db.store.materialById(3).Synonyms.value(), QStringLiteral("also sold as MATERIAL 3"));
+
+        QVERIFY(!db.store.renameMaterial(99, "Nobody"));
+    }
+
+    void failedRenameRestoresNameAndSynonyms()
+    {
+        Database db(3);
+        db.store.loadMaterials();
+        db.store.setMaterialsFile(db.dir.filePath("gone/USR1.DAT"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("saveRecord: Error opening file: '.*gone/USR1.DAT'"));
+        QVERIFY(!db.store.renameMaterial(2, "New name"));
+        QCOMPARE(db.store.materialById(2).Name.value(), QStringLiteral("Material 2"));
+        QCOMPARE(db.store.materialById(2).Synonyms.value(), QStringLiteral("syn 2"));
+        QVERIFY(!db.store.isMarkedModified(2));
+        QVERIFY(!db.store.wasModified());
+    }
+
+    void failedSaveLeavesFilesAlone()
+    {
+        Database db(3);
+        db.store.loadMaterials();
+        db.store.setMaterialsFile(db.dir.filePath("gone/USR1.DAT"));
+        RawMaterial m = material(0, "Lost");
+        m.Private = true;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("saveRecord: Error opening file"));
+        QVERIFY(!db.store.saveMaterial(m, true));
+        QCOMPARE(db.store.allMaterials().size(), 3);
+        QVERIFY(!QFile::exists(db.dir.filePath("USR1LOOP.DAT")));
+        QVERIFY(!db.store.isMarkedModified(int(m.Id.value())));
+        // The Id drawn is used up all the same.
+        QCOMPARE(db.store.nextUserMaterialId(), 100001LL);
+    }
+
+    void replaceWritesAnIndependentCopy()
+    {
+        Database db(5);
+        db.store.loadMaterials();
+        RawMaterial incoming = material(4, "Material 4 improved", "0RM00004");
+        incoming.Position = 99; // from another database
+        incoming.PerfumeUses = "soap, candles";
+        incoming.BlendsWith = "musk";
+        QVERIFY(db.store.replaceMaterial(incoming));
+
+        RawMaterial &stored = db.store.materialById(4);
+        QCOMPARE(stored.Position.value(), 4LL);
+        QCOMPARE(stored.Name.value(), QStringLiteral("Material 4 improved"));
+        QCOMPARE(stored.PerfumeUses.value(), QStringLiteral("soap, candles"));
+        QCOMPARE(fileBytes(db.materials).size(), 5 * MaterialRecord::Size);
+        const RawMaterial onDisk = recordOf(db.materials, 4);
+        QCOMPARE(onDisk.Name.value(), QStringLiteral("Material 4 improved"));
+        QCOMPARE(onDisk.PerfumeUses.value().trimmed(), QStringLiteral("soap, candles"));
+        QCOMPARE(onDisk.BlendsWith.value().trimmed(), QStringLiteral("musk"));
+        QVERIFY(!db.store.isMarkedModified(4));
+        incoming.Name = "Changed afterwards";
+        QCOMPARE(stored.Name.value(), QStringLiteral("Material 4 improved"));
+        QCOMPARE(incoming.Position.value(), 99LL);
+
+        RawMaterial absent = material(50, "From the update");
+        QVERIFY(db.store.replaceMaterial(absent));
+        QCOMPARE(db.store.materialById(50).Position.value(), 6LL);
+        QCOMPARE(recordOf(db.materials, 6).Id.value(), 50LL);
+    }
+
+    void replaceOnAStoreNotYetLoaded()
+    {
+        Database db(3);
+        RawMaterial incoming = material(2, "Material 2 new", "0RM00002");
+        QVERIFY(db.store.replaceMaterial(incoming));
+        QCOMPARE(fileBytes(db.materials).size(), 3 * MaterialRecord::Size);
+        QCOMPARE(recordOf(db.materials, 2).Name.value(), QStringLiteral("Material 2 new"));
+    }
+
+    void skuAndCache()
+    {
+        Database db(3);
+        db.store.loadMaterials();
+        RawMaterial m = db.store.materialById(2);
+        m.SKU = "SKU-2*";
+        QVERIFY(db.store.saveMaterial(m, false));
+        QCOMPARE(db.store.materialBySku(" SKU-2 ").Id.value(), 2LL);
+        QCOMPARE(db.store.materialBySku("SKU-2*").Id.value(), 2LL);
+
+        RawMaterial outside = material(77, "Only in a formula", "0XX00077");
+        RawMaterial &cached = db.store.cacheMaterial(outside);
+        QVERIFY(outside.guid.value() != 0);
+        QCOMPARE(&db.store.materialByGuid(outside.guid), &cached);
+        QCOMPARE(db.store.allMaterials().size(), 3);
+        QVERIFY(!db.store.materialById(77).isValid());
+    }
+
+    void referencePrices()
+    {
+        Database db(60);
+        db.store.loadMaterials();
+        QVERIFY(!db.store.hasReferencePrices());
+        QCOMPARE(db.store.allMaterials().size(), 60);
+        RawMaterial m = db.store.materialById(52);
+        m.ArtPrice = 1.0;
+        QVERIFY(!db.store.hasReferencePrices());
+        m.ArtPrice = 1.5;
+        QVERIFY(db.store.hasReferencePrices());
+    }
+
+    void pathsFollowTheirSlots()
+    {
+        KVFileRMService store("ModifiedMaterials.ini", "USR1.DAT", "Backups", "BACKUP.DAT", "UpdateOptions.ini");
+        QCOMPARE(store.materialsFile(), QStringLiteral("USR1.DAT"));
+        QCOMPARE(store.usr(), QStringLiteral("USR1"));
+        QCOMPARE(store.loopFile(), QString());
+        store.setDirectory("D:/data/");
+        store.setFile("D:/data/User/Default/USR1.DAT");
+        QCOMPARE(store.databaseFolder(), QStringLiteral("User/Default"));
+        QCOMPARE(store.loopFile(), QStringLiteral("D:/data/User/Default/USR1LOOP.DAT"));
+        store.setFile("D:/data/User/Default/USR1");
+        QCOMPARE(store.loopFile(), QStringLiteral("D:/data/User/Default/USR1"));
+        store.setMaterialsFile("elsewhere/USR2.DAT");
+        QCOMPARE(store.materialsFile(), QStringLiteral("elsewhere/USR2.DAT"));
+        QCOMPARE(store.databaseFolder(), QStringLiteral("User/Default"));
+    }
+
+    void loopFileFollowsTheUserName()
+    {
+        Database db(2);
+        db.store.onUsr("USR7");
+        db.store.loadMaterials();
+        QVERIFY(db.store.saveMaterial(db.store.materialById(1), false));
+        QCOMPARE(fileBytes(db.dir.filePath("USR7LOOP.DAT")), QByteArray("2"));
+    }
+
+    void filesFromAnotherLetterCase()
+    {
+        Database db(3);
+        QVERIFY(QFile::rename(db.materials, db.dir.filePath("usr1.dat")));
+        writeBytes(db.dir.filePath("Usr1Loop.dat"), "3");
+        QSettings(db.dir.filePath("modifiedmaterials.INI"), QSettings::IniFormat).setValue("2", "20200101000000");
+
+        QCOMPARE(db.store.loadMaterials().size(), 3);
+        QVERIFY(db.store.isMarkedModified(2));
+        RawMaterial m = material(0, "Added");
+        QVERIFY(db.store.saveMaterial(m, true));
+        QStringList files = QDir(db.dir.path()).entryList(QDir::Files);
+        files.sort(Qt::CaseSensitive);
+        QCOMPARE(files, (QStringList{"Usr1Loop.dat", "modifiedmaterials.INI", "usr1.dat"}));
+        QCOMPARE(fileBytes(db.dir.filePath("usr1.dat")).size(), 4 * MaterialRecord::Size);
+        QCOMPARE(fileBytes(db.dir.filePath("Usr1Loop.dat")), QByteArray("4"));
+        QCOMPARE(KVFileRMService::readFileBytes(db.dir.filePath("USR1LOOP.DAT")), QByteArray("4"));
+    }
+};
+
+BRELVIK_TEST_MAIN(TestKVFileRMService)
+#include "tst_kvfilermservice.moc"
