@@ -49,17 +49,15 @@ void BM_CopyDestroy100k(benchmark::State &state)
 }
 BENCHMARK(BM_CopyDestroy100k)->Unit(benchmark::kMillisecond);
 
-// 100,000 records constructed, each copied once, then all destroyed.
+// 100,000 records constructed, each copied once, both destroyed.
 void BM_ConstructCopyDestroy100k(benchmark::State &state)
 {
     for (auto _ : state) {
-        QVector<RawMaterial> records;
-        records.reserve(100000);
         for (int i = 0; i < 100000; ++i) {
             RawMaterial m;
-            records.append(m);
+            RawMaterial copy(m);
+            benchmark::DoNotOptimize(&copy);
         }
-        benchmark::DoNotOptimize(records.data());
     }
     state.SetItemsProcessed(state.iterations() * 100000);
 }
