@@ -1,0 +1,372 @@
+#include "KVFileDatabase.h"
+#include "MeasureUnits.h"
+#include "Singleton.h"
+#include "TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(bytes);
+}
+
+QList<StockInOut> movements(qint64 id, int count)
+{
+    QList<StockInOut> list;
+    const QDateTime start(QDate(2024, 1, 1), QTime(9, 15, 30));
+    for (int n = 0; n < count; ++n) {
+        list << StockInOut(id, start.addDays(n).addSecs(n * 61), n % 2 ? 0.0 : 1.25 + n,
+                           n % 2 ? 0.5 : 0.0, 12.5 + n, n % 3 ? 0.0 : 0.01, 100.0 - n,
+                           QString("PO %1").arg(n));
+    }
+    return list;
+}
+
+} // namespace
+
+class TestStockFiles : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_root;
+    QString m_stock;
+
+    static MeasureUnits *units() { return Singleton<MeasureUnits>::instance(); }
+
+    KVFileDatabase database() const
+    {
+        return KVFileDatabase(m_root.filePath("godwizard.ini"), m_stock,
+                              m_root.filePath("units.ini"), m_root.filePath("currency.ini"));
+    }
+
+    QString stockFile(qint64 id) const { return m_stock + QString("/STK%1.KVS").arg(id); }
+    QString movementsFile(qint64 id) const { return m_stock + QString("/InOut%1.KVS").arg(id); }
+
+    static void compareMovements(const QList<StockInOut> &actual, const QList<StockInOut> &expected)
+    {
+        QCOMPARE(actual.size(), expected.size());
+        for (int n = 0; n < actual.size(); ++n) {
+            QCOMPARE(actual.at(n).dateTime(), expected.at(n).dateTime());
+            QCOMPARE(actual.at(n).stockIn(), expected.at(n).stockIn());
+            QCOMPARE(actual.at(n).stockOut(), expected.at(n).stockOut());
+            QCOMPARE(actual.at(n).price(), expected.at(n).price());
+            QCOMPARE(actual.at(n).waste(), expected.at(n).waste());
+            QCOMPARE(actual.at(n).balance(), expected.at(n).balance());
+            QCOMPARE(actual.at(n).reference(), expected.at(n).reference());
+            QCOMPARE(actual.at(n).materialId(), expected.at(n).materialId());
+        }
+    }
+
+private slots:
+    void init()
+    {
+        m_stock = m_root.filePath("Stock");
+        QDir(m_stock).removeRecursively();
+        QVERIFY(QDir().mkpath(m_stock));
+        units()->clear();
+        units()->addUnit("g", "grams", 1.0, "weight");
+        units()->addUnit("kg", "kilograms", 1000.0, "weight");
+        QVERIFY(units()->setStoredUnit("g"));
+        QVERIFY(units()->setDisplayedUnit("kg"));
+    }
+
+    void neitherFile()
+    {
+        KVFileDatabase db = database();
+        StockInfo info;
+        QList<StockInOut> list = movements(4, 3);
+        QVERIFY(db.readStockInfo(4, info, list, 2.75));
+        QVERIFY(list.isEmpty());
+        QCOMPARE(info.priceLastPurchase(), 2.75);
+        QCOMPARE(info.averagePrice(), 2.75);
+        QCOMPARE(info.priceForCalculations(), 2.75);
+        QCOMPARE(info.minimumStockLevel(), 1.0);   // 1000 g shown in kg
+        QCOMPARE(info.minimumStockUse(), 0.0001); // 0.1 g
+    }
+
+    void roundTripInTheStoredUnit()
+    {
+        KVFileDatabase db = database();
+        StockInfo info(2.5, 0.75, 10, 3.2, 3.1, 3.3, 1.5, "1,5", 400, 30, "12/3", 1.5, 0.2, "");
+        const QList<StockInOut> written = movements(7, 150);
+        QVERIFY(db.writeStockInfo(7, info, written, "ROSE ABSOLUTE TEST", "RAT-1"));
+
+        // The caller's records keep their displayed-unit values.
+        QCOMPARE(info.actualStock(), 2.5);
+        QCOMPARE(written.at(0).stockIn(), 1.25);
+
+        const QList<QByteArray> lines = readAll(stockFile(7)).split('\n');
+        QCOMPARE(lines.size(), 1 + 200 + 1); // the last line feed leaves an empty piece
+        QCOMPARE(lines.at(0),
+                 QByteArray("\"ROSE ABSOLUTE TEST\",\"RAT-1\",\"2500\",\"750\",\"1750\",\"10000\","
+                            "\"3.2\",\"3.1\",\"3.3\",\"1500\",\"1,5\",\"400\",\"30\",\"12/3\","
+                            "\"1.5\",\"200\",,"));
+        QCOMPARE(lines.at(1), QByteArray("\"01-01-2024\",\"1250.00\",\"\",\"10.00\",\"100000.00\","
+                                         "\"PO 0\""));
+        QCOMPARE(lines.at(151), QByteArray("\"\",\"\",\"\",\"\",\"\",\"\""));
+        QCOMPARE(lines.at(200), QByteArray("\"\",\"\",\"\",\"\",\"\",\"\""));
+        const QList<QByteArray> current = readAll(movementsFile(7)).split('\n');
+        QCOMPARE(current.size(), 151);
+        QCOMPARE(current.at(1), QByteArray("\"02-01-2024@09:16:31\",\"\",\"500.00\",\"13.50\",\"\","
+                                           "\"99000.00\",\"PO 1\""));
+
+        StockInfo back;
+        QList<StockInOut> read;
+        QVERIFY(db.readStockInfo(7, back, read, 99));
+        QCOMPARE(back.actualStock(), 2.5);
+        QCOMPARE(back.scheduledForUse(), 0.75);
+        QCOMPARE(back.onOrder(), 10.0);
+        QCOMPARE(back.priceLastPurchase(), 3.2);
+        QCOMPARE(back.averagePrice(), 3.1);
+        QCOMPARE(back.priceForCalculations(), 3.3);
+        QCOMPARE(back.minimumStockLevel(), 1.5);
+        QCOMPARE(back.packingSizes(), QString("1,5"));
+        QCOMPARE(back.storageLife(), 400);
+        QCOMPARE(back.leadTime(), 30);
+        QCOMPARE(back.accumulatedUse(), QString("12/3"));
+        QCOMPARE(back.weighingAdjustment(), 1.5);
+        QCOMPARE(back.minimumStockUse(), 0.2);
+        compareMovements(read, written);
+
+        // Writing the same records again gives the same files.
+        const QByteArray before = readAll(stockFile(7)) + readAll(movementsFile(7));
+        QVERIFY(db.writeStockInfo(7, back, read, "ROSE ABSOLUTE TEST", "RAT-1"));
+        QCOMPARE(readAll(stockFile(7)) + readAll(movementsFile(7)), before);
+    }
+
+    void noFillerFromTwoHundredMovements_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("200") << 200;
+        QTest::newRow("250") << 250;
+    }
+
+    void noFillerFromTwoHundredMovements()
+    {
+        QFETCH(int, count);
+        KVFileDatabase db = database();
+        QVERIFY(db.writeStockInfo(3, StockInfo(), movements(3, count), "VETIVER TEST", ""));
+        QCOMPARE(readAll(stockFile(3)).count('\n'), 1 + count);
+        QVERIFY(!readAll(stockFile(3)).contains("\"\",\"\",\"\",\"\",\"\",\"\""));
+    }
+
+    void oldFormOnly()
+    {
+        // An older installation: stock file with exactly 200 movements, no
+        // movements file, no filler line.
+        KVFileDatabase db = database();
+        QVERIFY(db.writeStockInfo(9, StockInfo(), movements(9, 200), "OLD TEST", "O-9"));
+        QVERIFY(QFile::remove(movementsFile(9)));
+        StockInfo info;
+        QList<StockInOut> read;
+        QVERIFY(db.readStockInfo(9, info, read, 0));
+        QCOMPARE(read.size(), 200);
+        QCOMPARE(read.last().dateTime(), QDateTime(QDate(2024, 1, 1).addDays(199), QTime(0, 0)));
+        QCOMPARE(read.last().price(), 0.0);
+        QCOMPARE(read.last().reference(), QString("PO 199"));
+        QCOMPARE(read.first().stockIn(), 1.25);
+        QCOMPARE(read.at(1).stockIn(), 0.0); // written as an empty field
+    }
+
+    void movementsFileMerge()
+    {
+        // Both files hold the movement of 2 March, the movements file alone the one of 3 March.
+        writeAll(stockFile(5),
+                 "\"JASMINE TEST\",\"J\",\"1000\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\","
+                 "\"\",\"\",\"\",,\n"
+                 "\"01-03-2024\",\"500.00\",\"\",\"\",\"500.00\",\"A\"\n"
+                 "\"02-03-2024\",\"\",\"100.00\",\"\",\"400.00\",\"B\"\n"
+                 "\"\",\"\",\"\",\"\",\"\",\"\"\n");
+        writeAll(movementsFile(5),
+                 "\"02-03-2024@16:45:00\",\"\",\"100.00\",\"4.20\",\"\",\"400.00\",\"B\"\n"
+                 "\n"
+                 "\"03-03-2024@08:00:00\",\"50.00\",\"\",\"\",\"\",\"450.00\",\"C\"\n");
+        KVFileDatabase db = database();
+        StockInfo info;
+        QList<StockInOut> read;
+        QVERIFY(db.readStockInfo(5, info, read, 0));
+        QCOMPARE(read.size(), 3);
+        QCOMPARE(read.at(0).dateTime(), QDateTime(QDate(2024, 3, 1), QTime(0, 0)));
+        QCOMPARE(read.at(1).dateTime(), QDateTime(QDate(2024, 3, 2), QTime(16, 45)));
+        QCOMPARE(read.at(1).price(), 4.2);
+        QCOMPARE(read.at(1).stockOut(), 0.1);
+        QCOMPARE(read.at(2).reference(), QString("C"));
+        QCOMPARE(read.at(2).balance(), 0.45);
+        QCOMPARE(info.actualStock(), 1.0);
+        // Empty numbers read as 0, the default levels are not kept.
+        QCOMPARE(info.minimumStockLevel(), 0.0);
+        QCOMPARE(info.storageLife(), 0);
+    }
+
+    void quotesAndCommasInTexts()
+    {
+        KVFileDatabase db = database();
+        QList<StockInOut> list;
+        list << StockInOut(6, QDateTime(QDate(2024, 5, 1), QTime(10, 0)), 1, 0, 2, 0, 1,
+                           "order 12, part 2")
+             << StockInOut(6, QDateTime(QDate(2024, 5, 2), QTime(10, 0)), 0, 0.5, 0, 0, 0.5,
+                           "the \"big\" one");
+        QVERIFY(db.writeStockInfo(6, StockInfo(), list, "OUD \"SPECIAL\" TEST", "C,1"));
+        QCOMPARE(list.at(1).reference(), QString("the \"big\" one"));
+
+        const QStringList fields =
+            KVFileDatabase::splitStockFields(QString::fromUtf8(readAll(stockFile(6))));
+        QCOMPARE(fields.at(0), QString("OUD 'SPECIAL' TEST"));
+        QCOMPARE(fields.at(1), QString("C,1"));
+        QCOMPARE(fields.at(10), QString("1,5,10,25,50,100,180"));
+
+        StockInfo info;
+        QList<StockInOut> read;
+        QVERIFY(db.readStockInfo(6, info, read, 0));
+        QCOMPARE(read.size(), 2);
+        QCOMPARE(read.at(0).reference(), QString("order 12, part 2"));
+        QCOMPARE(read.at(0).price(), 2.0);
+        QCOMPARE(read.at(1).reference(), QString("the 'big' one"));
+        QCOMPARE(read.at(1).balance(), 0.5);
+        QCOMPARE(info.packingSizes(), QString("1,5,10,25,50,100,180"));
+    }
+
+    void fieldSplitter_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("fields");
+        QTest::newRow("single commas separate") << "\"a\",\"b\"" << QStringList({"a", "b"});
+        QTest::newRow("two commas add one") << "\"a\",,\"b\"" << QStringList({"a", "", "b"});
+        QTest::newRow("commas before a line end")
+            << "\"a\",,\n\"b\"" << QStringList({"a", "", "", "b"});
+        QTest::newRow("trailing commas") << "\"a\",," << QStringList({"a", "", ""});
+        QTest::newRow("trimmed, comma inside") << "\" x, y \"" << QStringList({"x, y"});
+        QTest::newRow("unclosed") << "\"a\",\"b" << QStringList({"a", "b"});
+        QTest::newRow("nothing") << "" << QStringList();
+    }
+
+    void fieldSplitter()
+    {
+        QFETCH(QString, text);
+        QTEST(KVFileDatabase::splitStockFields(text), "fields");
+    }
+
+    void unwritableStockFolder()
+    {
+        KVFileDatabase db(QString(), m_root.filePath("no/such/folder"), QString(), QString());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Couldn't open file for writing"));
+        QVERIFY(!db.writeStockInfo(1, StockInfo(), movements(1, 2), "X", "Y"));
+    }
+
+    void clearStockAfterBackup()
+    {
+        writeAll(stockFile(1), "one");
+        writeAll(movementsFile(1), "one");
+        writeAll(m_stock + "/stk2.kvs", "two");
+        writeAll(m_stock + "/STOCKUSE.DAT", "log");
+        writeAll(m_stock + "/notes.txt", "notes");
+        KVFileDatabase db = database();
+        QVERIFY(db.clearStock());
+        QCOMPARE(QDir(m_stock).entryList(QDir::Files, QDir::Name),
+                 QStringList({"STOCKUSE.DAT", "notes.txt"}));
+        const QString generation = m_stock + "/Backup/Stock.000";
+        QCOMPARE(QDir(generation).entryList(QDir::Files, QDir::Name),
+                 QStringList({"InOut1.KVS", "STK1.KVS", "STOCKUSE.DAT", "notes.txt", "stk2.kvs"}));
+        QCOMPARE(readAll(generation + "/stk2.kvs"), QByteArray("two"));
+    }
+
+    void clearStockWithoutBackupDeletesNothing()
+    {
+        writeAll(stockFile(1), "one");
+        writeAll(movementsFile(1), "one");
+        writeAll(m_stock + "/Backup", "a file where the backup folder must go");
+        KVFileDatabase db = database();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Couldn't create directory"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("nothing deleted"));
+        QVERIFY(!db.clearStock());
+        QVERIFY(QFile::exists(stockFile(1)));
+        QVERIFY(QFile::exists(movementsFile(1)));
+    }
+
+    void stockFormulasLog()
+    {
+        const QString log = m_stock + "/STOCKUSE.DAT";
+        writeAll(log, "\"AMBER1 (10.0000) 01/Feb/24@ 10:00:00#00000= 10#00012=10.0000\"\n"
+                      "\n"
+                      "&!\"AMBER2 (5.0000) 02/Feb/24@ 11:00:00#00000= 5#00012=5.0000\" &! Canceled "
+                      "03/Feb/24@ 12:00:00 - spilt !&\r\n"
+                      "\"AMBER3 (2.0000) 04/Feb/24@ 13:00:00#00000= 2#00345=2.0000\"\n");
+        KVFileDatabase db = database();
+        db.setMaterialLookup([](qint64 id) {
+            RawMaterial m;
+            if (id == 12) {
+                m.Id = 12;
+                m.Name = "LABDANUM TEST";
+                m.calculateGuid();
+            }
+            return m;
+        });
+        QList<StockFormula> formulas = db.readStockFormulas();
+        QCOMPARE(formulas.size(), 3);
+        for (int n = 0; n < 3; ++n)
+            QCOMPARE(formulas.at(n).number(), n + 1);
+        QVERIFY(formulas.at(1).isCanceled());
+        QCOMPARE(formulas.at(1).note(), QString("spilt"));
+        const QList<MaterialPair> materials = db.stockFormulaMaterials(formulas.at(0));
+        QCOMPARE(materials.size(), 1);
+        QCOMPARE(QString(materials.at(0).material.Name), QString("LABDANUM TEST"));
+        QCOMPARE(materials.at(0).amount, 10.0);
+
+        // Marking the cancelled one deducted clears the cancel mark.
+        QVERIFY(db.markStockFormulaDeducted(formulas[1]));
+        QVERIFY(formulas.at(1).isDeducted());
+        QVERIFY(!formulas.at(1).isCanceled());
+
+        StockFormula added("\"AMBER4 (1.0000) 05/Feb/24@ 14:00:00#00000= 1\"");
+        QVERIFY(db.addStockFormula(added));
+        QCOMPARE(added.number(), 4);
+        QList<QByteArray> lines = readAll(log).split('\n');
+        QCOMPARE(lines.size(), 5);
+        QVERIFY(lines.at(1).startsWith("&&\"AMBER2 (5.0000) 02/Feb/24@ 11:00:00#00000= 5#00012=5.0000\" && Stock Deducted "));
+        QVERIFY(lines.at(2).contains("#00345=2.0000"));
+        QVERIFY(lines.at(3).startsWith("\"AMBER4"));
+
+        // A formula read again from the file is found by its number.
+        const QList<StockFormula> again = db.readStockFormulas();
+        StockFormula copy = StockFormula(again.at(3).toLine());
+        copy.setNumber(4);
+        QVERIFY(db.markStockFormulaCanceled(copy, "too old"));
+        QVERIFY(db.readStockFormulas().at(3).isCanceled());
+        QCOMPARE(db.readStockFormulas().at(3).note(), QString("too old"));
+
+        StockFormula stranger;
+        stranger.setNumber(17);
+        QVERIFY(!db.markStockFormulaDeducted(stranger));
+        QVERIFY(!db.markStockFormulaCanceled(stranger, "x"));
+        QVERIFY(!stranger.isDeducted());
+    }
+
+    void stockFormulasLogFailures()
+    {
+        KVFileDatabase db(QString(), m_root.filePath("missing"), QString(), QString());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("KVFileDatabase - couldn't open"));
+        QVERIFY(db.readStockFormulas().isEmpty());
+        StockFormula f;
+        QVERIFY(!db.addStockFormula(f));
+        QCOMPARE(f.number(), 1);
+        // The cache keeps the change.
+        QVERIFY(!db.markStockFormulaDeducted(f));
+        QVERIFY(f.isDeducted());
+    }
+};
+
+BRELVIK_TEST_MAIN(TestStockFiles)
+#include "tst_stockfiles.moc"
