@@ -6,6 +6,8 @@
 #include <QVector>
 #include <QtGlobal>
 
+class QStandardItemModel;
+
 #include "Property.h"
 #include "RawMaterialData.h"
 #include "RawMaterialFields.h"
@@ -90,6 +92,23 @@ public:
     // with neither SoluteRec nor DiluentRec set is itself at full strength:
     // {0, 100.0, 0}.
     Solution solution() const;
+
+    // A compounded mixture: a new material from a formula's summary values,
+    // starting from `base` when that is a valid material.
+    static RawMaterial fromFormula(const QString &name, const QString &stockRef, const QString &synonyms,
+                                   const QString &odourDescription, double impact, double odourLife,
+                                   const Odosets &profile, double price,
+                                   const QVector<QString> &perfumeRemarks, const QVector<int> &perfumeScores,
+                                   const QVector<QString> &flavourRemarks, const QVector<int> &flavourScores,
+                                   const RawMaterial &base);
+    // The dilution of `solute` at `percentage` percent in `diluent`. A
+    // percentage outside (0, 100] gives an empty (invalid) record.
+    static RawMaterial makeSolution(const RawMaterial &solute, const RawMaterial &diluent, const QString &name,
+                                    double percentage, const QString &stockRef, double price);
+
+    // The odour profile as a chart model: one row per class above zero, largest
+    // first. The caller owns the model.
+    QStandardItemModel *createOdosetsModel() const;
 
     // Translated name of a perfume application (0..PerfumeApplicationCount-1)
     // or of a flavour application (0..FlavourApplicationCount-1); empty for any
