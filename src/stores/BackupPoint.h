@@ -13,8 +13,9 @@ class BackupPoint
 {
 public:
     BackupPoint() = default;
-    BackupPoint(const QString &originalPath, const QString &backupPath, const QString &materialsFile,
-                const QString &loopFile, const QString &zipFile, const QDateTime &dateTime);
+    BackupPoint(const QString &originalPath, const QString &backupPath,
+                const QString &materialsFile, const QString &loopFile, const QString &zipFile,
+                const QDateTime &dateTime);
 
     QString originalPath() const { return m_originalPath; }
     QString backupPath() const { return m_backupPath; }

@@ -87,7 +87,8 @@ qint64 readId(const QString &cell)
 }
 
 // Elements of a score list: a non-zero integer cell sets the element.
-void applyScores(Property<QVector<short>> &field, const QStringList &row, const QVector<int> &columns)
+void applyScores(Property<QVector<short>> &field, const QStringList &row,
+                 const QVector<int> &columns)
 {
     QVector<short> scores = field;
     bool changed = false;
@@ -102,7 +103,8 @@ void applyScores(Property<QVector<short>> &field, const QStringList &row, const 
         field = scores;
 }
 
-void applyRemarks(Property<QVector<QString>> &field, const QStringList &row, const QVector<int> &columns)
+void applyRemarks(Property<QVector<QString>> &field, const QStringList &row,
+                  const QVector<int> &columns)
 {
     QVector<QString> remarks = field;
     bool changed = false;
@@ -141,14 +143,22 @@ struct MaterialsColumn
     CellSetter apply;
 };
 
-#define TEXT_COLUMN(column, field) \
-    { column, [](RawMaterial &m, const QString &c) { applyText(m.field, c); } }
-#define NUMBER_COLUMN(column, field) \
-    { column, [](RawMaterial &m, const QString &c) { applyNumber(m.field, c); } }
-#define SHORT_COLUMN(column, field) \
-    { column, [](RawMaterial &m, const QString &c) { applyShort(m.field, c); } }
-#define CHAR_COLUMN(column, field) \
-    { column, [](RawMaterial &m, const QString &c) { applyChar(m.field, c); } }
+#define TEXT_COLUMN(column, field)                                                                 \
+    {                                                                                              \
+        column, [](RawMaterial &m, const QString &c) { applyText(m.field, c); }                    \
+    }
+#define NUMBER_COLUMN(column, field)                                                               \
+    {                                                                                              \
+        column, [](RawMaterial &m, const QString &c) { applyNumber(m.field, c); }                  \
+    }
+#define SHORT_COLUMN(column, field)                                                                \
+    {                                                                                              \
+        column, [](RawMaterial &m, const QString &c) { applyShort(m.field, c); }                   \
+    }
+#define CHAR_COLUMN(column, field)                                                                 \
+    {                                                                                              \
+        column, [](RawMaterial &m, const QString &c) { applyChar(m.field, c); }                    \
+    }
 
 // The columns that fill a field of every matched material, in file-table
 // order ("References" before "Refer", so a non-empty "Refer" wins). The
@@ -333,8 +343,8 @@ bool catalogPass(IRMService &store, const QString &path, const CatalogTable &tab
     return true;
 }
 
-bool materialsPass(IRMService &store, const QString &path, const MaterialsTable &table, bool createNew,
-                   bool namedFile)
+bool materialsPass(IRMService &store, const QString &path, const MaterialsTable &table,
+                   bool createNew, bool namedFile)
 {
     const int id = table.column(QStringLiteral("id"));
     if (id < 0) {
@@ -346,12 +356,18 @@ bool materialsPass(IRMService &store, const QString &path, const MaterialsTable 
     const int artPrice = table.column(QStringLiteral("ArtPrice"));
     const int kvPrice = table.column(QStringLiteral("KVPrice"));
 
-    const QVector<int> classColumns = numberedColumnIndexes(table.header, QStringLiteral("Class_"), 1, 26);
-    const QVector<int> perfumeColumns = numberedColumnIndexes(table.header, QStringLiteral("Perfume_"), 1, 21);
-    const QVector<int> flavourColumns = numberedColumnIndexes(table.header, QStringLiteral("Flavour_"), 1, 21);
-    const QVector<int> remarkFraColumns = numberedColumnIndexes(table.header, QStringLiteral("RemarkFra_"), 1, 21);
-    const QVector<int> remarkFlaColumns = numberedColumnIndexes(table.header, QStringLiteral("RemarkFla_"), 1, 21);
-    const QVector<int> choColumns = numberedColumnIndexes(table.header, QStringLiteral("CHO_"), 0, 6);
+    const QVector<int> classColumns
+        = numberedColumnIndexes(table.header, QStringLiteral("Class_"), 1, 26);
+    const QVector<int> perfumeColumns
+        = numberedColumnIndexes(table.header, QStringLiteral("Perfume_"), 1, 21);
+    const QVector<int> flavourColumns
+        = numberedColumnIndexes(table.header, QStringLiteral("Flavour_"), 1, 21);
+    const QVector<int> remarkFraColumns
+        = numberedColumnIndexes(table.header, QStringLiteral("RemarkFra_"), 1, 21);
+    const QVector<int> remarkFlaColumns
+        = numberedColumnIndexes(table.header, QStringLiteral("RemarkFla_"), 1, 21);
+    const QVector<int> choColumns
+        = numberedColumnIndexes(table.header, QStringLiteral("CHO_"), 0, 6);
 
     struct Present
     {
@@ -362,7 +378,7 @@ bool materialsPass(IRMService &store, const QString &path, const MaterialsTable 
     for (const MaterialsColumn &c : materialsColumns()) {
         const int position = table.column(QLatin1String(c.name));
         if (position >= 0)
-            present.push_back({position, &c.apply});
+            present.push_back({ position, &c.apply });
     }
 
     int count = 0;
@@ -379,7 +395,8 @@ bool materialsPass(IRMService &store, const QString &path, const MaterialsTable 
             continue;
         const qint64 rowId = readId(row.value(0));
         if (m.Id != rowId)
-            qWarning() << "brelvik " << m.Id.value() << m.Name.value() << row.at(id) << cell(row, artical);
+            qWarning() << "brelvik " << m.Id.value() << m.Name.value() << row.at(id)
+                       << cell(row, artical);
         if (!valid && !createNew)
             continue;
         if (valid)
@@ -430,8 +447,8 @@ MaterialsTable readMaterialsTable(const QString &path)
 bool isMaterialsCsv(const QString &path)
 {
     static const QStringList required = {
-        QStringLiteral("id"),      QStringLiteral("Reference"), QStringLiteral("Synonym"),
-        QStringLiteral("Class2"),  QStringLiteral("Class_0"),   QStringLiteral("Perfume_0"),
+        QStringLiteral("id"),        QStringLiteral("Reference"), QStringLiteral("Synonym"),
+        QStringLiteral("Class2"),    QStringLiteral("Class_0"),   QStringLiteral("Perfume_0"),
         QStringLiteral("Flavour_0"),
     };
     QFile file(path);
@@ -455,7 +472,8 @@ bool isMaterialsCsv(const QString &path)
     return true;
 }
 
-QVector<int> numberedColumnIndexes(const QStringList &header, const QString &prefix, int first, int last)
+QVector<int> numberedColumnIndexes(const QStringList &header, const QString &prefix, int first,
+                                   int last)
 {
     QVector<int> positions;
     if (last < first)
@@ -466,11 +484,13 @@ QVector<int> numberedColumnIndexes(const QStringList &header, const QString &pre
     return positions;
 }
 
-bool mergeCatalog(IRMService &store, const QString &materialsFile, bool createNew, const QString &materialsCsv)
+bool mergeCatalog(IRMService &store, const QString &materialsFile, bool createNew,
+                  const QString &materialsCsv)
 {
     const QString folder = QFileInfo(materialsFile).absolutePath();
     const QString catalogPath = folder + QStringLiteral("/../catalog.csv");
-    const QString tablePath = materialsCsv.isEmpty() ? folder + QStringLiteral("/../brelvik.csv") : materialsCsv;
+    const QString tablePath
+        = materialsCsv.isEmpty() ? folder + QStringLiteral("/../brelvik.csv") : materialsCsv;
     if (!QFileInfo::exists(catalogPath) || !QFileInfo::exists(tablePath))
         return false;
 

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "BackupPoint.h"
 #include "RawMaterial.h"
 
 // The materials database as the rest of the program sees it. The one
@@ -54,4 +55,28 @@ public:
     virtual void setMarkedModified(int id, bool mark) = 0;
     // The next Id for one of the user's own materials, from 100000 up.
     virtual qint64 nextUserMaterialId() = 0;
+
+    // Merges the maker's catalogue files (or one dropped materials CSV file,
+    // creating what is new when `createNew`) into the database.
+    // The catalogue and backup operations answer "nothing done" unless the
+    // store overrides them, so that stand-ins of the store need not.
+    virtual bool mergeCatalog(bool /*createNew*/, const QString & /*materialsCsv*/)
+    {
+        return false;
+    }
+    // Numbered zip backups of the materials and loop files, and their records.
+    virtual QList<BackupPoint> listBackups() { return {}; }
+    virtual bool zipBackup() { return false; }
+    virtual bool restoreBackup(const BackupPoint & /*point*/, const QString & /*targetFolder*/)
+    {
+        return false;
+    }
+    virtual void trimBackups(int /*keep*/) { }
+    // The option word of the database update.
+    virtual bool customOptions(unsigned int &options)
+    {
+        options = 0;
+        return false;
+    }
+    virtual bool setCustomOptions(unsigned int /*options*/) { return false; }
 };

@@ -8,7 +8,9 @@
 #include <memory>
 #include <vector>
 
+#include "CatalogMerge.h"
 #include "IRMService.h"
+#include "MaterialsBackup.h"
 #include "RawMaterial.h"
 
 // The materials store: the whole materials database of one user in memory,
@@ -51,6 +53,24 @@ public:
     bool isMarkedModified(int id) override;
     void setMarkedModified(int id, bool mark) override;
     qint64 nextUserMaterialId() override;
+
+    // Catalogue merge (CatalogMerge.h) and backups (MaterialsBackup.h).
+    bool mergeCatalog(bool createNew, const QString &materialsCsv) override
+    {
+        return ::mergeCatalog(*this, m_materialsFile, createNew, materialsCsv);
+    }
+    QList<BackupPoint> listBackups() override { return ::listBackups(*this); }
+    bool zipBackup() override { return ::zipBackup(*this); }
+    bool restoreBackup(const BackupPoint &point, const QString &targetFolder) override
+    {
+        return ::restoreBackup(*this, point, targetFolder);
+    }
+    void trimBackups(int keep) override { ::trimBackups(*this, keep); }
+    bool customOptions(unsigned int &options) override { return ::customOptions(*this, options); }
+    bool setCustomOptions(unsigned int options) override
+    {
+        return ::setCustomOptions(*this, options);
+    }
 
     // The whole content of a file; empty when it cannot be read.
     static QByteArray readFileBytes(const QString &path);

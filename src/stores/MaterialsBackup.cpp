@@ -73,7 +73,8 @@ qint64 archiveNumber(const QString &zipName, const QString &base)
     if (!zipName.startsWith(prefix) || !zipName.endsWith(suffix)
         || zipName.size() <= prefix.size() + suffix.size())
         return -1;
-    const QString digits = zipName.mid(prefix.size(), zipName.size() - prefix.size() - suffix.size());
+    const QString digits
+        = zipName.mid(prefix.size(), zipName.size() - prefix.size() - suffix.size());
     static const QRegularExpression allDigits(QStringLiteral("^[0-9]{1,9}$"));
     if (!allDigits.match(digits).hasMatch())
         return -1;
@@ -112,8 +113,9 @@ bool settingsWritten(QSettings &ini, const char *operation)
     ini.sync();
     if (ini.status() == QSettings::NoError)
         return true;
-    Logger() << QStringLiteral("%1: the backups file could not be written").arg(QLatin1String(operation))
-             << ini.fileName();
+    Logger()
+        << QStringLiteral("%1: the backups file could not be written").arg(QLatin1String(operation))
+        << ini.fileName();
     return false;
 }
 
@@ -150,12 +152,13 @@ QList<BackupPoint> listBackups(const KVFileRMService &store)
     points.reserve(groups.size());
     for (const auto &group : qAsConst(groups)) {
         ini.beginGroup(group.second);
-        points.append(BackupPoint(ini.value(originalPathKey, QString()).toString(),
-                                  ini.value(backupPathKey, store.backupsDir()).toString(),
-                                  ini.value(materialsFileKey, QStringLiteral("USR1.DAT")).toString(),
-                                  ini.value(loopFileKey, QStringLiteral("USR1LOOP.DAT")).toString(),
-                                  ini.value(zipFileKey, QStringLiteral("USR1.1.zip")).toString(),
-                                  ini.value(dateTimeKey, QDateTime()).toDateTime()));
+        points.append(
+            BackupPoint(ini.value(originalPathKey, QString()).toString(),
+                        ini.value(backupPathKey, store.backupsDir()).toString(),
+                        ini.value(materialsFileKey, QStringLiteral("USR1.DAT")).toString(),
+                        ini.value(loopFileKey, QStringLiteral("USR1LOOP.DAT")).toString(),
+                        ini.value(zipFileKey, QStringLiteral("USR1.1.zip")).toString(),
+                        ini.value(dateTimeKey, QDateTime()).toDateTime()));
         ini.endGroup();
     }
     return points;
@@ -195,12 +198,14 @@ bool zipBackup(const KVFileRMService &store)
             if (!groupNumber(group, &n))
                 continue;
             highest = qMax(highest, n);
-            highest = qMax(highest, archiveNumber(ini.value(group + QLatin1Char('/') + zipFileKey).toString(), base));
+            highest = qMax(
+                highest,
+                archiveNumber(ini.value(group + QLatin1Char('/') + zipFileKey).toString(), base));
         }
     }
     const QString backupsDir = store.backupsDir();
     const QStringList archives = QDir(backupsDir.isEmpty() ? QStringLiteral(".") : backupsDir)
-                                     .entryList({base + QStringLiteral(".*.zip")}, QDir::Files);
+                                     .entryList({ base + QStringLiteral(".*.zip") }, QDir::Files);
     for (const QString &archive : archives)
         highest = qMax(highest, archiveNumber(archive, base));
     const qint64 n = highest + 1;
@@ -209,9 +214,9 @@ bool zipBackup(const KVFileRMService &store)
     const QString materialsName = QFileInfo(store.materialsFile()).fileName();
     const QString loopName = QFileInfo(loopPath).fileName();
     QString error;
-    if (!ZipArchive::write(joinPath(backupsDir, zipName),
-                           {qMakePair(materialsName, materialsBytes), qMakePair(loopName, loopBytes)},
-                           &error)) {
+    if (!ZipArchive::write(
+            joinPath(backupsDir, zipName),
+            { qMakePair(materialsName, materialsBytes), qMakePair(loopName, loopBytes) }, &error)) {
         Logger() << QStringLiteral("Zip error") << error;
         return false;
     }
@@ -223,12 +228,14 @@ bool zipBackup(const KVFileRMService &store)
     return settingsWritten(ini, "zipBackup");
 }
 
-bool restoreBackup(const KVFileRMService &store, const BackupPoint &point, const QString &targetFolder)
+bool restoreBackup(const KVFileRMService &store, const BackupPoint &point,
+                   const QString &targetFolder)
 {
-    const QStringList names = {point.materialsFile(), point.loopFile()};
-    for (const QString &name : {point.zipFile(), point.materialsFile(), point.loopFile()}) {
+    const QStringList names = { point.materialsFile(), point.loopFile() };
+    for (const QString &name : { point.zipFile(), point.materialsFile(), point.loopFile() }) {
         if (!ZipArchive::isPlainName(name)) {
-            Logger() << QStringLiteral("restoreBackup: refused file name in the backup record") << name;
+            Logger() << QStringLiteral("restoreBackup: refused file name in the backup record")
+                     << name;
             return false;
         }
     }
@@ -262,7 +269,7 @@ bool restoreBackup(const KVFileRMService &store, const BackupPoint &point, const
         Logger() << QStringLiteral("restoreBackup: no staging folder in %1").arg(destination);
         return false;
     }
-    const qint64 caps[] = {maxRestoredMaterialsSize, maxRestoredLoopSize};
+    const qint64 caps[] = { maxRestoredMaterialsSize, maxRestoredLoopSize };
     for (int i = 0; i < names.size(); ++i) {
         QString error;
         if (!archive.extract(names.at(i), joinPath(staging.path(), names.at(i)), caps[i], &error)) {
