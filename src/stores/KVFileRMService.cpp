@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QThreadPool>
 #include <QtConcurrent>
 
 #include <numeric>
@@ -159,11 +160,29 @@ void KVFileRMService::clearIndexes()
     m_names.clear();
     m_stockRefs.clear();
     m_skus.clear();
+    listsChanged();
+
+    // Releasing tens of thousands of records takes a while: the previous
+    // database goes away on a pool thread, while the next one loads. Nothing
+    // refers to these entry objects any more (references handed out are valid
+    // only until the next load), and the records' shared blocks are counted
+    // atomically.
+    struct Released
+    {
+        std::vector<std::unique_ptr<RawMaterial>> pool;
+        QList<RawMaterial> lists[3];
+    };
+    auto released = std::make_shared<Released>();
+    released->pool = std::move(m_pool);
+    released->lists[0] = std::move(m_visibleList);
+    released->lists[1] = std::move(m_hiddenList);
+    released->lists[2] = std::move(m_allList);
+    m_pool.clear();
     m_visibleList.clear();
     m_hiddenList.clear();
     m_allList.clear();
-    listsChanged();
-    m_pool.clear();
+    if (!released->pool.empty())
+        QThreadPool::globalInstance()->start([released]() mutable { released.reset(); });
 }
 
 void KVFileRMService::indexMaterial(RawMaterial *entry)
@@ -214,6 +233,21 @@ QList<RawMaterial> KVFileRMService::valuesOf(const QHash<qint64, RawMaterial *> 
 
 // --- loading ---------------------------------------------------------------
 
+namespace {
+
+// One piece of the materials file and the materials decoded from it.
+struct Chunk
+{
+    std::vector<char> bytes;
+    qint64 first = 0; // record number of the first record
+    int count = 0;
+    std::vector<int> positions;
+    std::vector<std::unique_ptr<RawMaterial>> decoded;
+    QFuture<void> future;
+};
+
+} // namespace
+
 QList<RawMaterial> KVFileRMService::loadMaterials()
 {
     clearIndexes();
@@ -230,45 +264,79 @@ QList<RawMaterial> KVFileRMService::loadMaterials()
     m_guids.reserve(static_cast<int>(slotCount));
     m_names.reserve(static_cast<int>(slotCount));
     m_stockRefs.reserve(static_cast<int>(slotCount));
+    m_visibleList.reserve(static_cast<int>(slotCount));
 
-    // Large pieces of the file are decoded in parallel; the materials are
-    // then indexed strictly in record order, so that of two records with one
-    // key the later one wins, and progress is reported in order.
-    std::vector<char> buffer(static_cast<size_t>(recordsPerChunk * MaterialRecord::Size));
-    std::vector<std::unique_ptr<RawMaterial>> decoded;
-    std::vector<int> positions;
-    qint64 first = 1; // record number of the chunk's first record
-    while (first <= slotCount) {
-        const qint64 wanted = qMin(recordsPerChunk, slotCount - first + 1);
-        const qint64 got = file.read(buffer.data(), wanted * MaterialRecord::Size);
-        if (got <= 0)
-            break;
-        const int count = static_cast<int>(got / MaterialRecord::Size);
-        decoded.clear();
-        decoded.resize(static_cast<size_t>(count));
-        positions.resize(static_cast<size_t>(count));
-        std::iota(positions.begin(), positions.end(), 0);
-        const char *bytes = buffer.data();
-        QtConcurrent::blockingMap(positions, [&](const int &i) {
+    // Large pieces of the file are decoded in parallel on the pool, one piece
+    // ahead; this thread indexes the materials strictly in record order, so
+    // that of two records with one key the later one wins and progress is
+    // reported in order.
+    qint64 next = 1;
+    bool endOfFile = false;
+    const auto startChunk = [&](Chunk &chunk) {
+        if (endOfFile || next > slotCount)
+            return false;
+        const qint64 wanted = qMin(recordsPerChunk, slotCount - next + 1);
+        chunk.bytes.resize(static_cast<size_t>(recordsPerChunk * MaterialRecord::Size));
+        const qint64 got = file.read(chunk.bytes.data(), wanted * MaterialRecord::Size);
+        chunk.count = got > 0 ? static_cast<int>(got / MaterialRecord::Size) : 0;
+        if (chunk.count < wanted)
+            endOfFile = true; // a short last record is ignored
+        if (chunk.count == 0)
+            return false;
+        chunk.first = next;
+        next += chunk.count;
+        chunk.decoded.clear();
+        chunk.decoded.resize(static_cast<size_t>(chunk.count));
+        chunk.positions.resize(static_cast<size_t>(chunk.count));
+        std::iota(chunk.positions.begin(), chunk.positions.end(), 0);
+        Chunk *c = &chunk;
+        chunk.future = QtConcurrent::map(chunk.positions, [c](const int &i) {
             auto material = std::make_unique<RawMaterial>();
-            decodeRecordInto(bytes + static_cast<qint64>(i) * MaterialRecord::Size, first + i,
-                             *material);
+            decodeRecordInto(c->bytes.data() + static_cast<qint64>(i) * MaterialRecord::Size,
+                             c->first + i, *material);
             if (material->isValid())
-                decoded[static_cast<size_t>(i)] = std::move(material);
+                c->decoded[static_cast<size_t>(i)] = std::move(material);
         });
-        for (int i = 0; i < count; ++i) {
-            if (decoded[static_cast<size_t>(i)]) {
-                m_pool.push_back(std::move(decoded[static_cast<size_t>(i)]));
-                indexMaterial(m_pool.back().get());
+        return true;
+    };
+
+    // The visible list is built along the way; only a second visible record
+    // with the same Id makes it differ from the index, and then it is built
+    // again from the index when asked for.
+    bool visibleListMatches = true;
+    Chunk chunks[2];
+    int current = 0;
+    bool more = startChunk(chunks[current]);
+    while (more) {
+        Chunk &chunk = chunks[current];
+        chunk.future.waitForFinished();
+        more = startChunk(chunks[1 - current]);
+        for (int i = 0; i < chunk.count; ++i) {
+            std::unique_ptr<RawMaterial> &decoded = chunk.decoded[static_cast<size_t>(i)];
+            if (decoded) {
+                RawMaterial *entry = decoded.get();
+                m_pool.push_back(std::move(decoded));
+                if (!entry->Hidden) {
+                    if (m_visible.contains(entry->Id))
+                        visibleListMatches = false;
+                    else if (visibleListMatches)
+                        m_visibleList.append(*entry);
+                }
+                indexMaterial(entry);
             }
-            const qint64 n = first + i;
+            const qint64 n = chunk.first + i;
             if (n % step == 0)
                 emit progress(double(n) * MaterialRecord::Size / double(size) * 100.0);
         }
-        first += count;
-        if (count < wanted)
-            break;
+        current = 1 - current;
     }
+    for (Chunk &chunk : chunks)
+        chunk.future.waitForFinished();
+
+    if (visibleListMatches)
+        m_visibleListValid = true;
+    else
+        m_visibleList.clear();
     return visibleMaterials();
 }
 

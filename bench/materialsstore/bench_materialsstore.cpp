@@ -1,0 +1,168 @@
+// Loading a materials database of 10,000 and 30,000 records (50 and 150 MB),
+// beside a plain read of the same file in large chunks, so that the cost of
+// decoding and indexing shows as a ratio.
+
+#include "KVFileRMService.h"
+#include "MaterialRecord.h"
+#include "RawMaterial.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace {
+
+QTemporaryDir *workDir = nullptr;
+std::map<int, QString> files;
+
+RawMaterial sampleMaterial(int n)
+{
+    RawMaterial m;
+    m.Id = n;
+    m.Name = QStringLiteral("Material number %1 absolute").arg(n);
+    m.StockRef6 = QStringLiteral("0RM%1%2").arg(n, 6, 10, QLatin1Char('0')).arg(n % 7 ? "" : "*");
+    m.Hidden = n % 50 == 0;
+    m.CLass2 = "RM";
+    m.ClassSubClass = "Rose, honeyed";
+    m.BriefDescription = "A rich rose note with honeyed depth";
+    m.Synonyms = QStringLiteral("Synonym %1; other name %1").arg(n);
+    m.Contains = "phenylethyl alcohol, citronellol, geraniol";
+    m.Suppliers = "Acme Aromatics; Example Naturals";
+    m.OdourDescription = QString(200, 'o');
+    m.PerfumeUses = QString(150, 'p');
+    m.FlavourUses = QString(80, 'f');
+    m.OccursIn = "rose, geranium";
+    m.BlendsWith = "sandalwood, musk, amber";
+    m.TherapyUses = "calming";
+    m.CasNo = "60-12-8";
+    m.FEMA = "2858";
+    m.Safty = "Avoid contact with eyes";
+    m.Refer = "Own notes";
+    m.ArtPrice = 12.5 + n % 100;
+    Odosets profile;
+    profile[n % 26] = 40;
+    profile[(n + 3) % 26] = 25;
+    m.Class = profile;
+    QVector<QString> remarks(21);
+    for (int i = 0; i < 21; i += 3)
+        remarks[i] = QStringLiteral("ok %1").arg(i);
+    m.RemarkFra = remarks;
+    return m;
+}
+
+QString databaseFile(int records)
+{
+    auto found = files.find(records);
+    if (found != files.end())
+        return found->second;
+    const QString path = workDir->filePath(QStringLiteral("USR%1.DAT").arg(records));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        qFatal("cannot create %s", qPrintable(path));
+    QByteArray chunk;
+    chunk.reserve(1000 * MaterialRecord::Size);
+    QByteArray record(MaterialRecord::Size, '\0');
+    for (int n = 1; n <= records; ++n) {
+        encodeRecord(record.data(), sampleMaterial(n));
+        chunk += record;
+        if (chunk.size() >= 1000 * MaterialRecord::Size || n == records) {
+            file.write(chunk);
+            chunk.clear();
+        }
+    }
+    files[records] = path;
+    return path;
+}
+
+// Peak and current resident memory of the process, in MB.
+double memoryMB(const char *key)
+{
+    FILE *status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return 0;
+    char line[256];
+    double kb = 0;
+    const size_t keyLength = std::strlen(key);
+    while (std::fgets(line, sizeof line, status)) {
+        if (std::strncmp(line, key, keyLength) == 0)
+            kb = std::atof(line + keyLength + 1);
+    }
+    std::fclose(status);
+    return kb / 1024.0;
+}
+
+qint64 readRaw(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    std::vector<char> buffer(8 * 1024 * 1024);
+    qint64 total = 0;
+    qint64 got = 0;
+    while ((got = file.read(buffer.data(), qint64(buffer.size()))) > 0)
+        total += got;
+    return total;
+}
+
+void BM_RawRead(benchmark::State &state)
+{
+    const QString path = databaseFile(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(readRaw(path));
+    state.counters["MB"] = double(QFile(path).size()) / (1024 * 1024);
+}
+
+void BM_LoadMaterials(benchmark::State &state)
+{
+    const QString path = databaseFile(int(state.range(0)));
+    readRaw(path); // warm the page cache
+    QElapsedTimer raw;
+    raw.start();
+    readRaw(path);
+    const double rawMs = raw.nsecsElapsed() / 1e6;
+
+    const double rssBefore = memoryMB("VmRSS:");
+    KVFileRMService store(QString(), path, QString(), QString(), QString());
+    double totalMs = 0;
+    int loads = 0;
+    int visible = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        const QList<RawMaterial> list = store.loadMaterials();
+        totalMs += t.nsecsElapsed() / 1e6;
+        ++loads;
+        visible = list.size();
+        benchmark::DoNotOptimize(visible);
+    }
+    state.counters["visible"] = visible;
+    state.counters["raw_ms"] = rawMs;
+    state.counters["load_per_raw"] = totalMs / loads / rawMs;
+    state.counters["rss_MB"] = memoryMB("VmRSS:") - rssBefore;
+    state.counters["peak_MB"] = memoryMB("VmHWM:");
+}
+
+BENCHMARK(BM_RawRead)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadMaterials)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    workDir = &dir;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
