@@ -5,8 +5,8 @@
 
 namespace {
 
-const char *const monthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+const char *const monthNames[]
+    = { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
 
 double readNumber(const QString &text)
 {
@@ -99,8 +99,8 @@ StockFormula::StockFormula(const QString &line, const MaterialLookup &lookup)
 
     const int m = line.indexOf(QLatin1Char('#'));
     const int e = line.indexOf(QLatin1Char('"'), m + 1);
-    const QStringList items =
-        line.mid(m + 1, e - m - 1).split(QLatin1Char('#'), Qt::SkipEmptyParts);
+    const QStringList items
+        = line.mid(m + 1, e - m - 1).split(QLatin1Char('#'), Qt::SkipEmptyParts);
     for (const QString &item : items) {
         const QStringList parts = item.split(QLatin1Char('='));
         if (parts.size() != 2)
@@ -213,7 +213,7 @@ QString StockFormula::dateTimeText(const QDateTime &dateTime)
 QDate StockFormula::stockDate(const QString &text)
 {
     const QLocale c = QLocale::c();
-    static const char *const patterns[] = {"yyyy/MM/dd", "dd/MM/yy", "dd.MM.yy"};
+    static const char *const patterns[] = { "yyyy/MM/dd", "dd/MM/yy", "dd.MM.yy" };
     QDate date;
     for (const char *pattern : patterns) {
         date = c.toDate(text, QLatin1String(pattern));
@@ -244,8 +244,7 @@ QString StockFormula::toLine() const
     if (!d->worksheet.isEmpty())
         totalField = d->worksheet + QLatin1Char('[') + totalField + QLatin1Char(']');
 
-    QString materialsText =
-        QStringLiteral("#00000= ") + QString::number(d->total, 'g', 6);
+    QString materialsText = QStringLiteral("#00000= ") + QString::number(d->total, 'g', 6);
     for (const MaterialPair &pair : qAsConst(d->materials)) {
         materialsText += QStringLiteral("#%1=%2")
                              .arg(qint64(pair.material.Id), 5, 10, QLatin1Char('0'))

@@ -41,8 +41,8 @@ void StockInOut::setTime(const QTime &time)
 
 bool StockInOut::isEmpty() const
 {
-    return d->materialId == -1 && !d->dateTime.isValid() && d->stockIn == 0.0
-        && d->stockOut == 0.0 && d->price == 0.0 && d->balance == 0.0 && d->reference.isEmpty();
+    return d->materialId == -1 && !d->dateTime.isValid() && d->stockIn == 0.0 && d->stockOut == 0.0
+        && d->price == 0.0 && d->balance == 0.0 && d->reference.isEmpty();
 }
 
 bool StockInOut::operator==(const StockInOut &other) const

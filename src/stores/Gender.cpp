@@ -52,13 +52,13 @@ QString Gender::toDisplayString() const
 Gender Gender::fromString(const QString &text)
 {
     const QString word = text.trimmed().toLower();
-    if (startsWithAny(word, {tr("male"), tr("mal"), tr("m"), QStringLiteral("m")}))
+    if (startsWithAny(word, { tr("male"), tr("mal"), tr("m"), QStringLiteral("m") }))
         return Gender(Male);
-    if (startsWithAny(word, {tr("female"), tr("fem"), tr("f"), QStringLiteral("f")}))
+    if (startsWithAny(word, { tr("female"), tr("fem"), tr("f"), QStringLiteral("f") }))
         return Gender(Female);
     if (startsWithAny(word,
-                      {tr("unisex"), tr("uni"), tr("all"), tr("any"), QStringLiteral("uni"),
-                       QStringLiteral("all"), QStringLiteral("any")}))
+                      { tr("unisex"), tr("uni"), tr("all"), tr("any"), QStringLiteral("uni"),
+                        QStringLiteral("all"), QStringLiteral("any") }))
         return Gender(Unisex);
     return Gender(Unknown);
 }

@@ -38,9 +38,9 @@ public:
         = 0;
     virtual QList<StockFormula> readStockFormulas() = 0;
     virtual QList<MaterialPair> stockFormulaMaterials(const StockFormula &formula) = 0;
-    virtual bool markStockFormulaDeducted(StockFormula &formula) = 0;
-    virtual bool markStockFormulaCanceled(StockFormula &formula, const QString &note) = 0;
-    virtual bool addStockFormula(StockFormula &formula) = 0;
+    virtual bool markStockFormulaDeducted(const StockFormula &formula) = 0;
+    virtual bool markStockFormulaCanceled(const StockFormula &formula, const QString &note) = 0;
+    virtual bool addStockFormula(const StockFormula &formula) = 0;
 
     virtual bool readMeasureUnits(MeasureUnits *units) = 0;
     virtual bool writeMeasureUnits(MeasureUnits *units) = 0;

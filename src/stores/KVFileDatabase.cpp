@@ -357,8 +357,7 @@ bool KVFileDatabase::readStockInfo(qint64 id, StockInfo &info, QList<StockInOut>
         const QDate date = QDate::fromString(fields.at(g), QStringLiteral("dd-MM-yyyy"));
         result << StockInOut(id, date.isValid() ? QDateTime(date, QTime(0, 0)) : QDateTime(),
                              number(fields.at(g + 1)), number(fields.at(g + 2)), 0.0,
-                             number(fields.at(g + 3)), number(fields.at(g + 4)),
-                             fields.at(g + 5));
+                             number(fields.at(g + 3)), number(fields.at(g + 4)), fields.at(g + 5));
     }
 
     const QString movementsFile = stockPath(QStringLiteral("InOut%1.KVS").arg(id));
@@ -455,8 +454,7 @@ bool KVFileDatabase::writeStockInfo(qint64 id, const StockInfo &info,
     const QString stockFile = stockPath(QStringLiteral("STK%1.KVS").arg(id));
     QString error;
     if (!AtomicFile::save(stockFile, stockText.toUtf8(), &error)) {
-        Logger() << "KVFileDatabase::writeStockInfo: Couldn't open file for writing: "
-                 << stockFile;
+        Logger() << "KVFileDatabase::writeStockInfo: Couldn't open file for writing: " << stockFile;
         return false;
     }
     const QString movementsFile = stockPath(QStringLiteral("InOut%1.KVS").arg(id));
@@ -468,14 +466,15 @@ bool KVFileDatabase::clearStock()
     if (m_stockDir.isEmpty())
         return false;
     // Nothing is deleted unless every file has a copy in the new generation.
-    if (!rotateBackups({m_stockDir}, m_stockDir + QStringLiteral("/Backup"), 10)) {
+    if (!rotateBackups({ m_stockDir }, m_stockDir + QStringLiteral("/Backup"), 10)) {
         Logger() << "KVFileDatabase::clearStock: the stock backup is incomplete, nothing deleted:"
                  << m_stockDir;
         return false;
     }
-    const QFileInfoList entries =
-        QDir(m_stockDir).entryInfoList({QStringLiteral("InOut*.KVS"), QStringLiteral("STK*.KVS")},
-                                       QDir::Files | QDir::Writable);
+    const QFileInfoList entries
+        = QDir(m_stockDir)
+              .entryInfoList({ QStringLiteral("InOut*.KVS"), QStringLiteral("STK*.KVS") },
+                             QDir::Files | QDir::Writable);
     for (const QFileInfo &entry : entries) {
         if (!QFile::remove(entry.absoluteFilePath()))
             Logger() << "Error removing file:" << entry.absoluteFilePath();
@@ -531,26 +530,28 @@ QList<MaterialPair> KVFileDatabase::stockFormulaMaterials(const StockFormula &fo
     return formula.materials();
 }
 
-bool KVFileDatabase::markStockFormulaDeducted(StockFormula &formula)
+bool KVFileDatabase::markStockFormulaDeducted(const StockFormula &formula)
 {
     StockFormula *cached = cachedFormula(formula);
     if (!cached)
         return false;
     const QDateTime now = QDateTime::currentDateTime();
-    for (StockFormula *f : {cached, &formula}) {
+    StockFormula passed = formula; // a handle on the caller's block
+    for (StockFormula *f : { cached, &passed }) {
         f->setDeducted(true);
         f->setDoneTime(now);
     }
     return writeStockFormulas();
 }
 
-bool KVFileDatabase::markStockFormulaCanceled(StockFormula &formula, const QString &note)
+bool KVFileDatabase::markStockFormulaCanceled(const StockFormula &formula, const QString &note)
 {
     StockFormula *cached = cachedFormula(formula);
     if (!cached)
         return false;
     const QDateTime now = QDateTime::currentDateTime();
-    for (StockFormula *f : {cached, &formula}) {
+    StockFormula passed = formula; // a handle on the caller's block
+    for (StockFormula *f : { cached, &passed }) {
         f->setCanceled(true);
         f->setDoneTime(now);
         f->setNote(note);
@@ -558,9 +559,10 @@ bool KVFileDatabase::markStockFormulaCanceled(StockFormula &formula, const QStri
     return writeStockFormulas();
 }
 
-bool KVFileDatabase::addStockFormula(StockFormula &formula)
+bool KVFileDatabase::addStockFormula(const StockFormula &formula)
 {
-    formula.setNumber(m_stockFormulas.size() + 1);
-    m_stockFormulas.append(formula);
+    StockFormula added = formula; // shares the caller's block, which gets the number
+    added.setNumber(m_stockFormulas.size() + 1);
+    m_stockFormulas.append(added);
     return writeStockFormulas();
 }

@@ -40,9 +40,9 @@ public:
     QList<MaterialPair> stockFormulaMaterials(const StockFormula &formula) override;
     // The two marks change the cached formula of the same number (and the
     // formula passed); false when the cache holds no such formula.
-    bool markStockFormulaDeducted(StockFormula &formula) override;
-    bool markStockFormulaCanceled(StockFormula &formula, const QString &note) override;
-    bool addStockFormula(StockFormula &formula) override;
+    bool markStockFormulaDeducted(const StockFormula &formula) override;
+    bool markStockFormulaCanceled(const StockFormula &formula, const QString &note) override;
+    bool addStockFormula(const StockFormula &formula) override;
 
     bool readMeasureUnits(MeasureUnits *units) override;
     bool writeMeasureUnits(MeasureUnits *units) override;
@@ -51,7 +51,10 @@ public:
 
     // How the stock-formulas log finds its materials by Id (the materials
     // store, set by the composition root).
-    void setMaterialLookup(const StockFormula::MaterialLookup &lookup) { m_materialLookup = lookup; }
+    void setMaterialLookup(const StockFormula::MaterialLookup &lookup)
+    {
+        m_materialLookup = lookup;
+    }
 
     // The fields of a stock file: the text between each pair of double
     // quotes, trimmed; between two fields every comma but the one just before

@@ -58,9 +58,10 @@ QList<PerfumeFormat> KVFileFormatsService::formats()
     // An empty folder path would list the working folder.
     if (m_formatsDir.isEmpty())
         return list;
-    const QFileInfoList entries = QDir(m_formatsDir).entryInfoList(
-        {QStringLiteral("*.kvc"), QStringLiteral("*.brv")}, QDir::Files | QDir::Readable,
-        QDir::Unsorted);
+    const QFileInfoList entries
+        = QDir(m_formatsDir)
+              .entryInfoList({ QStringLiteral("*.kvc"), QStringLiteral("*.brv") },
+                             QDir::Files | QDir::Readable, QDir::Unsorted);
     for (const QFileInfo &entry : entries) {
         try {
             PerfumeFormat format(entry.absoluteFilePath(), 1);

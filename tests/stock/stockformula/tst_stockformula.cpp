@@ -27,8 +27,8 @@ RawMaterial lookup(qint64 id)
     return RawMaterial();
 }
 
-const QString pendingCore =
-    "\"ROSE1 (150.0000) 05/Mar/21@ 14:07:09#00000= 150#00012=100.0000#00345=50.0000\"";
+const QString pendingCore
+    = "\"ROSE1 (150.0000) 05/Mar/21@ 14:07:09#00000= 150#00012=100.0000#00345=50.0000\"";
 
 } // namespace
 
@@ -39,7 +39,7 @@ class TestStockFormula : public QObject
     static StockFormula rose()
     {
         return StockFormula("ROSE1",
-                            {MaterialPair(lookup(12), 100), MaterialPair(lookup(345), 50)},
+                            { MaterialPair(lookup(12), 100), MaterialPair(lookup(345), 50) },
                             QDateTime(QDate(2021, 3, 5), QTime(14, 7, 9)), false, false,
                             QDateTime(), QString(), -1);
     }
@@ -92,7 +92,8 @@ private slots:
         f.setDoneTime(QDateTime(QDate(2021, 3, 6), QTime(9, 0)));
         f.setNote("wrong batch, re-weighed");
         const QString line = f.toLine();
-        QCOMPARE(line, "&!" + pendingCore
+        QCOMPARE(line,
+                 "&!" + pendingCore
                      + " &! Canceled 06/Mar/21@ 09:00:00 - wrong batch, re-weighed !&");
 
         const StockFormula read(line, lookup);
@@ -115,21 +116,22 @@ private slots:
 
         const QDateTime t(QDate(2015, 3, 21), QTime(10, 30));
         QTest::newRow("year first, minutes only, no zeros in the Id")
-            << "\"IRIS2 (12.5000) 2015/03/21@ 10:30#00000= 12.5#12=12.5000\"" << "IRIS2" << 12.5
-            << "" << t << QDateTime() << 1;
+            << "\"IRIS2 (12.5000) 2015/03/21@ 10:30#00000= 12.5#12=12.5000\""
+            << "IRIS2" << 12.5 << "" << t << QDateTime() << 1;
         QTest::newRow("worksheet total")
-            << "\"IRIS2 (W123[12.5]) 21.03.15@ 10:30:00#00000= 12.5#00012=12.5000\"" << "IRIS2"
-            << 12.5 << "W123" << t << QDateTime() << 1;
+            << "\"IRIS2 (W123[12.5]) 21.03.15@ 10:30:00#00000= 12.5#00012=12.5000\""
+            << "IRIS2" << 12.5 << "W123" << t << QDateTime() << 1;
         QTest::newRow("older done word, text before the quote")
-            << "&& junk \"IRIS2 () 21/Mar/15@ 10:30:00#00000= 0\" && Deducted 22/Mar/15@ 08:15:00 &&"
+            << "&& junk \"IRIS2 () 21/Mar/15@ 10:30:00#00000= 0\" && Deducted 22/Mar/15@ 08:15:00 "
+               "&&"
             << "IRIS2" << 0.0 << "" << t << QDateTime(QDate(2015, 3, 22), QTime(8, 15)) << 0;
         QTest::newRow("Id 0 and an item without '='")
             << "\"IRIS2 (5.0000) 21/03/15@ 10:30:00#00000= 5#00000=5.0000#00012#00345=5.0000\""
             << "IRIS2" << 5.0 << "" << t << QDateTime() << 1;
         QTest::newRow("day names") << "\"IRIS2 (1.0000) Sat-21-Mar-15@ 10:30:00#00000= 1\""
                                    << "IRIS2" << 1.0 << "" << t << QDateTime() << 0;
-        QTest::newRow("no delimiters at all") << "garbage" << "" << 0.0 << "" << QDateTime()
-                                              << QDateTime() << 0;
+        QTest::newRow("no delimiters at all") << "garbage"
+                                              << "" << 0.0 << "" << QDateTime() << QDateTime() << 0;
     }
 
     void olderAndOddLines()
@@ -210,7 +212,7 @@ private slots:
         QCOMPARE(a.amountOf(other), 0.0);
         QVERIFY(!a.containsMaterial(other));
 
-        a.setMaterials({MaterialPair(lookup(12), 2.5)});
+        a.setMaterials({ MaterialPair(lookup(12), 2.5) });
         QCOMPARE(b.total(), 2.5);
         QCOMPARE(b.materialsTotal(), 2.5);
     }

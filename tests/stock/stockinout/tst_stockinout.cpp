@@ -13,9 +13,11 @@ private slots:
     void lineForms()
     {
         const StockInOut m(12, march5(), 10, 0, 2.5, 0, 10, "PO 123");
-        QCOMPARE(m.toLine(),
-                 QString("\"05-03-2021@14:07:09\",\"10.00\",\"\",\"2.50\",\"\",\"10.00\",\"PO 123\""));
-        QCOMPARE(m.toLine(true), QString("\"05-03-2021\",\"10.00\",\"\",\"\",\"10.00\",\"PO 123\""));
+        QCOMPARE(
+            m.toLine(),
+            QString("\"05-03-2021@14:07:09\",\"10.00\",\"\",\"2.50\",\"\",\"10.00\",\"PO 123\""));
+        QCOMPARE(m.toLine(true),
+                 QString("\"05-03-2021\",\"10.00\",\"\",\"\",\"10.00\",\"PO 123\""));
     }
 
     void amounts_data()
@@ -63,9 +65,10 @@ private slots:
         const QDate day(2021, 3, 5);
         QTest::newRow("other time, price, reference")
             << StockInOut(12, QDateTime(day, QTime(8, 0)), 10, 1, 99, 0.5, 9, "x") << true;
-        QTest::newRow("other day") << StockInOut(12, march5().addDays(1), 10, 1, 2.5, 0.5, 9, "")
-                                   << false;
-        QTest::newRow("other material") << StockInOut(13, march5(), 10, 1, 2.5, 0.5, 9, "") << false;
+        QTest::newRow("other day")
+            << StockInOut(12, march5().addDays(1), 10, 1, 2.5, 0.5, 9, "") << false;
+        QTest::newRow("other material")
+            << StockInOut(13, march5(), 10, 1, 2.5, 0.5, 9, "") << false;
         QTest::newRow("other in") << StockInOut(12, march5(), 11, 1, 2.5, 0.5, 9, "") << false;
         QTest::newRow("other out") << StockInOut(12, march5(), 10, 2, 2.5, 0.5, 9, "") << false;
         QTest::newRow("other waste") << StockInOut(12, march5(), 10, 1, 2.5, 0.6, 9, "") << false;
