@@ -491,9 +491,16 @@ void KVFileRMService::writeLoopFile()
     AtomicFile::save(loopFilePath(), QByteArray::number(m_all.size()));
 }
 
+bool KVFileRMService::nothingLoaded() const
+{
+    // With both indexes empty the store holds no entry objects, so loading
+    // cannot take away a material a caller still refers to.
+    return m_all.isEmpty() && m_guids.isEmpty();
+}
+
 bool KVFileRMService::saveMaterial(RawMaterial &m, bool markModified)
 {
-    if (m_visible.isEmpty())
+    if (nothingLoaded())
         loadMaterials();
 
     m.CreatedNow = QDateTime::currentDateTime();
@@ -579,7 +586,7 @@ bool KVFileRMService::replaceMaterial(const RawMaterial &m)
 {
     // The stored material must be known before deciding between its record
     // and a new one.
-    if (m_visible.isEmpty())
+    if (nothingLoaded())
         loadMaterials();
     const int id = static_cast<int>(m.Id.value());
     const RawMaterial *held = m_all.value(id);

@@ -115,6 +115,7 @@ private:
     QString resolvedMaterialsFile() const;
     QString loopFilePath() const;
     void writeLoopFile();
+    bool nothingLoaded() const;
     bool idTaken(qint64 id, qint64 position) const;
     bool drawFreeId(RawMaterial &material);
 

@@ -367,6 +367,22 @@ private slots:
         QVERIFY(db.store.hiddenMaterials().isEmpty());
     }
 
+    void saveDoesNotReloadALoadedStore()
+    {
+        // Only hidden materials: the store is loaded all the same.
+        QTemporaryDir dir;
+        const QString path = dir.filePath("USR1.DAT");
+        writeBytes(path, record(material(1, "One", "0A1", true)) + record(material(2, "Two", "0A2", true)));
+        KVFileRMService store("", path, "", "", "");
+        QVERIFY(store.loadMaterials().isEmpty());
+        store.materialById(2).Name = "Unsaved change";
+        RawMaterial &one = store.materialById(1);
+        QVERIFY(store.saveMaterial(one, false));
+        QVERIFY(store.saveMaterial(one, false));
+        QCOMPARE(one.Name.value(), QStringLiteral("One"));
+        QCOMPARE(store.materialById(2).Name.value(), QStringLiteral("Unsaved change"));
+    }
+
     void renameKeepsTheOldName()
     {
         Database db(8);
