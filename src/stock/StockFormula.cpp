@@ -52,8 +52,9 @@ StockFormula::StockFormula(const QString &name, const QList<MaterialPair> &mater
     d->materials = materials;
     d->total = materialsTotal();
     d->time = time;
-    d->deducted = deducted;
-    d->canceled = canceled && !deducted;
+    // Both marks at once read as cancelled, as the line writer has it.
+    d->deducted = deducted && !canceled;
+    d->canceled = canceled;
     d->doneTime = doneTime;
     d->note = note;
     d->number = number;
