@@ -112,7 +112,7 @@ QString suitableApplicationsText(const Formula &formula, int kind)
         result.chop(2);
     if (result.isEmpty())
         result = tr("Not suitable for use in %1")
-                         .arg(kind == perfumeKind ? tr("perfumes") : tr("flavours"));
+                     .arg(kind == perfumeKind ? tr("perfumes") : tr("flavours"));
     return result;
 }
 

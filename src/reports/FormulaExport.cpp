@@ -51,14 +51,14 @@ QString formulaExportText(const Formula &formula, bool cutPrivateNotes)
     text += csvRecord({ tr("Suggested applications to test in:") }) + end;
     text += csvRecord({ tr("Perfumes:") + QLatin1Char(' ')
                         + suitableApplicationsText(formula, perfumeKind) })
-            + end;
+        + end;
     text += csvRecord({ tr("Flavours:") + QLatin1Char(' ')
                         + suitableApplicationsText(formula, flavourKind) })
-            + end;
+        + end;
     text += csvRecord({ tr("Record"), tr("Stock Ref:"), tr("Class2"), tr("Raw Material"),
                         QStringLiteral("%"), tr("Price"), tr("Impact"), tr("OdourLife"),
                         tr("Class A-Z"), tr("Remarks") })
-            + end;
+        + end;
     text += csvRecord({ QStringLiteral("<Materials>") }) + end;
 
     const MeasureUnits *units = Singleton<MeasureUnits>::instance();
@@ -77,12 +77,12 @@ QString formulaExportText(const Formula &formula, bool cutPrivateNotes)
                             general(stored), general(m.ArtPrice), general(m.Impact),
                             general(m.ClassHr), profile.toString(),
                             function + QLatin1Char(' ') + brief })
-                + end;
+            + end;
     }
 
     text += csvRecord({ QStringLiteral("</Materials>") }) + end;
     text += csvRecord({ QString(), QString(), QString(), tr("Total") }) + QLatin1Char(',')
-            + general(total) + QLatin1Char(',') + csvField(QString()) + end;
+        + general(total) + QLatin1Char(',') + csvField(QString()) + end;
     text += end;
     return text;
 }

@@ -130,7 +130,8 @@ FormulaFileParts parseFormulaFile(const QByteArray &bytes, bool withQuantities)
     parts.ids = splitToInts(QString::fromLatin1(data.constData() + 1, first - 1));
     if (withQuantities) {
         const int begin = first + separatorLength;
-        parts.quantities = splitToDoubles(QString::fromLatin1(data.constData() + begin, second - begin));
+        parts.quantities
+            = splitToDoubles(QString::fromLatin1(data.constData() + begin, second - begin));
     }
     parts.memoOffset = second + separatorLength;
     int end = data.lastIndexOf('"');

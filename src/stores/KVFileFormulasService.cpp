@@ -133,8 +133,8 @@ struct RangeScan
     bool matches(const RawMaterial &m) const
     {
         return m.Name.contains(text, Qt::CaseInsensitive)
-               || m.StockRef6.contains(text, Qt::CaseInsensitive)
-               || m.CasNo.contains(text, Qt::CaseInsensitive);
+            || m.StockRef6.contains(text, Qt::CaseInsensitive)
+            || m.CasNo.contains(text, Qt::CaseInsensitive);
     }
 
     QList<Formular> operator()(const Task &task) const
@@ -215,7 +215,7 @@ void KVFileFormulasService::setRecoveryDir(const QString &path)
 bool KVFileFormulasService::isValidCode(const QString &code)
 {
     return isPlainPathComponent(code) && !code.startsWith(QLatin1Char('.'))
-           && code.trimmed() == code && code.toUtf8().size() <= codeBytes;
+        && code.trimmed() == code && code.toUtf8().size() <= codeBytes;
 }
 
 QString KVFileFormulasService::formulaFilePath(const QString &code) const
@@ -287,8 +287,8 @@ bool KVFileFormulasService::saveHeader(Formular &entry)
 
     char slot[recordSize] = {};
     const QString name = entry.Name;
-    writeFixedText(entry.Hidden ? QLatin1String(hiddenNameMarker) + name : name,
-                   slot + nameOffset, nameWidth);
+    writeFixedText(entry.Hidden ? QLatin1String(hiddenNameMarker) + name : name, slot + nameOffset,
+                   nameWidth);
     writeFixedText(code, slot + codeOffset, codeBytes);
     writeLittleEndian<qint16>(7, slot + sevenOffset);
     writeFloat64(dateTimeToOleDate(QDateTime::currentDateTime()), slot + createdOffset);
@@ -330,8 +330,7 @@ QString KVFileFormulasService::nextCode(const QString &name)
     for (int i = 0; i < prefix.size(); ++i) {
         const QChar c = prefix.at(i);
         const bool unsafe = c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20
-                            || c.unicode() == 0x7f
-                            || (i == 0 && (c == QLatin1Char('.') || c.isSpace()));
+            || c.unicode() == 0x7f || (i == 0 && (c == QLatin1Char('.') || c.isSpace()));
         if (unsafe)
             prefix[i] = QLatin1Char('_');
     }
@@ -379,7 +378,8 @@ void KVFileFormulasService::writeFormulaFile(const Formula &formula)
         quantities.append(units->toStored(line.amount));
     }
     const QString path = formulaFilePath(formula.Code);
-    const QByteArray bytes = formulaFileBytes(ids, quantities, withUntranslatedMarker(formula.Memo));
+    const QByteArray bytes
+        = formulaFileBytes(ids, quantities, withUntranslatedMarker(formula.Memo));
     QString error;
     if (!AtomicFile::save(path, bytes, &error)) {
         Logger() << "Couldn't write formula file" << path << error;
@@ -394,13 +394,15 @@ FormulaData KVFileFormulasService::formulaData(const QString &code)
     const QByteArray bytes = readText(path, &ok);
     if (!ok)
         throw std::runtime_error(QStringLiteral("Error coudn't open file %2.KVF in %1")
-                                         .arg(m_formulasDir, code)
-                                         .toStdString());
+                                     .arg(m_formulasDir, code)
+                                     .toStdString());
     const FormulaFileParts parts = parseFormulaFile(bytes);
     if (parts.ids.size() != parts.quantities.size())
-        Logger() << QStringLiteral("Error opening file \"%1\": codes count not equal to quantities count")
-                            .arg(path);
-    return FormulaData(parts.ids, parts.quantities, withTranslatedMarker(parts.memo), materialLookup());
+        Logger() << QStringLiteral(
+                        "Error opening file \"%1\": codes count not equal to quantities count")
+                        .arg(path);
+    return FormulaData(parts.ids, parts.quantities, withTranslatedMarker(parts.memo),
+                       materialLookup());
 }
 
 QString KVFileFormulasService::memo(const Formular &entry)
@@ -427,8 +429,8 @@ bool KVFileFormulasService::rewriteMemo(const Formular &entry)
     const FormulaFileParts parts = parseFormulaFile(bytes, false);
     if (!parts.isValid())
         return false;
-    const QByteArray rewritten = bytes.left(parts.memoOffset)
-                                 + withUntranslatedMarker(entry.Memo).toUtf8() + '"';
+    const QByteArray rewritten
+        = bytes.left(parts.memoOffset) + withUntranslatedMarker(entry.Memo).toUtf8() + '"';
     if (rewritten == bytes)
         return true;
     return AtomicFile::save(path, rewritten);
@@ -499,8 +501,8 @@ QFuture<QList<Formular>> KVFileFormulasService::startSearch(qint64 materialId, c
     QFuture<QList<Formular>> future = QtConcurrent::run([items, scan]() mutable {
         scan.items = &items;
         const QVector<Task> tasks = Task::split(items.size(), QThread::idealThreadCount());
-        return QtConcurrent::blockingMappedReduced<QList<Formular>>(
-                tasks, scan, appendResults, QtConcurrent::UnorderedReduce);
+        return QtConcurrent::blockingMappedReduced<QList<Formular>>(tasks, scan, appendResults,
+                                                                    QtConcurrent::UnorderedReduce);
     });
 
     auto *watcher = new QFutureWatcher<QList<Formular>>(this);
@@ -534,25 +536,24 @@ bool KVFileFormulasService::writeCsvAndTxt(const Formula &formula)
     const QLocale english(QLocale::English);
     const QChar end = QLatin1Char('\n');
     const QString header = csvRecord({ QStringLiteral("B  R  E  L  V  I  K") }) + end
-                           + csvRecord({ tr("Program copyright:") + QLatin1Char(' ') + authorName
-                                         + QStringLiteral(", ") + webAddress })
-                           + end
-                           + csvRecord({ tr("Formula owner:") + QLatin1Char(' ')
-                                         + namedText(QStringLiteral("User")) })
-                           + end;
+        + csvRecord({ tr("Program copyright:") + QLatin1Char(' ') + authorName
+                      + QStringLiteral(", ") + webAddress })
+        + end
+        + csvRecord({ tr("Formula owner:") + QLatin1Char(' ') + namedText(QStringLiteral("User")) })
+        + end;
     const QString block = formulaExportText(formula, false);
     const QString rule = QString(76, QLatin1Char('=')) + end;
 
-    const QString historyLine = csvRecord(
-            { code, name,
-              tr("Formula History:") + QLatin1Char(' ') + txtPath + QStringLiteral("  @  ")
-                      + english.toString(QDateTime::currentDateTime(), QLocale::LongFormat)
-                      + QStringLiteral(" ..") });
-    const QString sectionLine = csvRecord(
-            { code, name,
-              tr("Archive Code:") + QLatin1Char(' ') + code + QStringLiteral("  @  ")
-                      + english.toString(QDateTime::currentDateTime(), QLocale::LongFormat)
-                      + QStringLiteral(" ..") });
+    const QString historyLine
+        = csvRecord({ code, name,
+                      tr("Formula History:") + QLatin1Char(' ') + txtPath + QStringLiteral("  @  ")
+                          + english.toString(QDateTime::currentDateTime(), QLocale::LongFormat)
+                          + QStringLiteral(" ..") });
+    const QString sectionLine
+        = csvRecord({ code, name,
+                      tr("Archive Code:") + QLatin1Char(' ') + code + QStringLiteral("  @  ")
+                          + english.toString(QDateTime::currentDateTime(), QLocale::LongFormat)
+                          + QStringLiteral(" ..") });
 
     // The history grows by one section a save. It is written first: when it
     // cannot be written the previous CSV copy stays as it was.
@@ -574,14 +575,13 @@ bool KVFileFormulasService::writeCsvAndTxt(const Formula &formula)
 bool KVFileFormulasService::exportCsvFile(const Formula &formula, const QString &path)
 {
     const QChar end = QLatin1Char('\n');
-    const QString text
-            = csvRecord({ QCoreApplication::applicationName() + QLatin1Char(' ')
-                                  + QCoreApplication::applicationVersion(),
-                          webAddress })
-              + end
-              + csvRecord({ namedText(QStringLiteral("User")), namedText(QStringLiteral("ShippingEmail")),
-                            QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat) })
-              + end + formulaExportText(formula, true);
+    const QString text = csvRecord({ QCoreApplication::applicationName() + QLatin1Char(' ')
+                                         + QCoreApplication::applicationVersion(),
+                                     webAddress })
+        + end
+        + csvRecord({ namedText(QStringLiteral("User")), namedText(QStringLiteral("ShippingEmail")),
+                      QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat) })
+        + end + formulaExportText(formula, true);
     if (!AtomicFile::save(path, text.toUtf8())) {
         Logger() << "Error saving csv file: " << path;
         return false;

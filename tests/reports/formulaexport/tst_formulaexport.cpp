@@ -85,7 +85,8 @@ void TestFormulaExport::initTestCase()
 
 void TestFormulaExport::writesTheBlock()
 {
-    RawMaterial rose = material(12, QStringLiteral("Rose \"oxide\""), 80, 24, { { 'F', 60 }, { 'R', 40 } });
+    RawMaterial rose
+        = material(12, QStringLiteral("Rose \"oxide\""), 80, 24, { { 'F', 60 }, { 'R', 40 } });
     rose.StockRef6 = QStringLiteral("RX100");
     rose.CLass2 = QStringLiteral("FLxy");
     rose.ArtPrice = 12.5;
@@ -95,7 +96,8 @@ void TestFormulaExport::writesTheBlock()
     f.Name = QStringLiteral("ROSE \"A\"");
 
     const QStringList lines = formulaExportText(f, false).split('\n');
-    QCOMPARE(lines.at(0), QStringLiteral("\"Formula Name & Code\",\"ROSE \"\"A\"\"\",\"ROS00042\""));
+    QCOMPARE(lines.at(0),
+             QStringLiteral("\"Formula Name & Code\",\"ROSE \"\"A\"\"\",\"ROS00042\""));
     QCOMPARE(lines.at(1), QStringLiteral("\"<Memo>\""));
     QCOMPARE(lines.at(2), QStringLiteral("\"say \"\"hi\"\"\""));
     QCOMPARE(lines.at(3), QStringLiteral("\"Relative Odour Impact: 80  Odour Life: 24.00 hours"));
@@ -106,11 +108,13 @@ void TestFormulaExport::writesTheBlock()
     QCOMPARE(lines.at(8), QStringLiteral("\"Suggested applications to test in:\""));
     QCOMPARE(lines.at(9), QStringLiteral("\"Perfumes: Not suitable for use in perfumes\""));
     QCOMPARE(lines.at(10), QStringLiteral("\"Flavours: Not suitable for use in flavours\""));
-    QCOMPARE(lines.at(11), QStringLiteral("\"Record\",\"Stock Ref:\",\"Class2\",\"Raw Material\",\"%\","
-                                          "\"Price\",\"Impact\",\"OdourLife\",\"Class A-Z\",\"Remarks\""));
+    QCOMPARE(lines.at(11),
+             QStringLiteral("\"Record\",\"Stock Ref:\",\"Class2\",\"Raw Material\",\"%\","
+                            "\"Price\",\"Impact\",\"OdourLife\",\"Class A-Z\",\"Remarks\""));
     QCOMPARE(lines.at(12), QStringLiteral("\"<Materials>\""));
-    QCOMPARE(lines.at(13), QStringLiteral("\"12\",\"RX100\",\"FL\",\"Rose \"\"oxide\"\"\",\"3.5\",\"12.5\","
-                                          "\"80\",\"24\",\"F=60 R=40 \",\"T rosy, green\""));
+    QCOMPARE(lines.at(13),
+             QStringLiteral("\"12\",\"RX100\",\"FL\",\"Rose \"\"oxide\"\"\",\"3.5\",\"12.5\","
+                            "\"80\",\"24\",\"F=60 R=40 \",\"T rosy, green\""));
     QCOMPARE(lines.at(14), QStringLiteral("\"</Materials>\""));
     QCOMPARE(lines.at(15), QStringLiteral("\"\",\"\",\"\",\"Total\",3.5,\"\""));
     QCOMPARE(lines.mid(16), (QStringList { QString(), QString() }));
@@ -120,7 +124,8 @@ void TestFormulaExport::leavesOutEmptyLinesAndConvertsUnits()
 {
     MeasureUnits *units = Singleton<MeasureUnits>::instance();
     units->addUnit(QStringLiteral("g"), QStringLiteral("grams"), 1.0, QStringLiteral("weight"));
-    units->addUnit(QStringLiteral("kg"), QStringLiteral("kilograms"), 1000.0, QStringLiteral("weight"));
+    units->addUnit(QStringLiteral("kg"), QStringLiteral("kilograms"), 1000.0,
+                   QStringLiteral("weight"));
     QVERIFY(units->setStoredUnit(QStringLiteral("g")));
     QVERIFY(units->setDisplayedUnit(QStringLiteral("kg")));
 
@@ -128,7 +133,7 @@ void TestFormulaExport::leavesOutEmptyLinesAndConvertsUnits()
     const RawMaterial b = material(2, QStringLiteral("B"), 10, 1, {});
     const RawMaterial c = material(3, QStringLiteral("C"), 10, 1, {});
     const QString text = formulaExportText(
-            formulaOf({ MaterialPair(a, 0.0025), MaterialPair(b, 0), MaterialPair(c, -1) }), false);
+        formulaOf({ MaterialPair(a, 0.0025), MaterialPair(b, 0), MaterialPair(c, -1) }), false);
     QVERIFY(units->setDisplayedUnit(QStringLiteral("g")));
 
     const QStringList lines = text.split('\n');
@@ -184,8 +189,8 @@ void TestFormulaExport::intensityWords()
     QFETCH(double, impact);
     QFETCH(double, life);
     QFETCH(QString, word);
-    const FormulaOdour odour
-            = describeFormulaOdour(formulaOf({ MaterialPair(material(1, "A", impact, life, { { 'C', 1 } }), 2) }));
+    const FormulaOdour odour = describeFormulaOdour(
+        formulaOf({ MaterialPair(material(1, "A", impact, life, { { 'C', 1 } }), 2) }));
     QCOMPARE(odour.intensity, word);
     QCOMPARE(odour.impact, impact);
     QCOMPARE(odour.odourLife, life);
@@ -203,11 +208,14 @@ void TestFormulaExport::namesNotesByPhase()
 
     // Equal shares come in class order; classes at or below the last
     // threshold are never named.
-    const RawMaterial even = material(2, "B", 100, 10, { { 'Q', 50 }, { 'F', 49.7 }, { 'E', 0.3 } });
-    QCOMPARE(describeFormulaOdour(formulaOf({ MaterialPair(even, 1) })).baseNotes, word('Q') + word('F'));
+    const RawMaterial even
+        = material(2, "B", 100, 10, { { 'Q', 50 }, { 'F', 49.7 }, { 'E', 0.3 } });
+    QCOMPARE(describeFormulaOdour(formulaOf({ MaterialPair(even, 1) })).baseNotes,
+             word('Q') + word('F'));
 
     // Nothing with impact: every phase empty, the base notes faint.
-    const FormulaOdour faint = describeFormulaOdour(formulaOf({ MaterialPair(material(3, "C", 0, 10, { { 'A', 5 } }), 1) }));
+    const FormulaOdour faint = describeFormulaOdour(
+        formulaOf({ MaterialPair(material(3, "C", 0, 10, { { 'A', 5 } }), 1) }));
     QCOMPARE(faint.topNotes, QString());
     QCOMPARE(faint.baseNotes, QStringLiteral("faint"));
 
@@ -237,7 +245,8 @@ void TestFormulaExport::suitableApplications()
             sa[i] = sb[i] = 2;
     a.Perfume = sa;
     b.Perfume = sb;
-    QCOMPARE(suitableApplicationsText(formulaOf({ MaterialPair(a, 1), MaterialPair(b, 1) }), perfumeKind),
+    QCOMPARE(suitableApplicationsText(formulaOf({ MaterialPair(a, 1), MaterialPair(b, 1) }),
+                                      perfumeKind),
              QStringLiteral("lipsticks"));
 
     // A line of no quantity does not reject anything.
@@ -245,13 +254,14 @@ void TestFormulaExport::suitableApplications()
     RawMaterial good = material(3, "C", 1, 1, {});
     good.Flavour = all;
     const QString flavours = suitableApplicationsText(
-            formulaOf({ MaterialPair(good, 1), MaterialPair(b, 0) }), flavourKind);
+        formulaOf({ MaterialPair(good, 1), MaterialPair(b, 0) }), flavourKind);
     QCOMPARE(flavours.count(QStringLiteral(", ")), 13);
     QVERIFY(flavours.startsWith(QStringLiteral("baked food flavours, hard candy")));
     QVERIFY(flavours.endsWith(QStringLiteral("tobacco and snuff")));
 
     QCOMPARE(suitableApplicationsText(formulaOf({}), perfumeKind), QString());
-    QCOMPARE(suitableApplicationsText(formulaOf({ MaterialPair(a, 1), MaterialPair(b, -1) }), perfumeKind),
+    QCOMPARE(suitableApplicationsText(formulaOf({ MaterialPair(a, 1), MaterialPair(b, -1) }),
+                                      perfumeKind),
              QString());
     QCOMPARE(applicationName(perfumeKind, 19), QStringLiteral("incense & joss sticks"));
     QCOMPARE(applicationName(flavourKind, 14), QString());

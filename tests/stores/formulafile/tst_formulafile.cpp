@@ -27,22 +27,22 @@ void TestFormulaFile::splitsNumbers_data()
     QTest::addColumn<QVector<qint32>>("ints");
     QTest::addColumn<QVector<double>>("doubles");
 
-    QTest::newRow("blank-separated") << "        12      1057" << QVector<qint32> { 12, 1057 }
-                                     << QVector<double> { 12, 1057 };
-    QTest::newRow("leading point") << "       2.5       .25" << QVector<qint32> { 2, 0 }
-                                   << QVector<double> { 2.5, 0.25 };
+    QTest::newRow("blank-separated")
+        << "        12      1057" << QVector<qint32> { 12, 1057 } << QVector<double> { 12, 1057 };
+    QTest::newRow("leading point")
+        << "       2.5       .25" << QVector<qint32> { 2, 0 } << QVector<double> { 2.5, 0.25 };
     QTest::newRow("signs") << "        -1  -0.5 +3" << QVector<qint32> { -1, 0, 3 }
                            << QVector<double> { -1, -0.5, 3 };
     QTest::newRow("exponent") << "     1e-05 1.23457e+06" << QVector<qint32> { 0, 1234570 }
                               << QVector<double> { 1e-05, 1.23457e+06 };
-    QTest::newRow("bad tokens dropped") << "1,5 2.51.2 abc 7 nan inf 1,500"
-                                        << QVector<qint32> { 7 } << QVector<double> { 7 };
+    QTest::newRow("bad tokens dropped")
+        << "1,5 2.51.2 abc 7 nan inf 1,500" << QVector<qint32> { 7 } << QVector<double> { 7 };
     QTest::newRow("int range") << "3000000000 -2147483648 2147483647.9"
                                << QVector<qint32> { std::numeric_limits<qint32>::min(),
                                                     std::numeric_limits<qint32>::max() }
                                << QVector<double> { 3e9, -2147483648.0, 2147483647.9 };
-    QTest::newRow("tabs and line ends") << "\t4\n5 " << QVector<qint32> { 4, 5 }
-                                        << QVector<double> { 4, 5 };
+    QTest::newRow("tabs and line ends")
+        << "\t4\n5 " << QVector<qint32> { 4, 5 } << QVector<double> { 4, 5 };
     QTest::newRow("empty") << "" << QVector<qint32>() << QVector<double>();
 }
 
@@ -89,7 +89,8 @@ void TestFormulaFile::writesExactWidths()
     QCOMPARE(bytes, QByteArray("\"        12      1057\",\"       2.5       .25\",\"memo\""));
 
     // Numbers of ten or more characters keep a blank before them.
-    const QByteArray wide = formulaFileBytes({ -1, 2000000000, -2000000000 }, { 1234567.5 }, QString());
+    const QByteArray wide
+        = formulaFileBytes({ -1, 2000000000, -2000000000 }, { 1234567.5 }, QString());
     QCOMPARE(wide, QByteArray("\"        -1 2000000000 -2000000000\",\"   1234568\",\"\""));
 
     QCOMPARE(formulaFileBytes({}, {}, QStringLiteral("m")), QByteArray("\"\",\"\",\"m\""));
@@ -112,7 +113,8 @@ void TestFormulaFile::roundTripsNumbers()
     QFETCH(qint32, id);
     QFETCH(double, quantity);
     // Two lines, so a number running into its neighbour would show.
-    const QByteArray bytes = formulaFileBytes({ id, id }, { quantity, quantity }, QStringLiteral("x"));
+    const QByteArray bytes
+        = formulaFileBytes({ id, id }, { quantity, quantity }, QStringLiteral("x"));
     const FormulaFileParts parts = parseFormulaFile(bytes);
     QVERIFY(parts.isValid());
     QCOMPARE(parts.ids, (QVector<qint32> { id, id }));

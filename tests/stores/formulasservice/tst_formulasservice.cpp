@@ -1,10 +1,10 @@
-#include "TextMarkers.h"
 #include "IRMService.h"
 #include "KVFileFormulasService.h"
 #include "MeasureUnits.h"
 #include "RecordUtils.h"
 #include "Singleton.h"
 #include "TestEnvironment.h"
+#include "TextMarkers.h"
 #include "ValueRepository.h"
 
 #include <QSignalSpy>
@@ -75,7 +75,7 @@ public:
     bool renameMaterial(int, const QString &) override { return false; }
     bool replaceMaterial(const RawMaterial &) override { return false; }
     bool isMarkedModified(int) override { return false; }
-    void setMarkedModified(int, bool) override {}
+    void setMarkedModified(int, bool) override { }
     qint64 nextUserMaterialId() override { return 100000; }
 };
 
@@ -185,11 +185,11 @@ void TestFormulasService::savesSlotFileAndCopies()
 {
     m_store->setLastCode(41);
     QSignalSpy spy(m_store.get(), &KVFileFormulasService::lastCode);
-    Formula f = newFormula(QStringLiteral("rose blend"),
-                           { MaterialPair(m_materials.byId[12], 2.5),
-                             MaterialPair(m_materials.byId[1057], 0.25) },
-                           QStringLiteral("Warm rose heart with a long citrus top note line\n")
-                                   + translatedMarker + QStringLiteral("secret"));
+    Formula f = newFormula(
+        QStringLiteral("rose blend"),
+        { MaterialPair(m_materials.byId[12], 2.5), MaterialPair(m_materials.byId[1057], 0.25) },
+        QStringLiteral("Warm rose heart with a long citrus top note line\n") + translatedMarker
+            + QStringLiteral("secret"));
     f.Price = 12.3456;
     f.Rating = 5;
     f.Artical = 77;
@@ -219,7 +219,7 @@ void TestFormulasService::savesSlotFileAndCopies()
     QCOMPARE(readAll(path("formulas/ROS00042.KVF")),
              QByteArray("\"        12      1057\",\"       2.5       .25\",\"Warm rose heart with "
                         "a long citrus top note line\n")
-                     + untranslatedPrivateNotesMarker().toUtf8() + "secret\"");
+                 + untranslatedPrivateNotesMarker().toUtf8() + "secret\"");
 
     // The CSV copy: banner, credit, owner, history line, then the block with
     // the private notes; fields with quotes have them doubled.
@@ -270,8 +270,8 @@ void TestFormulasService::headerFieldsRoundTrip_data()
                                 << QByteArray("B                        ") << qint16(-2)
                                 << qint64(1) << 0.0001;
     QTest::newRow("long name cut at a character")
-            << QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWX\u00e9") << false << 1 << 0.0
-            << QByteArray("ABCDEFGHIJKLMNOPQRSTUVWX ") << qint16(2) << qint64(0) << 0.0;
+        << QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWX\u00e9") << false << 1 << 0.0
+        << QByteArray("ABCDEFGHIJKLMNOPQRSTUVWX ") << qint16(2) << qint64(0) << 0.0;
 }
 
 void TestFormulasService::headerFieldsRoundTrip()
@@ -297,7 +297,8 @@ void TestFormulasService::headerFieldsRoundTrip()
     QCOMPARE(readLittleEndian<qint16>(index.constData() + 53), ratingField);
     QCOMPARE(readLittleEndian<qint64>(index.constData() + 43), priceField);
 
-    const Formular back = KVFileFormulasService(path("formulas"), path("USRFORM.DAT")).formulas().value(0);
+    const Formular back
+        = KVFileFormulasService(path("formulas"), path("USRFORM.DAT")).formulas().value(0);
     QCOMPARE(back.Hidden.value(), hidden);
     QCOMPARE(back.Rating.value(), rating);
     QCOMPARE(back.Price.value(), priceRead);
@@ -333,7 +334,8 @@ void TestFormulasService::numbersNewEntries()
         QVERIFY(file.open(QIODevice::Append));
         file.write(QByteArray(extraBytes, '\0'));
     }
-    QCOMPARE(QFileInfo(path("USRFORM.DAT")).size(), qint64(entries ? entries * 100 - 1 + extraBytes : 0));
+    QCOMPARE(QFileInfo(path("USRFORM.DAT")).size(),
+             qint64(entries ? entries * 100 - 1 + extraBytes : 0));
 
     KVFileFormulasService store(path("formulas"), path("USRFORM.DAT"));
     Formular added;
@@ -353,17 +355,28 @@ void TestFormulasService::handsOutCodes_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("code");
 
-    QTest::newRow("prefix and number") << 41 << "Rose blend" << "Ros00042";
-    QTest::newRow("short name") << 99999 << "AB" << "AB100000";
-    QTest::newRow("six digits shorten the prefix") << 99999 << "ROSE" << "RO100000";
-    QTest::newRow("eight digits leave no prefix") << 9999999 << "ROSE" << "10000000";
-    QTest::newRow("multi-byte prefix") << 41 << QStringLiteral("\u00c9T\u00c9") << QStringLiteral("\u00c9T00042");
-    QTest::newRow("slash") << 41 << "a/b" << "a_b00042";
-    QTest::newRow("backslash and tab") << 41 << "\\\tc" << "__c00042";
-    QTest::newRow("leading dot") << 41 << ".x" << "_x00042";
-    QTest::newRow("leading blank") << 41 << " ab" << "_ab00042";
-    QTest::newRow("place-holders stay text") << 41 << "%2x" << "%2x00042";
-    QTest::newRow("empty name") << 0 << "" << "00001";
+    QTest::newRow("prefix and number") << 41 << "Rose blend"
+                                       << "Ros00042";
+    QTest::newRow("short name") << 99999 << "AB"
+                                << "AB100000";
+    QTest::newRow("six digits shorten the prefix") << 99999 << "ROSE"
+                                                   << "RO100000";
+    QTest::newRow("eight digits leave no prefix") << 9999999 << "ROSE"
+                                                  << "10000000";
+    QTest::newRow("multi-byte prefix")
+        << 41 << QStringLiteral("\u00c9T\u00c9") << QStringLiteral("\u00c9T00042");
+    QTest::newRow("slash") << 41 << "a/b"
+                           << "a_b00042";
+    QTest::newRow("backslash and tab") << 41 << "\\\tc"
+                                       << "__c00042";
+    QTest::newRow("leading dot") << 41 << ".x"
+                                 << "_x00042";
+    QTest::newRow("leading blank") << 41 << " ab"
+                                   << "_ab00042";
+    QTest::newRow("place-holders stay text") << 41 << "%2x"
+                                             << "%2x00042";
+    QTest::newRow("empty name") << 0 << ""
+                                << "00001";
 }
 
 void TestFormulasService::handsOutCodes()
@@ -405,8 +418,9 @@ void TestFormulasService::refusesUnsafeCodes()
     f.Code = code;
     QVERIFY(!m_store->saveFormula(f));
     QVERIFY(!QFile::exists(path("USRFORM.DAT")));
-    QCOMPARE(QDir(path("formulas")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-             QStringList());
+    QCOMPARE(
+        QDir(path("formulas")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        QStringList());
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 
     Formular entry;
@@ -456,11 +470,13 @@ void TestFormulasService::historyGrowsBySection()
     QCOMPARE(m_store->formulas().size(), 1);
 
     const QString code = f.Code;
-    const QString txt = QString::fromUtf8(readAll(path("Recovery/") + code + QStringLiteral(".TXT")));
+    const QString txt
+        = QString::fromUtf8(readAll(path("Recovery/") + code + QStringLiteral(".TXT")));
     const QString rule = QString(76, QLatin1Char('=')) + QLatin1Char('\n');
     QCOMPARE(txt.count(rule), 6);
-    QVERIFY(txt.startsWith(rule + QStringLiteral("\"") + code + QStringLiteral("\",\"ROSE\",\"Archive Code: ")
-                           + code + QStringLiteral("  @  ")));
+    QVERIFY(txt.startsWith(rule + QStringLiteral("\"") + code
+                           + QStringLiteral("\",\"ROSE\",\"Archive Code: ") + code
+                           + QStringLiteral("  @  ")));
     QVERIFY(txt.indexOf(QStringLiteral("\"v1\"")) < txt.indexOf(QStringLiteral("\"v2\"")));
     QVERIFY(txt.indexOf(QStringLiteral("\"v2\"")) < txt.indexOf(QStringLiteral("\"v3\"")));
     QVERIFY(txt.endsWith(QStringLiteral("\n\n\n")));
@@ -481,7 +497,8 @@ void TestFormulasService::exportsWithoutPrivateNotes()
     QVERIFY(m_store->exportCsvFile(f, path("out.csv")));
     const QStringList lines = QString::fromUtf8(readAll(path("out.csv"))).split('\n');
     QCOMPARE(lines.at(0), QStringLiteral("\"Brelvik 1.2\",\"https://brelvik.example\""));
-    QVERIFY(lines.at(1).startsWith(QStringLiteral("\"Jane \"\"JD\"\" Doe\",\"jane@example.org\",\"")));
+    QVERIFY(
+        lines.at(1).startsWith(QStringLiteral("\"Jane \"\"JD\"\" Doe\",\"jane@example.org\",\"")));
     QCOMPARE(lines.at(2), QStringLiteral("\"Formula Name & Code\",\"ROSE\",\"ROS00042\""));
     QCOMPARE(lines.at(4), QStringLiteral("\"public"));
     QCOMPARE(lines.at(5), QStringLiteral("\""));
@@ -493,9 +510,10 @@ void TestFormulasService::exportsWithoutPrivateNotes()
 
 void TestFormulasService::memoRoundTripsThroughStore()
 {
-    const QString shown = QStringLiteral("a \"quoted\" \",\" memo\n") + translatedMarker
-                          + QStringLiteral("notes");
-    Formula f = newFormula(QStringLiteral("Rose"), { MaterialPair(m_materials.byId[12], 1) }, shown);
+    const QString shown
+        = QStringLiteral("a \"quoted\" \",\" memo\n") + translatedMarker + QStringLiteral("notes");
+    Formula f
+        = newFormula(QStringLiteral("Rose"), { MaterialPair(m_materials.byId[12], 1) }, shown);
     QVERIFY(m_store->saveFormula(f));
     const QString code = f.Code;
 
@@ -527,7 +545,8 @@ void TestFormulasService::rewriteMemoShortensFile()
     QVERIFY(m_store->rewriteMemo(f.header));
     QCOMPARE(readAll(filePath), QByteArray("\"        12\",\"         1\",\"short\""));
     QCOMPARE(m_store->memo(f.header), QStringLiteral("short"));
-    QCOMPARE(m_store->formulas().first().Memo.value(), QStringLiteral("a long memo with \",\" inside it"));
+    QCOMPARE(m_store->formulas().first().Memo.value(),
+             QStringLiteral("a long memo with \",\" inside it"));
 
     // A file that is not a formula file is left alone.
     QVERIFY(writeAll(filePath, "no separators here"));
@@ -543,7 +562,8 @@ void TestFormulasService::formulaSharesEntryAndReadsLines()
 {
     MeasureUnits *units = Singleton<MeasureUnits>::instance();
     units->addUnit(QStringLiteral("g"), QStringLiteral("grams"), 1.0, QStringLiteral("weight"));
-    units->addUnit(QStringLiteral("kg"), QStringLiteral("kilograms"), 1000.0, QStringLiteral("weight"));
+    units->addUnit(QStringLiteral("kg"), QStringLiteral("kilograms"), 1000.0,
+                   QStringLiteral("weight"));
     QVERIFY(units->setStoredUnit(QStringLiteral("g")));
     QVERIFY(units->setDisplayedUnit(QStringLiteral("kg")));
 
@@ -570,7 +590,8 @@ void TestFormulasService::formulaSharesEntryAndReadsLines()
     QCOMPARE(m_store->formular(code).Name.value(), QStringLiteral("OTHER NAME"));
     QCOMPARE(opened.Id.value(), 1LL);
 
-    QVERIFY_EXCEPTION_THROWN(m_store->formula(QStringLiteral("NONE"), QString()), std::runtime_error);
+    QVERIFY_EXCEPTION_THROWN(m_store->formula(QStringLiteral("NONE"), QString()),
+                             std::runtime_error);
     QCOMPARE(m_store->memo(m_store->formular(QStringLiteral("NONE"))), QString());
 
     // Lists of different lengths give the shorter one.
@@ -616,7 +637,8 @@ void TestFormulasService::searches_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("found");
 
-    QTest::newRow("material in last line") << 1057LL << QString() << QStringList { "BER00002", "ROS00001" };
+    QTest::newRow("material in last line")
+        << 1057LL << QString() << QStringList { "BER00002", "ROS00001" };
     QTest::newRow("material in one") << 12LL << QString() << QStringList { "ROS00001" };
     QTest::newRow("memo, any case") << 0LL << "HEART" << QStringList { "ROS00001" };
     QTest::newRow("material name") << 0LL << "oxide" << QStringList { "ROS00001" };
@@ -634,15 +656,18 @@ void TestFormulasService::searches()
 
     const RawMaterial rose = m_materials.byId[12];
     const RawMaterial bergamot = m_materials.byId[1057];
-    Formula a = newFormula(QStringLiteral("Rose"), { MaterialPair(rose, 1), MaterialPair(bergamot, 2) },
-                           QStringLiteral("rose heart"));
+    Formula a
+        = newFormula(QStringLiteral("Rose"), { MaterialPair(rose, 1), MaterialPair(bergamot, 2) },
+                     QStringLiteral("rose heart"));
     Formula b = newFormula(QStringLiteral("Bergamot"), { MaterialPair(bergamot, 1) },
                            QStringLiteral("head \",\" tail"));
     // Hidden, and holding everything searched for.
-    Formula c = newFormula(QStringLiteral("Hidden"), { MaterialPair(rose, 1), MaterialPair(bergamot, 1) },
-                           QStringLiteral("heart oxide tail"));
+    Formula c
+        = newFormula(QStringLiteral("Hidden"), { MaterialPair(rose, 1), MaterialPair(bergamot, 1) },
+                     QStringLiteral("heart oxide tail"));
     c.Hidden = true;
-    Formula d = newFormula(QStringLiteral("Lost"), { MaterialPair(rose, 1) }, QStringLiteral("heart"));
+    Formula d
+        = newFormula(QStringLiteral("Lost"), { MaterialPair(rose, 1) }, QStringLiteral("heart"));
     Formula e = newFormula(QStringLiteral("Empty"), {}, QStringLiteral("nothing here"));
     for (Formula *f : { &a, &b, &c, &d, &e })
         QVERIFY(m_store->saveFormula(*f));
