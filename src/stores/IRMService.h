@@ -5,6 +5,8 @@
 #include <QtGlobal>
 
 #include "BackupPoint.h"
+#include "Dilutions.h"
+#include "MaterialLists.h"
 #include "RawMaterial.h"
 
 // The materials database as the rest of the program sees it. The one
@@ -79,4 +81,31 @@ public:
         return false;
     }
     virtual bool setCustomOptions(unsigned int /*options*/) { return false; }
+
+    // Filtered lists of the visible materials, the material of a stock number
+    // and the dilution operations, all answered from the operations above.
+    virtual QList<RawMaterial> naturalMaterials() { return MaterialLists::naturalMaterials(*this); }
+    virtual QList<RawMaterial> flavourMaterials() { return MaterialLists::flavourMaterials(*this); }
+    virtual QList<RawMaterial> stockMaterials() { return MaterialLists::stockMaterials(*this); }
+    virtual QList<RawMaterial> norvexMaterials() { return MaterialLists::norvexMaterials(*this); }
+    virtual QList<RawMaterial> quenarisMaterials()
+    {
+        return MaterialLists::quenarisMaterials(*this);
+    }
+    virtual RawMaterial materialForSku(const QString &stockNumber)
+    {
+        return MaterialLists::materialForSku(*this, stockNumber);
+    }
+    virtual QList<RawMaterial> dilutionsOf(const RawMaterial &material)
+    {
+        return Dilutions::dilutionsOf(*this, material);
+    }
+    virtual RawMaterial diluentOf(const RawMaterial &solution)
+    {
+        return Dilutions::diluentOf(*this, solution);
+    }
+    virtual DilutionParts parseDilution(const RawMaterial &material)
+    {
+        return Dilutions::parseDilution(*this, material);
+    }
 };
