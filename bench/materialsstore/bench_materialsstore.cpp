@@ -151,8 +151,28 @@ void BM_LoadMaterials(benchmark::State &state)
     state.counters["peak_MB"] = memoryMB("VmHWM:");
 }
 
+// Saving one material rewrites the file through the atomic-save helper.
+void BM_SaveMaterial(benchmark::State &state)
+{
+    const QString source = databaseFile(int(state.range(0)));
+    const QString path = workDir->filePath(QStringLiteral("SAVE%1.DAT").arg(state.range(0)));
+    QFile::remove(path);
+    QFile::copy(source, path);
+    KVFileRMService store(workDir->filePath("ModifiedMaterials.ini"), path, QString(), QString(),
+                          QString());
+    store.loadMaterials();
+    int n = 0;
+    for (auto _ : state) {
+        RawMaterial &m = store.materialById(1 + (n++ % 1000));
+        m.ArtPrice = m.ArtPrice + 0.5;
+        if (!store.saveMaterial(m, true))
+            state.SkipWithError("save failed");
+    }
+}
+
 BENCHMARK(BM_RawRead)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadMaterials)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SaveMaterial)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

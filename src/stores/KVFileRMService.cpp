@@ -170,18 +170,22 @@ void KVFileRMService::clearIndexes()
     struct Released
     {
         std::vector<std::unique_ptr<RawMaterial>> pool;
-        QList<RawMaterial> lists[3];
+        QList<RawMaterial> lists[5];
     };
     auto released = std::make_shared<Released>();
     released->pool = std::move(m_pool);
     released->lists[0] = std::move(m_visibleList);
     released->lists[1] = std::move(m_hiddenList);
     released->lists[2] = std::move(m_allList);
+    released->lists[3] = std::move(m_loadedVisible);
+    released->lists[4] = std::move(m_loadedOthers);
     m_pool.clear();
     m_visibleList.clear();
     m_hiddenList.clear();
     m_allList.clear();
-    if (!released->pool.empty())
+    m_loadedVisible.clear();
+    m_loadedOthers.clear();
+    if (!released->pool.empty() || !released->lists[3].isEmpty() || !released->lists[4].isEmpty())
         QThreadPool::globalInstance()->start([released]() mutable { released.reset(); });
 }
 
@@ -258,13 +262,12 @@ QList<RawMaterial> KVFileRMService::loadMaterials()
     const qint64 size = file.size();
     const qint64 step = size < 512000 ? 1 : size / 512000;
     const qint64 slotCount = size / MaterialRecord::Size;
-    m_pool.reserve(static_cast<size_t>(slotCount));
+    m_loadedVisible.reserve(static_cast<int>(slotCount));
     m_visible.reserve(static_cast<int>(slotCount));
     m_all.reserve(static_cast<int>(slotCount));
     m_guids.reserve(static_cast<int>(slotCount));
     m_names.reserve(static_cast<int>(slotCount));
     m_stockRefs.reserve(static_cast<int>(slotCount));
-    m_visibleList.reserve(static_cast<int>(slotCount));
 
     // Large pieces of the file are decoded in parallel on the pool, one piece
     // ahead; this thread indexes the materials strictly in record order, so
@@ -300,9 +303,8 @@ QList<RawMaterial> KVFileRMService::loadMaterials()
         return true;
     };
 
-    // The visible list is built along the way; only a second visible record
-    // with the same Id makes it differ from the index, and then it is built
-    // again from the index when asked for.
+    // The decoded records become the entries of the two load lists; the
+    // records decoded on the pool are released there again.
     bool visibleListMatches = true;
     Chunk chunks[2];
     int current = 0;
@@ -312,15 +314,20 @@ QList<RawMaterial> KVFileRMService::loadMaterials()
         chunk.future.waitForFinished();
         more = startChunk(chunks[1 - current]);
         for (int i = 0; i < chunk.count; ++i) {
-            std::unique_ptr<RawMaterial> &decoded = chunk.decoded[static_cast<size_t>(i)];
+            const std::unique_ptr<RawMaterial> &decoded = chunk.decoded[static_cast<size_t>(i)];
             if (decoded) {
-                RawMaterial *entry = decoded.get();
-                m_pool.push_back(std::move(decoded));
-                if (!entry->Hidden) {
-                    if (m_visible.contains(entry->Id))
+                RawMaterial *entry = nullptr;
+                if (decoded->Hidden) {
+                    m_loadedOthers.append(*decoded);
+                    entry = &m_loadedOthers.last();
+                } else {
+                    // A second visible record with the same Id takes the
+                    // first one's place in the index: the load list is then
+                    // no longer the visible list.
+                    if (m_visible.contains(decoded->Id))
                         visibleListMatches = false;
-                    else if (visibleListMatches)
-                        m_visibleList.append(*entry);
+                    m_loadedVisible.append(*decoded);
+                    entry = &m_loadedVisible.last();
                 }
                 indexMaterial(entry);
             }
@@ -328,15 +335,19 @@ QList<RawMaterial> KVFileRMService::loadMaterials()
             if (n % step == 0)
                 emit progress(double(n) * MaterialRecord::Size / double(size) * 100.0);
         }
+        auto decoded = std::make_shared<std::vector<std::unique_ptr<RawMaterial>>>(
+                std::move(chunk.decoded));
+        chunk.decoded.clear();
+        QThreadPool::globalInstance()->start([decoded]() mutable { decoded.reset(); });
         current = 1 - current;
     }
     for (Chunk &chunk : chunks)
         chunk.future.waitForFinished();
 
-    if (visibleListMatches)
+    if (visibleListMatches) {
+        m_visibleList = m_loadedVisible;
         m_visibleListValid = true;
-    else
-        m_visibleList.clear();
+    }
     return visibleMaterials();
 }
 

@@ -104,7 +104,7 @@ signals:
     void progress(double percent);
 
 private:
-    // One object per stored material; the indexes point into this pool, so
+    // One entry object per stored material, which every index points to, so
     // the references handed out stay valid until the next load.
     RawMaterial *keep(const RawMaterial &material);
     void clearIndexes();
@@ -138,6 +138,12 @@ private:
     QString m_updateSettingsIni;
     RawMaterial m_defaultMaterial;
 
+    // The materials read by the last load, in record order, the visible ones
+    // apart; nothing changes these lists until the next load, so the index
+    // entries can live in them and the visible one can be handed out as it is.
+    QList<RawMaterial> m_loadedVisible;
+    QList<RawMaterial> m_loadedOthers;
+    // Entry objects of materials saved or cached since.
     std::vector<std::unique_ptr<RawMaterial>> m_pool;
     // The index lists as last handed out; rebuilt after the indexes change.
     QList<RawMaterial> m_visibleList;
