@@ -97,7 +97,7 @@ private:
 
     bool merge(bool createNew = false, const QString &file = QString())
     {
-        return mergeCatalog(*m_store, m_store->materialsFile(), createNew, file);
+        return m_store->mergeCatalog(createNew, file);
     }
 
 private slots:
