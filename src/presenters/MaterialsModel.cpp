@@ -89,7 +89,10 @@ RawMaterial &MaterialsModel::material(const QModelIndex &index)
         emptyMaterial = RawMaterial();
         return emptyMaterial;
     }
-    return m_materials[index.row()];
+    // Read without detaching the list, which may still be shared with the
+    // caller's: the filter calls this from several threads at once. Fields
+    // written through the record reach its shared value block either way.
+    return const_cast<RawMaterial &>(m_materials.at(index.row()));
 }
 
 QModelIndex MaterialsModel::indexOfId(int id) const
@@ -136,7 +139,7 @@ void MaterialsModel::setMaterials(Materials materials)
         return;
     beginInsertRows(QModelIndex(), 0, n - 1);
     m_marks = QVector<bool>(n, false);
-    m_materials = materials.toVector();
+    m_materials = materials;
     endInsertRows();
 }
 
@@ -158,7 +161,7 @@ void MaterialsModel::removeMaterial(RawMaterial rm)
         if (qint64(m_materials.at(row).Id) != id)
             continue;
         beginRemoveRows(QModelIndex(), row, row);
-        m_materials.remove(row);
+        m_materials.removeAt(row);
         m_marks.remove(row);
         endRemoveRows();
         return;

@@ -54,7 +54,9 @@ private:
     bool isRow(const QModelIndex &index) const;
     QString toolTip(const RawMaterial &material) const;
 
-    QVector<RawMaterial> m_materials;
+    // Shares its records with the list given to setMaterials(): a record
+    // object is costly to build, so the rows make none of their own.
+    QList<RawMaterial> m_materials;
     // As long as m_materials. Never shared or reallocated while a filter runs,
     // so rows can be marked from several threads at once.
     QVector<bool> m_marks;

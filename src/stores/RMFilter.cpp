@@ -54,6 +54,45 @@ bool isSeparator(QChar c)
     return separators.contains(c);
 }
 
+// A search word, found without regard to case exactly as QString::contains
+// with Qt::CaseInsensitive finds it, but quicker: only the places where the
+// first character can match (the same letter in either case, or any
+// character outside ASCII) are compared in full.
+class WordMatcher
+{
+public:
+    explicit WordMatcher(const QString &word)
+        : m_word(word)
+    {
+        const QChar first = word.at(0);
+        m_plain = !first.isSurrogate();
+        m_first = first.toCaseFolded().unicode();
+    }
+
+    bool isIn(const QString &text) const
+    {
+        const int length = m_word.size();
+        const int last = text.size() - length;
+        if (last < 0)
+            return false;
+        if (!m_plain)
+            return text.contains(m_word, Qt::CaseInsensitive);
+        const ushort *chars = text.utf16();
+        for (int i = 0; i <= last; ++i) {
+            const ushort c = chars[i];
+            const bool candidate = c >= 0x80 || (c >= 'A' && c <= 'Z' ? c + 32 : c) == m_first;
+            if (candidate && text.midRef(i, length).compare(m_word, Qt::CaseInsensitive) == 0)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    QString m_word;
+    ushort m_first = 0;
+    bool m_plain = true;
+};
+
 // The fields that make up a material's search text of one kind. The search
 // text is these fields joined by single blanks; since a search word never
 // holds a blank, a word occurs in that text exactly when it occurs in one of
@@ -127,10 +166,10 @@ public:
         return m_fields.isEmpty() || (m_fields.size() == 1 && m_fields.first()->isEmpty());
     }
 
-    bool contains(const QString &word) const
+    bool contains(const WordMatcher &word) const
     {
         for (const QString *field : m_fields) {
-            if (field->contains(word, Qt::CaseInsensitive))
+            if (word.isIn(*field))
                 return true;
         }
         return false;
@@ -203,7 +242,7 @@ RMFilter::RMFilter(MarkableMaterialsModel *model)
 }
 
 RMFilter::RMFilter(const QList<RawMaterial> &materials)
-    : m_materials(materials.toVector())
+    : m_materials(materials)
 {
 }
 
@@ -217,7 +256,7 @@ QList<RawMaterial> RMFilter::apply(QFlags<Option> options, int application) cons
     if (!options) {
         if (m_model)
             m_model->clearMarks();
-        return m_materials.toList();
+        return m_materials;
     }
     return scan(
         [options, application](const RawMaterial &m) { return !passes(m, options, application); },
@@ -234,17 +273,18 @@ QList<RawMaterial> RMFilter::similarTo(const RawMaterial &reference) const
 QList<RawMaterial> RMFilter::search(const QString &text, SearchOption kind, bool excludeSolutions,
                                     bool excludeCompounds, bool unmarkedOnly) const
 {
-    QVector<QString> words;
+    // One matcher per word, made once; matchers are only read during the scan.
+    QVector<WordMatcher> words;
     for (const QString &word : searchWords(text)) {
         if (!word.isEmpty())
-            words.append(word);
+            words.append(WordMatcher(word));
     }
     return scan(
         [words, kind, excludeSolutions, excludeCompounds](const RawMaterial &m) {
             const SearchFields fields(m, kind);
             if (fields.isEmpty())
                 return true;
-            for (const QString &word : words) {
+            for (const WordMatcher &word : words) {
                 if (!fields.contains(word))
                     return true;
             }
@@ -264,24 +304,29 @@ QList<RawMaterial> RMFilter::scan(const Rule &excluded, bool unmarkedOnly) const
     const int n = m_model ? m_model->rowCount(QModelIndex()) : m_materials.size();
     const QVector<Task> tasks = Task::split(n, threadCount());
 
-    std::function<QList<RawMaterial>(const Task &)> map
+    // The ranges answer row numbers; the records of the result are made once,
+    // here, in the order in which the ranges finished.
+    std::function<QVector<int>(const Task &)> map
         = [this, &excluded, unmarkedOnly](const Task &task) {
               return scanRange(task, excluded, unmarkedOnly);
           };
-    auto reduce
-        = [](QList<RawMaterial> &result, const QList<RawMaterial> &part) { result.append(part); };
-    const QList<RawMaterial> result = QtConcurrent::blockingMappedReduced<QList<RawMaterial>>(
+    auto reduce = [](QVector<int> &rows, const QVector<int> &part) { rows += part; };
+    const QVector<int> rows = QtConcurrent::blockingMappedReduced<QVector<int>>(
         tasks, map, reduce, QtConcurrent::UnorderedReduce | QtConcurrent::SequentialReduce);
+
+    QList<RawMaterial> result;
+    result.reserve(rows.size());
+    for (int row : rows)
+        result.append(m_model ? m_model->material(m_model->index(row, 0)) : m_materials.at(row));
 
     if (m_model)
         emit m_model->filtered();
     return result;
 }
 
-QList<RawMaterial> RMFilter::scanRange(const Task &task, const Rule &excluded,
-                                       bool unmarkedOnly) const
+QVector<int> RMFilter::scanRange(const Task &task, const Rule &excluded, bool unmarkedOnly) const
 {
-    QList<RawMaterial> passed;
+    QVector<int> passed;
     for (int row = task.begin; row < task.end; ++row) {
         if (m_model) {
             const QModelIndex index = m_model->index(row, 0);
@@ -293,13 +338,13 @@ QList<RawMaterial> RMFilter::scanRange(const Task &task, const Rule &excluded,
             const bool out = !m.isValid() || excluded(m);
             m_model->setData(index, out, MarkableMaterialsModel::MarkRole);
             if (!out)
-                passed.append(m);
+                passed.append(row);
         } else {
             if (unmarkedOnly)
                 continue;
             const RawMaterial &m = m_materials.at(row);
             if (m.isValid() && !excluded(m))
-                passed.append(m);
+                passed.append(row);
         }
     }
     return passed;

@@ -101,9 +101,12 @@ private:
     using Rule = std::function<bool(const RawMaterial &)>;
 
     QList<RawMaterial> scan(const Rule &excluded, bool unmarkedOnly) const;
-    QList<RawMaterial> scanRange(const Task &task, const Rule &excluded, bool unmarkedOnly) const;
+    // The rows of the range that pass, in list order.
+    QVector<int> scanRange(const Task &task, const Rule &excluded, bool unmarkedOnly) const;
 
-    QVector<RawMaterial> m_materials;
+    // Shared with the caller's list: a record object is costly to build, so
+    // none is made but those of the result.
+    QList<RawMaterial> m_materials;
     MarkableMaterialsModel *m_model = nullptr;
     int m_threads = 0;
 };

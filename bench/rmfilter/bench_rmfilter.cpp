@@ -1,0 +1,212 @@
+// Filtering 20,000 materials, as the materials list does after every filter
+// delay while the user types: a two-word full-text search and a category
+// filter, over a plain list and over the list model (which also writes the
+// row marks), at 1, 2, 4 and 8 ranges.
+
+#include "MaterialsModel.h"
+#include "RMFilter.h"
+
+#include <QCoreApplication>
+#include <QRandomGenerator>
+#include <QStringList>
+#include <QThreadPool>
+
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+
+namespace {
+
+const int materialCount = 20000;
+
+// Odour words: a few common ones and many rarer ones, so that two search
+// words together match about one material in a hundred, as in a real
+// catalogue.
+const QStringList &vocabulary()
+{
+    static const QStringList words = [] {
+        QStringList list = { "rose",      "woody",  "amber",   "fresh",    "citrus", "green",
+                             "powdery",   "musky",  "floral",  "spicy",    "sweet",  "balsamic",
+                             "herbal",    "fruity", "earthy",  "leathery", "smoky",  "animal",
+                             "aldehydic", "waxy",   "honeyed", "resinous", "marine", "mossy" };
+        for (int i = list.size(); i < 1000; ++i)
+            list << QStringLiteral("note%1").arg(i);
+        return list;
+    }();
+    return words;
+}
+
+QString sentence(QRandomGenerator &random, int words)
+{
+    QStringList parts;
+    for (int i = 0; i < words; ++i)
+        parts << vocabulary().at(random.bounded(vocabulary().size()));
+    return parts.join(QLatin1Char(' '));
+}
+
+// A database of the size of a full catalogue, with texts of realistic length.
+const QList<RawMaterial> &materials()
+{
+    static const QList<RawMaterial> list = [] {
+        QRandomGenerator random(7);
+        QList<RawMaterial> result;
+        result.reserve(materialCount);
+        for (int i = 0; i < materialCount; ++i) {
+            RawMaterial m;
+            m.Id = 1000 + i;
+            m.Name = sentence(random, 2) + QStringLiteral(" %1").arg(i);
+            m.StockRef6
+                = random.bounded(4) == 0 ? QStringLiteral("*%1").arg(i) : QString::number(i);
+            m.Synonyms = sentence(random, 6);
+            m.CasNo = QStringLiteral("%1-%2-5").arg(random.bounded(99999)).arg(random.bounded(99));
+            m.FEMA = QString::number(random.bounded(5000));
+            m.OdourDescription = sentence(random, 40);
+            m.BlendsWith = sentence(random, 12);
+            m.PerfumeUses = sentence(random, 15);
+            m.FlavourUses = sentence(random, 8);
+            m.TherapyNotes = sentence(random, 10);
+            m.Suppliers = QStringLiteral("Supplier %1").arg(random.bounded(50));
+            m.SKU = QStringLiteral("SKU-%1").arg(i);
+            m.CLass2 = QString(QChar('A' + random.bounded(26))) + QChar('a' + random.bounded(26));
+            m.SolEtOH = random.bounded(2);
+            m.calculateGuid();
+            result << m;
+        }
+        return result;
+    }();
+    return list;
+}
+
+// CPU time of the whole process, all pool threads included, in milliseconds.
+// On a busy machine the wall time of a parallel scan says little; this shows
+// the work itself.
+double processCpuMs()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+template<class Question> void run(benchmark::State &state, Question question)
+{
+    int found = 0;
+    double cpu = 0;
+    for (auto _ : state) {
+        const double start = processCpuMs();
+        const QList<RawMaterial> result = question();
+        cpu += processCpuMs() - start;
+        found = result.size();
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["found"] = found;
+    state.counters["processCpuMs"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+}
+
+void prepare(benchmark::State &state)
+{
+    QThreadPool::globalInstance()->setMaxThreadCount(
+        std::max(QThreadPool::globalInstance()->maxThreadCount(), int(state.range(0))));
+}
+
+void BM_SearchTwoWordsList(benchmark::State &state)
+{
+    prepare(state);
+    RMFilter filter(materials());
+    filter.setThreadCount(int(state.range(0)));
+    run(state, [&] {
+        return filter.search(QStringLiteral("rose, woody"), RMFilter::SearchAll, false, false,
+                             false);
+    });
+}
+
+void BM_SearchTwoWordsModel(benchmark::State &state)
+{
+    prepare(state);
+    MaterialsModel model;
+    model.setMaterials(materials());
+    RMFilter filter(&model);
+    filter.setThreadCount(int(state.range(0)));
+    run(state, [&] {
+        return filter.search(QStringLiteral("rose, woody"), RMFilter::SearchAll, false, false,
+                             false);
+    });
+}
+
+// Stock items soluble in ethanol, without allergens: about one material in
+// eight, so the result's records dominate.
+void BM_FlagsList(benchmark::State &state)
+{
+    prepare(state);
+    RMFilter filter(materials());
+    filter.setThreadCount(int(state.range(0)));
+    run(state, [&] {
+        return filter.apply(
+            RMFilter::StockOnly | RMFilter::SolubleInEthanol | RMFilter::AllergenFree, -1);
+    });
+}
+
+// Materials of the user's own (none here): the cost of the scan alone.
+void BM_FlagsNoResultList(benchmark::State &state)
+{
+    prepare(state);
+    RMFilter filter(materials());
+    filter.setThreadCount(int(state.range(0)));
+    run(state, [&] { return filter.apply(RMFilter::UserMaterialsOnly, -1); });
+}
+
+void BM_FlagsModel(benchmark::State &state)
+{
+    prepare(state);
+    MaterialsModel model;
+    model.setMaterials(materials());
+    RMFilter filter(&model);
+    filter.setThreadCount(int(state.range(0)));
+    run(state, [&] { return filter.apply(RMFilter::StockOnly, -1); });
+}
+
+} // namespace
+
+BENCHMARK(BM_SearchTwoWordsList)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_SearchTwoWordsModel)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_FlagsList)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_FlagsNoResultList)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_FlagsModel)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
