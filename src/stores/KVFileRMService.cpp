@@ -218,10 +218,12 @@ void KVFileRMService::listsChanged()
 
 RawMaterial &KVFileRMService::emptyMaterial()
 {
-    // A new block, so that a caller who changed the last empty material it was
-    // given does not see its change here again.
-    m_defaultMaterial = RawMaterial();
-    return m_defaultMaterial;
+    // A new block every time, so that a caller who changed the last empty
+    // material it was given does not see its change here again. One record
+    // per thread: the formula searches look materials up from pool threads.
+    thread_local RawMaterial empty;
+    empty = RawMaterial();
+    return empty;
 }
 
 QList<RawMaterial> KVFileRMService::valuesOf(const QHash<qint64, RawMaterial *> &index) const

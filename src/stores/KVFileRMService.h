@@ -21,7 +21,9 @@
 // modified-materials INI file (the user's change marks and the counter of the
 // user's own material Ids).
 //
-// The store has no lock: nothing else may use an instance while it loads.
+// The store has no lock: nothing else may use an instance while it loads or
+// saves. The look-ups by Id, guid, stock reference, SKU and name only read, so
+// several threads may look materials up at once between changes.
 class KVFileRMService : public QObject, public IRMService
 {
     Q_OBJECT
@@ -110,7 +112,7 @@ private:
     void clearIndexes();
     void indexMaterial(RawMaterial *material);
     void listsChanged();
-    RawMaterial &emptyMaterial();
+    static RawMaterial &emptyMaterial();
     QList<RawMaterial> valuesOf(const QHash<qint64, RawMaterial *> &index) const;
     QString resolvedMaterialsFile() const;
     QString loopFilePath() const;
@@ -136,7 +138,6 @@ private:
     QString m_backupsDir;
     QString m_backupsIni;
     QString m_updateSettingsIni;
-    RawMaterial m_defaultMaterial;
 
     // The materials read by the last load, in record order, the visible ones
     // apart; nothing changes these lists until the next load, so the index

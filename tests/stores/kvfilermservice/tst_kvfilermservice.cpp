@@ -8,7 +8,11 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QtConcurrent>
 #include <QtTest>
+
+#include <functional>
+#include <numeric>
 
 namespace {
 
@@ -177,6 +181,31 @@ private slots:
         db.store.materialById(3).Name = "Renamed in memory";
         QVERIFY(db.store.saveMaterial(db.store.materialById(3), false));
         QCOMPARE(fileBytes(QFileInfo(db.materials).absolutePath() + "/USR1LOOP.DAT"), QByteArray("3"));
+    }
+
+    void lookUpsFromSeveralThreads()
+    {
+        Database db(50);
+        db.store.loadMaterials();
+        QVector<int> rounds(8);
+        std::iota(rounds.begin(), rounds.end(), 0);
+        const std::function<int(const int &)> scan = [&db](const int &round) {
+            int failures = 0;
+            for (int i = 0; i < 2000; ++i) {
+                const qint64 id = (i * 7 + round) % 100; // half of them miss
+                const RawMaterial m = db.store.materialById(id);
+                if (m.isValid() != (id >= 1 && id <= 50))
+                    ++failures;
+                if (m.isValid() && qint64(m.Id) != id)
+                    ++failures;
+                if (db.store.materialByStockRef(QStringLiteral("0XX%1").arg(i)).isValid())
+                    ++failures;
+            }
+            return failures;
+        };
+        const QVector<int> wrong = QtConcurrent::blockingMapped<QVector<int>>(rounds, scan);
+        QCOMPARE(wrong, QVector<int>(8, 0));
+        QCOMPARE(db.store.allMaterials().size(), 50);
     }
 
     void progressIsReportedAboutAHundredTimes()
