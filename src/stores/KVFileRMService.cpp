@@ -189,24 +189,38 @@ void KVFileRMService::clearIndexes()
         QThreadPool::globalInstance()->start([released]() mutable { released.reset(); });
 }
 
+namespace {
+
+// Enters `entry` under `id`; true when the index changed.
+bool enter(QHash<qint64, RawMaterial *> &index, qint64 id, RawMaterial *entry)
+{
+    RawMaterial *&held = index[id];
+    if (held == entry)
+        return false;
+    held = entry;
+    return true;
+}
+
+} // namespace
+
 void KVFileRMService::indexMaterial(RawMaterial *entry)
 {
     const RawMaterial &m = *entry;
     if (!m.isValid())
         return;
     const qint64 id = m.Id;
-    if (m.Hidden)
-        m_hidden.insert(id, entry);
-    else
-        m_visible.insert(id, entry);
-    m_all.insert(id, entry);
+    bool changed = enter(m.Hidden ? m_hidden : m_visible, id, entry);
+    changed = enter(m_all, id, entry) || changed;
     m_guids.insert(m.guid.value(), entry);
     m_names.insert(nameKey(m.Name), entry);
     m_stockRefs.insert(starless(m.StockRef6), entry);
     const QString sku = m.SKU;
     if (!sku.isEmpty())
         m_skus.insert(starless(sku), entry);
-    listsChanged();
+    // The lists are the values of the Id indexes: a material saved again in
+    // place leaves them as they are.
+    if (changed)
+        listsChanged();
 }
 
 void KVFileRMService::listsChanged()
@@ -565,12 +579,8 @@ bool KVFileRMService::saveMaterial(RawMaterial &m, bool markModified)
         setMarkedModified(static_cast<int>(m.Id.value()), true);
     }
     RawMaterial *entry = keep(m);
-    if (!isNew) {
-        if (m.Hidden)
-            m_visible.remove(m.Id);
-        else
-            m_hidden.remove(m.Id);
-    }
+    if (!isNew && (m.Hidden ? m_visible.remove(m.Id) : m_hidden.remove(m.Id)) > 0)
+        listsChanged();
     indexMaterial(entry);
     writeLoopFile();
     return true;

@@ -11,6 +11,7 @@
 #include <QtConcurrent>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 #include <numeric>
 
@@ -416,7 +417,16 @@ private slots:
     {
         Database db(8);
         db.store.loadMaterials();
+        const QList<RawMaterial> before = db.store.visibleMaterials();
         QVERIFY(db.store.renameMaterial(7, "New name"));
+        // Lists handed out before and after show the material under its new name.
+        for (const QList<RawMaterial> &list : {before, db.store.visibleMaterials()}) {
+            QCOMPARE(list.size(), 8);
+            const auto renamed = std::find_if(list.begin(), list.end(),
+                                              [](const RawMaterial &m) { return m.Id == 7; });
+            QVERIFY(renamed != list.end());
+            QCOMPARE(renamed->Name.value(), QStringLiteral("New name"));
+        }
         const RawMaterial m = db.store.materialById(7);
         QCOMPARE(m.Name.value(), QStringLiteral("New name"));
         QCOMPARE(m.Synonyms.value(), QStringLiteral("Material 7 : syn 7"));
