@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FormulaArchive.h"
 #include "IFormulasService.h"
 
 #include <QHash>
@@ -66,6 +67,26 @@ public:
     bool exportCsvFile(const Formula &formula, const QString &path);
     // Puts the entry's Memo at the end of its formula file.
     bool rewriteMemo(const Formular &entry);
+
+    // Standalone formula files and online formulas (FormulaArchive.h). The
+    // readers throw std::runtime_error when the file holds no formula.
+    bool writeKvoFile(const Formula &formula, const QString &path)
+    {
+        return FormulaArchive::writeKvoFile(formula, path);
+    }
+    Formula readKvoFile(const QString &path)
+    {
+        return FormulaArchive::readKvoFile(path, m_materials, m_archiveNumbers,
+                                           m_nextArchiveNumber);
+    }
+    Formula readCsvFormula(const QString &path)
+    {
+        return FormulaArchive::readCsvFormula(path, m_materials);
+    }
+    Formula formulaFromJson(const QJsonObject &object)
+    {
+        return FormulaArchive::formulaFromJson(object, *this, m_materials);
+    }
 
     // The materials the formula lines and the text search look up (not
     // owned). Without one, the process-wide look-up of FormulaData is used.
