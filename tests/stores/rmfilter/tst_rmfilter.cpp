@@ -292,6 +292,45 @@ private slots:
         QCOMPARE(found, expectedSearch(list, text, kind, excludeSolutions, excludeCompounds));
     }
 
+    // Words are compared without regard to case, beyond ASCII as well.
+    void searchCaseFolding_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("accented") << QString::fromUtf8("\xc3\xa9thyl vanilline")
+                                  << QString::fromUtf8("\xc3\x89THYL") << true;
+        QTest::newRow("accented word") << QString::fromUtf8("Cr\xc3\xa8me de rose")
+                                       << QString::fromUtf8("cr\xc3\x88me") << true;
+        QTest::newRow("kelvin sign") << QString::fromUtf8("\xe2\x84\xaa"
+                                                          "etone")
+                                     << "KETONE" << true;
+        QTest::newRow("long s") << QString::fromUtf8("\xc5\xbf"
+                                                     "alicylate")
+                                << "salicylate" << true;
+        QTest::newRow("greek") << QString::fromUtf8("\xce\xb1-ionone")
+                               << QString::fromUtf8("\xce\x91") << true;
+        QTest::newRow("surrogates") << QString::fromUtf8("\xf0\x9f\x8c\xb9 rose")
+                                    << QString::fromUtf8("\xf0\x9f\x8c\xb9") << true;
+        QTest::newRow("word at the end") << "Oakmoss"
+                                         << "moss" << true;
+        QTest::newRow("longer than the text") << "Oakmoss"
+                                              << "oakmosses" << false;
+        QTest::newRow("no match") << "Oakmoss"
+                                  << "mousse" << false;
+    }
+
+    void searchCaseFolding()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        QFETCH(bool, found);
+        const QList<RawMaterial> list { makeMaterial(1, name) };
+        QCOMPARE(!expectedSearch(list, text, RMFilter::SearchNames, false, false).isEmpty(), found);
+        QCOMPARE(RMFilter(list).search(text, RMFilter::SearchNames, false, false, false).size(),
+                 found ? 1 : 0);
+    }
+
     void searchWords_data()
     {
         QTest::addColumn<QString>("text");
