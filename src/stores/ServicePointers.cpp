@@ -1,0 +1,3 @@
+#include "ServicePointers.h"
+
+IKVDatabase *kvDatabase = nullptr;

@@ -1,0 +1,10 @@
+#pragma once
+
+class IKVDatabase;
+
+// The process-wide services. The composition root sets each pointer once at
+// start-up and keeps the service for the whole run; until then it is null, and
+// callers skip what they would have asked of it.
+
+// The small-files store (units, currency, odour-design definitions, stock).
+extern IKVDatabase *kvDatabase;
