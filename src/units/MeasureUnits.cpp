@@ -175,9 +175,10 @@ QString MeasureUnits::translate(const QString &text) const
 {
     const QByteArray key = text.toLatin1();
     const QString translated = QCoreApplication::translate("QObject", key.constData());
-    // A custom symbol outside Latin-1 cannot be a catalogue key: without a
-    // translation it keeps its own characters instead of coming back as '?'.
-    if (translated == QString::fromLatin1(key))
+    // Without a translation the catalogue echoes the key read as UTF-8; a
+    // custom symbol outside ASCII then keeps its own characters instead of
+    // coming back as '?' or a replacement character.
+    if (translated == QString::fromUtf8(key))
         return text;
     return translated;
 }

@@ -232,7 +232,9 @@ private slots:
         QVERIFY(mu->setDisplayedUnit("kg"));
         QCOMPARE(mu->displayedName(), QString("kilograms"));
         QCOMPARE(mu->translatedName(mu->unit("lb")), QString("pounds"));
-        // A custom symbol outside Latin-1 keeps its characters.
+        // Custom symbols outside ASCII keep their characters.
+        const QString micro = QString::fromUtf8("\xc2\xb5g");
+        QCOMPARE(mu->translate(micro), micro);
         const QString symbol = QString::fromUtf8("\xe2\x82\xa4\xe2\x84\x93");
         QCOMPARE(mu->translate(symbol), symbol);
         mu->addUnit(symbol, symbol, 3.0, "weight");
