@@ -128,8 +128,9 @@ void MaterialsModel::setMaterials(Materials materials)
         for (int i = 0; i < n && sameIds; ++i)
             sameIds = qint64(m_materials.at(i).Id) == qint64(materials.at(i).Id);
         if (sameIds) {
-            for (int i = 0; i < n; ++i)
-                m_materials[i] = materials.at(i);
+            // Every row takes the new list's record; sharing the new list does
+            // that without building a record per row.
+            m_materials = materials;
             emit dataChanged(index(0, 0), index(n - 1, columnCount() - 1), {});
             return;
         }
