@@ -1,6 +1,6 @@
 #pragma once
 
-// Marker in front of the name of a formula index entry that is hidden.
+// Marker in front of the stored name of a hidden material or formula index entry.
 constexpr const char hiddenNameMarker[] = "$!";
 
 // Line that separates a formula memo from its private notes, in its

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FormulaMarkers.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QFile>
@@ -20,8 +22,8 @@ QString readFixedText(const char *field, int width);
 // character that fits, then blanks up to the width. No terminating NUL.
 void writeFixedText(const QString &text, char *field, int width);
 
-// Put in front of a stored name to mark the material or formula as hidden.
-constexpr const char hiddenNameMarker[] = "$!";
+// hiddenNameMarker, put in front of a stored name to mark the material or
+// formula as hidden, comes from FormulaMarkers.h.
 
 // Trims `text` in place; when it then starts with the hidden marker "$!",
 // removes the marker and answers true.
