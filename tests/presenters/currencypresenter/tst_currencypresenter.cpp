@@ -363,7 +363,15 @@ private slots:
         typeInto(main->currency<QLineEdit>("lineEdit_2"), " EUR ");
         QVERIFY(finish->isEnabled());
         QSignalSpy changed(currency(), &Currency::currencyChanged);
+        // The dock goes back to its start page only once everything is applied.
+        QString fileAtQuickStart, titleAtQuickStart;
+        connect(globalCommand("QuickStart"), &Command::triggered, this, [&] {
+            fileAtQuickStart = currencyFile("DisplayedCurrencySign").toString();
+            titleAtQuickStart = currencyTitles.value(currencyTitles.size() - 1);
+        });
         click(finish);
+        QCOMPARE(fileAtQuickStart, QString("EUR"));
+        QCOMPARE(titleAtQuickStart, QString("&Currency Sign ($/EUR)"));
 
         QCOMPARE(currency()->displayedSign(), QString("EUR"));
         QCOMPARE(currency()->storedSign(), QString("$"));
