@@ -43,7 +43,8 @@ public:
 
     // Reads one entry. Refused (false, *error set): a name that is not a plain
     // file name, a missing entry, a link or folder, a declared or actual size over maxSize.
-    bool read(const QString &name, qint64 maxSize, QByteArray *data, QString *error = nullptr) const;
+    bool read(const QString &name, qint64 maxSize, QByteArray *data,
+              QString *error = nullptr) const;
 
     // Reads one entry as read() does and saves it to targetPath atomically.
     bool extract(const QString &name, const QString &targetPath, qint64 maxSize,
@@ -54,5 +55,6 @@ public:
     static bool isPlainName(const QString &name);
 
 private:
+    QString m_path;
     std::unique_ptr<QZipReader> m_reader;
 };

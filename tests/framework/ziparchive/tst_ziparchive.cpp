@@ -85,6 +85,36 @@ private slots:
         QVERIFY(!ZipArchive(path).read("a", 10, &data));
     }
 
+    // An archive that declares a small size for an entry whose data inflates
+    // far beyond the cap: reading stops at the cap instead of inflating it all.
+    void lyingSizeStopsAtCap()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("bomb.zip");
+        QVERIFY(ZipArchive::write(path, {{"formula.json", QByteArray(4 << 20, '\0')}}));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QByteArray bytes = f.readAll();
+        const char small[4] = {10, 0, 0, 0};
+        for (const char *signature : {"PK\x01\x02", "PK\x03\x04"}) {
+            const int at = bytes.indexOf(QByteArray(signature, 4));
+            QVERIFY(at >= 0);
+            const int offset = at + (signature[2] == 1 ? 24 : 22);
+            bytes.replace(offset, 4, small, 4);
+        }
+        QVERIFY(f.seek(0));
+        QCOMPARE(f.write(bytes), qint64(bytes.size()));
+        f.close();
+
+        ZipArchive zip(path);
+        QCOMPARE(zip.entry("formula.json").size, qint64(10));
+        QByteArray data("untouched");
+        QString error;
+        QVERIFY(!zip.read("formula.json", 100, &data, &error));
+        QVERIFY2(error.contains("too large"), qPrintable(error));
+        QCOMPARE(data, QByteArray("untouched"));
+    }
+
     void failedWriteKeepsOldArchive()
     {
         QTemporaryDir dir;
