@@ -269,4 +269,16 @@ Formula formulaFromJson(const QJsonObject &object, IFormulasService &formulas,
     return formula;
 }
 
+Formula formulaById(IFormulasService &formulas, const QList<Formular> &entries, qint64 id)
+{
+    for (const Formular &entry : entries) {
+        if (qint64(entry.Id) != id)
+            continue;
+        Formula formula(new FormulaData(formulas.formulaData(entry.Code)), entry);
+        formula.Name = entry.Name.value();
+        return formula;
+    }
+    return Formula();
+}
+
 } // namespace FormulaArchive

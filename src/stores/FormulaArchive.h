@@ -58,4 +58,10 @@ Formula readCsvFormula(const QString &path, IRMService *materials);
 Formula formulaFromJson(const QJsonObject &object, IFormulasService &formulas,
                         IRMService *materials);
 
+// The stored formula of the entry numbered `id` among `entries` (the first
+// such entry), for sending it to the online account; Formula() when no entry
+// has that number. Throws like IFormulasService::formulaData when the entry's
+// formula file cannot be read.
+Formula formulaById(IFormulasService &formulas, const QList<Formular> &entries, qint64 id);
+
 } // namespace FormulaArchive

@@ -87,6 +87,13 @@ public:
     {
         return FormulaArchive::formulaFromJson(object, *this, m_materials);
     }
+    Formula formulaById(int id)
+    {
+        QMutexLocker lock(&m_lock);
+        const QList<Formular> entries = m_entries;
+        lock.unlock();
+        return FormulaArchive::formulaById(*this, entries, id);
+    }
 
     // The materials the formula lines and the text search look up (not
     // owned). Without one, the process-wide look-up of FormulaData is used.

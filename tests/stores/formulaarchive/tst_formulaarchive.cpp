@@ -96,6 +96,7 @@ private slots:
     void onlineFormulaWithoutSku();
     void onlineFormulaCodes_data();
     void onlineFormulaCodes();
+    void formulaById();
 };
 
 void TestFormulaArchive::writeThenRead()
@@ -469,6 +470,33 @@ void TestFormulaArchive::onlineFormulaCodes()
     QCOMPARE(QString(formula.Code), code);
     QCOMPARE(qint64(formula.Id), qint64(-1));
     QCOMPARE(formula.Data.value().size(), lines);
+}
+
+void TestFormulaArchive::formulaById()
+{
+    Fixture f;
+    Formula first(QStringLiteral("FIRST"), QStringLiteral("FIR00001"));
+    Formula second = sampleFormula(f);
+    second.Id = -1;
+    QVERIFY(f.formulas->saveFormula(first));
+    QVERIFY(f.formulas->saveFormula(second));
+    f.formulas->formulas();
+    const qint64 id = second.Id;
+    QCOMPARE(id, qint64(2));
+
+    const Formula found = f.formulas->formulaById(int(id));
+    QCOMPARE(QString(found.Code), QStringLiteral("ROS00042"));
+    QCOMPARE(QString(found.Name), QStringLiteral("ROSE ACCORD"));
+    QCOMPARE(qint64(found.Id), id);
+    QCOMPARE(found.Data.value().size(), 3);
+    QCOMPARE(qint64(found.Data.value().at(1).material.Id), qint64(2));
+
+    const Formula none = f.formulas->formulaById(99);
+    QCOMPARE(qint64(none.Id), qint64(-1));
+    QVERIFY(QString(none.Code).isEmpty());
+
+    QVERIFY(QFile::remove(f.formulas->formulaFilePath("FIR00001")));
+    QVERIFY_EXCEPTION_THROWN(f.formulas->formulaById(1), std::runtime_error);
 }
 
 BRELVIK_TEST_MAIN(TestFormulaArchive)
