@@ -78,8 +78,18 @@ QDateTime oleDateToDateTime(double days)
     // The fraction is taken in milliseconds first, so that a value written by
     // dateTimeToOleDate (whole seconds over 86400) does not lose a second to
     // rounding noise; the milliseconds are then dropped.
-    const qint64 milliseconds = std::llround((days - whole) * 86400000.0);
-    return oleEpoch().addDays(static_cast<qint64>(whole)).addSecs(milliseconds / 1000);
+    qint64 seconds = std::llround((days - whole) * 86400000.0) / 1000;
+    QDate date = oleEpoch().date().addDays(static_cast<qint64>(whole));
+    // The fraction is the time of day on the clock, as dateTimeToOleDate
+    // writes it; composed in one step, the local time is worked out once.
+    if (seconds < 0) {
+        date = date.addDays(-1);
+        seconds += 86400;
+    } else if (seconds >= 86400) {
+        date = date.addDays(1);
+        seconds -= 86400;
+    }
+    return QDateTime(date, QTime(0, 0).addSecs(static_cast<int>(seconds)), Qt::LocalTime);
 }
 
 double dateTimeToOleDate(const QDateTime &dateTime)
@@ -96,7 +106,7 @@ QString takeTaggedSection(const QString &tag, QString &text)
 {
     int start = text.indexOf(tag, 0, Qt::CaseInsensitive);
     int tagLength = tag.length();
-    if (start < 0) {
+    if (start < 0 && tag.contains(QLatin1Char(' '))) {
         QString hyphenated = tag;
         hyphenated.replace(QLatin1Char(' '), QLatin1Char('-'));
         start = text.indexOf(hyphenated, 0, Qt::CaseInsensitive);

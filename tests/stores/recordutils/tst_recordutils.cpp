@@ -114,6 +114,13 @@ private slots:
         }
     }
 
+    void oleDatesNearMidnight()
+    {
+        // A fraction that rounds up to a whole day is the next midnight.
+        QCOMPARE(oleDateToDateTime(1.0 - 1e-10), QDateTime(QDate(1899, 12, 31), QTime(0, 0)));
+        QCOMPARE(oleDateToDateTime(45000.0 + 86399.0 / 86400.0), QDateTime(QDate(2023, 3, 15), QTime(23, 59, 59)));
+    }
+
     void oleDatesDropMilliseconds()
     {
         const QDateTime t(QDate(2020, 1, 2), QTime(3, 4, 5, 678));
