@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <benchmark/benchmark.h>
 
@@ -131,23 +132,34 @@ void BM_LoadMaterials(benchmark::State &state)
     const double rawMs = raw.nsecsElapsed() / 1e6;
 
     const double rssBefore = memoryMB("VmRSS:");
-    KVFileRMService store(QString(), path, QString(), QString(), QString());
     double totalMs = 0;
     int loads = 0;
     int visible = 0;
+    double rssLoaded = 0;
     for (auto _ : state) {
+        // Each load into a fresh store, as at start-up; the previous store is
+        // released outside the timing.
+        state.PauseTiming();
+        auto store = std::make_unique<KVFileRMService>(QString(), path, QString(), QString(),
+                                                       QString());
+        QThreadPool::globalInstance()->waitForDone();
+        state.ResumeTiming();
         QElapsedTimer t;
         t.start();
-        const QList<RawMaterial> list = store.loadMaterials();
+        const QList<RawMaterial> list = store->loadMaterials();
         totalMs += t.nsecsElapsed() / 1e6;
         ++loads;
         visible = list.size();
         benchmark::DoNotOptimize(visible);
+        state.PauseTiming();
+        QThreadPool::globalInstance()->waitForDone();
+        rssLoaded = memoryMB("VmRSS:") - rssBefore;
+        state.ResumeTiming();
     }
     state.counters["visible"] = visible;
     state.counters["raw_ms"] = rawMs;
     state.counters["load_per_raw"] = totalMs / loads / rawMs;
-    state.counters["rss_MB"] = memoryMB("VmRSS:") - rssBefore;
+    state.counters["rss_MB"] = rssLoaded;
     state.counters["peak_MB"] = memoryMB("VmHWM:");
 }
 
