@@ -22,8 +22,10 @@ class IRMService;
 // new one when it is saved.
 namespace FormulaArchive {
 
-// The largest "formula.json" (or "formula") entry read from an archive.
-constexpr qint64 maxEntrySize = 8 * 1024 * 1024;
+// The largest "formula.json" (or "formula") entry read from an archive. A
+// line takes 6 to 15 kB of indented JSON, so 650 lines of fully described
+// materials stay well below it.
+constexpr qint64 maxEntrySize = 32 * 1024 * 1024;
 // The most records a CSV formula may have.
 constexpr int maxCsvRecords = 650;
 
