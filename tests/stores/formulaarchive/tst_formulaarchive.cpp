@@ -342,12 +342,11 @@ void TestFormulaArchive::refused()
         big.insert("Memo", QString(int(FormulaArchive::maxEntrySize), QLatin1Char('a')));
         QVERIFY(writeJsonArchive(path, "formula.json", big));
     } else if (kind == "copy") {
-        writeText("\"B  R  E  L  V  I  K\"\n\"Credit\"\n\"X0001\",\"X\",\"Formula History: x\"\n"
-                  "\"Formula Name & Code\",\"X\",\"X0001\"\n\"<Memo>\"\n\"m\"\n"
-                  "\"1\",\"R\",\"FA\",\"Rose\",\"10\",\"1\",\"1\",\"1\",\"\",\"\"\n");
-        // That third record has three fields; the text copy's has one.
-        writeText("\"B  R  E  L  V  I  K\"\n\"Credit\"\n\"X0001 history\"\n\"\"\n\"m\"\n"
-                  "\"1\",\"R\",\"FA\",\"Rose\",\"10\",\"1\",\"1\",\"1\",\"\",\"\"\n");
+        // The copy the store leaves in its archive folder: its third record is the owner line.
+        QVERIFY(f.formulas->writeCsvAndTxt(sampleFormula(f)));
+        QFile copy(f.dir.path() + "/Archive/ROS00042.CSV");
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        writeText(copy.readAll());
     } else if (kind == "long") {
         QByteArray bytes = head;
         for (int i = 0; i < 646; ++i)
