@@ -30,13 +30,17 @@ const QString binaryEntry = QStringLiteral("formula");
     throw std::runtime_error(text.toStdString());
 }
 
-// A code the store cannot file under is dropped; saving then numbers the formula anew.
+// A code becomes a file name: one the store cannot file under is refused with
+// an error, never replaced by another (that would file the formula under a
+// code its sender does not know).
 QString acceptedCode(const QString &code, const QString &source)
 {
     if (code.isEmpty() || KVFileFormulasService::isValidCode(code))
         return code;
     Logger() << "Formula code refused:" << code << source;
-    return QString();
+    const QString text
+        = QCoreApplication::translate("KVFileFormulasService", "Formula code refused: %1").arg(code);
+    throw std::runtime_error(text.toStdString());
 }
 
 QJsonObject binaryJsonObject(const QByteArray &bytes)

@@ -42,7 +42,9 @@ bool writeKvoFile(const Formula &formula, const QString &path);
 // cached in `materials`. The formula gets the archive number of the path
 // (from 100000 up, one per path, kept in `numbers`) and is marked imported.
 // Throws std::runtime_error "Formula not found inside <path>" when the file is
-// neither a readable archive nor a readable CSV export. `materials` may be null.
+// neither a readable archive nor a readable CSV export, and "Formula code
+// refused: <code>" when its code is not one the store can file under (such a
+// formula is never given another code). `materials` may be null.
 Formula readKvoFile(const QString &path, IRMService *materials, QHash<QString, int> &numbers,
                     int &nextNumber);
 
@@ -56,7 +58,8 @@ Formula readCsvFormula(const QString &path, IRMService *materials);
 // one, gives the formula its Id (so that saving it overwrites that entry).
 // Lines are bound to materials by SKU; an unknown SKU adds a material of that
 // name, SKU and stock reference to `materials` (logged). A line without SKU
-// binds no material and adds none.
+// binds no material and adds none. A code the store cannot file under throws
+// "Formula code refused: <code>".
 Formula formulaFromJson(const QJsonObject &object, IFormulasService &formulas,
                         IRMService *materials);
 

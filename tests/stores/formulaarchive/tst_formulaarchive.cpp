@@ -241,9 +241,11 @@ void TestFormulaArchive::refusesUnsafeCode()
     Formula formula(QStringLiteral("EVIL"), QStringLiteral("../../x"));
     QVERIFY(writeJsonArchive(f.path("evil.kvo"), "formula.json",
                              propertiesToJson(formula.properties())));
-    const Formula read = f.formulas->readKvoFile(f.path("evil.kvo"));
-    QVERIFY(QString(read.Code).isEmpty());
-    QCOMPARE(QString(read.Name), QStringLiteral("EVIL"));
+    QVERIFY_EXCEPTION_THROWN(f.formulas->readKvoFile(f.path("evil.kvo")), std::runtime_error);
+    formula.Code = QStringLiteral("TOOLONGCODE");
+    QVERIFY(writeJsonArchive(f.path("long.kvo"), "formula.json",
+                             propertiesToJson(formula.properties())));
+    QVERIFY_EXCEPTION_THROWN(f.formulas->readKvoFile(f.path("long.kvo")), std::runtime_error);
 }
 
 void TestFormulaArchive::csvExportReopens()
@@ -447,16 +449,18 @@ void TestFormulaArchive::onlineFormulaCodes_data()
     QTest::addColumn<QJsonObject>("object");
     QTest::addColumn<QString>("code");
     QTest::addColumn<int>("lines");
+    QTest::addColumn<bool>("refused");
     const QJsonArray items { QJsonObject { { "name", "x" }, { "qtn", 1 } } };
     QTest::newRow("lines at the top level")
-        << QJsonObject { { "formulaId", "TOP00001" }, { "items", items } } << "TOP00001" << 0;
-    QTest::newRow("numeric code") << QJsonObject { { "formulaId", 42 } } << "" << 0;
-    QTest::newRow("path as code") << QJsonObject { { "formulaId", "../../etc" } } << "" << 0;
-    QTest::newRow("code too long") << QJsonObject { { "formulaId", "ABCDEFGHIJ" } } << "" << 0;
+        << QJsonObject { { "formulaId", "TOP00001" }, { "items", items } } << "TOP00001" << 0
+        << false;
+    QTest::newRow("numeric code") << QJsonObject { { "formulaId", 42 } } << "" << 0 << false;
+    QTest::newRow("path as code") << QJsonObject { { "formulaId", "../../etc" } } << "" << 0 << true;
+    QTest::newRow("code too long") << QJsonObject { { "formulaId", "ABCDEFGHIJ" } } << "" << 0 << true;
     QTest::newRow("lines inside formulaData")
         << QJsonObject { { "formulaId", "IN000001" },
                          { "formulaData", QJsonObject { { "items", items } } } }
-        << "IN000001" << 1;
+        << "IN000001" << 1 << false;
 }
 
 void TestFormulaArchive::onlineFormulaCodes()
@@ -464,7 +468,13 @@ void TestFormulaArchive::onlineFormulaCodes()
     QFETCH(QJsonObject, object);
     QFETCH(QString, code);
     QFETCH(int, lines);
+    QFETCH(bool, refused);
     Fixture f;
+    if (refused) {
+        QVERIFY_EXCEPTION_THROWN(f.formulas->formulaFromJson(object), std::runtime_error);
+        QCOMPARE(f.formulas->formulas().size(), 0);
+        return;
+    }
     const Formula formula = f.formulas->formulaFromJson(object);
     QCOMPARE(QString(formula.Code), code);
     QCOMPARE(qint64(formula.Id), qint64(-1));
