@@ -66,6 +66,33 @@ QString withoutTrailingSlashes(QString path)
     return path;
 }
 
+// Copies one file through the atomic-save helper, piece by piece: a file at
+// the target is replaced only once the whole copy is on disk, so a failed copy
+// (a full disk, a read error) leaves the earlier file there as it was.
+bool copyFileAtomically(const QString &source, const QString &target)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    AtomicFile out(target);
+    if (!out.open())
+        return false;
+    char buffer[64 * 1024];
+    for (;;) {
+        const qint64 n = in.read(buffer, sizeof buffer);
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        if (!out.write(buffer, n))
+            return false;
+    }
+    if (!out.commit())
+        return false;
+    QFile::setPermissions(target, in.permissions());
+    return true;
+}
+
 bool copyFilesReporting(const QString &from, const QString &to, bool replace)
 {
     bool ok = true;
@@ -73,9 +100,8 @@ bool copyFilesReporting(const QString &from, const QString &to, bool replace)
         if (!info.isFile() || !isReadable(info))
             continue;
         const QString target = to + QLatin1Char('/') + info.fileName();
-        if (replace)
-            QFile::remove(target);
-        if (!QFile::copy(info.absoluteFilePath(), target)) {
+        const bool refused = !replace && QFileInfo(target).exists();
+        if (refused || !copyFileAtomically(info.absoluteFilePath(), target)) {
             Logger() << QStringLiteral("Error copying file %1 from %2 to %3").arg(info.fileName(), from, to);
             ok = false;
         }
@@ -287,8 +313,7 @@ bool rotateBackups(const QStringList &sourcePaths, const QString &backupFolder, 
         const QString name = s.base + numberedSuffix(target);
         if (info.isFile()) {
             const QString copy = backupFolder + QLatin1Char('/') + name;
-            QFile::remove(copy);
-            if (!QFile::copy(s.path, copy)) {
+            if (!copyFileAtomically(s.path, copy)) {
                 Logger() << QStringLiteral("Error copying file %1 from %2 to %3")
                                 .arg(info.fileName(), info.absolutePath(), copy);
                 ok = false;

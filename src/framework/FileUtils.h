@@ -13,7 +13,9 @@
 void removeFiles(const QString &folder, bool recursive);
 // Moves the readable and writable files of `from` into `to` (never over an existing file).
 void moveFiles(const QString &from, const QString &to);
-// Copies the readable files of `from` into `to`, replacing files there when `replace`.
+// Copies the readable files of `from` into `to`, replacing files there when
+// `replace`. Each copy is written atomically: a file it replaces stays as it was
+// until the copy is complete.
 void copyFiles(const QString &from, const QString &to, bool replace);
 // Writes the whole file atomically: the previous file stays until the new one is complete.
 bool writeFile(const QByteArray &data, const QString &path);

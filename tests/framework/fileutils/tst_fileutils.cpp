@@ -188,6 +188,19 @@ private slots:
         QCOMPARE(names(from), (QStringList{"a", "b", "sub"}));
     }
 
+    void copyFilesKeepsTheReplacedFileWhenACopyFails()
+    {
+        QTemporaryDir dir;
+        const QString from = dir.filePath("from"), to = dir.filePath("to");
+        put(from + "/USR1.DAT", "new records");
+        put(to + "/USR1.DAT", "old records");
+        AtomicFile::setWriteFunction([](QFile &, const char *, qint64) -> qint64 { return -1; });
+        ::copyFiles(from, to, true);
+        AtomicFile::setWriteFunction(nullptr);
+        QCOMPARE(contents(to + "/USR1.DAT"), QByteArray("old records"));
+        QCOMPARE(names(to), QStringList{"USR1.DAT"});
+    }
+
     void writeFileWholeOrNothing()
     {
         QTemporaryDir dir;
