@@ -80,6 +80,8 @@ void AtomicFile::fail(const QString &message)
 
 bool AtomicFile::open()
 {
+    // Opening again starts over: the temporary file of the earlier open goes.
+    cancel();
     m_failed = false;
     m_committed = false;
     m_error.clear();

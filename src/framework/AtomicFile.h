@@ -30,7 +30,8 @@ public:
     AtomicFile(const AtomicFile &) = delete;
     AtomicFile &operator=(const AtomicFile &) = delete;
 
-    // Creates the temporary file beside the target.
+    // Creates the temporary file beside the target, dropping one an earlier
+    // open() left uncommitted.
     bool open();
     bool write(const QByteArray &data);
     bool write(const char *data, qint64 length);

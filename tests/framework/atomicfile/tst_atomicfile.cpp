@@ -46,6 +46,20 @@ private slots:
         QCOMPARE(read(path), QByteArray("one,two"));
     }
 
+    void openingAgainStartsOver()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("a.txt");
+        AtomicFile file(path);
+        QVERIFY(file.open());
+        QVERIFY(file.write("dropped"));
+        QVERIFY(file.open());
+        QVERIFY(file.write("kept"));
+        QVERIFY(file.commit());
+        QCOMPARE(read(path), QByteArray("kept"));
+        QCOMPARE(entries(dir.path()), QStringList{"a.txt"});
+    }
+
     void keepsPermissionsOfTheTarget()
     {
         QTemporaryDir dir;
