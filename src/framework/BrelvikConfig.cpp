@@ -1,19 +1,9 @@
 #include "BrelvikConfig.h"
 
-#include "Singleton.h"
+#include "FileUtils.h"
 #include "Value.h"
-#include "ValueRepository.h"
 
 #include <QtDebug>
-
-namespace {
-
-QString dataDirectory()
-{
-    return (*Singleton<ValueRepository>::instance())["Directory"]->toString();
-}
-
-} // namespace
 
 BrelvikConfig::BrelvikConfig(QObject *parent)
     : Config(parent)
