@@ -51,12 +51,3 @@ void ButtonProxy::setChecked()
     button->setChecked(command->isChecked());
     busy = false;
 }
-
-void ButtonProxy::commandExec()
-{
-    if (busy)
-        return;
-    busy = true;
-    command->execute();
-    busy = false;
-}

@@ -20,7 +20,6 @@ private slots:
     void setText(const QString &text);
     void onChecked(bool checked);
     void setChecked();
-    void commandExec();
 
 private:
     QAbstractButton *button;
