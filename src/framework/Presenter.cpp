@@ -53,24 +53,24 @@ Command *Presenter::createCommand(const QString &name)
     return created;
 }
 
-QAbstractItemModel *Presenter::createModel(const QString &spec)
+QAbstractItemModel *Presenter::createModel(const QString &definition)
 {
-    if (!spec.contains(QLatin1Char(':'))) {
+    if (!definition.contains(QLatin1Char(':'))) {
         auto *created = new QStandardItemModel(this);
-        models.insert(spec, created);
+        models.insert(definition, created);
         return created;
     }
-    const QStringList fields = spec.split(QLatin1Char(':'));
+    const QStringList fields = definition.split(QLatin1Char(':'));
     QAbstractItemModel *created
         = Singleton<Factory<QAbstractItemModel>>::instance()->create(fields.at(1), this);
     models.insert(fields.at(0), created);
     return created;
 }
 
-QSortFilterProxyModel *Presenter::createProxyModel(const QString &spec)
+QSortFilterProxyModel *Presenter::createProxyModel(const QString &definition)
 {
-    QAbstractItemModel *source = createModel(spec);
-    const QStringList fields = spec.split(QLatin1Char(':'));
+    QAbstractItemModel *source = createModel(definition);
+    const QStringList fields = definition.split(QLatin1Char(':'));
     const QString key = fields.at(0);
     const QString proxyClass = fields.size() > 2 ? fields.at(2) : QString();
 
@@ -122,55 +122,51 @@ void Presenter::askYesNo(const QString &caption, const QString &text, ValueCallb
     sendRequest(r);
 }
 
-void Presenter::getInt(const QString &caption, const QString &text, int value, int minimum,
-                       int maximum, ValueCallback answer)
+void Presenter::sendValueRequest(int kind, const QString &caption, const QString &text,
+                                 const QVariant &value, const QVariant &minimum,
+                                 const QVariant &maximum, ValueCallback answer, QObject *parent)
 {
-    Request *r = makeRequest(Request::Integer, caption, text, nullptr);
+    Request *r = makeRequest(kind, caption, text, parent);
     r->value = value;
     r->minimum = minimum;
     r->maximum = maximum;
     r->onValue = std::move(answer);
     sendRequest(r);
+}
+
+void Presenter::getInt(const QString &caption, const QString &text, int value, int minimum,
+                       int maximum, ValueCallback answer)
+{
+    sendValueRequest(Request::Integer, caption, text, value, minimum, maximum, std::move(answer),
+                     nullptr);
 }
 
 void Presenter::getDouble(const QString &caption, const QString &text, double value,
                           double minimum, double maximum, ValueCallback answer)
 {
-    Request *r = makeRequest(Request::Decimal, caption, text, nullptr);
-    r->value = value;
-    r->minimum = minimum;
-    r->maximum = maximum;
-    r->onValue = std::move(answer);
-    sendRequest(r);
+    sendValueRequest(Request::Decimal, caption, text, value, minimum, maximum, std::move(answer),
+                     nullptr);
 }
 
 void Presenter::getText(const QString &caption, const QString &text, const QString &defaultText,
                         ValueCallback answer)
 {
-    Request *r = makeRequest(Request::Text, caption, text, nullptr);
-    r->value = defaultText;
-    r->onValue = std::move(answer);
-    sendRequest(r);
+    sendValueRequest(Request::Text, caption, text, defaultText, QVariant(), QVariant(),
+                     std::move(answer), nullptr);
 }
 
 void Presenter::getOpenFileName(const QString &caption, const QString &directory,
                                 const QString &filter, ValueCallback answer, QObject *parent)
 {
-    Request *r = makeRequest(Request::OpenFile, caption, QString(), parent);
-    r->value = directory;
-    r->minimum = filter;
-    r->onValue = std::move(answer);
-    sendRequest(r);
+    sendValueRequest(Request::OpenFile, caption, QString(), directory, filter, QVariant(),
+                     std::move(answer), parent);
 }
 
 void Presenter::getSaveFileName(const QString &caption, const QString &directory,
                                 const QString &filter, ValueCallback answer, QObject *parent)
 {
-    Request *r = makeRequest(Request::SaveFile, caption, QString(), parent);
-    r->value = directory;
-    r->minimum = filter;
-    r->onValue = std::move(answer);
-    sendRequest(r);
+    sendValueRequest(Request::SaveFile, caption, QString(), directory, filter, QVariant(),
+                     std::move(answer), parent);
 }
 
 void Presenter::sendRequest(Request *request)

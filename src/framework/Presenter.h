@@ -34,9 +34,9 @@ public:
     QAbstractItemModel *model(const QString &key) const;
 
     // "key" gives a QStandardItemModel; "key:ModelClass" asks the model factory.
-    QAbstractItemModel *createModel(const QString &spec);
+    QAbstractItemModel *createModel(const QString &definition);
     // "key[:ModelClass[:ProxyClass]]": the source model under key, the proxy under key + "Proxy".
-    QSortFilterProxyModel *createProxyModel(const QString &spec);
+    QSortFilterProxyModel *createProxyModel(const QString &definition);
 
     void confirm(const QString &caption, const QString &text, Callback onYes,
                  QObject *parent = nullptr);
@@ -76,4 +76,8 @@ protected:
 
 private:
     Request *makeRequest(int kind, const QString &caption, const QString &text, QObject *parent);
+    // Sends a request of `kind` answered through `answer`; fields given null stay null.
+    void sendValueRequest(int kind, const QString &caption, const QString &text,
+                          const QVariant &value, const QVariant &minimum, const QVariant &maximum,
+                          ValueCallback answer, QObject *parent);
 };

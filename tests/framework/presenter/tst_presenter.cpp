@@ -99,10 +99,10 @@ private slots:
         QCOMPARE(p.calls, QStringList { "go" });
     }
 
-    void modelSpecs_data()
+    void modelDefinitions_data()
     {
         QTest::addColumn<bool>("proxy");
-        QTest::addColumn<QString>("spec");
+        QTest::addColumn<QString>("definition");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("modelClass"); // empty: null stored
         QTest::addColumn<QString>("proxyClass"); // empty: null stored
@@ -133,10 +133,10 @@ private slots:
             << QStringList { "NotAProxy" };
     }
 
-    void modelSpecs()
+    void modelDefinitions()
     {
         QFETCH(bool, proxy);
-        QFETCH(QString, spec);
+        QFETCH(QString, definition);
         QFETCH(QString, key);
         QFETCH(QString, modelClass);
         QFETCH(QString, proxyClass);
@@ -147,7 +147,7 @@ private slots:
 
         TestPresenter p;
         QAbstractItemModel *result
-            = proxy ? p.createProxyModel(spec) : p.createModel(spec);
+            = proxy ? p.createProxyModel(definition) : p.createModel(definition);
 
         QAbstractItemModel *model = p.model(key);
         QVERIFY(p.models.contains(key));
@@ -176,7 +176,7 @@ private slots:
         }
     }
 
-    void unknownKeyHasNoModelAndANewSpecReplacesTheEntry()
+    void unknownKeyHasNoModelAndANewDefinitionReplacesTheEntry()
     {
         TestPresenter p;
         QVERIFY(!p.model("Unknown"));
