@@ -389,13 +389,9 @@ void CurrencyPresenter::onFinishWeight()
         if (!unit.isValid())
             return;
     } else {
+        // No table unit has this abbreviation in any letter case, so this is
+        // its stand-alone record.
         unit = units->unit(symbol);
-        if (!unit.isValid()) {
-            units->addUnit(symbol, symbol, 1.0, QStringLiteral("weight"));
-            unit = units->unit(symbol);
-        }
-        if (!unit.isValid())
-            return;
     }
 
     applying = true;
