@@ -86,8 +86,10 @@ Qt::ItemFlags MaterialsModel::flags(const QModelIndex &index) const
 RawMaterial &MaterialsModel::material(const QModelIndex &index)
 {
     if (!isRow(index)) {
-        emptyMaterial = RawMaterial();
-        return emptyMaterial;
+        // One per thread: the filter may ask from several pool threads at once.
+        thread_local RawMaterial empty;
+        empty = RawMaterial();
+        return empty;
     }
     // Read without detaching the list, which may still be shared with the
     // caller's: the filter calls this from several threads at once. Fields

@@ -60,7 +60,6 @@ private:
     // As long as m_materials. Never shared or reallocated while a filter runs,
     // so rows can be marked from several threads at once.
     QVector<bool> m_marks;
-    RawMaterial emptyMaterial;
 };
 
 // The item-model factory's creator, registered as "MaterialsModel".
