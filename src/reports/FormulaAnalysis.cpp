@@ -141,7 +141,7 @@ QString phaseNotes(const QList<MaterialPair> &lines, int phase, double averageLi
     const double g = averageLife;
     const double threshold = phase == 1 ? 0.0 : phase == 2 ? g * 0.5 : g / 1.05;
 
-    std::array<double, 26> profile {};
+    std::array<double, Odosets::count()> profile {};
     for (const MaterialPair &line : lines) {
         const double life = line.material.ClassHr;
         const double sum = life + g;
@@ -182,7 +182,7 @@ QString phaseNotes(const QList<MaterialPair> &lines, int phase, double averageLi
     };
 
     QString text;
-    std::array<bool, 26> listed {};
+    std::array<bool, Odosets::count()> listed {};
     double t = 50.0;
     for (int pass = 0; pass < 495; ++pass) {
         for (int c = 0; c < Odosets::count(); ++c) {
