@@ -46,6 +46,8 @@ void BM_CopyDestroy100k(benchmark::State &state)
         }
     }
     state.SetItemsProcessed(state.iterations() * 100000);
+    // What one record object takes (a copy allocates nothing more).
+    state.counters["record_bytes"] = sizeof(RawMaterial);
 }
 BENCHMARK(BM_CopyDestroy100k)->Unit(benchmark::kMillisecond);
 

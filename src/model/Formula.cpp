@@ -11,10 +11,8 @@ const int maxNameLength = 18;
 // Every property reads and writes its field in place, in the header block of
 // `header` or in the lines block; no accessor ever detaches a block.
 #define BRELVIK_FORMULA_FIELD(name, block, field)                                                  \
-    name(                                                                                          \
-        m_properties, QStringLiteral(#name),                                                       \
-        [this](const decltype(block->field) &v) { block->field = v; },                             \
-        [this]() -> const decltype(block->field) & { return block->field; })
+    name(m_properties, QStringLiteral(#name), this,                                                \
+         BRELVIK_PROPERTY_ACCESS(Formula, name, block->field))
 
 // clang-format off
 #define BRELVIK_FORMULA_PROPERTIES                                                                 \
@@ -27,10 +25,22 @@ const int maxNameLength = 18;
     BRELVIK_FORMULA_FIELD(Rating, header.d, Rating),                                               \
     BRELVIK_FORMULA_FIELD(Artical, header.d, Artical),                                             \
     BRELVIK_FORMULA_FIELD(Hidden, header.d, Hidden),                                               \
-    Data(m_properties, QStringLiteral("Data"),                                                     \
-         /* handed the list it already holds, the setter does nothing */                           \
-         [this](const QList<MaterialPair> &v) { if (!d->lines.isSharedWith(v)) d->lines = v; },    \
-         [this]() -> const QList<MaterialPair> & { return d->lines; }),                            \
+    Data(m_properties, QStringLiteral("Data"), this,                                               \
+         []() -> const PropertyAccess<QList<MaterialPair>> & {                                     \
+             static constexpr PropertyAccess<QList<MaterialPair>> access {                         \
+                 { &typeid(QList<MaterialPair>) },                                                 \
+                 [](const void *record) -> const QList<MaterialPair> & {                           \
+                     return static_cast<const Formula *>(record)->d->lines;                        \
+                 },                                                                                \
+                 /* handed the list it already holds, the setter does nothing */                   \
+                 [](void *record, const QList<MaterialPair> &v) {                                  \
+                     Formula *formula = static_cast<Formula *>(record);                            \
+                     if (!formula->d->lines.isSharedWith(v))                                       \
+                         formula->d->lines = v;                                                    \
+                 },                                                                                \
+                 nullptr, nullptr };                                                               \
+             return access;                                                                        \
+         }()),                                                                                     \
     BRELVIK_FORMULA_FIELD(imported, d, imported),                                                  \
     BRELVIK_FORMULA_FIELD(DbId, header.d, DbId),                                                   \
     BRELVIK_FORMULA_FIELD(Exported, header.d, Exported)

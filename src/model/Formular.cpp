@@ -3,9 +3,8 @@
 // Each property reads and writes its field of the shared block in place; no
 // accessor ever detaches the block.
 #define BRELVIK_HEADER_PROPERTY(name)                                                              \
-    name(                                                                                          \
-        m_properties, QStringLiteral(#name), [this](const decltype(d->name) &v) { d->name = v; },  \
-        [this]() -> const decltype(d->name) & { return d->name; })
+    name(m_properties, QStringLiteral(#name), this,                                                \
+         BRELVIK_PROPERTY_ACCESS(Formular, name, d->name))
 
 Formular::Formular()
     : BRELVIK_HEADER_PROPERTY(Id)

@@ -8,51 +8,68 @@
 
 #include <utility>
 
-// Every constructor builds the 119 fields in table order, each bound to this
-// record: the callables hold the record's address only and follow its block
-// pointer at the moment of the call, so after an assignment every field reads
-// and writes the newly shared block.
-#define BRELVIK_RM_BIND(type, name, defaultValue)                                                  \
-    ,                                                                                              \
-        name(                                                                                      \
-            fieldTable(), QStringLiteral(#name), [this](const type &value) { d->name = value; },   \
-            [this]() -> const type & { return d->name; })
-
-namespace {
-#define BRELVIK_RM_COUNT(type, name, defaultValue) +1
-constexpr int fieldCount = 0 BRELVIK_RAWMATERIAL_FIELDS(BRELVIK_RM_COUNT);
-#undef BRELVIK_RM_COUNT
-} // namespace
-
-// The table is sized for all fields before the first one enters, so that
-// filling it never rehashes.
-PropertyTable &RawMaterial::fieldTable()
+// Every field reads and writes its value through plain functions that follow
+// the record's block pointer at the moment of the call, so after an
+// assignment every field reads and writes the newly shared block. A field
+// holds the record's address and its static binding, nothing else.
+struct RawMaterial::FieldAccess
 {
-    if (m_properties.isEmpty())
-        m_properties.reserve(fieldCount);
-    return m_properties;
+#define BRELVIK_RM_ACCESS(type, name, defaultValue)                                                \
+    static const type &get_##name(const void *record)                                              \
+    {                                                                                              \
+        return static_cast<const RawMaterial *>(record)->d->name;                                  \
+    }                                                                                              \
+    static void set_##name(void *record, const type &value)                                        \
+    {                                                                                              \
+        static_cast<RawMaterial *>(record)->d->name = value;                                       \
+    }                                                                                              \
+    static constexpr PropertyAccess<type> name {                                                   \
+        { &typeid(type) }, &get_##name, &set_##name, nullptr, nullptr                              \
+    };
+    BRELVIK_RAWMATERIAL_FIELDS(BRELVIK_RM_ACCESS)
+#undef BRELVIK_RM_ACCESS
+};
+
+// The field names in record order, built once for all records.
+const PropertyLayout &RawMaterial::fieldLayout()
+{
+    static const PropertyLayout layout = [] {
+        PropertyLayout fields;
+#define BRELVIK_RM_NAME(type, name, defaultValue)                                                  \
+    fields.add(QStringLiteral(#name), [](PropertiesOwner *owner) -> AnyProperty * {                \
+        return &static_cast<RawMaterial *>(owner)->name;                                           \
+    });
+        BRELVIK_RAWMATERIAL_FIELDS(BRELVIK_RM_NAME)
+#undef BRELVIK_RM_NAME
+        return fields;
+    }();
+    return layout;
 }
 
+// Every constructor builds the 119 fields in record order, each bound to this
+// record.
+#define BRELVIK_RM_BIND(type, name, defaultValue) , name(this, FieldAccess::name)
+
 RawMaterial::RawMaterial()
-    : PropertiesOwner() BRELVIK_RAWMATERIAL_FIELDS(BRELVIK_RM_BIND)
+    : PropertiesOwner(fieldLayout()) BRELVIK_RAWMATERIAL_FIELDS(BRELVIK_RM_BIND)
     , d(new RawMaterialData)
 {
 }
 
 RawMaterial::RawMaterial(const RawMaterial &other)
-    : PropertiesOwner() BRELVIK_RAWMATERIAL_FIELDS(BRELVIK_RM_BIND)
+    : PropertiesOwner(fieldLayout()) BRELVIK_RAWMATERIAL_FIELDS(BRELVIK_RM_BIND)
     , d(other.d)
 {
 }
 
 RawMaterial::RawMaterial(RawMaterial &&other)
-    : PropertiesOwner() BRELVIK_RAWMATERIAL_FIELDS(BRELVIK_RM_BIND)
+    : PropertiesOwner(fieldLayout()) BRELVIK_RAWMATERIAL_FIELDS(BRELVIK_RM_BIND)
     , d(std::move(other.d))
 {
 }
 
 RawMaterial::RawMaterial(RawMaterialData *data)
-    : PropertiesOwner() BRELVIK_RAWMATERIAL_FIELDS(BRELVIK_RM_BIND)
+    : PropertiesOwner(fieldLayout()) BRELVIK_RAWMATERIAL_FIELDS(BRELVIK_RM_BIND)
     , d(data)
 {
 }
@@ -60,7 +77,7 @@ RawMaterial::RawMaterial(RawMaterialData *data)
 #undef BRELVIK_RM_BIND
 
 // The block pointer is the last member, so it is released first; then the
-// fields go in reverse order, then the table.
+// fields go in reverse order, then the table if one was built.
 RawMaterial::~RawMaterial() = default;
 
 RawMaterial &RawMaterial::operator=(const RawMaterial &other)

@@ -29,9 +29,10 @@ class QStandardItemModel;
 //
 // Copies share their value block explicitly and never detach: a write through
 // any copy is seen through all of them. clone() is the only way to get a record
-// whose values are its own. Each record object owns its own field table and
-// field objects, bound to itself, so a record must never be relocated in
-// memory without its constructors.
+// whose values are its own. Each record object owns its own field objects,
+// bound to itself, and its own field table (built from the class's static
+// field layout the first time properties() is asked), so a record must never
+// be relocated in memory without its constructors.
 //
 // Derived fields (guid, CLass2's function letters, odoset_description,
 // Private, DbId) change only when the operation that derives them runs.
@@ -175,7 +176,9 @@ public:
 #undef BRELVIK_RM_PROPERTY
 
 private:
-    PropertyTable &fieldTable();
+    // The static binding of every field, and the names of all of them.
+    struct FieldAccess;
+    static const PropertyLayout &fieldLayout();
 
     QExplicitlySharedDataPointer<RawMaterialData> d;
 };

@@ -9,6 +9,11 @@
 #include <QVector>
 #include <QtTest>
 
+#include <atomic>
+#include <thread>
+#include <typeinfo>
+#include <vector>
+
 namespace {
 
 // Bind a field to a member of the record that owns it.
@@ -78,6 +83,88 @@ public:
     Property<QString> Code { m_properties, QStringLiteral("Code"),
                              [this](const QString &value) { m_Code = value.toUpper(); },
                              [this]() -> const QString & { return m_Code; } };
+};
+
+// A record bound the compact way: each field holds the record's address and a
+// static binding, and a static layout names the fields.
+class Compact : public PropertiesOwner
+{
+public:
+    Compact()
+        : PropertiesOwner(layout())
+        , Name(this, nameAccess)
+        , Price(this, priceAccess)
+    {
+    }
+    // Copies the values; the fields are its own.
+    Compact(const Compact &other)
+        : PropertiesOwner(layout())
+        , Name(this, nameAccess)
+        , Price(this, priceAccess)
+        , m_name(other.m_name)
+        , m_price(other.m_price)
+    {
+    }
+    Compact &operator=(const Compact &other)
+    {
+        m_name = other.m_name;
+        m_price = other.m_price;
+        return *this;
+    }
+
+    Property<QString> Name;
+    Property<double> Price;
+
+private:
+    static const QString &getName(const void *r) { return static_cast<const Compact *>(r)->m_name; }
+    // Trims what it is given, so a write answers what was stored.
+    static void setName(void *r, const QString &v)
+    {
+        static_cast<Compact *>(r)->m_name = v.trimmed();
+    }
+    static const double &getPrice(const void *r)
+    {
+        return static_cast<const Compact *>(r)->m_price;
+    }
+    static void setPrice(void *r, const double &v) { static_cast<Compact *>(r)->m_price = v; }
+    static constexpr PropertyAccess<QString> nameAccess {
+        { &typeid(QString) }, &getName, &setName, nullptr, nullptr
+    };
+    static constexpr PropertyAccess<double> priceAccess {
+        { &typeid(double) }, &getPrice, &setPrice, nullptr, nullptr
+    };
+    static const PropertyLayout &layout()
+    {
+        static const PropertyLayout fields = [] {
+            PropertyLayout l;
+            l.add(QStringLiteral("Name"), [](PropertiesOwner *o) -> AnyProperty * {
+                return &static_cast<Compact *>(o)->Name;
+            });
+            l.add(QStringLiteral("Price"), [](PropertiesOwner *o) -> AnyProperty * {
+                return &static_cast<Compact *>(o)->Price;
+            });
+            return l;
+        }();
+        return fields;
+    }
+
+    QString m_name;
+    double m_price = 0.0;
+};
+
+// A record that registers two fields by name on top of the layout, one of
+// them under a name the layout already has.
+class CompactPlus : public Compact
+{
+public:
+    QString extra;
+    QString shadow;
+    Property<QString> Extra { m_properties, QStringLiteral("Extra"),
+                              [this](const QString &v) { extra = v; },
+                              [this]() -> const QString & { return extra; } };
+    Property<QString> Shadow { m_properties, QStringLiteral("Name"),
+                               [this](const QString &v) { shadow = v; },
+                               [this]() -> const QString & { return shadow; } };
 };
 
 bool sameValue(const Odosets &a, const Odosets &b)
@@ -259,6 +346,113 @@ private slots:
         record.Synonyms = QVector<QString> { QStringLiteral("a"), QStringLiteral("b") };
         const QString second = record.Synonyms.at(1);
         QCOMPARE(second, QStringLiteral("b"));
+    }
+
+    void compactFields()
+    {
+        Compact record;
+        QVERIFY(record.typedProperty<QString>(QStringLiteral("Name")) == &record.Name);
+        QVERIFY(record.typedProperty<double>(QStringLiteral("Name")) == nullptr);
+        QVERIFY(record.property(QStringLiteral("name")) == nullptr);
+        QCOMPARE(QByteArray(record.Name.typeName()), QByteArray(typeid(QString).name()));
+
+        const QString &stored = (record.Name = QStringLiteral("  Rose "));
+        QCOMPARE(stored, QStringLiteral("Rose"));
+        QVERIFY(&stored == &static_cast<const QString &>(record.Name));
+        QVERIFY(record.Name.contains(QStringLiteral("os")));
+
+        // A copied field reads and writes the record it came from.
+        Property<QString> held(record.Name);
+        record.Name = QStringLiteral("Iris");
+        QCOMPARE(held.get(), QStringLiteral("Iris"));
+        held = QStringLiteral("Musk");
+        QCOMPARE(record.Name.get(), QStringLiteral("Musk"));
+
+        // Field from field copies the value only, through the target's binding.
+        Compact other;
+        other.Name = record.Name;
+        record.Name = QStringLiteral("Oud");
+        QCOMPARE(other.Name.get(), QStringLiteral("Musk"));
+
+        // A copied record has fields of its own, before and after either table is built.
+        record.Price = 2.5;
+        const Compact copy(record);
+        QVERIFY(copy.property(QStringLiteral("Name")) == &copy.Name);
+        QCOMPARE(record.properties().size(), 2);
+        Compact later(record);
+        QCOMPARE(later.properties().size(), 2);
+        QVERIFY(later.properties().value(QStringLiteral("Price")) == &later.Price);
+        QCOMPARE(double(later.Price), 2.5);
+        QVERIFY(record.properties().value(QStringLiteral("Price")) == &record.Price);
+        later.Price = 3.0;
+        QCOMPARE(double(record.Price), 2.5);
+    }
+
+    void compactTableAnswersAsTheLayout()
+    {
+        Compact record;
+        AnyProperty *before = record.property(QStringLiteral("Price"));
+        const PropertyTable &table = record.properties();
+        QCOMPARE(table.size(), 2);
+        QVERIFY(table.value(QStringLiteral("Price")) == before);
+        QVERIFY(record.property(QStringLiteral("Price")) == &record.Price);
+        QVERIFY(&record.properties() == &table);
+
+        // Assigning records leaves each one's table pointing at its own fields.
+        Compact other;
+        other = record;
+        QVERIFY(other.property(QStringLiteral("Name")) == &other.Name);
+        QVERIFY(other.properties().value(QStringLiteral("Name")) == &other.Name);
+        QVERIFY(record.properties().value(QStringLiteral("Name")) == &record.Name);
+    }
+
+    void registrationsWinOverTheLayout()
+    {
+        CompactPlus record;
+        QVERIFY(record.property(QStringLiteral("Name")) == &record.Shadow);
+        QVERIFY(record.property(QStringLiteral("Extra")) == &record.Extra);
+        QVERIFY(record.property(QStringLiteral("Price")) == &record.Price);
+        QCOMPARE(record.properties().size(), 3);
+        QVERIFY(record.property(QStringLiteral("Name")) == &record.Shadow);
+        QVERIFY(record.properties().value(QStringLiteral("Name")) == &record.Shadow);
+
+        // A registration once the table exists replaces the entry in it.
+        double spare = 0.0;
+        Property<double> replacement(
+            const_cast<PropertyTable &>(record.properties()), QStringLiteral("Price"),
+            [&spare](const double &v) { spare = v; },
+            [&spare]() -> const double & { return spare; });
+        QVERIFY(record.property(QStringLiteral("Price")) == &replacement);
+        QCOMPARE(record.properties().size(), 3);
+        *record.typedProperty<double>(QStringLiteral("Price")) = 7.5;
+        QCOMPARE(spare, 7.5);
+        QCOMPARE(double(record.Price), 0.0);
+    }
+
+    void compactTableBuiltOnceAcrossThreads()
+    {
+        // Several threads ask a fresh record for its fields at the same time;
+        // they must all get the one table, naming this record's own fields.
+        for (int round = 0; round < 50; ++round) {
+            Compact record;
+            std::atomic<int> wrong { 0 };
+            std::vector<const PropertyTable *> seen(4, nullptr);
+            std::vector<std::thread> readers;
+            for (int t = 0; t < 4; ++t)
+                readers.emplace_back([&record, &wrong, &seen, t] {
+                    if (record.property(QStringLiteral("Price")) != &record.Price)
+                        ++wrong;
+                    seen[t] = &record.properties();
+                    if (record.property(QStringLiteral("Name")) != &record.Name)
+                        ++wrong;
+                });
+            for (std::thread &reader : readers)
+                reader.join();
+            QCOMPARE(wrong.load(), 0);
+            for (const PropertyTable *table : seen)
+                QVERIFY(table == &record.properties());
+            QCOMPARE(record.properties().size(), 2);
+        }
     }
 
     void debugOutput()

@@ -93,6 +93,7 @@ private slots:
     void defaults();
     void fieldTable();
     void fieldByName();
+    void fieldTableBuiltOnFirstUse();
 
     void copiesShareOneBlock();
     void lastSharerFreesTheBlock();
@@ -334,6 +335,36 @@ void TestRawMaterial::fieldByName()
     *m.typedProperty<QString>("odoset_description") = "Rose, floral";
     QCOMPARE(QString(m.odoset_description), QStringLiteral("Rose, floral"));
     QCOMPARE(m.typedProperty<QString>("Name")->get(), QStringLiteral("Rose"));
+}
+
+void TestRawMaterial::fieldTableBuiltOnFirstUse()
+{
+    // Look-ups before the table exists answer what the table answers later.
+    const RawMaterial names;
+    RawMaterial m;
+    QHash<QString, AnyProperty *> before;
+    for (auto it = names.properties().cbegin(); it != names.properties().cend(); ++it)
+        before.insert(it.key(), m.property(it.key()));
+    QCOMPARE(before.size(), 119);
+    QCOMPARE(m.properties(), before);
+
+    // A copy taken once the source has its table builds its own.
+    const RawMaterial copy(m);
+    QVERIFY(copy.property("Name") == &copy.Name);
+    QVERIFY(copy.properties().value("Name") == &copy.Name);
+    QVERIFY(m.properties().value("Name") == &m.Name);
+
+    // Threads that ask a fresh record's table at once all get the same one.
+    RawMaterial fresh;
+    std::vector<const PropertyTable *> seen(4, nullptr);
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t)
+        readers.emplace_back([&fresh, &seen, t] { seen[t] = &fresh.properties(); });
+    for (std::thread &reader : readers)
+        reader.join();
+    for (const PropertyTable *table : seen)
+        QVERIFY(table == &fresh.properties());
+    QVERIFY(fresh.properties().value("SKU") == &fresh.SKU);
 }
 
 void TestRawMaterial::copiesShareOneBlock()
