@@ -170,35 +170,30 @@ void WeightUnits::onRbChecked(bool checked)
     if (!checked || !box)
         return;
     const QObject *group = box->parent();
-    if (group == ui->vlVolume) {
-        ui->vlVolumeDisp->setEnabled(true);
-        ui->vlWeightDisp->setEnabled(false);
-        setAllChecked(storedWeightBoxes, false);
-        setAllChecked(displayedWeightBoxes, false);
-        setAllChecked(storedVolumeBoxes, false, box);
-        for (QCheckBox *shown : qAsConst(displayedVolumeBoxes)) {
-            if (shown->objectName() == box->objectName())
-                shown->setChecked(true);
-        }
-        ui->rbCustom->setChecked(false);
-    } else if (group == ui->vlWeight) {
-        ui->vlVolumeDisp->setEnabled(false);
-        ui->vlWeightDisp->setEnabled(true);
-        setAllChecked(storedVolumeBoxes, false);
-        setAllChecked(displayedVolumeBoxes, false);
-        setAllChecked(storedWeightBoxes, false, box);
-        for (QCheckBox *shown : qAsConst(displayedWeightBoxes)) {
-            if (shown->objectName() == box->objectName())
-                shown->setChecked(true);
-        }
-        ui->rbCustom->setChecked(false);
-    } else if (group == ui->vlVolumeDisp) {
-        setAllChecked(displayedWeightBoxes, false);
-        setAllChecked(displayedVolumeBoxes, false, box);
-    } else if (group == ui->vlWeightDisp) {
-        setAllChecked(displayedVolumeBoxes, false);
-        setAllChecked(displayedWeightBoxes, false, box);
+    if (group == ui->vlVolume || group == ui->vlWeight)
+        chooseStoredUnit(box, group == ui->vlVolume);
+    else if (group == ui->vlVolumeDisp || group == ui->vlWeightDisp)
+        chooseDisplayedUnit(box, group == ui->vlVolumeDisp);
+}
+
+void WeightUnits::chooseStoredUnit(QCheckBox *box, bool volume)
+{
+    ui->vlVolumeDisp->setEnabled(volume);
+    ui->vlWeightDisp->setEnabled(!volume);
+    setAllChecked(volume ? storedWeightBoxes : storedVolumeBoxes, false);
+    setAllChecked(volume ? displayedWeightBoxes : displayedVolumeBoxes, false);
+    setAllChecked(volume ? storedVolumeBoxes : storedWeightBoxes, false, box);
+    for (QCheckBox *shown : volume ? displayedVolumeBoxes : displayedWeightBoxes) {
+        if (shown->objectName() == box->objectName())
+            shown->setChecked(true);
     }
+    ui->rbCustom->setChecked(false);
+}
+
+void WeightUnits::chooseDisplayedUnit(QCheckBox *box, bool volume)
+{
+    setAllChecked(volume ? displayedWeightBoxes : displayedVolumeBoxes, false);
+    setAllChecked(volume ? displayedVolumeBoxes : displayedWeightBoxes, false, box);
 }
 
 void WeightUnits::on_rbCustom_toggled(bool checked)

@@ -35,6 +35,11 @@ private slots:
     void on_rbCustom_toggled(bool checked);
 
 private:
+    // A stored-unit box of one kind (volume or weight) was checked: only that
+    // kind's displayed boxes stay usable, and the displayed box of the same
+    // unit follows.
+    void chooseStoredUnit(QCheckBox *box, bool volume);
+    void chooseDisplayedUnit(QCheckBox *box, bool volume);
     QCheckBox *addUnitBox(const QString &text, const QString &commandName,
                           const QString &abbreviation, QGroupBox *group);
 
