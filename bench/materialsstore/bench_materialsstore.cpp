@@ -2,13 +2,16 @@
 // beside a plain read of the same file in large chunks, so that the cost of
 // decoding and indexing shows as a ratio.
 
+#include "CsvFile.h"
 #include "KVFileRMService.h"
 #include "MaterialRecord.h"
 #include "RawMaterial.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThreadPool>
 
@@ -182,9 +185,86 @@ void BM_SaveMaterial(benchmark::State &state)
     }
 }
 
+// A database of `records` materials with a catalogue and a materials table of
+// `rows` rows, each matching one material by its stock number, laid out as the
+// merge finds them: the tables in the folder above the database folder.
+QString mergeDatabase(int rows, int records)
+{
+    const QString users
+        = workDir->filePath(QStringLiteral("merge%1of%2/User").arg(rows).arg(records));
+    const QString path = users + QStringLiteral("/Default/USR1.DAT");
+    if (QFile::exists(path))
+        return path;
+    QDir().mkpath(users + QStringLiteral("/Default"));
+    QFile::copy(databaseFile(records), path);
+
+    QList<QStringList> catalog{ { "id", "sku", "name", "description", "image", "price",
+                                  "IFRA_PDF" } };
+    QStringList header{ "id", "Reference", "Artical", "Synonym", "Class2", "Impact", "Supplier",
+                        "CasNo", "MW", "Refer" };
+    for (int k = 0; k <= 27; ++k)
+        header << QStringLiteral("Class_%1").arg(k);
+    QList<QStringList> materials{ header };
+    for (int n = 1; n <= rows; ++n) {
+        const QString sku = QStringLiteral("0RM%1").arg(n, 6, 10, QLatin1Char('0'));
+        catalog << QStringList{ QString::number(n),
+                                sku,
+                                QStringLiteral("Material number %1 absolute").arg(n),
+                                QStringLiteral("Catalogue description of material %1").arg(n),
+                                QStringLiteral("img/%1.jpg").arg(n),
+                                QString::number(10 + n % 90),
+                                QStringLiteral("ifra/%1.pdf").arg(n) };
+        QStringList row{ QString::number(n),
+                         sku,
+                         QStringLiteral("Material number %1 absolute").arg(n),
+                         QStringLiteral("Merged synonym %1").arg(n),
+                         "RM",
+                         QString::number(n % 100),
+                         "Acme Aromatics",
+                         "60-12-8",
+                         "122.16",
+                         "NULL" };
+        for (int k = 0; k <= 27; ++k)
+            row << QString::number((n + k) % 7 == 0 ? 30 : 0);
+        materials << row;
+    }
+    CsvFile::write(users + QStringLiteral("/catalog.csv"), catalog);
+    CsvFile::write(users + QStringLiteral("/brelvik.csv"), materials);
+    return path;
+}
+
+// The catalogue update: every row of both tables matches a material, which is
+// changed and saved. Arguments: rows, materials in the database.
+void BM_MergeCatalog(benchmark::State &state)
+{
+    const QString path = mergeDatabase(int(state.range(0)), int(state.range(1)));
+    const QString ini = QFileInfo(path).absolutePath() + QStringLiteral("/ModifiedMaterials.ini");
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto store = std::make_unique<KVFileRMService>(ini, path, QString(), QString(), QString());
+        store->setFile(path);
+        store->loadMaterials();
+        QThreadPool::globalInstance()->waitForDone();
+        state.ResumeTiming();
+        if (!store->mergeCatalog(false, QString()))
+            state.SkipWithError("merge failed");
+        state.PauseTiming();
+        store.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = double(state.range(0));
+    state.counters["MB"] = double(QFile(path).size()) / (1024 * 1024);
+}
+
 BENCHMARK(BM_RawRead)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadMaterials)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SaveMaterial)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_MergeCatalog)
+        ->Args({2000, 2000})
+        ->Args({2000, 30000})
+        ->Args({30000, 30000})
+        ->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

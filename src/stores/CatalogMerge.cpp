@@ -494,11 +494,18 @@ bool mergeCatalog(IRMService &store, const QString &materialsFile, bool createNe
     if (!QFileInfo::exists(catalogPath) || !QFileInfo::exists(tablePath))
         return false;
 
+    // Every material the passes save reaches the file in one rewrite at the
+    // end, also when a pass stops early: the rows before it stay applied.
+    store.beginSaveBatch();
+    bool merged = true;
     if (materialsCsv.isEmpty()) {
         const CatalogTable catalog = readCatalogTable(catalogPath);
-        if (!catalogPass(store, catalogPath, catalog, createNew))
-            return false;
+        merged = catalogPass(store, catalogPath, catalog, createNew);
     }
-    const MaterialsTable table = readMaterialsTable(tablePath);
-    return materialsPass(store, tablePath, table, createNew, !materialsCsv.isEmpty());
+    if (merged) {
+        const MaterialsTable table = readMaterialsTable(tablePath);
+        merged = materialsPass(store, tablePath, table, createNew, !materialsCsv.isEmpty());
+    }
+    const bool written = store.commitSaveBatch();
+    return merged && written;
 }

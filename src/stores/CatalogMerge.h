@@ -51,6 +51,8 @@ QVector<int> numberedColumnIndexes(const QStringList &header, const QString &pre
 // `createNew`, rows that match no material create one; a created material
 // whose Id another material holds gets a free Id from the store. False when a
 // file is missing, a required column is absent or a row has the wrong number
-// of cells (the rows before it stay applied).
+// of cells (the rows before it stay applied), or when the saved materials
+// could not be written (they are saved together, in one rewrite of the file,
+// and then none of them is).
 bool mergeCatalog(IRMService &store, const QString &materialsFile, bool createNew,
                   const QString &materialsCsv);

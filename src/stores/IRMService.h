@@ -58,6 +58,25 @@ public:
     // The next Id for one of the user's own materials, from 100000 up.
     virtual qint64 nextUserMaterialId() = 0;
 
+    // Saves between beginSaveBatch and commitSaveBatch are checked, numbered
+    // and indexed at once, as single saves are, but reach the file together
+    // in one write at the outermost commit. A commit that cannot write leaves
+    // the file as it was, takes the batch's materials out of the indexes again
+    // and answers false. Without a store that batches, saves are written one
+    // by one and the commit answers true.
+    virtual void beginSaveBatch() { }
+    virtual bool commitSaveBatch() { return true; }
+    // Saves every material of the list in one batch; false when one of them
+    // was refused or the file could not be written.
+    virtual bool saveMaterials(QList<RawMaterial> &materials, bool markModified)
+    {
+        beginSaveBatch();
+        bool saved = true;
+        for (RawMaterial &material : materials)
+            saved = saveMaterial(material, markModified) && saved;
+        return commitSaveBatch() && saved;
+    }
+
     // Merges the maker's catalogue files (or one dropped materials CSV file,
     // creating what is new when `createNew`) into the database.
     // The catalogue and backup operations answer "nothing done" unless the

@@ -13,6 +13,7 @@
 #include <QThreadPool>
 #include <QtConcurrent>
 
+#include <map>
 #include <numeric>
 
 namespace {
@@ -68,7 +69,36 @@ KVFileRMService::KVFileRMService(const QString &modifiedMaterialsIni, const QStr
 {
 }
 
-KVFileRMService::~KVFileRMService() = default;
+// The saves of an open batch: the records to write, by record number, and what
+// the indexes and the saved materials' numbers were before the batch's first save.
+struct KVFileRMService::SaveBatch
+{
+    struct Before
+    {
+        RawMaterial material; // shares the saved material's values
+        qint64 position;
+        qint64 id;
+        RawMaterial::GUID guid;
+    };
+
+    int depth = 0;
+    bool started = false; // the first save has taken the snapshot below
+    QString path;
+    qint64 size = 0; // of the file once the records are written
+    std::map<qint64, QByteArray> records;
+    QList<int> marks; // Ids to mark modified once written
+    std::vector<Before> before;
+    QHash<qint64, RawMaterial *> visible, hidden, all, guids;
+    QHash<QString, RawMaterial *> names, stockRefs, skus;
+};
+
+KVFileRMService::~KVFileRMService()
+{
+    if (m_batch && !m_batch->records.empty())
+        Logger() << QStringLiteral("%1 saved materials of an open batch were not written to %2")
+                            .arg(m_batch->records.size())
+                            .arg(m_batch->path);
+}
 
 // --- paths -----------------------------------------------------------------
 
@@ -270,6 +300,17 @@ struct Chunk
 
 QList<RawMaterial> KVFileRMService::loadMaterials()
 {
+    if (m_batch && m_batch->started) {
+        // The file's own content replaces the batch's materials.
+        if (!m_batch->records.empty())
+            Logger() << QStringLiteral("%1 saved materials of an open batch were not written to %2")
+                                .arg(m_batch->records.size())
+                                .arg(m_batch->path);
+        rollBack(*m_batch);
+        const int depth = m_batch->depth;
+        *m_batch = SaveBatch();
+        m_batch->depth = depth;
+    }
     clearIndexes();
 
     QFile file(resolvedMaterialsFile());
@@ -529,12 +570,17 @@ bool KVFileRMService::saveMaterial(RawMaterial &m, bool markModified)
 {
     if (nothingLoaded())
         loadMaterials();
+    if (m_batch)
+        startBatchRecords();
 
     m.CreatedNow = QDateTime::currentDateTime();
-    const QString path = resolvedMaterialsFile();
+    const QString path = m_batch ? m_batch->path : resolvedMaterialsFile();
+    const qint64 oldPosition = m.Position;
+    const qint64 oldId = m.Id;
+    const RawMaterial::GUID oldGuid = m.guid;
     const bool isNew = m.Position < 0;
     if (isNew)
-        m.Position = QFileInfo(path).size() / MaterialRecord::Size + 1;
+        m.Position = (m_batch ? m_batch->size : QFileInfo(path).size()) / MaterialRecord::Size + 1;
     if (m.Id <= 0)
         m.Id = m.Private ? nextUserMaterialId() : qint64(m.Position);
     if (isNew && idTaken(m.Id, m.Position)) {
@@ -558,23 +604,36 @@ bool KVFileRMService::saveMaterial(RawMaterial &m, bool markModified)
     char record[MaterialRecord::Size];
     encodeRecord(record, m);
     const qint64 offset = (m.Position - 1) * MaterialRecord::Size;
-    switch (patchFile(path, offset, record, MaterialRecord::Size)) {
-    case PatchResult::Ok:
-        break;
-    case PatchResult::OpenFailed:
-        if (!m_materialsFile.isEmpty())
-            Logger() << QStringLiteral("saveRecord: Error opening file: '%1'").arg(path);
-        return false;
-    case PatchResult::SeekFailed:
-        Logger() << QStringLiteral("Error seeking file %1 to %2").arg(path).arg(offset);
-        return false;
-    case PatchResult::WriteFailed:
-        Logger() << QStringLiteral("Error saving to file: %1").arg(path);
-        return false;
+    if (m_batch) {
+        // Written at the commit; a later save of the same record replaces it.
+        if (offset < 0) {
+            Logger() << QStringLiteral("Error seeking file %1 to %2").arg(path).arg(offset);
+            return false;
+        }
+        m_batch->records[m.Position] = QByteArray(record, MaterialRecord::Size);
+        m_batch->size = qMax(m_batch->size, offset + MaterialRecord::Size);
+        m_batch->before.push_back({ m, oldPosition, oldId, oldGuid });
+        if (markModified)
+            m_batch->marks.append(static_cast<int>(m.Id.value()));
+    } else {
+        switch (patchFile(path, offset, record, MaterialRecord::Size)) {
+        case PatchResult::Ok:
+            break;
+        case PatchResult::OpenFailed:
+            if (!m_materialsFile.isEmpty())
+                Logger() << QStringLiteral("saveRecord: Error opening file: '%1'").arg(path);
+            return false;
+        case PatchResult::SeekFailed:
+            Logger() << QStringLiteral("Error seeking file %1 to %2").arg(path).arg(offset);
+            return false;
+        case PatchResult::WriteFailed:
+            Logger() << QStringLiteral("Error saving to file: %1").arg(path);
+            return false;
+        }
     }
 
     m.calculateGuid();
-    if (markModified) {
+    if (markModified && !m_batch) {
         m_modified = true;
         setMarkedModified(static_cast<int>(m.Id.value()), true);
     }
@@ -582,6 +641,100 @@ bool KVFileRMService::saveMaterial(RawMaterial &m, bool markModified)
     if (!isNew && (m.Hidden ? m_visible.remove(m.Id) : m_hidden.remove(m.Id)) > 0)
         listsChanged();
     indexMaterial(entry);
+    if (!m_batch)
+        writeLoopFile();
+    return true;
+}
+
+// --- batches of saves ------------------------------------------------------
+
+void KVFileRMService::beginSaveBatch()
+{
+    if (!m_batch)
+        m_batch = std::make_unique<SaveBatch>();
+    ++m_batch->depth;
+}
+
+void KVFileRMService::startBatchRecords()
+{
+    // Taken at the batch's first save, after the load an empty store makes.
+    SaveBatch &batch = *m_batch;
+    if (batch.started)
+        return;
+    batch.started = true;
+    batch.path = resolvedMaterialsFile();
+    batch.size = QFileInfo(batch.path).size();
+    batch.visible = m_visible;
+    batch.hidden = m_hidden;
+    batch.all = m_all;
+    batch.guids = m_guids;
+    batch.names = m_names;
+    batch.stockRefs = m_stockRefs;
+    batch.skus = m_skus;
+}
+
+void KVFileRMService::rollBack(SaveBatch &batch)
+{
+    if (!batch.started)
+        return;
+    m_visible = batch.visible;
+    m_hidden = batch.hidden;
+    m_all = batch.all;
+    m_guids = batch.guids;
+    m_names = batch.names;
+    m_stockRefs = batch.stockRefs;
+    m_skus = batch.skus;
+    listsChanged();
+    // New materials are new again, with the Id they came with.
+    for (auto it = batch.before.rbegin(); it != batch.before.rend(); ++it) {
+        it->material.Position = it->position;
+        it->material.Id = it->id;
+        it->material.guid = it->guid;
+    }
+}
+
+bool KVFileRMService::commitSaveBatch()
+{
+    if (!m_batch)
+        return true;
+    if (--m_batch->depth > 0)
+        return true;
+    const std::unique_ptr<SaveBatch> batch = std::move(m_batch);
+    if (batch->records.empty())
+        return true;
+
+    // One rewrite of the file for all records, in record order.
+    std::vector<FilePatch> patches;
+    patches.reserve(batch->records.size());
+    for (const auto &record : batch->records)
+        patches.push_back({ (record.first - 1) * MaterialRecord::Size, record.second });
+    const QString &path = batch->path;
+    const PatchResult result = patchFile(path, patches);
+    if (result != PatchResult::Ok) {
+        if (result == PatchResult::OpenFailed && !m_materialsFile.isEmpty())
+            Logger() << QStringLiteral("saveRecord: Error opening file: '%1'").arg(path);
+        else if (result == PatchResult::SeekFailed)
+            Logger() << QStringLiteral("Error seeking file %1 to %2")
+                                .arg(path)
+                                .arg(patches.front().offset);
+        else if (result == PatchResult::WriteFailed)
+            Logger() << QStringLiteral("Error saving to file: %1").arg(path);
+        Logger() << QStringLiteral("None of the %1 saved materials of the batch was written")
+                            .arg(batch->records.size());
+        rollBack(*batch);
+        return false;
+    }
+
+    if (!batch->marks.isEmpty()) {
+        m_modified = true;
+        if (!m_modifiedMaterialsIni.isEmpty()) {
+            QSettings settings(findLegacyFile(m_modifiedMaterialsIni), QSettings::IniFormat);
+            const QString now
+                = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"));
+            for (int id : qAsConst(batch->marks))
+                settings.setValue(QString::number(id), now);
+        }
+    }
     writeLoopFile();
     return true;
 }

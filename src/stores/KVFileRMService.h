@@ -55,6 +55,11 @@ public:
     bool isMarkedModified(int id) override;
     void setMarkedModified(int id, bool mark) override;
     qint64 nextUserMaterialId() override;
+    // Batches nest; only the outermost commit writes. Nothing else may write
+    // the materials file while a batch is open; a load drops the batch's
+    // unwritten saves (logged) and the file's content is what then counts.
+    void beginSaveBatch() override;
+    bool commitSaveBatch() override;
 
     // Catalogue merge (CatalogMerge.h) and backups (MaterialsBackup.h).
     bool mergeCatalog(bool createNew, const QString &materialsCsv) override
@@ -120,6 +125,9 @@ private:
     bool nothingLoaded() const;
     bool idTaken(qint64 id, qint64 position) const;
     bool drawFreeId(RawMaterial &material);
+    struct SaveBatch;
+    void startBatchRecords();
+    void rollBack(SaveBatch &batch);
 
     QHash<qint64, RawMaterial *> m_visible;
     QHash<qint64, RawMaterial *> m_hidden;
@@ -153,4 +161,6 @@ private:
     bool m_visibleListValid = false;
     bool m_hiddenListValid = false;
     bool m_allListValid = false;
+    // The saves of an open batch, not yet in the file.
+    std::unique_ptr<SaveBatch> m_batch;
 };

@@ -145,10 +145,22 @@ char taggedSectionChar(const QString &tag, QString &text)
 
 PatchResult patchFile(const QString &path, qint64 offset, const char *data, qint64 length)
 {
+    std::vector<FilePatch> patches(1);
+    patches.front().offset = offset;
+    patches.front().data = QByteArray(data, static_cast<int>(length));
+    return patchFile(path, patches);
+}
+
+PatchResult patchFile(const QString &path, const std::vector<FilePatch> &patches)
+{
     if (path.isEmpty())
         return PatchResult::OpenFailed;
-    if (offset < 0)
-        return PatchResult::SeekFailed;
+    qint64 end = 0;
+    for (const FilePatch &patch : patches) {
+        if (patch.offset < end)
+            return PatchResult::SeekFailed;
+        end = patch.offset + patch.data.size();
+    }
 
     QFile source(path);
     const bool exists = source.exists();
@@ -160,24 +172,31 @@ PatchResult patchFile(const QString &path, qint64 offset, const char *data, qint
 
     const qint64 size = exists ? source.size() : 0;
     std::vector<char> buffer(4 * 1024 * 1024);
-    if (!copyBytes(source, target, qMin(offset, size), buffer))
-        return PatchResult::WriteFailed;
-    if (offset > size) {
-        // The gap up to the record reads as zero bytes.
-        std::fill(buffer.begin(), buffer.end(), '\0');
-        qint64 gap = offset - size;
-        while (gap > 0) {
-            const qint64 n = qMin<qint64>(gap, static_cast<qint64>(buffer.size()));
-            if (!target.write(buffer.data(), n))
+    qint64 written = 0;
+    for (const FilePatch &patch : patches) {
+        // The old bytes up to the piece, then zero bytes for a gap past the end.
+        const qint64 kept = qMin(patch.offset, size) - written;
+        if (kept > 0) {
+            if (!source.seek(written) || !copyBytes(source, target, kept, buffer))
                 return PatchResult::WriteFailed;
-            gap -= n;
+            written += kept;
         }
+        if (written < patch.offset) {
+            std::fill(buffer.begin(), buffer.end(), '\0');
+            while (written < patch.offset) {
+                const qint64 n
+                    = qMin<qint64>(patch.offset - written, static_cast<qint64>(buffer.size()));
+                if (!target.write(buffer.data(), n))
+                    return PatchResult::WriteFailed;
+                written += n;
+            }
+        }
+        if (!target.write(patch.data))
+            return PatchResult::WriteFailed;
+        written += patch.data.size();
     }
-    if (!target.write(data, length))
-        return PatchResult::WriteFailed;
-    const qint64 tail = size - (offset + length);
-    if (tail > 0) {
-        if (!source.seek(offset + length) || !copyBytes(source, target, tail, buffer))
+    if (written < size) {
+        if (!source.seek(written) || !copyBytes(source, target, size - written, buffer))
             return PatchResult::WriteFailed;
     }
     source.close();

@@ -10,6 +10,7 @@
 #include <QtGlobal>
 
 #include <cstring>
+#include <vector>
 
 // Small helpers shared by the fixed-record files of the program: the materials
 // file, the formula index and the odour description files.
@@ -58,6 +59,16 @@ bool saveRecord(QFile &file, int slot, const char *record);
 // the file and renamed over it once complete. A missing file is created.
 enum class PatchResult { Ok, OpenFailed, SeekFailed, WriteFailed };
 PatchResult patchFile(const QString &path, qint64 offset, const char *data, qint64 length);
+
+// Several pieces replaced in one rewrite of the file, with the same rules: the
+// old file stays as it was unless every piece was written. The pieces must be
+// in order of their offsets and must not overlap (else SeekFailed).
+struct FilePatch
+{
+    qint64 offset = 0;
+    QByteArray data;
+};
+PatchResult patchFile(const QString &path, const std::vector<FilePatch> &patches);
 
 // Little-endian numbers at a byte position, for the record codecs.
 template<typename T>

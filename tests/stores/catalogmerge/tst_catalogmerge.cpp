@@ -40,6 +40,25 @@ const QStringList materialsHeader
         "Perfume_1", "Perfume_21", "RemarkFra_1", "CHO_0",   "CHO_5",    "CHO_6",    "References",
         "Refer",     "ArtPrice",   "KVPrice",     "CasNo",   "Flavour_0" };
 
+// Counts the rewrites of the materials file (each writes its own temporary
+// file beside it) and makes their writes fail when told to.
+struct MaterialsFileWrites
+{
+    QSet<QString> temporaries;
+    bool fail = false;
+
+    MaterialsFileWrites()
+    {
+        AtomicFile::setWriteFunction([this](QFile &file, const char *data, qint64 length) -> qint64 {
+            if (!QFileInfo(file.fileName()).fileName().startsWith(".USR1.DAT."))
+                return file.write(data, length);
+            temporaries.insert(file.fileName());
+            return fail ? -1 : file.write(data, length);
+        });
+    }
+    ~MaterialsFileWrites() { AtomicFile::setWriteFunction(nullptr); }
+};
+
 } // namespace
 
 class TestCatalogMerge : public QObject
@@ -364,6 +383,66 @@ private slots:
         QCOMPARE(QString(matched.Synonyms), QString("matched"));
         QCOMPARE(QString(matched.Name), QString("Amberwood Crystals"));
         QCOMPARE(store->allMaterials().size(), 5);
+    }
+
+    // However many materials the passes save, the file is rewritten once.
+    void mergeRewritesTheFileOnce()
+    {
+        writeTable(catalogFile(), catalogHeader,
+                   { { { "id", "1" }, { "sku", "AB1001" }, { "name", "Amber Crystals" } },
+                     { { "id", "60" }, { "sku", "CT6000" }, { "name", "Cedar Smoke" } } });
+        QList<Cells> rows;
+        for (int n = 1; n <= 3; ++n)
+            rows.append({ { "id", QString::number(n) },
+                          { "Reference", QStringLiteral("AB100%1").arg(n) },
+                          { "Synonym", QStringLiteral("merged %1").arg(n) } });
+        // Created by the catalogue pass, then found and saved again here.
+        rows.append({ { "id", "60" }, { "Reference", "CT6000" }, { "Synonym", "from the table" } });
+        writeTable(brelvikFile(), materialsHeader, rows);
+
+        MaterialsFileWrites writes;
+        QVERIFY(merge(true));
+        QCOMPARE(writes.temporaries.size(), 1);
+
+        auto store = newStore();
+        store->loadMaterials();
+        QCOMPARE(store->allMaterials().size(), 4);
+        for (int n = 1; n <= 3; ++n)
+            QCOMPARE(QString(store->materialByStockRef(QStringLiteral("AB100%1").arg(n)).Synonyms),
+                     QStringLiteral("merged %1").arg(n));
+        QCOMPARE(QString(store->materialByStockRef("AB1001").Name), QString("Amber Crystals"));
+        const RawMaterial cedar = store->materialByStockRef("CT6000");
+        QCOMPARE(qint64(cedar.Id), qint64(60));
+        QCOMPARE(qint64(cedar.Position), qint64(4));
+        QCOMPARE(QString(cedar.Name), QString("Cedar Smoke"));
+        QCOMPARE(QString(cedar.Synonyms), QString("from the table"));
+        QCOMPARE(KVFileRMService::readFileBytes(usersFolder() + "/Default/USR1LOOP.DAT"),
+                 QByteArray("4"));
+    }
+
+    void failedWriteLeavesTheDatabaseAsItWas()
+    {
+        const QString dropped = m_dir->path() + "/dropped.csv";
+        writeTable(dropped, materialsHeader,
+                   { { { "id", "1" }, { "Reference", "AB1001" }, { "Synonym", "lost" } },
+                     { { "id", "40" }, { "Reference", "NW4000" }, { "Artical", "Mossy Accord" } } });
+        const QByteArray before = KVFileRMService::readFileBytes(materialsFile());
+        {
+            MaterialsFileWrites writes;
+            writes.fail = true;
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Error saving to file: .*USR1.DAT"));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("None of the 2 saved materials"));
+            QVERIFY(!merge(true, dropped));
+        }
+        QCOMPARE(KVFileRMService::readFileBytes(materialsFile()), before);
+        QVERIFY(!m_store->materialByStockRef("NW4000").isValid());
+        QCOMPARE(m_store->allMaterials().size(), 3);
+        QCOMPARE(QString(reloaded("AB1001").Synonyms), QString("old synonyms"));
+
+        // The same merge once the disk takes it again.
+        QVERIFY(merge(true, dropped));
+        QCOMPARE(QString(reloaded("NW4000").Name), QString("Mossy Accord"));
+        QCOMPARE(qint64(reloaded("NW4000").Id), qint64(40));
     }
 
     void catalogueCreatesMaterialsWhenAsked()

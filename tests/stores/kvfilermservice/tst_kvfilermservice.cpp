@@ -1,3 +1,4 @@
+#include "AtomicFile.h"
 #include "KVFileRMService.h"
 #include "MaterialRecord.h"
 #include "RawMaterial.h"
@@ -67,6 +68,29 @@ QSet<qint64> idsOf(const QList<RawMaterial> &list)
         ids.insert(m.Id);
     return ids;
 }
+
+// Watches the rewrites of the files of one name through the atomic-save
+// helper (each rewrite writes its own temporary file), and makes their writes
+// fail when told to.
+struct RewriteWatch
+{
+    QString prefix;
+    QSet<QString> temporaries;
+    bool fail = false;
+
+    explicit RewriteWatch(const QString &fileName)
+        : prefix("." + fileName + ".")
+    {
+        AtomicFile::setWriteFunction([this](QFile &file, const char *data, qint64 length) -> qint64 {
+            if (!QFileInfo(file.fileName()).fileName().startsWith(prefix))
+                return file.write(data, length);
+            temporaries.insert(file.fileName());
+            return fail ? -1 : file.write(data, length);
+        });
+    }
+    ~RewriteWatch() { AtomicFile::setWriteFunction(nullptr); }
+    int rewrites() const { return temporaries.size(); }
+};
 
 // A database folder with a materials file of `records` numbered materials
 // ("Material n", Id n) and a store pointed at it.
@@ -471,6 +495,162 @@ private slots:
         QVERIFY(!db.store.isMarkedModified(int(m.Id.value())));
         // The Id drawn is used up all the same.
         QCOMPARE(db.store.nextUserMaterialId(), 100001LL);
+    }
+
+    void batchSavesNewAndExistingRecordsInOneRewrite()
+    {
+        Database db(5);
+        db.store.loadMaterials();
+        RewriteWatch watch("USR1.DAT");
+
+        RawMaterial two = db.store.materialById(2);
+        two.Name = "Material 2 renamed";
+        two.Hidden = true;
+        RawMaterial four = db.store.materialById(4);
+        four.ArtPrice = 42.5;
+        RawMaterial fresh = material(0, "Galbanum", "0GA00006");
+        RawMaterial own = material(0, "My accord", "0MY00007");
+        own.Private = true;
+        RawMaterial clash = material(2, "Newcomer", "0NC00008"); // Id 2 is taken
+        QList<RawMaterial> batch{two, four, fresh, own, clash};
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Id 2 is held by another material.*Id 8"));
+        QVERIFY(db.store.saveMaterials(batch, true));
+        QCOMPARE(watch.rewrites(), 1);
+
+        // Numbered as single saves number them.
+        QCOMPARE(fresh.Position.value(), 6LL);
+        QCOMPARE(fresh.Id.value(), 6LL);
+        QCOMPARE(own.Position.value(), 7LL);
+        QCOMPARE(own.Id.value(), 100000LL);
+        QCOMPARE(clash.Position.value(), 8LL);
+        QCOMPARE(clash.Id.value(), 8LL);
+        QCOMPARE(fileBytes(db.materials).size(), 8 * MaterialRecord::Size);
+        QCOMPARE(fileBytes(db.dir.filePath("USR1LOOP.DAT")), QByteArray("8"));
+        QVERIFY(db.store.wasModified());
+        for (int id : {2, 4, 6, 8, 100000})
+            QVERIFY2(db.store.isMarkedModified(id), qPrintable(QString::number(id)));
+        QVERIFY(!db.store.isMarkedModified(1));
+        QCOMPARE(idsOf(db.store.hiddenMaterials()), QSet<qint64>{2});
+        QCOMPARE(&db.store.materialByStockRef("0GA00006"), &db.store.materialById(6));
+
+        KVFileRMService reread("", db.materials, "", "", "");
+        reread.loadMaterials();
+        QCOMPARE(idsOf(reread.allMaterials()), (QSet<qint64>{1, 2, 3, 4, 5, 6, 8, 100000}));
+        QCOMPARE(reread.materialById(2).Name.value(), QStringLiteral("Material 2 renamed"));
+        QVERIFY(reread.materialById(2).Hidden);
+        QCOMPARE(reread.materialById(4).ArtPrice.value(), 42.5);
+        QCOMPARE(reread.materialById(8).Name.value(), QStringLiteral("Newcomer"));
+        QVERIFY(reread.materialById(100000).Private);
+        QCOMPARE(reread.materialById(1).Name.value(), QStringLiteral("Material 1"));
+    }
+
+    void batchNumbersAtOnceAndWritesAtTheCommit()
+    {
+        Database db(3);
+        db.store.loadMaterials();
+        const QString loop = db.dir.filePath("USR1LOOP.DAT");
+        const QByteArray before = fileBytes(db.materials);
+        RewriteWatch watch("USR1.DAT");
+
+        db.store.beginSaveBatch();
+        RawMaterial a = material(0, "Vetiver", "0VE00004");
+        QVERIFY(db.store.saveMaterial(a, false));
+        // Known at once, so that the next save of the batch sees it.
+        QCOMPARE(a.Position.value(), 4LL);
+        QCOMPARE(db.store.materialByStockRef("0VE00004").Id.value(), 4LL);
+        a.Name = "Vetiver Bourbon";
+        QVERIFY(db.store.saveMaterial(a, false));
+        QCOMPARE(a.Position.value(), 4LL);
+        // A batch inside the batch is written with it.
+        db.store.beginSaveBatch();
+        RawMaterial b = material(0, "Labdanum", "0LA00005");
+        QVERIFY(db.store.saveMaterial(b, false));
+        QVERIFY(db.store.commitSaveBatch());
+        QCOMPARE(b.Position.value(), 5LL);
+        QCOMPARE(fileBytes(db.materials), before);
+        QCOMPARE(watch.rewrites(), 0);
+        QVERIFY(!QFile::exists(loop));
+
+        QVERIFY(db.store.commitSaveBatch());
+        QCOMPARE(watch.rewrites(), 1);
+        QCOMPARE(fileBytes(db.materials).left(before.size()), before);
+        QCOMPARE(recordOf(db.materials, 4).Name.value(), QStringLiteral("Vetiver Bourbon"));
+        QCOMPARE(recordOf(db.materials, 5).Name.value(), QStringLiteral("Labdanum"));
+        QCOMPARE(fileBytes(loop), QByteArray("5"));
+
+        // Nothing saved, nothing written; a commit without a batch does nothing.
+        db.store.beginSaveBatch();
+        QVERIFY(db.store.commitSaveBatch());
+        QVERIFY(db.store.commitSaveBatch());
+        QCOMPARE(watch.rewrites(), 1);
+    }
+
+    void failedBatchWriteLeavesFileAndIndexesAsTheyWere()
+    {
+        Database db(5);
+        db.store.loadMaterials();
+        const QString loop = db.dir.filePath("USR1LOOP.DAT");
+        QVERIFY(AtomicFile::save(loop, "5"));
+        const QByteArray before = fileBytes(db.materials);
+
+        RawMaterial two = db.store.materialById(2);
+        two.Name = "Hidden now";
+        two.Hidden = true;
+        RawMaterial fresh = material(0, "Galbanum", "0GA00006");
+        RawMaterial own = material(0, "My accord", "0MY00007");
+        own.Private = true;
+        QList<RawMaterial> batch{two, fresh, own};
+        {
+            RewriteWatch watch("USR1.DAT");
+            watch.fail = true;
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Error saving to file: .*USR1.DAT"));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("None of the 3 saved materials"));
+            QVERIFY(!db.store.saveMaterials(batch, true));
+            QCOMPARE(watch.rewrites(), 1);
+        }
+        QCOMPARE(fileBytes(db.materials), before);
+        QCOMPARE(fileBytes(loop), QByteArray("5"));
+        QVERIFY(QDir(db.dir.path()).entryList({"*.tmp"}, QDir::Files | QDir::Hidden).isEmpty());
+        QVERIFY(!db.store.wasModified());
+        QVERIFY(!db.store.isMarkedModified(2));
+
+        // The indexes claim nothing that is not in the file.
+        QCOMPARE(idsOf(db.store.allMaterials()), (QSet<qint64>{1, 2, 3, 4, 5}));
+        QCOMPARE(idsOf(db.store.visibleMaterials()), (QSet<qint64>{1, 2, 3, 4, 5}));
+        QVERIFY(db.store.hiddenMaterials().isEmpty());
+        QVERIFY(!db.store.materialByStockRef("0GA00006").isValid());
+        QVERIFY(!db.store.materialByName("Galbanum", false).isValid());
+        QVERIFY(!db.store.materialByName("Hidden now", false).isValid());
+        QVERIFY(!db.store.materialById(100000).isValid());
+        // The new materials are new again; the user Id drawn is used up.
+        QCOMPARE(fresh.Position.value(), -1LL);
+        QCOMPARE(fresh.Id.value(), 0LL);
+        QVERIFY(!fresh.isValid());
+        QCOMPARE(own.Id.value(), 0LL);
+
+        QVERIFY(db.store.saveMaterials(batch, true));
+        QCOMPARE(fresh.Position.value(), 6LL);
+        QCOMPARE(own.Id.value(), 100001LL);
+        KVFileRMService reread("", db.materials, "", "", "");
+        reread.loadMaterials();
+        QCOMPARE(idsOf(reread.allMaterials()), (QSet<qint64>{1, 2, 3, 4, 5, 6, 100001}));
+        QCOMPARE(idsOf(reread.hiddenMaterials()), QSet<qint64>{2});
+    }
+
+    void loadingDropsAnOpenBatch()
+    {
+        Database db(2);
+        db.store.loadMaterials();
+        const QByteArray before = fileBytes(db.materials);
+        db.store.beginSaveBatch();
+        RawMaterial m = material(0, "Orris", "0OR00003");
+        QVERIFY(db.store.saveMaterial(m, true));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("1 saved materials of an open batch were not written"));
+        QCOMPARE(db.store.loadMaterials().size(), 2);
+        QVERIFY(!db.store.materialByName("Orris", false).isValid());
+        QVERIFY(db.store.commitSaveBatch());
+        QCOMPARE(fileBytes(db.materials), before);
+        QVERIFY(!db.store.wasModified());
     }
 
     void replaceWritesAnIndependentCopy()

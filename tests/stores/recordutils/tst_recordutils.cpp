@@ -248,6 +248,53 @@ private slots:
         QCOMPARE(fileBytes(path), a + QByteArray(1, '\0') + a);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"USR1.DAT"});
     }
+
+    // Several pieces in one rewrite give what the pieces one by one would
+    // give; pieces out of order or overlapping are refused, the file unchanged.
+    void patchFilePieces_data()
+    {
+        QTest::addColumn<QByteArray>("initial");
+        QTest::addColumn<QStringList>("pieces"); // "offset:bytes"
+        QTest::addColumn<QByteArray>("expected"); // empty: refused
+        QTest::newRow("inside and at the edges") << QByteArray("0123456789") << QStringList{"0:ab", "4:cd", "8:ef"}
+                                                 << QByteArray("ab23cd67ef");
+        QTest::newRow("over the end") << QByteArray("0123456789") << QStringList{"2:x", "9:yz"}
+                                      << QByteArray("01x345678yz");
+        QTest::newRow("past the end, with gaps") << QByteArray("0123") << QStringList{"1:a", "6:b", "9:c"}
+                                                 << QByteArray("0a23\0\0b\0\0c", 10);
+        QTest::newRow("new file") << QByteArray() << QStringList{"0:ab", "3:c"} << QByteArray("ab\0c", 4);
+        QTest::newRow("adjacent pieces") << QByteArray("0123456789") << QStringList{"3:ab", "5:cd"}
+                                         << QByteArray("012abcd789");
+        QTest::newRow("out of order") << QByteArray("0123456789") << QStringList{"5:a", "1:b"} << QByteArray();
+        QTest::newRow("overlapping") << QByteArray("0123456789") << QStringList{"1:abc", "3:d"} << QByteArray();
+        QTest::newRow("negative offset") << QByteArray("0123456789") << QStringList{"-1:a"} << QByteArray();
+    }
+
+    void patchFilePieces()
+    {
+        QFETCH(QByteArray, initial);
+        QFETCH(QStringList, pieces);
+        QFETCH(QByteArray, expected);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("USR1.DAT");
+        if (!initial.isEmpty())
+            QVERIFY(AtomicFile::save(path, initial));
+        std::vector<FilePatch> patches;
+        for (const QString &piece : pieces) {
+            const int colon = piece.indexOf(':', 1);
+            patches.push_back({ piece.left(colon).toLongLong(), piece.mid(colon + 1).toLatin1() });
+        }
+        const PatchResult result = patchFile(path, patches);
+        if (expected.isEmpty()) {
+            QCOMPARE(int(result), int(PatchResult::SeekFailed));
+            QCOMPARE(fileBytes(path), initial);
+        } else {
+            QCOMPARE(int(result), int(PatchResult::Ok));
+            QCOMPARE(fileBytes(path), expected);
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 initial.isEmpty() && expected.isEmpty() ? QStringList() : QStringList{"USR1.DAT"});
+    }
 };
 
 BRELVIK_TEST_MAIN(TestRecordUtils)
