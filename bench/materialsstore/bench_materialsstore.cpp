@@ -198,32 +198,32 @@ QString mergeDatabase(int rows, int records)
     QDir().mkpath(users + QStringLiteral("/Default"));
     QFile::copy(databaseFile(records), path);
 
-    QList<QStringList> catalog{ { "id", "sku", "name", "description", "image", "price",
-                                  "IFRA_PDF" } };
-    QStringList header{ "id", "Reference", "Artical", "Synonym", "Class2", "Impact", "Supplier",
-                        "CasNo", "MW", "Refer" };
+    QList<QStringList> catalog { { "id", "sku", "name", "description", "image", "price",
+                                   "IFRA_PDF" } };
+    QStringList header { "id",     "Reference", "Artical", "Synonym", "Class2",
+                         "Impact", "Supplier",  "CasNo",   "MW",      "Refer" };
     for (int k = 0; k <= 27; ++k)
         header << QStringLiteral("Class_%1").arg(k);
-    QList<QStringList> materials{ header };
+    QList<QStringList> materials { header };
     for (int n = 1; n <= rows; ++n) {
         const QString sku = QStringLiteral("0RM%1").arg(n, 6, 10, QLatin1Char('0'));
-        catalog << QStringList{ QString::number(n),
-                                sku,
-                                QStringLiteral("Material number %1 absolute").arg(n),
-                                QStringLiteral("Catalogue description of material %1").arg(n),
-                                QStringLiteral("img/%1.jpg").arg(n),
-                                QString::number(10 + n % 90),
-                                QStringLiteral("ifra/%1.pdf").arg(n) };
-        QStringList row{ QString::number(n),
-                         sku,
-                         QStringLiteral("Material number %1 absolute").arg(n),
-                         QStringLiteral("Merged synonym %1").arg(n),
-                         "RM",
-                         QString::number(n % 100),
-                         "Acme Aromatics",
-                         "60-12-8",
-                         "122.16",
-                         "NULL" };
+        catalog << QStringList { QString::number(n),
+                                 sku,
+                                 QStringLiteral("Material number %1 absolute").arg(n),
+                                 QStringLiteral("Catalogue description of material %1").arg(n),
+                                 QStringLiteral("img/%1.jpg").arg(n),
+                                 QString::number(10 + n % 90),
+                                 QStringLiteral("ifra/%1.pdf").arg(n) };
+        QStringList row { QString::number(n),
+                          sku,
+                          QStringLiteral("Material number %1 absolute").arg(n),
+                          QStringLiteral("Merged synonym %1").arg(n),
+                          "RM",
+                          QString::number(n % 100),
+                          "Acme Aromatics",
+                          "60-12-8",
+                          "122.16",
+                          "NULL" };
         for (int k = 0; k <= 27; ++k)
             row << QString::number((n + k) % 7 == 0 ? 30 : 0);
         materials << row;
@@ -261,10 +261,11 @@ BENCHMARK(BM_RawRead)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadMaterials)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SaveMaterial)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_MergeCatalog)
-        ->Args({2000, 2000})
-        ->Args({2000, 30000})
-        ->Args({30000, 30000})
-        ->Unit(benchmark::kMillisecond)->Iterations(1);
+    ->Args({ 2000, 2000 })
+    ->Args({ 2000, 30000 })
+    ->Args({ 30000, 30000 })
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 } // namespace
 

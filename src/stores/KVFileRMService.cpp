@@ -96,8 +96,8 @@ KVFileRMService::~KVFileRMService()
 {
     if (m_batch && !m_batch->records.empty())
         Logger() << QStringLiteral("%1 saved materials of an open batch were not written to %2")
-                            .arg(m_batch->records.size())
-                            .arg(m_batch->path);
+                        .arg(m_batch->records.size())
+                        .arg(m_batch->path);
 }
 
 // --- paths -----------------------------------------------------------------
@@ -304,8 +304,8 @@ QList<RawMaterial> KVFileRMService::loadMaterials()
         // The file's own content replaces the batch's materials.
         if (!m_batch->records.empty())
             Logger() << QStringLiteral("%1 saved materials of an open batch were not written to %2")
-                                .arg(m_batch->records.size())
-                                .arg(m_batch->path);
+                            .arg(m_batch->records.size())
+                            .arg(m_batch->path);
         rollBack(*m_batch);
         const int depth = m_batch->depth;
         *m_batch = SaveBatch();
@@ -715,12 +715,12 @@ bool KVFileRMService::commitSaveBatch()
             Logger() << QStringLiteral("saveRecord: Error opening file: '%1'").arg(path);
         else if (result == PatchResult::SeekFailed)
             Logger() << QStringLiteral("Error seeking file %1 to %2")
-                                .arg(path)
-                                .arg(patches.front().offset);
+                            .arg(path)
+                            .arg(patches.front().offset);
         else if (result == PatchResult::WriteFailed)
             Logger() << QStringLiteral("Error saving to file: %1").arg(path);
         Logger() << QStringLiteral("None of the %1 saved materials of the batch was written")
-                            .arg(batch->records.size());
+                        .arg(batch->records.size());
         rollBack(*batch);
         return false;
     }
