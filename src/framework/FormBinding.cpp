@@ -95,6 +95,14 @@ QList<T *> widgetsOf(QObject *root, bool withRoot = false)
     return found;
 }
 
+// The checked state and the Value follow each other both ways.
+void followChecked(QAbstractButton *button, Value *value)
+{
+    QObject::connect(button, &QAbstractButton::toggled, value, &Value::setBoolValue);
+    QObject::connect(value, qOverload<bool>(&Value::valueChanged), button,
+                     &QAbstractButton::setChecked);
+}
+
 // Button or check box "Value": the Value takes the checked state silently,
 // then the pair follows both ways.
 void bindChecked(QAbstractButton *button, Value *value)
@@ -103,9 +111,7 @@ void bindChecked(QAbstractButton *button, Value *value)
         const QSignalBlocker blocker(value);
         value->setBoolValue(button->isChecked());
     }
-    QObject::connect(button, &QAbstractButton::toggled, value, &Value::setBoolValue);
-    QObject::connect(value, qOverload<bool>(&Value::valueChanged), button,
-                     &QAbstractButton::setChecked);
+    followChecked(button, value);
 }
 
 } // namespace
@@ -324,9 +330,7 @@ void AutoConnector::bindWidgets(QObject *root, Presenter *p)
         if (textProperty(w, "GlobalValue", &v)) {
             Value *value = globalValue(v);
             w->setChecked(value->variant().toBool());
-            QObject::connect(w, &QAbstractButton::toggled, value, &Value::setBoolValue);
-            QObject::connect(value, qOverload<bool>(&Value::valueChanged), w,
-                             &QAbstractButton::setChecked);
+            followChecked(w, value);
         }
     }
 
