@@ -37,7 +37,7 @@ private:
 UndoStack::UndoStack(QObject *parent, int limit)
     : QObject(parent)
     , m_limit(limit)
-    , m_fileName(QStringLiteral("HISTORY.DAT"))
+    , m_fileName(QStringLiteral("history.dat"))
 {
     Serializable::registerStreamTypes();
 }
