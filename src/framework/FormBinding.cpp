@@ -69,12 +69,7 @@ Value *globalValue(const QString &name)
 // A missing entry is created holding its own name as text, without a log line.
 Value *globalValueSilently(const QString &name)
 {
-    auto &entries = Singleton<ValueRepository>::instance()->entries;
-    if (Value *existing = entries.value(name, nullptr))
-        return existing;
-    auto *created = new Value(name);
-    entries.insert(name, created);
-    return created;
+    return Singleton<ValueRepository>::instance()->quietly(name);
 }
 
 Command *globalCommand(const QString &name)

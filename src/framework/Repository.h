@@ -17,12 +17,19 @@ public:
 
     QHash<Key, Object *> entries;
 
-    Object *operator[](const Key &key)
+    Object *operator[](const Key &key) { return lookUp(key, true); }
+
+    // As operator[], without the log line for a miss.
+    Object *quietly(const Key &key) { return lookUp(key, false); }
+
+private:
+    Object *lookUp(const Key &key, bool logMiss)
     {
         const auto it = entries.constFind(key);
         if (it != entries.constEnd())
             return it.value();
-        Logger() << "not found key: " << key;
+        if (logMiss)
+            Logger() << "not found key: " << key;
         Object *object = new Object(key);
         entries.insert(key, object);
         return object;

@@ -35,6 +35,7 @@ private slots:
     void tablesAreProcessWide();
     void valueMissLogsOnceAndKeepsTheNewValue_data();
     void valueMissLogsOnceAndKeepsTheNewValue();
+    void quietMissCreatesTheSameEntryWithoutLogging();
     void commandMissCreatesANamedCommand();
     void registeredEntriesAreFoundWithoutLogging();
     void registeringAgainReplacesTheEntry();
@@ -91,6 +92,18 @@ void TestRepository::valueMissLogsOnceAndKeepsTheNewValue()
     QCOMPARE(values[key], value);
     QCOMPARE(warnings.size(), 1);
     QCOMPARE(values.entries.size(), before + 1);
+}
+
+void TestRepository::quietMissCreatesTheSameEntryWithoutLogging()
+{
+    ValueRepository &values = *Singleton<ValueRepository>::instance();
+    Value *value = values.quietly("MemoHtml");
+    QVERIFY(value);
+    QCOMPARE(value->toString(), QStringLiteral("MemoHtml"));
+    QVERIFY(warnings.isEmpty());
+    QCOMPARE(values["MemoHtml"], value);
+    QCOMPARE(values.quietly("MemoHtml"), value);
+    QVERIFY(warnings.isEmpty());
 }
 
 void TestRepository::commandMissCreatesANamedCommand()
