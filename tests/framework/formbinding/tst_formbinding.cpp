@@ -2,6 +2,7 @@
 #include "Command.h"
 #include "CommandRepository.h"
 #include "Factory.h"
+#include "FakeMainWindow.h"
 #include "FormBinding.h"
 #include "LineEditProxy.h"
 #include "Presenter.h"
@@ -121,26 +122,6 @@ class StockPage : public ListeningWidget
     Q_OBJECT
 public:
     using ListeningWidget::ListeningWidget;
-};
-
-// The main window's part in binding: serves the context menus of bound views.
-class FakeMainWindow : public QMainWindow
-{
-    Q_OBJECT
-public:
-    int contextMenus = 0;
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::ContextMenu) {
-            ++contextMenus;
-            auto *view = qobject_cast<QAbstractItemView *>(watched);
-            const quint64 address = watched->property("Selected").value<quint64>();
-            if (view && address)
-                reinterpret_cast<Value *>(address)->setVarValue(
-                    Value(QVariant::fromValue(view->currentIndex())));
-        }
-        return false;
-    }
 };
 
 BRELVIK_REGISTER_CLASS(QAbstractItemModel, FixtureModel)

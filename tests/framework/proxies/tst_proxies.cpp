@@ -3,6 +3,7 @@
 #include "ComboBoxProxy.h"
 #include "Command.h"
 #include "DoubleSpinBoxProxy.h"
+#include "FakeMainWindow.h"
 #include "FormBinding.h"
 #include "GroupBoxProxy.h"
 #include "ItemViewProxy.h"
@@ -34,27 +35,6 @@ class PlainPresenter : public Presenter
     Q_OBJECT
 public:
     void init() override {}
-};
-
-// Stands in for the main window: records the context-menu events it filters
-// and sets the bound Value to the view's current index, as the real one does.
-class FakeMainWindow : public QMainWindow
-{
-    Q_OBJECT
-public:
-    int contextMenus = 0;
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::ContextMenu) {
-            ++contextMenus;
-            auto *view = qobject_cast<QAbstractItemView *>(watched);
-            const quint64 address = watched->property("Selected").value<quint64>();
-            if (view && address)
-                reinterpret_cast<Value *>(address)->setVarValue(
-                    Value(QVariant::fromValue(view->currentIndex())));
-        }
-        return false;
-    }
 };
 
 // A form that filters its view's events (the proxy hands them on to it).
