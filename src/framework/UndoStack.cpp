@@ -37,7 +37,7 @@ private:
 UndoStack::UndoStack(QObject *parent, int limit)
     : QObject(parent)
     , m_limit(limit)
-    , m_fileName(QStringLiteral("history.dat"))
+    , m_fileName(QStringLiteral("HISTORY.DAT"))
 {
     Serializable::registerStreamTypes();
 }

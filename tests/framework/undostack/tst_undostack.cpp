@@ -181,7 +181,7 @@ private slots:
     void startsEmptyWithTheHistoryFileName()
     {
         UndoStack stack(nullptr, 10);
-        QCOMPARE(stack.fileName(), QString("history.dat"));
+        QCOMPARE(stack.fileName(), QString("HISTORY.DAT"));
         QCOMPARE(stack.index(), -1);
         QCOMPARE(stack.savedIndex(), -1);
         QCOMPARE(stack.count(), 0);
