@@ -6,16 +6,21 @@
     name(m_properties, QStringLiteral(#name), this,                                                \
          BRELVIK_PROPERTY_ACCESS(Formular, name, d->name))
 
+// clang-format off
+#define BRELVIK_HEADER_PROPERTIES                                                                  \
+    BRELVIK_HEADER_PROPERTY(Id),                                                                   \
+    BRELVIK_HEADER_PROPERTY(Name),                                                                 \
+    BRELVIK_HEADER_PROPERTY(Code),                                                                 \
+    BRELVIK_HEADER_PROPERTY(Created),                                                              \
+    BRELVIK_HEADER_PROPERTY(Price),                                                                \
+    BRELVIK_HEADER_PROPERTY(Rating),                                                               \
+    BRELVIK_HEADER_PROPERTY(Memo),                                                                 \
+    BRELVIK_HEADER_PROPERTY(Artical),                                                              \
+    BRELVIK_HEADER_PROPERTY(Hidden)
+// clang-format on
+
 Formular::Formular()
-    : BRELVIK_HEADER_PROPERTY(Id)
-    , BRELVIK_HEADER_PROPERTY(Name)
-    , BRELVIK_HEADER_PROPERTY(Code)
-    , BRELVIK_HEADER_PROPERTY(Created)
-    , BRELVIK_HEADER_PROPERTY(Price)
-    , BRELVIK_HEADER_PROPERTY(Rating)
-    , BRELVIK_HEADER_PROPERTY(Memo)
-    , BRELVIK_HEADER_PROPERTY(Artical)
-    , BRELVIK_HEADER_PROPERTY(Hidden)
+    : BRELVIK_HEADER_PROPERTIES
     , d(new FormularData)
 {
 }
@@ -37,15 +42,7 @@ Formular::Formular(const QString &name, const QString &code, const QString &memo
 
 Formular::Formular(const Formular &other)
     : PropertiesOwner()
-    , BRELVIK_HEADER_PROPERTY(Id)
-    , BRELVIK_HEADER_PROPERTY(Name)
-    , BRELVIK_HEADER_PROPERTY(Code)
-    , BRELVIK_HEADER_PROPERTY(Created)
-    , BRELVIK_HEADER_PROPERTY(Price)
-    , BRELVIK_HEADER_PROPERTY(Rating)
-    , BRELVIK_HEADER_PROPERTY(Memo)
-    , BRELVIK_HEADER_PROPERTY(Artical)
-    , BRELVIK_HEADER_PROPERTY(Hidden)
+    , BRELVIK_HEADER_PROPERTIES
     , d(other.d)
 {
 }
