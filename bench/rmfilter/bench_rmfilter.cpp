@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <ctime>
 
 namespace {
@@ -87,13 +88,25 @@ double processCpuMs()
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
-template<class Question> void run(benchmark::State &state, Question question)
+// Asks the question of a filter over the materials, as a plain list or
+// through the list model (which also writes the row marks), cut into
+// state.range(0) ranges.
+template<class Question> void run(benchmark::State &state, bool overModel, Question question)
 {
+    const int threads = int(state.range(0));
+    QThreadPool::globalInstance()->setMaxThreadCount(
+        std::max(QThreadPool::globalInstance()->maxThreadCount(), threads));
+    MaterialsModel model;
+    if (overModel)
+        model.setMaterials(materials());
+    RMFilter filter = overModel ? RMFilter(&model) : RMFilter(materials());
+    filter.setThreadCount(threads);
+
     int found = 0;
     double cpu = 0;
     for (auto _ : state) {
         const double start = processCpuMs();
-        const QList<RawMaterial> result = question();
+        const QList<RawMaterial> result = question(filter);
         cpu += processCpuMs() - start;
         found = result.size();
         benchmark::DoNotOptimize(found);
@@ -102,44 +115,26 @@ template<class Question> void run(benchmark::State &state, Question question)
     state.counters["processCpuMs"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
 }
 
-void prepare(benchmark::State &state)
+QList<RawMaterial> searchTwoWords(const RMFilter &filter)
 {
-    QThreadPool::globalInstance()->setMaxThreadCount(
-        std::max(QThreadPool::globalInstance()->maxThreadCount(), int(state.range(0))));
+    return filter.search(QStringLiteral("rose, woody"), RMFilter::SearchAll, false, false, false);
 }
 
 void BM_SearchTwoWordsList(benchmark::State &state)
 {
-    prepare(state);
-    RMFilter filter(materials());
-    filter.setThreadCount(int(state.range(0)));
-    run(state, [&] {
-        return filter.search(QStringLiteral("rose, woody"), RMFilter::SearchAll, false, false,
-                             false);
-    });
+    run(state, false, searchTwoWords);
 }
 
 void BM_SearchTwoWordsModel(benchmark::State &state)
 {
-    prepare(state);
-    MaterialsModel model;
-    model.setMaterials(materials());
-    RMFilter filter(&model);
-    filter.setThreadCount(int(state.range(0)));
-    run(state, [&] {
-        return filter.search(QStringLiteral("rose, woody"), RMFilter::SearchAll, false, false,
-                             false);
-    });
+    run(state, true, searchTwoWords);
 }
 
 // Stock items soluble in ethanol, without allergens: about one material in
 // eight, so the result's records dominate.
 void BM_FlagsList(benchmark::State &state)
 {
-    prepare(state);
-    RMFilter filter(materials());
-    filter.setThreadCount(int(state.range(0)));
-    run(state, [&] {
+    run(state, false, [](const RMFilter &filter) {
         return filter.apply(
             RMFilter::StockOnly | RMFilter::SolubleInEthanol | RMFilter::AllergenFree, -1);
     });
@@ -148,59 +143,28 @@ void BM_FlagsList(benchmark::State &state)
 // Materials of the user's own (none here): the cost of the scan alone.
 void BM_FlagsNoResultList(benchmark::State &state)
 {
-    prepare(state);
-    RMFilter filter(materials());
-    filter.setThreadCount(int(state.range(0)));
-    run(state, [&] { return filter.apply(RMFilter::UserMaterialsOnly, -1); });
+    run(state, false,
+        [](const RMFilter &filter) { return filter.apply(RMFilter::UserMaterialsOnly, -1); });
 }
 
 void BM_FlagsModel(benchmark::State &state)
 {
-    prepare(state);
-    MaterialsModel model;
-    model.setMaterials(materials());
-    RMFilter filter(&model);
-    filter.setThreadCount(int(state.range(0)));
-    run(state, [&] { return filter.apply(RMFilter::StockOnly, -1); });
+    run(state, true, [](const RMFilter &filter) { return filter.apply(RMFilter::StockOnly, -1); });
+}
+
+// 1, 2, 4 and 8 ranges, timed by the wall clock.
+void ranges(benchmark::internal::Benchmark *b)
+{
+    b->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
 } // namespace
 
-BENCHMARK(BM_SearchTwoWordsList)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(8)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_SearchTwoWordsModel)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(8)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_FlagsList)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(8)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_FlagsNoResultList)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(8)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_FlagsModel)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(8)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_SearchTwoWordsList)->Apply(ranges);
+BENCHMARK(BM_SearchTwoWordsModel)->Apply(ranges);
+BENCHMARK(BM_FlagsList)->Apply(ranges);
+BENCHMARK(BM_FlagsNoResultList)->Apply(ranges);
+BENCHMARK(BM_FlagsModel)->Apply(ranges);
 
 int main(int argc, char **argv)
 {
