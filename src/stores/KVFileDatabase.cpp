@@ -532,19 +532,19 @@ QList<MaterialPair> KVFileDatabase::stockFormulaMaterials(const StockFormula &fo
 
 bool KVFileDatabase::markStockFormulaDeducted(const StockFormula &formula)
 {
-    StockFormula *cached = cachedFormula(formula);
-    if (!cached)
-        return false;
-    const QDateTime now = QDateTime::currentDateTime();
-    StockFormula passed = formula; // a handle on the caller's block
-    for (StockFormula *f : { cached, &passed }) {
-        f->setDeducted(true);
-        f->setDoneTime(now);
-    }
-    return writeStockFormulas();
+    return markStockFormula(formula, [](StockFormula &f) { f.setDeducted(true); });
 }
 
 bool KVFileDatabase::markStockFormulaCanceled(const StockFormula &formula, const QString &note)
+{
+    return markStockFormula(formula, [&note](StockFormula &f) {
+        f.setCanceled(true);
+        f.setNote(note);
+    });
+}
+
+bool KVFileDatabase::markStockFormula(const StockFormula &formula,
+                                      const std::function<void(StockFormula &)> &mark)
 {
     StockFormula *cached = cachedFormula(formula);
     if (!cached)
@@ -552,9 +552,8 @@ bool KVFileDatabase::markStockFormulaCanceled(const StockFormula &formula, const
     const QDateTime now = QDateTime::currentDateTime();
     StockFormula passed = formula; // a handle on the caller's block
     for (StockFormula *f : { cached, &passed }) {
-        f->setCanceled(true);
+        mark(*f);
         f->setDoneTime(now);
-        f->setNote(note);
     }
     return writeStockFormulas();
 }

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 
 #include "IKVDatabase.h"
 
@@ -80,6 +81,9 @@ public slots:
 private:
     QString stockPath(const QString &name) const;
     StockFormula *cachedFormula(const StockFormula &formula);
+    // Marks the cached entry and the caller's formula done now, then saves the log.
+    bool markStockFormula(const StockFormula &formula,
+                          const std::function<void(StockFormula &)> &mark);
     bool writeStockFormulas();
 
     QString m_godIni;
