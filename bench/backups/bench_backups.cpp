@@ -3,6 +3,7 @@
 // restore extracts two entries into a staging folder and moves them into
 // place. Peak memory is the resident high-water mark during the operation.
 
+#include "BenchSupport.h"
 #include "KVFileRMService.h"
 #include "MaterialRecord.h"
 #include "RawMaterial.h"
@@ -15,7 +16,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstring>
 #include <memory>
 
 namespace {
@@ -53,19 +53,7 @@ void writeDatabase()
 {
     QDir().mkpath(databaseFolder());
     QDir().mkpath(workDir->path() + QStringLiteral("/data/Backups"));
-    QFile file(databaseFolder() + QStringLiteral("/USR1.DAT"));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        qFatal("cannot create the materials file");
-    QByteArray chunk;
-    QByteArray record(MaterialRecord::Size, '\0');
-    for (int n = 1; n <= recordCount; ++n) {
-        encodeRecord(record.data(), sampleMaterial(n));
-        chunk += record;
-        if (chunk.size() >= 1000 * MaterialRecord::Size || n == recordCount) {
-            file.write(chunk);
-            chunk.clear();
-        }
-    }
+    writeMaterialsFile(databaseFolder() + QStringLiteral("/USR1.DAT"), recordCount, sampleMaterial);
     QFile loop(databaseFolder() + QStringLiteral("/USR1LOOP.DAT"));
     if (loop.open(QIODevice::WriteOnly | QIODevice::Truncate))
         loop.write(QByteArray::number(recordCount));
@@ -80,22 +68,6 @@ std::unique_ptr<KVFileRMService> makeStore()
     store->setBackupsDir(workDir->path() + QStringLiteral("/data/Backups/"));
     store->setBackupsFile(databaseFolder() + QStringLiteral("/BACKUP.DAT"));
     return store;
-}
-
-double memoryMB(const char *key)
-{
-    FILE *status = std::fopen("/proc/self/status", "r");
-    if (!status)
-        return 0;
-    char line[256];
-    double kb = 0;
-    const size_t keyLength = std::strlen(key);
-    while (std::fgets(line, sizeof line, status)) {
-        if (std::strncmp(line, key, keyLength) == 0)
-            kb = std::atof(line + keyLength + 1);
-    }
-    std::fclose(status);
-    return kb / 1024.0;
 }
 
 // Sets the resident high-water mark back to the current resident size.
@@ -123,12 +95,12 @@ void BM_ZipBackup(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         clearBackups();
-        before = memoryMB("VmRSS:");
+        before = processMemoryMB("VmRSS:");
         resetPeak();
         state.ResumeTiming();
         if (!store->zipBackup())
             state.SkipWithError("backup failed");
-        peak = qMax(peak, memoryMB("VmHWM:") - before);
+        peak = qMax(peak, processMemoryMB("VmHWM:") - before);
     }
     const QString archive = workDir->path() + QStringLiteral("/data/Backups/USR1.1.zip");
     state.counters["archive_MB"] = double(QFile(archive).size()) / (1024.0 * 1024.0);
@@ -150,12 +122,12 @@ void BM_RestoreBackup(benchmark::State &state)
     double peak = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const double before = memoryMB("VmRSS:");
+        const double before = processMemoryMB("VmRSS:");
         resetPeak();
         state.ResumeTiming();
         if (!store->restoreBackup(point, target))
             state.SkipWithError("restore failed");
-        peak = qMax(peak, memoryMB("VmHWM:") - before);
+        peak = qMax(peak, processMemoryMB("VmHWM:") - before);
     }
     state.counters["peak_extra_MB"] = peak;
     state.SetBytesProcessed(state.iterations() * qint64(recordCount) * MaterialRecord::Size);

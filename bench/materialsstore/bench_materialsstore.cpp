@@ -2,9 +2,9 @@
 // beside a plain read of the same file in large chunks, so that the cost of
 // decoding and indexing shows as a ratio.
 
+#include "BenchSupport.h"
 #include "CsvFile.h"
 #include "KVFileRMService.h"
-#include "MaterialRecord.h"
 #include "RawMaterial.h"
 
 #include <QCoreApplication>
@@ -17,8 +17,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <vector>
@@ -69,39 +67,9 @@ QString databaseFile(int records)
     if (found != files.end())
         return found->second;
     const QString path = workDir->filePath(QStringLiteral("USR%1.DAT").arg(records));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        qFatal("cannot create %s", qPrintable(path));
-    QByteArray chunk;
-    chunk.reserve(1000 * MaterialRecord::Size);
-    QByteArray record(MaterialRecord::Size, '\0');
-    for (int n = 1; n <= records; ++n) {
-        encodeRecord(record.data(), sampleMaterial(n));
-        chunk += record;
-        if (chunk.size() >= 1000 * MaterialRecord::Size || n == records) {
-            file.write(chunk);
-            chunk.clear();
-        }
-    }
+    writeMaterialsFile(path, records, sampleMaterial);
     files[records] = path;
     return path;
-}
-
-// Peak and current resident memory of the process, in MB.
-double memoryMB(const char *key)
-{
-    FILE *status = std::fopen("/proc/self/status", "r");
-    if (!status)
-        return 0;
-    char line[256];
-    double kb = 0;
-    const size_t keyLength = std::strlen(key);
-    while (std::fgets(line, sizeof line, status)) {
-        if (std::strncmp(line, key, keyLength) == 0)
-            kb = std::atof(line + keyLength + 1);
-    }
-    std::fclose(status);
-    return kb / 1024.0;
 }
 
 qint64 readRaw(const QString &path)
@@ -134,7 +102,7 @@ void BM_LoadMaterials(benchmark::State &state)
     readRaw(path);
     const double rawMs = raw.nsecsElapsed() / 1e6;
 
-    const double rssBefore = memoryMB("VmRSS:");
+    const double rssBefore = processMemoryMB("VmRSS:");
     double totalMs = 0;
     int loads = 0;
     int visible = 0;
@@ -143,8 +111,8 @@ void BM_LoadMaterials(benchmark::State &state)
         // Each load into a fresh store, as at start-up; the previous store is
         // released outside the timing.
         state.PauseTiming();
-        auto store = std::make_unique<KVFileRMService>(QString(), path, QString(), QString(),
-                                                       QString());
+        auto store
+            = std::make_unique<KVFileRMService>(QString(), path, QString(), QString(), QString());
         QThreadPool::globalInstance()->waitForDone();
         state.ResumeTiming();
         QElapsedTimer t;
@@ -156,14 +124,14 @@ void BM_LoadMaterials(benchmark::State &state)
         benchmark::DoNotOptimize(visible);
         state.PauseTiming();
         QThreadPool::globalInstance()->waitForDone();
-        rssLoaded = memoryMB("VmRSS:") - rssBefore;
+        rssLoaded = processMemoryMB("VmRSS:") - rssBefore;
         state.ResumeTiming();
     }
     state.counters["visible"] = visible;
     state.counters["raw_ms"] = rawMs;
     state.counters["load_per_raw"] = totalMs / loads / rawMs;
     state.counters["rss_MB"] = rssLoaded;
-    state.counters["peak_MB"] = memoryMB("VmHWM:");
+    state.counters["peak_MB"] = processMemoryMB("VmHWM:");
 }
 
 // Saving one material rewrites the file through the atomic-save helper.
