@@ -22,6 +22,7 @@
 #include <QFutureWatcher>
 #include <QLocale>
 #include <QThread>
+#include <QSet>
 #include <QtConcurrent>
 
 #include <cmath>
@@ -115,26 +116,26 @@ struct RangeScan
     const QVector<SearchItem> *items;
     qint64 materialId;
     QString text;
-    IRMService *materials;
+    // The materials whose name, stock reference or CAS number hold the text,
+    // found on the calling thread, so that the pool threads never read the
+    // materials store while the user may be editing it.
+    QSet<qint32> matchingMaterials;
+    // Without a materials store, the process-wide look-up is asked instead.
     FormulaData::MaterialLookup lookup;
 
-    bool materialMatches(qint32 id) const
-    {
-        if (materials) {
-            const RawMaterial &m = materials->materialById(id);
-            return m.isValid() && matches(m);
-        }
-        if (!lookup)
-            return false;
-        const RawMaterial m = lookup(id);
-        return m.isValid() && matches(m);
-    }
-
-    bool matches(const RawMaterial &m) const
+    static bool matches(const RawMaterial &m, const QString &text)
     {
         return m.Name.contains(text, Qt::CaseInsensitive)
             || m.StockRef6.contains(text, Qt::CaseInsensitive)
             || m.CasNo.contains(text, Qt::CaseInsensitive);
+    }
+
+    bool materialMatches(qint32 id) const
+    {
+        if (!lookup)
+            return matchingMaterials.contains(id);
+        const RawMaterial m = lookup(id);
+        return m.isValid() && matches(m, text);
     }
 
     QList<Formular> operator()(const Task &task) const
@@ -486,7 +487,8 @@ QFuture<QList<Formular>> KVFileFormulasService::startSearch(qint64 materialId, c
     }
 
     m_lastResults.clear();
-    // The snapshot is taken here, so the pool threads never touch the store.
+    // The entries and the matching materials are taken here, on the calling
+    // thread; the pool threads read only these and the formula files.
     QVector<SearchItem> items;
     {
         QMutexLocker lock(&m_lock);
@@ -495,8 +497,15 @@ QFuture<QList<Formular>> KVFileFormulasService::startSearch(qint64 materialId, c
             if (!entry.Hidden)
                 items.append({ entry, formulaFilePath(entry.Code) });
     }
-    RangeScan scan { nullptr, materialId, text, m_materials,
+    RangeScan scan { nullptr, materialId, text, {},
                      m_materials ? FormulaData::MaterialLookup() : FormulaData::materialLookup() };
+    if (m_materials && !text.isEmpty()) {
+        const QList<RawMaterial> all = m_materials->allMaterials();
+        for (const RawMaterial &m : all) {
+            if (m.isValid() && RangeScan::matches(m, text))
+                scan.matchingMaterials.insert(qint32(qint64(m.Id)));
+        }
+    }
 
     QFuture<QList<Formular>> future = QtConcurrent::run([items, scan]() mutable {
         scan.items = &items;

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QtConcurrent>
+#include <QThread>
 #include <QtTest>
 
 #include <atomic>
@@ -39,6 +40,8 @@ class FakeMaterials : public IRMService
 public:
     QHash<qint64, RawMaterial> byId;
     std::atomic<int> misses { 0 };
+    // Look-ups made away from the thread that owns the store.
+    std::atomic<int> foreignLookups { 0 };
 
     void add(qint64 id, const QString &name, const QString &stockRef, const QString &cas)
     {
@@ -57,6 +60,8 @@ public:
     QList<RawMaterial> allMaterials() override { return byId.values(); }
     RawMaterial &materialById(qint64 id) override
     {
+        if (QThread::currentThread() != qApp->thread())
+            ++foreignLookups;
         const auto it = byId.find(id);
         if (it != byId.end())
             return it.value();
@@ -675,6 +680,7 @@ void TestFormulasService::searches()
     QCOMPARE(m_store->formulas().size(), 5);
 
     m_materials.misses = 0;
+    m_materials.foreignLookups = 0;
     QFuture<QList<Formular>> future = materialId > 0 ? m_store->formulasWithMaterial(materialId)
                                                      : m_store->deepSearchFormulas(text);
     QVERIFY(m_store->lastResults().isEmpty());
@@ -683,6 +689,7 @@ void TestFormulasService::searches()
     QCOMPARE(ids(future.result()), found);
     QTRY_COMPARE(ids(m_store->lastResults()), found);
     QCOMPARE(m_materials.misses.load(), 0);
+    QCOMPARE(m_materials.foreignLookups.load(), 0); // the pool never reads the store
 }
 
 void TestFormulasService::searchesBesideIndexReading()
