@@ -2,6 +2,11 @@
 
 RawMaterialData::RawMaterialData() = default;
 
+RawMaterialData::RawMaterialData(UndatedTag)
+    : CreatedNow()
+{
+}
+
 RawMaterialData::RawMaterialData(const RawMaterialData &other)
     : QSharedData(other)
 #define BRELVIK_RM_COPY(type, name, defaultValue) , name(other.name)

@@ -12,6 +12,11 @@ class RawMaterialData : public QSharedData
 {
 public:
     RawMaterialData();
+    // For decoders that set every stored field themselves: the same defaults,
+    // except that CreatedNow stays a null date and time instead of the time of
+    // construction (reading the local clock asks the time zone every time).
+    enum UndatedTag { Undated };
+    explicit RawMaterialData(UndatedTag);
     // The copy that RawMaterial::clone allocates: every value copied
     // (implicitly shared Qt values share their data), count 0.
     RawMaterialData(const RawMaterialData &other);

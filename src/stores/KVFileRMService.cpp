@@ -15,13 +15,14 @@
 
 #include <map>
 #include <numeric>
+#include <utility>
 
 namespace {
 
 const QString lastUserIdKey = QStringLiteral("LastUsersMaterialId");
 constexpr qint64 firstUserMaterialId = 100000;
-// Records decoded together: about 5 MB of the file at a time.
-constexpr qint64 recordsPerChunk = 1024;
+// Records that go through the stages of a load together: 1.3 MB of the file.
+constexpr qint64 recordsPerChunk = 256;
 
 // Two records share their values when their fields read from one block.
 bool sharesBlock(const RawMaterial &a, const RawMaterial &b)
@@ -98,6 +99,7 @@ KVFileRMService::~KVFileRMService()
         Logger() << QStringLiteral("%1 saved materials of an open batch were not written to %2")
                         .arg(m_batch->records.size())
                         .arg(m_batch->path);
+    releaseDatabase();
 }
 
 // --- paths -----------------------------------------------------------------
@@ -183,40 +185,43 @@ RawMaterial *KVFileRMService::keep(const RawMaterial &material)
 
 void KVFileRMService::clearIndexes()
 {
-    m_visible.clear();
-    m_hidden.clear();
-    m_all.clear();
-    m_guids.clear();
-    m_names.clear();
-    m_stockRefs.clear();
-    m_skus.clear();
+    releaseDatabase();
     listsChanged();
+}
 
-    // Releasing tens of thousands of records takes a while: the previous
-    // database goes away on a pool thread, while the next one loads. Nothing
-    // refers to these entry objects any more (references handed out are valid
-    // only until the next load), and the records' shared blocks are counted
-    // atomically.
+void KVFileRMService::releaseDatabase()
+{
+    // Releasing tens of thousands of records takes a while: the database goes
+    // away on a pool thread, while the next one loads or the program goes on.
+    // Nothing refers to these entry objects any more (references handed out
+    // are valid only until the next load), and the records' shared blocks are
+    // counted atomically.
     struct Released
     {
+        QHash<qint64, RawMaterial *> ids[4];
+        QHash<QString, RawMaterial *> keys[3];
         std::vector<std::unique_ptr<RawMaterial>> pool;
         QList<RawMaterial> lists[5];
     };
     auto released = std::make_shared<Released>();
-    released->pool = std::move(m_pool);
-    released->lists[0] = std::move(m_visibleList);
-    released->lists[1] = std::move(m_hiddenList);
-    released->lists[2] = std::move(m_allList);
-    released->lists[3] = std::move(m_loadedVisible);
-    released->lists[4] = std::move(m_loadedOthers);
-    m_pool.clear();
-    m_visibleList.clear();
-    m_hiddenList.clear();
-    m_allList.clear();
-    m_loadedVisible.clear();
-    m_loadedOthers.clear();
-    if (!released->pool.empty() || !released->lists[3].isEmpty() || !released->lists[4].isEmpty())
-        QThreadPool::globalInstance()->start([released]() mutable { released.reset(); });
+    released->ids[0] = std::exchange(m_visible, {});
+    released->ids[1] = std::exchange(m_hidden, {});
+    released->ids[2] = std::exchange(m_all, {});
+    released->ids[3] = std::exchange(m_guids, {});
+    released->keys[0] = std::exchange(m_names, {});
+    released->keys[1] = std::exchange(m_stockRefs, {});
+    released->keys[2] = std::exchange(m_skus, {});
+    released->pool = std::exchange(m_pool, {});
+    released->lists[0] = std::exchange(m_visibleList, {});
+    released->lists[1] = std::exchange(m_hiddenList, {});
+    released->lists[2] = std::exchange(m_allList, {});
+    released->lists[3] = std::exchange(m_loadedVisible, {});
+    released->lists[4] = std::exchange(m_loadedOthers, {});
+    if (released->ids[2].isEmpty() && released->ids[3].isEmpty())
+        return; // nothing worth a thread
+    // At the very end of the program the global pool may be gone already.
+    if (QThreadPool *pool = QThreadPool::globalInstance())
+        pool->start([released]() mutable { released.reset(); });
 }
 
 namespace {
@@ -235,6 +240,12 @@ bool enter(QHash<qint64, RawMaterial *> &index, qint64 id, RawMaterial *entry)
 
 void KVFileRMService::indexMaterial(RawMaterial *entry)
 {
+    indexMaterial(entry, nameKey(entry->Name), starless(entry->StockRef6));
+}
+
+void KVFileRMService::indexMaterial(RawMaterial *entry, const QString &nameKey,
+                                    const QString &stockKey)
+{
     const RawMaterial &m = *entry;
     if (!m.isValid())
         return;
@@ -242,8 +253,8 @@ void KVFileRMService::indexMaterial(RawMaterial *entry)
     bool changed = enter(m.Hidden ? m_hidden : m_visible, id, entry);
     changed = enter(m_all, id, entry) || changed;
     m_guids.insert(m.guid.value(), entry);
-    m_names.insert(nameKey(m.Name), entry);
-    m_stockRefs.insert(starless(m.StockRef6), entry);
+    m_names.insert(nameKey, entry);
+    m_stockRefs.insert(stockKey, entry);
     const QString sku = m.SKU;
     if (!sku.isEmpty())
         m_skus.insert(starless(sku), entry);
@@ -285,15 +296,26 @@ QList<RawMaterial> KVFileRMService::valuesOf(const QHash<qint64, RawMaterial *> 
 
 namespace {
 
-// One piece of the materials file and the materials decoded from it.
+// One piece of the materials file on its way into the store.
 struct Chunk
 {
+    // A decoded material's values, with its name and stock-reference keys,
+    // worked out on the pool so that the indexing thread only enters them.
+    struct Decoded
+    {
+        QExplicitlySharedDataPointer<RawMaterialData> values; // null for a free slot
+        QString nameKey;
+        QString stockKey;
+    };
+
     std::vector<char> bytes;
     qint64 first = 0; // record number of the first record
-    int count = 0;
+    int count = 0; // 0: no chunk
     std::vector<int> positions;
-    std::vector<std::unique_ptr<RawMaterial>> decoded;
-    QFuture<void> future;
+    std::vector<Decoded> decoded;
+    std::vector<RawMaterial *> entries; // null for a free slot
+    QFuture<void> decoding;
+    QFuture<void> listing;
 };
 
 } // namespace
@@ -326,80 +348,101 @@ QList<RawMaterial> KVFileRMService::loadMaterials()
     m_names.reserve(static_cast<int>(slotCount));
     m_stockRefs.reserve(static_cast<int>(slotCount));
 
-    // Large pieces of the file are decoded in parallel on the pool, one piece
-    // ahead; this thread indexes the materials strictly in record order, so
-    // that of two records with one key the later one wins and progress is
-    // reported in order.
+    // The file goes through three stages a chunk at a time, each stage working
+    // on its own chunk:
+    // - decoding: the chunk's records in parallel on the pool;
+    // - listing: one pool task appends the chunk's materials to the two load
+    //   lists, whose elements are the entry objects of the indexes (the
+    //   slowest step, for the memory of those objects);
+    // - indexing: this thread enters the entries strictly in record order, so
+    //   that of two records with one key the later one wins, and reports
+    //   progress in order.
     qint64 next = 1;
     bool endOfFile = false;
-    const auto startChunk = [&](Chunk &chunk) {
+    const auto startDecoding = [&](Chunk &chunk) {
+        chunk.count = 0;
         if (endOfFile || next > slotCount)
-            return false;
+            return;
         const qint64 wanted = qMin(recordsPerChunk, slotCount - next + 1);
         chunk.bytes.resize(static_cast<size_t>(recordsPerChunk * MaterialRecord::Size));
         const qint64 got = file.read(chunk.bytes.data(), wanted * MaterialRecord::Size);
-        chunk.count = got > 0 ? static_cast<int>(got / MaterialRecord::Size) : 0;
-        if (chunk.count < wanted)
+        const int count = got > 0 ? static_cast<int>(got / MaterialRecord::Size) : 0;
+        if (count < wanted)
             endOfFile = true; // a short last record is ignored
-        if (chunk.count == 0)
-            return false;
+        if (count == 0)
+            return;
+        chunk.count = count;
         chunk.first = next;
-        next += chunk.count;
+        next += count;
         chunk.decoded.clear();
-        chunk.decoded.resize(static_cast<size_t>(chunk.count));
-        chunk.positions.resize(static_cast<size_t>(chunk.count));
+        chunk.decoded.resize(static_cast<size_t>(count));
+        chunk.positions.resize(static_cast<size_t>(count));
         std::iota(chunk.positions.begin(), chunk.positions.end(), 0);
         Chunk *c = &chunk;
-        chunk.future = QtConcurrent::map(chunk.positions, [c](const int &i) {
-            auto material = std::make_unique<RawMaterial>();
+        chunk.decoding = QtConcurrent::map(chunk.positions, [c](const int &i) {
+            // Every stored field is read from the record, so the values start
+            // without the time of construction.
+            QExplicitlySharedDataPointer<RawMaterialData> values(
+                new RawMaterialData(RawMaterialData::Undated));
+            RawMaterial material(values.data());
             decodeRecordInto(c->bytes.data() + static_cast<qint64>(i) * MaterialRecord::Size,
-                             c->first + i, *material);
-            if (material->isValid())
-                c->decoded[static_cast<size_t>(i)] = std::move(material);
+                             c->first + i, material);
+            if (material.isValid())
+                c->decoded[static_cast<size_t>(i)]
+                    = { values, nameKey(material.Name), starless(material.StockRef6) };
         });
-        return true;
+    };
+    // Only one listing runs at a time, and nothing else touches the load
+    // lists meanwhile.
+    const auto startListing = [this](Chunk &chunk) {
+        chunk.decoding.waitForFinished();
+        Chunk *c = &chunk;
+        chunk.listing = QtConcurrent::run([this, c] {
+            c->entries.assign(static_cast<size_t>(c->count), nullptr);
+            for (int i = 0; i < c->count; ++i) {
+                const auto &values = c->decoded[static_cast<size_t>(i)].values;
+                if (!values)
+                    continue;
+                QList<RawMaterial> &list = values->Hidden ? m_loadedOthers : m_loadedVisible;
+                list.append(RawMaterial(values.data()));
+                c->entries[static_cast<size_t>(i)] = &list.last();
+            }
+        });
     };
 
-    // The decoded records become the entries of the two load lists; the
-    // records decoded on the pool are released there again.
+    // Chunk k lies in chunks[k % 3]: while this thread indexes chunk k, chunk
+    // k + 1 is listed and chunk k + 2 decoded.
     bool visibleListMatches = true;
-    Chunk chunks[2];
-    int current = 0;
-    bool more = startChunk(chunks[current]);
-    while (more) {
-        Chunk &chunk = chunks[current];
-        chunk.future.waitForFinished();
-        more = startChunk(chunks[1 - current]);
+    Chunk chunks[3];
+    startDecoding(chunks[0]);
+    startDecoding(chunks[1]);
+    if (chunks[0].count > 0)
+        startListing(chunks[0]);
+    for (int k = 0; chunks[k % 3].count > 0; ++k) {
+        Chunk &chunk = chunks[k % 3];
+        chunk.listing.waitForFinished();
+        if (chunks[(k + 1) % 3].count > 0)
+            startListing(chunks[(k + 1) % 3]);
+        startDecoding(chunks[(k + 2) % 3]);
         for (int i = 0; i < chunk.count; ++i) {
-            const std::unique_ptr<RawMaterial> &decoded = chunk.decoded[static_cast<size_t>(i)];
-            if (decoded) {
-                RawMaterial *entry = nullptr;
-                if (decoded->Hidden) {
-                    m_loadedOthers.append(*decoded);
-                    entry = &m_loadedOthers.last();
-                } else {
-                    // A second visible record with the same Id takes the
-                    // first one's place in the index: the load list is then
-                    // no longer the visible list.
-                    if (m_visible.contains(decoded->Id))
-                        visibleListMatches = false;
-                    m_loadedVisible.append(*decoded);
-                    entry = &m_loadedVisible.last();
-                }
-                indexMaterial(entry);
+            const Chunk::Decoded &decoded = chunk.decoded[static_cast<size_t>(i)];
+            if (RawMaterial *entry = chunk.entries[static_cast<size_t>(i)]) {
+                // A second visible record with the same Id takes the first
+                // one's place in the index: the load list is then no longer
+                // the visible list.
+                if (!decoded.values->Hidden && m_visible.contains(decoded.values->Id))
+                    visibleListMatches = false;
+                indexMaterial(entry, decoded.nameKey, decoded.stockKey);
             }
             const qint64 n = chunk.first + i;
             if (n % step == 0)
                 emit progress(double(n) * MaterialRecord::Size / double(size) * 100.0);
         }
-        auto decoded = std::make_shared<std::vector<std::unique_ptr<RawMaterial>>>(
-                std::move(chunk.decoded));
-        chunk.decoded.clear();
-        QThreadPool::globalInstance()->start([decoded]() mutable { decoded.reset(); });
-        current = 1 - current;
     }
-    for (Chunk &chunk : chunks)
-        chunk.future.waitForFinished();
+    for (Chunk &chunk : chunks) {
+        chunk.decoding.waitForFinished();
+        chunk.listing.waitForFinished();
+    }
 
     if (visibleListMatches) {
         m_visibleList = m_loadedVisible;

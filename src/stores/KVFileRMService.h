@@ -115,7 +115,10 @@ private:
     // the references handed out stay valid until the next load.
     RawMaterial *keep(const RawMaterial &material);
     void clearIndexes();
+    void releaseDatabase();
     void indexMaterial(RawMaterial *material);
+    // The same with the name and stock-reference keys already worked out.
+    void indexMaterial(RawMaterial *material, const QString &nameKey, const QString &stockKey);
     void listsChanged();
     static RawMaterial &emptyMaterial();
     QList<RawMaterial> valuesOf(const QHash<qint64, RawMaterial *> &index) const;

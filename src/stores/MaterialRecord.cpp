@@ -4,6 +4,8 @@
 #include "RawMaterial.h"
 #include "RecordUtils.h"
 
+#include <QStringBuilder>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -351,9 +353,10 @@ void decodeRecordInto(const char *r, qint64 n, RawMaterial &m)
 
     m.CreatedNow = oleDateToDateTime(readFloat64(r + At::CreatedNow));
 
-    QString memo = readFixedText(r + At::Memo1, MemoWidth) + QLatin1Char('\n')
-            + readFixedText(r + At::Memo2, MemoWidth) + QLatin1Char('\n')
-            + readFixedText(r + At::Memo3, MemoWidth) + QLatin1Char('\n');
+    // Joined in one allocation; the sections are then cut out of it in place.
+    QString memo = readFixedText(r + At::Memo1, MemoWidth) % QLatin1Char('\n')
+            % readFixedText(r + At::Memo2, MemoWidth) % QLatin1Char('\n')
+            % readFixedText(r + At::Memo3, MemoWidth) % QLatin1Char('\n');
     parseMemoSections(memo, m);
     {
         const QString a = take("<New-Therapy=>", memo);

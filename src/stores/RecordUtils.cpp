@@ -6,6 +6,8 @@
 #include <QTime>
 
 #include <cmath>
+#include <limits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -45,13 +47,45 @@ bool copyBytes(QFile &source, AtomicFile &target, qint64 count, std::vector<char
     return true;
 }
 
+// The white space that QString::trimmed() removes, among the ASCII bytes.
+bool isAsciiSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// The first place of `tag` in `text`, ignoring case. A tag begins with '<',
+// which matches no other character, so only the text's '<' are tried: a memo
+// has a few of them in a thousand characters.
+int indexOfTag(const QString &text, const QString &tag)
+{
+    if (!tag.startsWith(QLatin1Char('<')))
+        return text.indexOf(tag, 0, Qt::CaseInsensitive);
+    for (int at = text.indexOf(QLatin1Char('<')); at >= 0 && at + tag.size() <= text.size();
+         at = text.indexOf(QLatin1Char('<'), at + 1)) {
+        if (text.midRef(at, tag.size()).compare(tag, Qt::CaseInsensitive) == 0)
+            return at;
+    }
+    return -1;
+}
+
 } // namespace
 
 QString readFixedText(const char *field, int width)
 {
     const void *nul = std::memchr(field, '\0', static_cast<size_t>(width));
     const int length = nul ? static_cast<int>(static_cast<const char *>(nul) - field) : width;
-    return QString::fromUtf8(field, length).trimmed();
+    // The blanks of the padding are dropped before decoding, so that the text
+    // does not keep the room of the whole field. After a byte of a multi-byte
+    // character one blank stays, so that the decoder ends an incomplete
+    // character exactly as it does in the whole field; trimmed() removes it.
+    int used = length;
+    while (used > 0 && isAsciiSpace(field[used - 1]))
+        --used;
+    if (used == 0)
+        return QString(QLatin1String("")); // empty, not null, and nothing allocated
+    if (used < length && static_cast<uchar>(field[used - 1]) >= 0x80)
+        ++used;
+    return QString::fromUtf8(field, used).trimmed();
 }
 
 void writeFixedText(const QString &text, char *field, int width)
@@ -74,6 +108,14 @@ bool stripHiddenMarker(QString &text)
 
 QDateTime oleDateToDateTime(double days)
 {
+    // Records saved together carry the same date, and working out a local
+    // time asks the time zone (without TZ set, a look at the zone file under
+    // a process-wide lock): each thread keeps its last answer.
+    thread_local double lastDays = std::numeric_limits<double>::quiet_NaN();
+    thread_local QDateTime lastDateTime;
+    if (days == lastDays)
+        return lastDateTime;
+
     const double whole = std::trunc(days);
     // The fraction is taken in milliseconds first, so that a value written by
     // dateTimeToOleDate (whole seconds over 86400) does not lose a second to
@@ -89,7 +131,9 @@ QDateTime oleDateToDateTime(double days)
         date = date.addDays(1);
         seconds -= 86400;
     }
-    return QDateTime(date, QTime(0, 0).addSecs(static_cast<int>(seconds)), Qt::LocalTime);
+    lastDateTime = QDateTime(date, QTime(0, 0).addSecs(static_cast<int>(seconds)), Qt::LocalTime);
+    lastDays = days;
+    return lastDateTime;
 }
 
 double dateTimeToOleDate(const QDateTime &dateTime)
@@ -104,12 +148,12 @@ double dateTimeToOleDate(const QDateTime &dateTime)
 
 QString takeTaggedSection(const QString &tag, QString &text)
 {
-    int start = text.indexOf(tag, 0, Qt::CaseInsensitive);
+    int start = indexOfTag(text, tag);
     int tagLength = tag.length();
     if (start < 0 && tag.contains(QLatin1Char(' '))) {
         QString hyphenated = tag;
         hyphenated.replace(QLatin1Char(' '), QLatin1Char('-'));
-        start = text.indexOf(hyphenated, 0, Qt::CaseInsensitive);
+        start = indexOfTag(text, hyphenated);
         tagLength = hyphenated.length();
     }
     if (start < 0) {
@@ -120,18 +164,16 @@ QString takeTaggedSection(const QString &tag, QString &text)
         tagLength = 0;
     }
     const int contentStart = start + tagLength;
-    int end = text.length();
-    const int equals = text.indexOf(QLatin1String("==="), contentStart);
-    if (equals >= 0)
-        end = equals;
     const int bracket = text.indexOf(QLatin1Char('<'), contentStart);
-    if (bracket >= 0 && bracket < end)
-        end = bracket;
+    int end = bracket >= 0 ? bracket : text.length();
+    const int equals = text.midRef(contentStart, end - contentStart).indexOf(QLatin1String("==="));
+    if (equals >= 0)
+        end = contentStart + equals;
 
     QString content = text.mid(contentStart, end - contentStart);
     text.remove(start, end - start);
     content.remove(QLatin1Char('\n'));
-    return content.trimmed();
+    return std::move(content).trimmed();
 }
 
 char taggedSectionChar(const QString &tag, QString &text)
