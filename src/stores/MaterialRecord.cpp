@@ -239,9 +239,10 @@ QString take(const char *tag, QString &memo)
     return takeTaggedSection(QLatin1String(tag), memo);
 }
 
+// Built in one piece of exactly the right size: the result is kept as a field.
 QString joined(const QString &a, const QString &b)
 {
-    return a + QLatin1Char(' ') + b;
+    return a % QLatin1Char(' ') % b;
 }
 
 } // namespace
@@ -362,7 +363,7 @@ void decodeRecordInto(const char *r, qint64 n, RawMaterial &m)
         const QString a = take("<New-Therapy=>", memo);
         const QString b = take("<Therapy=>", memo);
         const QString c = take("<Therapy-uses=>", memo);
-        m.TherapyUses = c + QLatin1Char(' ') + b + QLatin1Char(' ') + a;
+        m.TherapyUses = QString(c % QLatin1Char(' ') % b % QLatin1Char(' ') % a);
     }
     m.TherapySafety = take("<Therapy-Safety=>", memo);
     {
