@@ -260,6 +260,58 @@ private slots:
         QCOMPARE(store.allMaterials().size(), 1);
     }
 
+    // A file of many hundred records goes through the load in pieces; it must
+    // come out as if read record by record.
+    void largeFileLoadsAsIfRecordByRecord()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("USR1.DAT");
+        const int records = 1000;
+        QByteArray bytes;
+        QSet<qint64> visible, hidden;
+        for (int n = 1; n <= records; ++n) {
+            if (n == 500) {
+                bytes += QByteArray(MaterialRecord::Size, '\0'); // a free slot
+                continue;
+            }
+            // Record 901 holds material 5 again: it wins every key.
+            const qint64 id = n == 901 ? 5 : n;
+            const bool isHidden = n % 9 == 0;
+            bytes += record(material(id, QStringLiteral("Material %1").arg(id),
+                                     QStringLiteral("0RM%1").arg(id), isHidden));
+            (isHidden ? hidden : visible).insert(id);
+        }
+        writeBytes(path, bytes);
+
+        KVFileRMService store("", path, "", "", "");
+        QSignalSpy spy(&store, &KVFileRMService::progress);
+        const QList<RawMaterial> loaded = store.loadMaterials();
+        QCOMPARE(idsOf(loaded), visible);
+        QCOMPARE(loaded.size(), visible.size());
+        QCOMPARE(idsOf(store.hiddenMaterials()), hidden);
+        QCOMPARE(store.allMaterials().size(), visible.size() + hidden.size());
+
+        for (qint64 n : { 1, 255, 256, 257, 499, 501, 512, 513, 768, 769, 900, 999, 1000 }) {
+            const RawMaterial &m = store.materialById(n);
+            QCOMPARE(m.Position.value(), n);
+            QCOMPARE(m.Name.value(), QStringLiteral("Material %1").arg(n));
+            QCOMPARE(m.Hidden.value(), n % 9 == 0);
+            QCOMPARE(&store.materialByStockRef(QStringLiteral("0RM%1").arg(n)), &m);
+        }
+        QVERIFY(!store.materialById(500).isValid());
+        QCOMPARE(store.materialById(5).Position.value(), 901LL);
+        QCOMPARE(store.materialByStockRef("0RM5").Position.value(), 901LL);
+        QCOMPARE(store.materialByName("Material 5", false).Position.value(), 901LL);
+
+        QCOMPARE(spy.count(), 100); // 5,120,000 bytes: every tenth record
+        double last = 0;
+        for (const QList<QVariant> &signal : spy) {
+            QVERIFY(signal.at(0).toDouble() > last);
+            last = signal.at(0).toDouble();
+        }
+        QCOMPARE(last, 100.0);
+    }
+
     void missingOrEmptyFileLoadsNothing()
     {
         QTemporaryDir dir;
