@@ -106,6 +106,10 @@ bool stripHiddenMarker(QString &text)
     return false;
 }
 
+namespace {
+constexpr double maxOleDays = 3660000.0;
+} // namespace
+
 QDateTime oleDateToDateTime(double days)
 {
     // Records saved together carry the same date, and working out a local
@@ -115,6 +119,10 @@ QDateTime oleDateToDateTime(double days)
     thread_local QDateTime lastDateTime;
     if (days == lastDays)
         return lastDateTime;
+    // A damaged slot can hold any eight bytes: what is not a number of days
+    // within some ten thousand years of the epoch is no date.
+    if (!std::isfinite(days) || std::fabs(days) > maxOleDays)
+        return QDateTime();
 
     const double whole = std::trunc(days);
     // The fraction is taken in milliseconds first, so that a value written by

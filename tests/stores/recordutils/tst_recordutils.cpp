@@ -104,6 +104,22 @@ private slots:
         QCOMPARE(dateTimeToOleDate(dateTime), days);
     }
 
+    void oleDatesFromDamagedSlots_data()
+    {
+        QTest::addColumn<double>("days");
+        QTest::newRow("not a number") << qQNaN();
+        QTest::newRow("infinite") << qInf();
+        QTest::newRow("minus infinite") << -qInf();
+        QTest::newRow("far beyond any date") << 1e300;
+        QTest::newRow("far before any date") << -4e6;
+    }
+    void oleDatesFromDamagedSlots()
+    {
+        QFETCH(double, days);
+        QVERIFY(!oleDateToDateTime(days).isValid());
+        QCOMPARE(dateTimeToOleDate(oleDateToDateTime(days)), 0.0);
+    }
+
     void oleDatesKeepEverySecond()
     {
         // Whole seconds must survive the trip through a fraction of a day.
