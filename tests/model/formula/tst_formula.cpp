@@ -3,6 +3,7 @@
 #include "FormulaMarkers.h"
 #include "Formular.h"
 #include "TestEnvironment.h"
+#include "TestMaterials.h"
 
 #include <QtTest>
 
@@ -10,22 +11,12 @@
 
 namespace {
 
-RawMaterial material(qint64 id, const QString &name)
-{
-    RawMaterial m;
-    m.Id = id;
-    m.Name = name;
-    m.StockRef6 = QString::number(id);
-    m.calculateGuid();
-    return m;
-}
-
 // A tiny materials database: Ids 1 to 3.
 RawMaterial lookUp(qint64 id)
 {
-    static const QHash<qint64, RawMaterial> materials = { { 1, material(1, "Rose Oil") },
-                                                          { 2, material(2, "Vanillin") },
-                                                          { 3, material(3, "Hedione") } };
+    static const QHash<qint64, RawMaterial> materials = { { 1, makeTestMaterial(1, "Rose Oil") },
+                                                          { 2, makeTestMaterial(2, "Vanillin") },
+                                                          { 3, makeTestMaterial(3, "Hedione") } };
     return materials.value(id);
 }
 

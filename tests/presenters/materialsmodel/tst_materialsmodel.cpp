@@ -2,6 +2,7 @@
 #include "MaterialsModel.h"
 #include "Singleton.h"
 #include "TestEnvironment.h"
+#include "TestMaterials.h"
 
 #include <QSignalSpy>
 #include <QtConcurrent>
@@ -9,21 +10,11 @@
 
 namespace {
 
-RawMaterial makeMaterial(qint64 id, const QString &name)
-{
-    RawMaterial m;
-    m.Id = id;
-    m.Name = name;
-    m.StockRef6 = QString::number(id);
-    m.calculateGuid();
-    return m;
-}
-
 QList<RawMaterial> materials(const QList<qint64> &ids)
 {
     QList<RawMaterial> list;
     for (qint64 id : ids)
-        list << makeMaterial(id, QStringLiteral("Material %1").arg(id));
+        list << makeTestMaterial(id, QStringLiteral("Material %1").arg(id));
     return list;
 }
 
@@ -48,7 +39,7 @@ private slots:
     void roles()
     {
         MaterialsModel model;
-        RawMaterial rose = makeMaterial(42, "Rose Oil");
+        RawMaterial rose = makeTestMaterial(42, "Rose Oil");
         rose.Hidden = true;
         model.setMaterials({ rose });
         QCOMPARE(model.rowCount(), 1);
@@ -185,20 +176,20 @@ private slots:
         QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
         QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
 
-        model.appendMaterial(makeMaterial(2, "Same Id"));
+        model.appendMaterial(makeTestMaterial(2, "Same Id"));
         model.appendMaterial(RawMaterial());
         QCOMPARE(model.rowCount(), 2);
         QCOMPARE(inserted.count(), 0);
 
-        model.appendMaterial(makeMaterial(3, "Third"));
+        model.appendMaterial(makeTestMaterial(3, "Third"));
         QCOMPARE(model.rowCount(), 3);
         QCOMPARE(inserted.count(), 1);
         QCOMPARE(inserted.at(0).at(1).toInt(), 2);
         QVERIFY(!isMarked(model, 2));
 
-        model.removeMaterial(makeMaterial(7, "Not listed"));
+        model.removeMaterial(makeTestMaterial(7, "Not listed"));
         QCOMPARE(removed.count(), 0);
-        model.removeMaterial(makeMaterial(1, "Any name"));
+        model.removeMaterial(makeTestMaterial(1, "Any name"));
         QCOMPARE(removed.count(), 1);
         QCOMPARE(model.rowCount(), 2);
         // The marks moved with their rows.
@@ -250,7 +241,7 @@ private slots:
         QFETCH(QString, description);
         QFETCH(QString, classCode);
         QFETCH(QString, expected);
-        RawMaterial m = makeMaterial(1, "Rose");
+        RawMaterial m = makeTestMaterial(1, "Rose");
         m.Synonyms = synonyms;
         m.OdourDescription = description;
         m.CLass2 = classCode;
@@ -261,7 +252,7 @@ private slots:
 
     void toolTipOfFunctionWordsOnly()
     {
-        RawMaterial m = makeMaterial(1, "Ambrox");
+        RawMaterial m = makeTestMaterial(1, "Ambrox");
         m.CLass2 = QStringLiteral("Aa X");
         MaterialsModel model;
         model.setMaterials({ m });

@@ -3,6 +3,7 @@
 #include "RMFilter.h"
 #include "Task.h"
 #include "TestEnvironment.h"
+#include "TestMaterials.h"
 
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -13,16 +14,6 @@
 Q_DECLARE_METATYPE(RMFilter::Options)
 
 namespace {
-
-RawMaterial makeMaterial(qint64 id, const QString &name)
-{
-    RawMaterial m;
-    m.Id = id;
-    m.Name = name;
-    m.StockRef6 = QString::number(id);
-    m.calculateGuid();
-    return m;
-}
 
 QList<qint64> ids(const QList<RawMaterial> &materials)
 {
@@ -62,7 +53,7 @@ QList<RawMaterial> variedMaterials(int count)
     for (int i = 0; i < count; ++i) {
         const qint64 id = (i % 7 == 0) ? 100000 + i : 1000 + i;
         RawMaterial m
-            = makeMaterial(id, names.at(random.bounded(names.size())) + " " + QString::number(i));
+            = makeTestMaterial(id, names.at(random.bounded(names.size())) + " " + QString::number(i));
         m.CLass2 = classes.at(random.bounded(classes.size()));
         m.StockRef6 = random.bounded(3) == 0 ? QStringLiteral("*%1").arg(i) : QString::number(i);
         m.FEMA = random.bounded(2) ? QString::number(random.bounded(12000)) : QString();
@@ -325,7 +316,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, text);
         QFETCH(bool, found);
-        const QList<RawMaterial> list { makeMaterial(1, name) };
+        const QList<RawMaterial> list { makeTestMaterial(1, name) };
         QCOMPARE(!expectedSearch(list, text, RMFilter::SearchNames, false, false).isEmpty(), found);
         QCOMPARE(RMFilter(list).search(text, RMFilter::SearchNames, false, false, false).size(),
                  found ? 1 : 0);
@@ -400,8 +391,8 @@ private slots:
         QFETCH(QString, field);
         QFETCH(QVariant, passing);
         QFETCH(QVariant, failing);
-        RawMaterial good = makeMaterial(1, "Material");
-        RawMaterial bad = makeMaterial(2, "Material");
+        RawMaterial good = makeTestMaterial(1, "Material");
+        RawMaterial bad = makeTestMaterial(2, "Material");
         for (auto [m, value] : { std::pair<RawMaterial *, QVariant> { &good, passing },
                                  std::pair<RawMaterial *, QVariant> { &bad, failing } }) {
             if (auto *text = m->typedProperty<QString>(field))
@@ -420,7 +411,7 @@ private slots:
 
     void applications()
     {
-        RawMaterial m = makeMaterial(1, "Rose");
+        RawMaterial m = makeTestMaterial(1, "Rose");
         QVector<short> perfume(21, 0);
         perfume[2] = 5;
         perfume[3] = 4;
@@ -463,7 +454,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, safety);
         QFETCH(bool, allergen);
-        RawMaterial m = makeMaterial(1, name);
+        RawMaterial m = makeTestMaterial(1, name);
         m.Safty = safety;
         QCOMPARE(RMFilter::isAllergen(m), allergen);
     }
@@ -473,22 +464,22 @@ private slots:
         QList<RawMaterial> list;
         const QStringList codes = { "CX", "C", "FC", "fc", "XC", "FF", "" };
         for (int i = 0; i < codes.size(); ++i) {
-            RawMaterial m = makeMaterial(i + 1, codes.at(i));
+            RawMaterial m = makeTestMaterial(i + 1, codes.at(i));
             m.CLass2 = codes.at(i);
             list << m;
         }
-        RawMaterial reference = makeMaterial(1, "CX");
+        RawMaterial reference = makeTestMaterial(1, "CX");
         reference.CLass2 = QStringLiteral("CF");
         QCOMPARE(sortedIds(RMFilter(list).similarTo(reference)), (QList<qint64> { 1, 2, 3, 4 }));
     }
 
     void exclusions()
     {
-        RawMaterial solution = makeMaterial(1, "Rose Absolute 10% in DPG");
-        RawMaterial hashed = makeMaterial(2, "Rose #2");
-        RawMaterial compounded = makeMaterial(3, "Rose base");
+        RawMaterial solution = makeTestMaterial(1, "Rose Absolute 10% in DPG");
+        RawMaterial hashed = makeTestMaterial(2, "Rose #2");
+        RawMaterial compounded = makeTestMaterial(3, "Rose base");
         compounded.Contains = QStringLiteral("COMPOUNDED from 12 materials");
-        RawMaterial plain = makeMaterial(4, "Rose");
+        RawMaterial plain = makeTestMaterial(4, "Rose");
         const RMFilter filter(QList<RawMaterial> { solution, hashed, compounded, plain });
         QCOMPARE(sortedIds(filter.search("rose", RMFilter::SearchNames, false, false, false)),
                  (QList<qint64> { 1, 2, 3, 4 }));
@@ -514,7 +505,7 @@ private slots:
         QFETCH(int, threads);
         QList<RawMaterial> list;
         for (int i = 1; i <= 10; ++i)
-            list << makeMaterial(i, QStringLiteral("Rose %1").arg(i));
+            list << makeTestMaterial(i, QStringLiteral("Rose %1").arg(i));
         list[1] = RawMaterial();
         list[5] = RawMaterial();
 
@@ -585,7 +576,7 @@ private slots:
         QSignalSpy filtered(&model, &MaterialsModel::filtered);
         RMFilter onModel(&model);
         QVERIFY(onModel.search("rose", RMFilter::SearchAll, false, false, false).isEmpty());
-        QVERIFY(onModel.similarTo(makeMaterial(1, "Rose")).isEmpty());
+        QVERIFY(onModel.similarTo(makeTestMaterial(1, "Rose")).isEmpty());
         QCOMPARE(filtered.count(), 2);
         QVERIFY(RMFilter(QList<RawMaterial>()).apply(RMFilter::StockOnly, -1).isEmpty());
         QVERIFY(RMFilter(QList<RawMaterial>()).apply(RMFilter::Options(), -1).isEmpty());
