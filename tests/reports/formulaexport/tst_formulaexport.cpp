@@ -2,28 +2,16 @@
 #include "FormulaAnalysis.h"
 #include "FormulaExport.h"
 #include "MeasureUnits.h"
+#include "PrivateNotesTranslator.h"
 #include "Singleton.h"
 #include "TestEnvironment.h"
 #include "TextMarkers.h"
 
-#include <QTranslator>
 #include <QtTest>
 
 namespace {
 
 const QString translatedMarker = QStringLiteral("<===== Private notes, translated =====>");
-
-class MarkerTranslator : public QTranslator
-{
-public:
-    QString translate(const char *, const char *sourceText, const char *, int) const override
-    {
-        if (QByteArray(sourceText) == "<===== Private Notes : (not printed) =====>")
-            return translatedMarker;
-        return QString();
-    }
-    bool isEmpty() const override { return false; }
-};
 
 RawMaterial material(qint64 id, const QString &name, double impact, double life,
                      const QVector<QPair<char, double>> &classes)
@@ -73,7 +61,7 @@ private slots:
     void emptyFormula();
 
 private:
-    MarkerTranslator m_translator;
+    PrivateNotesTranslator m_translator { translatedMarker };
 };
 
 void TestFormulaExport::initTestCase()

@@ -1,6 +1,7 @@
 #include "Formula.h"
 #include "FormulaPrintout.h"
 #include "Messages.h"
+#include "PrivateNotesTranslator.h"
 #include "Singleton.h"
 #include "TestEnvironment.h"
 #include "TestMaterials.h"
@@ -10,7 +11,6 @@
 
 #include <QRegularExpression>
 #include <QTextDocument>
-#include <QTranslator>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(MaterialPair)
@@ -18,18 +18,6 @@ Q_DECLARE_METATYPE(MaterialPair)
 namespace {
 
 const QString translatedMarker = QStringLiteral("<===== Private notes, translated =====>");
-
-class MarkerTranslator : public QTranslator
-{
-public:
-    QString translate(const char *, const char *sourceText, const char *, int) const override
-    {
-        if (QByteArray(sourceText) == "<===== Private Notes : (not printed) =====>")
-            return translatedMarker;
-        return QString();
-    }
-    bool isEmpty() const override { return false; }
-};
 
 Value *global(const QString &key)
 {
@@ -145,7 +133,7 @@ private slots:
     void escapesAndKeepsColumns();
 
 private:
-    MarkerTranslator m_translator;
+    PrivateNotesTranslator m_translator { translatedMarker };
 };
 
 void TestFormulaPrintout::initTestCase()
