@@ -33,13 +33,6 @@ QList<MaterialPair> linesOf(const QVector<Line> &lines)
     return pairs;
 }
 
-Formula formulaOf(const QList<MaterialPair> &lines)
-{
-    Formula f(QStringLiteral("TEST"), QStringLiteral("TST00001"));
-    f.Data = lines;
-    return f;
-}
-
 RawMaterial profiled(qint64 id, double impact, const QVector<QPair<char, double>> &classes)
 {
     RawMaterial m = makeTestMaterial(id, QStringLiteral("P%1").arg(id));
@@ -116,7 +109,7 @@ void TestFormulaAnalysis::costAndLife()
     QFETCH(QList<MaterialPair>, lines);
     QFETCH(double, cost);
     QFETCH(double, life);
-    const Formula f = formulaOf(lines);
+    const Formula f = makeTestFormula(lines);
     QCOMPARE(formulaCost(f), cost);
     QCOMPARE(formulaOdourLife(f), life);
     QVERIFY(std::isfinite(formulaTotals(f).averageImpact));
@@ -129,7 +122,7 @@ void TestFormulaAnalysis::totalsFillTheOutputs()
     QVector<RawMaterial> materials { makeTestMaterial(99, QStringLiteral("stale")) };
     QVector<double> quantities { 42.0, 43.0 };
 
-    const FormulaTotals totals = formulaTotals(formulaOf(lines), &materials, &quantities);
+    const FormulaTotals totals = formulaTotals(makeTestFormula(lines), &materials, &quantities);
     QCOMPARE(quantities, (QVector<double> { 2.0, 0.0, -1.0 }));
     QCOMPARE(materials.size(), 3);
     for (int i = 0; i < 3; ++i)
@@ -142,9 +135,9 @@ void TestFormulaAnalysis::totalsFillTheOutputs()
 
     // Either output alone; an empty formula empties what it is given.
     quantities = { 1.0 };
-    formulaTotals(formulaOf(lines), nullptr, &quantities);
+    formulaTotals(makeTestFormula(lines), nullptr, &quantities);
     QCOMPARE(quantities.size(), 3);
-    formulaTotals(formulaOf({}), &materials, &quantities);
+    formulaTotals(makeTestFormula({}), &materials, &quantities);
     QVERIFY(materials.isEmpty());
     QVERIFY(quantities.isEmpty());
 }
@@ -187,7 +180,7 @@ void TestFormulaAnalysis::odourProfile()
 {
     QFETCH(QList<MaterialPair>, lines);
     QFETCH(Odosets, profile);
-    const Odosets result = formulaOdourProfile(formulaOf(lines));
+    const Odosets result = formulaOdourProfile(makeTestFormula(lines));
     for (int c = 0; c < Odosets::count(); ++c)
         QVERIFY2(qAbs(result[c] - profile[c]) < 1e-9,
                  qPrintable(QStringLiteral("class %1: %2").arg(QChar('A' + c)).arg(result[c])));
@@ -278,7 +271,7 @@ void TestFormulaAnalysis::applicationScores()
     // stays as it was, and old remarks are cleared.
     QVector<int> gotScores(21, -99);
     QVector<QString> gotRemarks(21, QStringLiteral("old"));
-    formulaApplicationScores(formulaOf(lines), kind, gotRemarks, gotScores);
+    formulaApplicationScores(makeTestFormula(lines), kind, gotRemarks, gotScores);
 
     QCOMPARE(gotScores.mid(0, scores.size()), scores);
     QCOMPARE(gotRemarks.mid(0, remarks.size()), remarks);
@@ -301,7 +294,7 @@ void TestFormulaAnalysis::applicationScoresLeaveVectorsAlone()
     for (int kind : { perfumeKind, flavourKind }) {
         QVector<int> scores(20, 3);
         QVector<QString> remarks(20, QStringLiteral("kept"));
-        formulaApplicationScores(formulaOf(lines), kind, remarks, scores);
+        formulaApplicationScores(makeTestFormula(lines), kind, remarks, scores);
         QCOMPARE(scores, QVector<int>(20, 3));
         QCOMPARE(remarks, QVector<QString>(20, QStringLiteral("kept")));
     }
@@ -311,7 +304,7 @@ void TestFormulaAnalysis::applicationScoresLengthenShortVectors()
 {
     QVector<int> scores;
     QVector<QString> remarks { QStringLiteral("x") };
-    formulaApplicationScores(formulaOf({ MaterialPair(scored(1, 6), 1) }), perfumeKind, remarks,
+    formulaApplicationScores(makeTestFormula({ MaterialPair(scored(1, 6), 1) }), perfumeKind, remarks,
                              scores);
     QCOMPARE(scores, QVector<int>(20, 6));
     QCOMPARE(remarks, QVector<QString>(20));

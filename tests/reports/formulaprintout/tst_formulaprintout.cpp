@@ -47,14 +47,6 @@ QList<MaterialPair> linesOf(const QVector<double> &quantities)
     return lines;
 }
 
-Formula formulaOf(const QList<MaterialPair> &lines, const QString &memo = QString())
-{
-    Formula f(QStringLiteral("ROSE"), QStringLiteral("ROS00042"));
-    f.Data = lines;
-    f.Memo = memo;
-    return f;
-}
-
 QString unescaped(QString text)
 {
     text.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
@@ -227,7 +219,7 @@ void TestFormulaPrintout::printouts()
     QFETCH(QList<int>, breaksAfter);
 
     global(QStringLiteral("StockRefInGrid"))->setVarValue(Value(stockRefInGrid));
-    const Formula f = formulaOf(lines, QStringLiteral("a memo"));
+    const Formula f = makeTestFormula(lines, QStringLiteral("a memo"));
     const QString amountText = QString::number(amount, 'f', 4);
 
     const QList<QList<QString>> rows = formulaPrintTable(f, amount, 1.0);
@@ -280,7 +272,7 @@ void TestFormulaPrintout::wholeDocument()
 {
     RawMaterial rose = material(12, QStringLiteral("Rose oxide"), QStringLiteral("*R012"));
     rose.ArtPrice = 2.0;
-    const Formula f = formulaOf({ MaterialPair(rose, 3.5) }, QStringLiteral("keep cool"));
+    const Formula f = makeTestFormula({ MaterialPair(rose, 3.5) }, QStringLiteral("keep cool"));
     const QString today = QDate::currentDate().toString(QStringLiteral("M/d/yy"));
     const QString html = formulaPrintText(f, 100.0, 40, QStringLiteral("7"), 1.5);
 
@@ -303,7 +295,7 @@ void TestFormulaPrintout::wholeDocument()
 
 void TestFormulaPrintout::stockUseLine()
 {
-    Formula f = formulaOf({ MaterialPair(material(4, "A"), 1), MaterialPair(material(9, "B"), 0),
+    Formula f = makeTestFormula({ MaterialPair(material(4, "A"), 1), MaterialPair(material(9, "B"), 0),
                                   MaterialPair(material(100012, "C"), 3) });
     f.Code = QStringLiteral("ROS%2");
     const QRegularExpression head(QStringLiteral(
@@ -328,7 +320,7 @@ void TestFormulaPrintout::stockUseLine()
     QCOMPARE(line.mid(match.capturedEnd() - 1), QStringLiteral("#4=62.50#100012=187.50"));
 
     // Quantities that cancel out: the lines' own numbers.
-    const Formula even = formulaOf({ MaterialPair(material(4, "A"), 5), MaterialPair(material(5, "B"), -5) });
+    const Formula even = makeTestFormula({ MaterialPair(material(4, "A"), 5), MaterialPair(material(5, "B"), -5) });
     formulaPrintTable(even, 100.0, 1.0, &line);
     QVERIFY2(line.endsWith(QStringLiteral("= 100#4=5.00")), qPrintable(line));
     formulaPrintText(even, 100.0, 40, QStringLiteral("1"), 1.0, &line);
@@ -339,7 +331,7 @@ void TestFormulaPrintout::worksheetCounter()
 {
     RawMaterial m = material(1, "A");
     m.ArtPrice = 0.25;
-    const Formula f = formulaOf({ MaterialPair(m, 2), MaterialPair(material(2, "B"), -1) });
+    const Formula f = makeTestFormula({ MaterialPair(m, 2), MaterialPair(material(2, "B"), -1) });
     global(QStringLiteral("WS"))->setVarValue(Value(41));
     const QString prefix = QDate::currentDate().toString(QStringLiteral("yy"))
         + QStringLiteral("%1").arg(QDate::currentDate().dayOfYear(), 3, 10, QLatin1Char('0'));
@@ -372,7 +364,7 @@ void TestFormulaPrintout::cutsPrivateNotes()
 {
     QFETCH(QString, memo);
     QFETCH(QString, printed);
-    const Formula f = formulaOf(linesOf({ 1 }), memo);
+    const Formula f = makeTestFormula(linesOf({ 1 }), memo);
 
     const QList<QList<QString>> rows = formulaPrintTable(f, 1.0, 1.0);
     QCOMPARE(rows.at(rows.size() - 2), QList<QString> { printed });
@@ -385,7 +377,7 @@ void TestFormulaPrintout::escapesAndKeepsColumns()
 {
     global(QStringLiteral("User"))->setVarValue(Value(QStringLiteral("Ann & Bob")));
     global(QStringLiteral("StockRefInGrid"))->setVarValue(Value(true));
-    Formula f = formulaOf({ MaterialPair(material(3, "Oil \"A\" & <b>bold</b>", "<R&1>"), 2) },
+    Formula f = makeTestFormula({ MaterialPair(material(3, "Oil \"A\" & <b>bold</b>", "<R&1>"), 2) },
                           QStringLiteral("use <5% in soap"));
     f.Name = QStringLiteral("R&D <1>");
     f.Code = QStringLiteral("A&B");
