@@ -183,14 +183,17 @@ private slots:
     void alwaysPresentRows()
     {
         const QString page = toHtmlPage(material(), false);
-        QVERIFY(page.contains("Odour & Description:"));
-        QVERIFY(page.contains("Perfumery Uses:"));
-        QVERIFY(page.contains("Flavour Uses:"));
-        QVERIFY(page.contains("9 = Very Good Performance<br>\n8 = Good Performance<br>\n"));
-        QVERIFY(page.contains("0 = XX Not recommended for use<br>\n"));
-        QVERIFY(page.contains("<tr><td>Alcoholic Perfume</td><td>0</td><td>&nbsp;</td></tr>\n"));
-        QVERIFY(page.contains("<tr><td>Incense</td><td>0</td><td>&nbsp;</td></tr>\n"));
-        QVERIFY(page.contains("<tr><td>Tobacco</td><td>0</td><td>&nbsp;</td></tr>\n"));
+        for (const char *piece : {
+                 "Odour & Description:",
+                 "Perfumery Uses:",
+                 "Flavour Uses:",
+                 "9 = Very Good Performance<br>\n8 = Good Performance<br>\n",
+                 "0 = XX Not recommended for use<br>\n",
+                 "<tr><td>Alcoholic Perfume</td><td>0</td><td>&nbsp;</td></tr>\n",
+                 "<tr><td>Incense</td><td>0</td><td>&nbsp;</td></tr>\n",
+                 "<tr><td>Tobacco</td><td>0</td><td>&nbsp;</td></tr>\n",
+             })
+            QVERIFY2(page.contains(QLatin1String(piece)), piece);
         QCOMPARE(page.count("<tr><td>Application</td><td>Suitability</td><td>Remarks"), 2);
         QVERIFY(!page.contains("Top^"));
         QVERIFY(!page.contains("Important Notes:"));
@@ -270,12 +273,15 @@ private slots:
     {
         const QString page = toHtmlPage(material(), true);
         QVERIFY(page.startsWith("<html>\n<head>\n<meta http-equiv=\"Content-Type\" content=\"text/html;charset=utf-8\"><title>"));
-        QVERIFY(page.contains("<SCRIPT LANGUAGE=\"JavaScript1.2\" SRC=\"graph26.js\"></SCRIPT>\n<style></style>\n</head>\n"));
-        QVERIFY(page.contains("<img src=\"kvbanner.gif\""));
-        QVERIFY(page.contains("<img src=\"kvfooter.gif\" alt=\""));
-        QVERIFY(page.contains("<a href=\"#Synonyms\">SYNONYMS</a> | <a href=\"#Odour\">ODOUR</a> | "));
-        QVERIFY(page.contains("Important Notes:"));
-        QVERIFY(page.contains("onclick=\"window.print()\""));
+        for (const char *piece : {
+                 "<SCRIPT LANGUAGE=\"JavaScript1.2\" SRC=\"graph26.js\"></SCRIPT>\n<style></style>\n</head>\n",
+                 "<img src=\"kvbanner.gif\"",
+                 "<img src=\"kvfooter.gif\" alt=\"",
+                 "<a href=\"#Synonyms\">SYNONYMS</a> | <a href=\"#Odour\">ODOUR</a> | ",
+                 "Important Notes:",
+                 "onclick=\"window.print()\"",
+             })
+            QVERIFY2(page.contains(QLatin1String(piece)), piece);
         QVERIFY(page.count("<a href=\"#Top\">") >= 5);
         QVERIFY(page.endsWith("</FORM>\n</body></html>\n"));
         const QString inProgram = toHtmlPage(material(), false);

@@ -93,6 +93,16 @@ RawMaterial filledMaterial()
     return m;
 }
 
+// Numbers compare as numbers, whatever width the field has.
+void compareField(const RawMaterial &m, const QString &name, const QVariant &expected)
+{
+    const QVariant read = field(m, name);
+    if (expected.type() == QVariant::Double)
+        QCOMPARE(read.toDouble(), expected.toDouble());
+    else
+        QCOMPARE(read, expected);
+}
+
 int anchorCount(const QString &html, const QString &name)
 {
     return html.count(QStringLiteral("<a name=\"%1\"></a>").arg(name));
@@ -179,11 +189,7 @@ private slots:
         RawMaterial m = makeTestMaterial(3, "Citronellol");
         setField(m, name, stored);
         const RawMaterial back = roundTrip(m);
-        const QVariant read = field(back, name);
-        if (expected.type() == QVariant::Double)
-            QCOMPARE(read.toDouble(), expected.toDouble());
-        else
-            QCOMPARE(read, expected);
+        compareField(back, name, expected);
     }
 
     void profileBecomesPercent()
@@ -317,11 +323,7 @@ private slots:
         text.replace(from, to);
         RawMaterial back = makeTestMaterial(3, "Geranium");
         fromTaggedText(back, text);
-        const QVariant read = field(back, name);
-        if (expected.type() == QVariant::Double)
-            QCOMPARE(read.toDouble(), expected.toDouble());
-        else
-            QCOMPARE(read, expected);
+        compareField(back, name, expected);
     }
 
     void withoutSynonymsTag()
