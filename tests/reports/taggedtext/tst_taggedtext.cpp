@@ -150,6 +150,57 @@ private slots:
         QVERIFY(text.startsWith(sectionSeparator + "Linalool\n" + sectionSeparator + "<Stock-Reference=>1\n"));
     }
 
+    void lineLayouts_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::newRow("pH") << "<Minimum-pH=>5.5  <to-Maximum-pH=>7\n";
+        QTest::newRow("perfume use levels") << "<perfume-use-levels-%=> 0.10 <to-%=> 5 <typical-%=> 1.25\n";
+        QTest::newRow("flavour use levels") << "<Flavour-use-levels-ppm=> 2 <to-ppm=> 20 <typical-ppm=> 10\n";
+        QTest::newRow("range") << "<SG=>0.85 <to-Maximum-SG=> 0.8725\n";
+        QTest::newRow("polar") << "<GC-Polar-p1=> 1250.5 <p2=> 0 <p3=> 0 <p4=> 1.5e-05\n";
+        QTest::newRow("mass peaks") << "<MS-Peaks-ms1=> 69 <ms2=> 41 <ms3=> 0 <ms4=> 0 <ms5=> -1\n";
+        QTest::newRow("score") << "<Shampoo-score=> 6 - good \n";
+        QTest::newRow("flavour score") << "<Tobacco-score=> 0 -  \n";
+        QTest::newRow("profile") << "<Odoset>A=10 R=2.5 \n";
+        QTest::newRow("char") << "<RIFM=>Y\n";
+        QTest::newRow("section") << sectionSeparator + "GC/MS Data\n" + sectionSeparator + "<GC-Polar-p1=>";
+        QTest::newRow("hidden KV price") << "<KVPrice=>12.50\n<Spare-String=>\n";
+    }
+
+    void lineLayouts()
+    {
+        QFETCH(QString, line);
+        RawMaterial m = makeTestMaterial(3, "Linalool");
+        m.pHMin = 5.5;
+        m.pHMax = 7;
+        m.DoseFraMin = 0.1;
+        m.DoseFraMax = 5;
+        m.ClassFra = 1.25;
+        m.DoseFlaMin = 2;
+        m.DoseFlaMax = 20;
+        m.ClassFla = 10;
+        m.SG = 0.85;
+        m.SGMax = 0.8725;
+        m.RtPolar1 = 1250.5;
+        m.RtPolar4 = 0.000015;
+        m.Ms1 = 69;
+        m.Ms2 = 41;
+        m.Ms5 = -1;
+        QVector<short> scores(21, 0);
+        QVector<QString> remarks(21);
+        scores[7] = 6;
+        remarks[7] = "good";
+        m.Perfume = scores;
+        m.RemarkFra = remarks;
+        Odosets profile;
+        profile['A'] = 10;
+        profile['R'] = 2.5;
+        m.Class = profile;
+        m.RIFM = 'Y';
+        m.KVPrice = 12.5;
+        QVERIFY2(toTaggedText(m, false, true).contains(line), qPrintable(line));
+    }
+
     void fieldRoundTrip_data()
     {
         QTest::addColumn<QString>("name");
