@@ -4,6 +4,7 @@
 #include "LegacyFiles.h"
 #include "Logger.h"
 #include "MaterialRecord.h"
+#include "MaterialsJournal.h"
 #include "RecordUtils.h"
 
 #include <QDateTime>
@@ -335,6 +336,9 @@ QList<RawMaterial> KVFileRMService::loadMaterials()
     }
     clearIndexes();
 
+    // A save that was interrupted is finished (or, torn, forgotten) first.
+    if (!m_materialsFile.isEmpty())
+        MaterialsJournal::recover(resolvedMaterialsFile());
     QFile file(resolvedMaterialsFile());
     if (m_materialsFile.isEmpty() || !file.open(QIODevice::ReadOnly))
         return visibleMaterials();
@@ -364,7 +368,7 @@ QList<RawMaterial> KVFileRMService::loadMaterials()
         if (endOfFile || next > slotCount)
             return;
         const qint64 wanted = qMin(recordsPerChunk, slotCount - next + 1);
-        chunk.bytes.resize(static_cast<size_t>(recordsPerChunk * MaterialRecord::Size));
+        chunk.bytes.resize(static_cast<size_t>(wanted * MaterialRecord::Size));
         const qint64 got = file.read(chunk.bytes.data(), wanted * MaterialRecord::Size);
         const int count = got > 0 ? static_cast<int>(got / MaterialRecord::Size) : 0;
         if (count < wanted)
@@ -615,9 +619,13 @@ bool KVFileRMService::saveMaterial(RawMaterial &m, bool markModified)
         loadMaterials();
     if (m_batch)
         startBatchRecords();
+    const QString path = m_batch ? m_batch->path : resolvedMaterialsFile();
+    // A journal left by a write in place that failed goes into the file
+    // before the file's size numbers a new record.
+    if (!m_batch && MaterialsJournal::recover(path) == MaterialsJournal::Recovery::Failed)
+        return false;
 
     m.CreatedNow = QDateTime::currentDateTime();
-    const QString path = m_batch ? m_batch->path : resolvedMaterialsFile();
     const qint64 oldPosition = m.Position;
     const qint64 oldId = m.Id;
     const RawMaterial::GUID oldGuid = m.guid;
@@ -658,21 +666,8 @@ bool KVFileRMService::saveMaterial(RawMaterial &m, bool markModified)
         m_batch->before.push_back({ m, oldPosition, oldId, oldGuid });
         if (markModified)
             m_batch->marks.append(static_cast<int>(m.Id.value()));
-    } else {
-        switch (patchFile(path, offset, record, MaterialRecord::Size)) {
-        case PatchResult::Ok:
-            break;
-        case PatchResult::OpenFailed:
-            if (!m_materialsFile.isEmpty())
-                Logger() << QStringLiteral("saveRecord: Error opening file: '%1'").arg(path);
-            return false;
-        case PatchResult::SeekFailed:
-            Logger() << QStringLiteral("Error seeking file %1 to %2").arg(path).arg(offset);
-            return false;
-        case PatchResult::WriteFailed:
-            Logger() << QStringLiteral("Error saving to file: %1").arg(path);
-            return false;
-        }
+    } else if (!writeRecords(path, { { m.Position, QByteArray(record, MaterialRecord::Size) } })) {
+        return false;
     }
 
     m.calculateGuid();
@@ -687,6 +682,31 @@ bool KVFileRMService::saveMaterial(RawMaterial &m, bool markModified)
     if (!m_batch)
         writeLoopFile();
     return true;
+}
+
+bool KVFileRMService::writeRecords(const QString &path,
+                                   const std::vector<MaterialsJournal::Record> &records)
+{
+    switch (MaterialsJournal::write(path, records)) {
+    case MaterialsJournal::Result::Ok:
+        return true;
+    case MaterialsJournal::Result::OpenFailed:
+        if (!m_materialsFile.isEmpty())
+            Logger() << QStringLiteral("saveRecord: Error opening file: '%1'").arg(path);
+        return false;
+    case MaterialsJournal::Result::SeekFailed:
+        Logger() << QStringLiteral("Error seeking file %1 to %2")
+                        .arg(path)
+                        .arg((records.front().number - 1) * MaterialRecord::Size);
+        return false;
+    case MaterialsJournal::Result::JournalFailed:
+        Logger() << QStringLiteral("Error saving to file: %1").arg(MaterialsJournal::journalPath(path));
+        return false;
+    case MaterialsJournal::Result::WriteFailed:
+        Logger() << QStringLiteral("Error saving to file: %1").arg(path);
+        return false;
+    }
+    return false;
 }
 
 // --- batches of saves ------------------------------------------------------
@@ -706,6 +726,8 @@ void KVFileRMService::startBatchRecords()
         return;
     batch.started = true;
     batch.path = resolvedMaterialsFile();
+    // As for a single save; a journal that cannot be settled fails the commit.
+    MaterialsJournal::recover(batch.path);
     batch.size = QFileInfo(batch.path).size();
     batch.visible = m_visible;
     batch.hidden = m_hidden;
@@ -746,22 +768,12 @@ bool KVFileRMService::commitSaveBatch()
     if (batch->records.empty())
         return true;
 
-    // One rewrite of the file for all records, in record order.
-    std::vector<FilePatch> patches;
-    patches.reserve(batch->records.size());
+    // All records through one journal, in record order.
+    std::vector<MaterialsJournal::Record> records;
+    records.reserve(batch->records.size());
     for (const auto &record : batch->records)
-        patches.push_back({ (record.first - 1) * MaterialRecord::Size, record.second });
-    const QString &path = batch->path;
-    const PatchResult result = patchFile(path, patches);
-    if (result != PatchResult::Ok) {
-        if (result == PatchResult::OpenFailed && !m_materialsFile.isEmpty())
-            Logger() << QStringLiteral("saveRecord: Error opening file: '%1'").arg(path);
-        else if (result == PatchResult::SeekFailed)
-            Logger() << QStringLiteral("Error seeking file %1 to %2")
-                            .arg(path)
-                            .arg(patches.front().offset);
-        else if (result == PatchResult::WriteFailed)
-            Logger() << QStringLiteral("Error saving to file: %1").arg(path);
+        records.push_back({ record.first, record.second });
+    if (!writeRecords(batch->path, records)) {
         Logger() << QStringLiteral("None of the %1 saved materials of the batch was written")
                         .arg(batch->records.size());
         rollBack(*batch);

@@ -11,6 +11,7 @@
 #include "CatalogMerge.h"
 #include "IRMService.h"
 #include "MaterialsBackup.h"
+#include "MaterialsJournal.h"
 #include "RawMaterial.h"
 
 // The materials store: the whole materials database of one user in memory,
@@ -125,6 +126,8 @@ private:
     QString resolvedMaterialsFile() const;
     QString loopFilePath() const;
     void writeLoopFile();
+    // Writes whole records in place through the journal; failures are logged.
+    bool writeRecords(const QString &path, const std::vector<MaterialsJournal::Record> &records);
     bool nothingLoaded() const;
     bool idTaken(qint64 id, qint64 position) const;
     bool drawFreeId(RawMaterial &material);
