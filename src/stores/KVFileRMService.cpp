@@ -83,15 +83,43 @@ struct KVFileRMService::SaveBatch
         RawMaterial::GUID guid;
     };
 
+    // What an index held under a key before the batch changed it.
+    template<typename Key> struct Held
+    {
+        QHash<Key, RawMaterial *> *index;
+        Key key;
+        RawMaterial *entry; // null: the key was absent
+    };
+
     int depth = 0;
-    bool started = false; // the first save has taken the snapshot below
+    bool started = false; // the first save has begun noting what it changes
     QString path;
     qint64 size = 0; // of the file once the records are written
     std::map<qint64, QByteArray> records;
     QList<int> marks; // Ids to mark modified once written
     std::vector<Before> before;
-    QHash<qint64, RawMaterial *> visible, hidden, all, guids;
-    QHash<QString, RawMaterial *> names, stockRefs, skus;
+    // Every change to the indexes since the batch's first save, in order.
+    std::vector<Held<qint64>> heldIds;
+    std::vector<Held<QString>> heldKeys;
+
+    void note(QHash<qint64, RawMaterial *> &index, qint64 key)
+    {
+        heldIds.push_back({ &index, key, index.value(key) });
+    }
+    void note(QHash<QString, RawMaterial *> &index, const QString &key)
+    {
+        heldKeys.push_back({ &index, key, index.value(key) });
+    }
+    template<typename Key> static void undo(std::vector<Held<Key>> &held)
+    {
+        for (auto it = held.rbegin(); it != held.rend(); ++it) {
+            if (it->entry)
+                it->index->insert(it->key, it->entry);
+            else
+                it->index->remove(it->key);
+        }
+        held.clear();
+    }
 };
 
 KVFileRMService::~KVFileRMService()
@@ -244,6 +272,18 @@ void KVFileRMService::indexMaterial(RawMaterial *entry)
     indexMaterial(entry, nameKey(entry->Name), starless(entry->StockRef6));
 }
 
+void KVFileRMService::noteIndexChange(QHash<qint64, RawMaterial *> &index, qint64 key)
+{
+    if (m_batch && m_batch->started)
+        m_batch->note(index, key);
+}
+
+void KVFileRMService::noteIndexChange(QHash<QString, RawMaterial *> &index, const QString &key)
+{
+    if (m_batch && m_batch->started)
+        m_batch->note(index, key);
+}
+
 void KVFileRMService::indexMaterial(RawMaterial *entry, const QString &nameKey,
                                     const QString &stockKey)
 {
@@ -251,14 +291,22 @@ void KVFileRMService::indexMaterial(RawMaterial *entry, const QString &nameKey,
     if (!m.isValid())
         return;
     const qint64 id = m.Id;
-    bool changed = enter(m.Hidden ? m_hidden : m_visible, id, entry);
+    const QString sku = m.SKU.value().isEmpty() ? QString() : starless(m.SKU);
+    QHash<qint64, RawMaterial *> &visibleOrHidden = m.Hidden ? m_hidden : m_visible;
+    noteIndexChange(visibleOrHidden, id);
+    noteIndexChange(m_all, id);
+    noteIndexChange(m_guids, m.guid.value());
+    noteIndexChange(m_names, nameKey);
+    noteIndexChange(m_stockRefs, stockKey);
+    if (!sku.isEmpty())
+        noteIndexChange(m_skus, sku);
+    bool changed = enter(visibleOrHidden, id, entry);
     changed = enter(m_all, id, entry) || changed;
     m_guids.insert(m.guid.value(), entry);
     m_names.insert(nameKey, entry);
     m_stockRefs.insert(stockKey, entry);
-    const QString sku = m.SKU;
     if (!sku.isEmpty())
-        m_skus.insert(starless(sku), entry);
+        m_skus.insert(sku, entry);
     // The lists are the values of the Id indexes: a material saved again in
     // place leaves them as they are.
     if (changed)
@@ -516,6 +564,7 @@ RawMaterial &KVFileRMService::cacheMaterial(RawMaterial &material)
 {
     material.calculateGuid();
     RawMaterial *entry = keep(material);
+    noteIndexChange(m_guids, material.guid.value());
     m_guids.insert(material.guid.value(), entry);
     return *entry;
 }
@@ -676,8 +725,14 @@ bool KVFileRMService::saveMaterial(RawMaterial &m, bool markModified)
         setMarkedModified(static_cast<int>(m.Id.value()), true);
     }
     RawMaterial *entry = keep(m);
-    if (!isNew && (m.Hidden ? m_visible.remove(m.Id) : m_hidden.remove(m.Id)) > 0)
-        listsChanged();
+    if (!isNew) {
+        QHash<qint64, RawMaterial *> &other = m.Hidden ? m_visible : m_hidden;
+        if (other.contains(m.Id)) {
+            noteIndexChange(other, m.Id);
+            other.remove(m.Id);
+            listsChanged();
+        }
+    }
     indexMaterial(entry);
     if (!m_batch)
         writeLoopFile();
@@ -729,26 +784,14 @@ void KVFileRMService::startBatchRecords()
     // As for a single save; a journal that cannot be settled fails the commit.
     MaterialsJournal::recover(batch.path);
     batch.size = QFileInfo(batch.path).size();
-    batch.visible = m_visible;
-    batch.hidden = m_hidden;
-    batch.all = m_all;
-    batch.guids = m_guids;
-    batch.names = m_names;
-    batch.stockRefs = m_stockRefs;
-    batch.skus = m_skus;
 }
 
 void KVFileRMService::rollBack(SaveBatch &batch)
 {
     if (!batch.started)
         return;
-    m_visible = batch.visible;
-    m_hidden = batch.hidden;
-    m_all = batch.all;
-    m_guids = batch.guids;
-    m_names = batch.names;
-    m_stockRefs = batch.stockRefs;
-    m_skus = batch.skus;
+    SaveBatch::undo(batch.heldIds);
+    SaveBatch::undo(batch.heldKeys);
     listsChanged();
     // New materials are new again, with the Id they came with.
     for (auto it = batch.before.rbegin(); it != batch.before.rend(); ++it) {

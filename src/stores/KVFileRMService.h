@@ -121,6 +121,9 @@ private:
     // The same with the name and stock-reference keys already worked out.
     void indexMaterial(RawMaterial *material, const QString &nameKey, const QString &stockKey);
     void listsChanged();
+    // Notes what an index holds under a key before a batch's save changes it.
+    void noteIndexChange(QHash<qint64, RawMaterial *> &index, qint64 key);
+    void noteIndexChange(QHash<QString, RawMaterial *> &index, const QString &key);
     static RawMaterial &emptyMaterial();
     QList<RawMaterial> valuesOf(const QHash<qint64, RawMaterial *> &index) const;
     QString resolvedMaterialsFile() const;

@@ -146,6 +146,7 @@ MaterialsJournal::Result MaterialsJournal::write(const QString &filePath,
         return Result::OpenFailed;
 
     QFile file(filePath);
+    const bool existed = file.exists();
     if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
         return Result::OpenFailed;
 
@@ -158,6 +159,10 @@ MaterialsJournal::Result MaterialsJournal::write(const QString &filePath,
         journal.close();
         if (!written || journal.error() != QFileDevice::NoError) {
             QFile::remove(path);
+            if (!existed) {
+                file.close();
+                QFile::remove(filePath);
+            }
             return Result::JournalFailed;
         }
         // The journal's entry in its folder must be on the disk as well

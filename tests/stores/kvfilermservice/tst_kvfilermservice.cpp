@@ -3,6 +3,7 @@
 #include "MaterialRecord.h"
 #include "RawMaterial.h"
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -38,19 +39,6 @@ QByteArray record(const RawMaterial &m)
     QByteArray bytes(MaterialRecord::Size, '\0');
     encodeRecord(bytes.data(), m);
     return bytes;
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), qint64(bytes.size()));
 }
 
 // Record n of a materials file, decoded.
@@ -721,7 +709,7 @@ private slots:
         {
             RewriteWatch watch("USR1.DAT");
             watch.failFile = true;
-            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Error saving to file: .*USR1.DAT\\s*$"));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Error saving to file: .*USR1\\.DAT\\W*$"));
             QVERIFY(!db.store.saveMaterial(two, false));
             QCOMPARE(watch.journals, 1);
         }

@@ -4,6 +4,7 @@
 #include "MaterialsJournal.h"
 #include "RawMaterial.h"
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -25,19 +26,6 @@ namespace {
 
 constexpr int recordSize = MaterialRecord::Size;
 const char *const saveLoopFlag = "--save-loop";
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), qint64(bytes.size()));
-}
 
 QByteArray filled(char c)
 {
@@ -250,22 +238,29 @@ private slots:
     void failedJournalChangesNothing_data()
     {
         QTest::addColumn<qint64>("allowed");
-        QTest::newRow("nothing written") << qint64(0);
-        QTest::newRow("the header only") << qint64(12);
-        QTest::newRow("cut in a record") << qint64(3000);
-        QTest::newRow("all but the checksum") << qint64(12 + 2 * (recordSize + 12));
+        QTest::addColumn<bool>("existing");
+        QTest::newRow("nothing written") << qint64(0) << true;
+        QTest::newRow("the header only") << qint64(12) << true;
+        QTest::newRow("cut in a record") << qint64(3000) << true;
+        QTest::newRow("all but the checksum") << qint64(12 + 2 * (recordSize + 12)) << true;
+        QTest::newRow("no file yet") << qint64(3000) << false;
     }
 
     void failedJournalChangesNothing()
     {
         QFETCH(qint64, allowed);
+        QFETCH(bool, existing);
         const QString path = freshFile(filled('a') + filled('b'));
+        if (!existing)
+            QFile::remove(path);
         {
             FailingWrites fail(QFileInfo(MaterialsJournal::journalPath(path)).fileName(), allowed);
             QCOMPARE(MaterialsJournal::write(path, { { 1, filled('x') }, { 3, filled('y') } }),
                      MaterialsJournal::Result::JournalFailed);
         }
-        QCOMPARE(fileBytes(path), filled('a') + filled('b'));
+        QCOMPARE(QFile::exists(path), existing);
+        if (existing)
+            QCOMPARE(fileBytes(path), filled('a') + filled('b'));
         QVERIFY(!QFile::exists(MaterialsJournal::journalPath(path)));
         QCOMPARE(MaterialsJournal::recover(path), MaterialsJournal::Recovery::Nothing);
     }
