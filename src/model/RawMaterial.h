@@ -6,6 +6,8 @@
 #include <QVector>
 #include <QtGlobal>
 
+#include <cstddef>
+
 class QStandardItemModel;
 
 #include "Property.h"
@@ -74,6 +76,16 @@ public:
     // record. There is deliberately no move assignment: assigning a temporary
     // shares its block like any other assignment.
     RawMaterial &operator=(const RawMaterial &other);
+
+    // Record objects are large (a field object per field), many and made
+    // and dropped all the time (every list, look-up answer and filter result
+    // makes them): their memory is kept for the next records instead of going
+    // back to the system and being faulted in again.
+    static void *operator new(std::size_t size);
+    static void operator delete(void *block, std::size_t size) noexcept;
+    // Construction in place (containers, the meta-type system) stays as it is.
+    static void *operator new(std::size_t, void *where) noexcept { return where; }
+    static void operator delete(void *, void *) noexcept { }
 
     // A record with values of its own: every value copied except Id, Position
     // and DbId (-1), Private (true), CreatedNow (now), PerfumeUses,
