@@ -23,7 +23,6 @@ void FilterPattern::prepare(const QRegExp &filter)
         m_expression.setCaseSensitivity(Qt::CaseInsensitive);
     } else {
         m_matcher.setPattern(pattern);
-        m_matcher.setCaseSensitivity(Qt::CaseInsensitive);
     }
 }
 

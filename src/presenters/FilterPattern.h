@@ -1,8 +1,9 @@
 #pragma once
 
+#include "CaseFoldMatcher.h"
+
 #include <QRegExp>
 #include <QString>
-#include <QStringMatcher>
 
 // The filter text of a list, prepared for matching its rows' text fields.
 //
@@ -30,5 +31,5 @@ private:
     QString m_pattern;
     bool m_isExpression = false;
     QRegExp m_expression;
-    QStringMatcher m_matcher;
+    CaseFoldMatcher m_matcher;
 };

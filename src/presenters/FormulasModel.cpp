@@ -33,7 +33,7 @@ bool FormulasModel::isRow(const QModelIndex &index) const
 
 bool FormulasModel::isSearchHidden(int row) const
 {
-    return row < m_searchHidden.size() && m_searchHidden.at(row);
+    return row >= 0 && row < m_searchHidden.size() && m_searchHidden.at(row);
 }
 
 QVariant FormulasModel::data(const QModelIndex &index, int role) const

@@ -62,6 +62,9 @@ public:
     // locale's short date with one-digit day and month padded to two digits.
     QString createdText(int row) const;
 
+    // The search-hidden flag of a row (role 458 of its column-0 index).
+    bool isSearchHidden(int row) const;
+
     // The number of entries on the shown side: live entries in normal mode,
     // deleted ones in recycle-bin mode. Search-hidden rows are counted.
     int visibleCount() const;
@@ -80,7 +83,6 @@ private:
     // shows it; empty for a null date.
     static QString paddedDateText(const QDate &date);
     bool isRow(const QModelIndex &index) const;
-    bool isSearchHidden(int row) const;
     Formular &resetFallback() const;
 
     bool m_recycleBinMode = false;

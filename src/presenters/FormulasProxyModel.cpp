@@ -25,16 +25,16 @@ bool FormulasProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex &sour
 {
     if (!m_source)
         return QSortFilterProxyModel::filterAcceptsRow(sourceRow, sourceParent);
-    const QModelIndex index = m_source->index(sourceRow, 0, sourceParent);
-    if (index.data(FormulasModel::SearchHiddenRole).toBool())
+    // Rows a deep search left out, then the other half of the recycle bin.
+    if (m_source->isSearchHidden(sourceRow))
         return false;
-    if (index.data(FormulasModel::HiddenRole).toBool() != m_source->isRecycleBinMode())
+    const Formular &entry = m_source->formular(m_source->index(sourceRow, 0, sourceParent));
+    if (entry.Hidden.value() != m_source->isRecycleBinMode())
         return false;
 
     m_pattern.prepare(filterRegExp());
     if (m_pattern.isEmpty())
         return true;
-    const Formular &entry = m_source->formular(index);
     return m_pattern.matches(entry.Name) || m_pattern.matches(entry.Memo)
         || m_pattern.matches(entry.Code) || m_pattern.matches(m_source->createdText(sourceRow));
 }

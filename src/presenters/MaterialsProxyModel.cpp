@@ -4,6 +4,8 @@
 #include "Logger.h"
 #include "MaterialsModel.h"
 
+#include <algorithm>
+
 BRELVIK_REGISTER_CLASS(QAbstractItemModel, MaterialsProxyModel)
 
 MaterialsProxyModel::MaterialsProxyModel(QObject *parent)
@@ -17,11 +19,50 @@ MaterialsProxyModel::~MaterialsProxyModel() = default;
 
 void MaterialsProxyModel::setSourceModel(QAbstractItemModel *sourceModel)
 {
+    // Connected ahead of the base class, so that a changed row's key is gone
+    // before the base class sorts the change in.
+    watchSource(sourceModel);
     QSortFilterProxyModel::setSourceModel(sourceModel);
     m_source = qobject_cast<MaterialsModel *>(sourceModel);
     if (sourceModel && !m_source)
         Logger() << "MaterialsProxyModel::setSourceModel: error - sourceModel has wrong type!";
-    m_sortKeys.clear();
+    forgetSortKeys();
+}
+
+void MaterialsProxyModel::watchSource(QAbstractItemModel *sourceModel)
+{
+    for (const QMetaObject::Connection &connection : qAsConst(m_sourceConnections))
+        disconnect(connection);
+    m_sourceConnections.clear();
+    if (!sourceModel)
+        return;
+    const auto forgetAll = [this] { forgetSortKeys(); };
+    m_sourceConnections
+        << connect(sourceModel, &QAbstractItemModel::dataChanged, this,
+                   [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                       forgetSortKeys(topLeft.row(), bottomRight.row());
+                   })
+        << connect(sourceModel, &QAbstractItemModel::rowsInserted, this, forgetAll)
+        << connect(sourceModel, &QAbstractItemModel::rowsRemoved, this, forgetAll)
+        << connect(sourceModel, &QAbstractItemModel::rowsMoved, this, forgetAll)
+        << connect(sourceModel, &QAbstractItemModel::layoutChanged, this, forgetAll)
+        << connect(sourceModel, &QAbstractItemModel::modelReset, this, forgetAll);
+}
+
+void MaterialsProxyModel::forgetSortKeys(int first, int last) const
+{
+    if (last < 0) {
+        m_sortKeys.clear();
+        return;
+    }
+    for (int row = std::max(first, 0); row <= last && row < m_sortKeys.size(); ++row)
+        m_sortKeys[row].made = false;
+}
+
+void MaterialsProxyModel::sort(int column, Qt::SortOrder order)
+{
+    forgetSortKeys();
+    QSortFilterProxyModel::sort(column, order);
 }
 
 QString MaterialsProxyModel::searchWord() const
@@ -88,19 +129,19 @@ void MaterialsProxyModel::prepareRanking() const
     const QStringList words = m_searchWord.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     for (const QString &word : words)
         m_words.append(WordRank(word));
-    for (SortKey &key : m_sortKeys)
-        key.made = false;
+    forgetSortKeys();
     m_rankingPrepared = true;
 }
 
 const MaterialsProxyModel::SortKey &MaterialsProxyModel::sortKey(const QModelIndex &sourceIndex) const
 {
     SortKey &key = m_sortKeys[sourceIndex.row()];
-    const QString name = sourceIndex.data(Qt::DisplayRole).toString();
-    // A key made for this very string (the cache holds a reference, so an
-    // equal text buffer is the same name) is still right.
-    if (key.made && key.name.isSharedWith(name))
+    if (key.made)
         return key;
+    // The display text of the materials model's one column is the name.
+    const QString name = sourceIndex.column() == 0
+        ? m_source->material(sourceIndex).Name.value()
+        : sourceIndex.data(Qt::DisplayRole).toString();
     key.name = name;
     key.made = true;
     key.missing = 0;
@@ -124,9 +165,8 @@ bool MaterialsProxyModel::lessThan(const QModelIndex &left, const QModelIndex &r
         return QSortFilterProxyModel::lessThan(left, right);
     if (!m_rankingPrepared)
         prepareRanking();
-    const int rows = m_source->rowCount();
-    if (m_sortKeys.size() < rows)
-        m_sortKeys.resize(rows);
+    if (std::max(left.row(), right.row()) >= m_sortKeys.size())
+        m_sortKeys.resize(m_source->rowCount());
 
     const SortKey &l = sortKey(left);
     const SortKey &r = sortKey(right);

@@ -29,6 +29,7 @@ public:
     ~MaterialsProxyModel() override;
 
     void setSourceModel(QAbstractItemModel *sourceModel) override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
     QString searchWord() const;
 
@@ -59,7 +60,7 @@ private:
     };
 
     // A name's place in the ranking under the current search word, kept per
-    // source row together with the name it was made for.
+    // source row until the source announces a change of that row.
     struct SortKey
     {
         QString name;
@@ -71,8 +72,11 @@ private:
 
     const SortKey &sortKey(const QModelIndex &sourceIndex) const;
     void prepareRanking() const;
+    void forgetSortKeys(int first = 0, int last = -1) const;
+    void watchSource(QAbstractItemModel *sourceModel);
 
     QPointer<MaterialsModel> m_source;
+    QVector<QMetaObject::Connection> m_sourceConnections;
     QString m_searchWord;
     mutable FilterPattern m_pattern;
 
