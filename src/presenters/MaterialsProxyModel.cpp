@@ -62,6 +62,13 @@ void MaterialsProxyModel::forgetSortKeys(int first, int last) const
 void MaterialsProxyModel::sort(int column, Qt::SortOrder order)
 {
     forgetSortKeys();
+    // With dynamic sorting the base class skips a sort by the column and
+    // order it already has, which would leave the rows in the order of the
+    // previous search word.
+    if (column >= 0 && column == sortColumn() && order == sortOrder() && dynamicSortFilter()
+        && m_sortedWord != m_searchWord)
+        QSortFilterProxyModel::sort(-1, order);
+    m_sortedWord = m_searchWord;
     QSortFilterProxyModel::sort(column, order);
 }
 

@@ -29,12 +29,15 @@ public:
     ~MaterialsProxyModel() override;
 
     void setSourceModel(QAbstractItemModel *sourceModel) override;
+    // Sorts again also by the same column and order when the search word
+    // has changed since the last sort.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
     QString searchWord() const;
 
 public slots:
     // Stores the trimmed word; it ranks the names from the next sort on.
+    // Nothing is sorted here.
     void setSearchWord(QString word);
 
 protected:
@@ -78,6 +81,7 @@ private:
     QPointer<MaterialsModel> m_source;
     QVector<QMetaObject::Connection> m_sourceConnections;
     QString m_searchWord;
+    QString m_sortedWord; // the search word of the last sort()
     mutable FilterPattern m_pattern;
 
     mutable bool m_rankingPrepared = false;

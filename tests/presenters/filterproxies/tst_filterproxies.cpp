@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -87,6 +88,30 @@ QList<RawMaterial> filterMaterials()
     RawMaterial propyl = material(6, "PROPYL ACETATE");
     return { roseOxide, rosy, benzyl, pea, hexenol, propyl };
 }
+
+// A proxy of either kind over its own filled source, set up as the list
+// pages set theirs up.
+struct FilteredList
+{
+    explicit FilteredList(bool ofFormulas, bool recycleBin = false)
+    {
+        if (ofFormulas) {
+            fillFormulas(formulas);
+            formulas.setRecycleBinMode(recycleBin);
+            proxy.reset(new FormulasProxyModel);
+            proxy->setSourceModel(&formulas);
+        } else {
+            materials.setMaterials(filterMaterials());
+            proxy.reset(new MaterialsProxyModel);
+            proxy->setSourceModel(&materials);
+        }
+        proxy->setFilterCaseSensitivity(Qt::CaseInsensitive);
+    }
+
+    FormulasModel formulas;
+    MaterialsModel materials;
+    std::unique_ptr<QSortFilterProxyModel> proxy;
+};
 
 QStringList shownNames(const QAbstractItemModel &proxy)
 {
@@ -233,22 +258,9 @@ private slots:
         QFETCH(bool, recycleBin);
         QFETCH(QStringList, shown);
 
-        FormulasModel formulasModel;
-        MaterialsModel materialsModel;
-        std::unique_ptr<QSortFilterProxyModel> proxy;
-        if (formulas) {
-            fillFormulas(formulasModel);
-            formulasModel.setRecycleBinMode(recycleBin);
-            proxy.reset(new FormulasProxyModel);
-            proxy->setSourceModel(&formulasModel);
-        } else {
-            materialsModel.setMaterials(filterMaterials());
-            proxy.reset(new MaterialsProxyModel);
-            proxy->setSourceModel(&materialsModel);
-        }
-        proxy->setFilterCaseSensitivity(Qt::CaseInsensitive);
-        setPattern(*proxy, pattern, syntax);
-        QCOMPARE(sorted(shownNames(*proxy)), sorted(shown));
+        FilteredList list(formulas, recycleBin);
+        setPattern(*list.proxy, pattern, syntax);
+        QCOMPARE(sorted(shownNames(*list.proxy)), sorted(shown));
     }
 
     // One proxy through a run of filter texts, as the user types: each text
@@ -263,41 +275,17 @@ private slots:
     void changingPatterns()
     {
         QFETCH(bool, formulas);
-        FormulasModel formulasModel;
-        MaterialsModel materialsModel;
-        std::unique_ptr<QSortFilterProxyModel> proxy;
-        if (formulas) {
-            fillFormulas(formulasModel);
-            proxy.reset(new FormulasProxyModel);
-            proxy->setSourceModel(&formulasModel);
-        } else {
-            materialsModel.setMaterials(filterMaterials());
-            proxy.reset(new MaterialsProxyModel);
-            proxy->setSourceModel(&materialsModel);
-        }
-        proxy->setFilterCaseSensitivity(Qt::CaseInsensitive);
+        FilteredList typing(formulas);
         const QStringList texts = { "ros.", "rose", "ros(", "r.s", "", "ROSE" };
         for (const QString &text : texts) {
             // The answer of a proxy that sees only this text.
-            FormulasModel freshFormulas;
-            MaterialsModel freshMaterials;
-            std::unique_ptr<QSortFilterProxyModel> fresh;
-            if (formulas) {
-                fillFormulas(freshFormulas);
-                fresh.reset(new FormulasProxyModel);
-                fresh->setSourceModel(&freshFormulas);
-            } else {
-                freshMaterials.setMaterials(filterMaterials());
-                fresh.reset(new MaterialsProxyModel);
-                fresh->setSourceModel(&freshMaterials);
-            }
-            fresh->setFilterCaseSensitivity(Qt::CaseInsensitive);
-            fresh->setFilterRegExp(text);
+            FilteredList fresh(formulas);
+            fresh.proxy->setFilterRegExp(text);
 
-            proxy->setFilterRegExp(text);
-            QCOMPARE(shownNames(*proxy), shownNames(*fresh));
+            typing.proxy->setFilterRegExp(text);
+            QCOMPARE(shownNames(*typing.proxy), shownNames(*fresh.proxy));
         }
-        QCOMPARE(proxy->rowCount(), formulas ? 3 : 1);
+        QCOMPARE(typing.proxy->rowCount(), formulas ? 3 : 1);
     }
 
     // The recycle-bin mode and the search-hidden flags apply at the next
@@ -442,8 +430,9 @@ private slots:
             QVERIFY2(holdsBoth(first.at(i)) == (i < both), qPrintable(first.at(i)));
     }
 
-    // The word ranks the names from the next sort on; storing it sorts
-    // nothing. Dynamic sorting re-ranks rows that change.
+    // The word ranks the names from the next sort on, also one by the same
+    // column and order; storing it sorts nothing. Dynamic sorting re-ranks
+    // rows that change.
     void searchWordAppliesAtNextSort()
     {
         MaterialsModel model;
@@ -457,8 +446,12 @@ private slots:
         proxy.setSearchWord("  lin ");
         QCOMPARE(proxy.searchWord(), QString("lin"));
         QCOMPARE(shownNames(proxy), alphabetical);
-        proxy.invalidate();
+        // The owners sort by the same column and order again.
+        proxy.sort(0);
         QCOMPARE(shownNames(proxy), (QStringList { "LINALOOL", "ALLYL LINOLEATE", "BENZYL ACETATE" }));
+        QSignalSpy layouts(&proxy, &QAbstractItemModel::layoutChanged);
+        proxy.sort(0);
+        QCOMPARE(layouts.count(), 0);
 
         // A renamed material takes its new place.
         model.material(model.index(1, 0)).Name = "ACETATE";
@@ -469,8 +462,12 @@ private slots:
         QCOMPARE(shownNames(proxy), (QStringList { "LINALOOL", "LINDEN", "BENZYL ACETATE" }));
 
         proxy.setSearchWord(QString());
-        proxy.invalidate();
+        proxy.sort(0);
         QCOMPARE(shownNames(proxy), (QStringList { "BENZYL ACETATE", "LINALOOL", "LINDEN" }));
+        // Descending order reverses the ranking.
+        proxy.setSearchWord("lin");
+        proxy.sort(0, Qt::DescendingOrder);
+        QCOMPARE(shownNames(proxy), (QStringList { "BENZYL ACETATE", "LINDEN", "LINALOOL" }));
     }
 
     void wrongSource_data()

@@ -6,6 +6,7 @@
 #include <QItemSelectionModel>
 #include <QLocale>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QtTest>
 
 namespace {
@@ -143,15 +144,19 @@ private slots:
     {
         FormulasModel model;
         model.setFormulas(entries({ 1, 2, 3 }));
-        QItemSelectionModel selection(&model);
-        selection.setCurrentIndex(model.index(1, 0),
-                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        QTableView view;
+        view.setSelectionBehavior(QAbstractItemView::SelectRows);
+        view.setModel(&model);
+        view.selectRow(1);
+        QItemSelectionModel &selection = *view.selectionModel();
+        QCOMPARE(selection.currentIndex().row(), 1);
 
         QList<Formular> renamed = entries({ 1, 2, 3 }, QStringLiteral("Renamed "));
         renamed[1].Rating = 7;
         model.setFormulas(renamed);
-        QCOMPARE(selection.currentIndex(), model.index(1, 0));
+        QCOMPARE(selection.currentIndex().row(), 1);
         QVERIFY(selection.isRowSelected(1, QModelIndex()));
+        QCOMPARE(selection.selectedRows().size(), 1);
         QCOMPARE(model.index(1, 0).data().toString(), QString("Renamed 2"));
         QCOMPARE(model.index(1, 3).data().toInt(), 7);
 
