@@ -37,14 +37,6 @@ const QStringList &nameWords()
     return words;
 }
 
-QString materialName(QRandomGenerator &random, int words)
-{
-    QStringList parts;
-    for (int i = 0; i < words; ++i)
-        parts << nameWords().at(random.bounded(nameWords().size()));
-    return parts.join(QLatin1Char(' '));
-}
-
 // One list of each size, made on first use.
 template<class Record>
 const QList<Record> &madeOnce(int count, QList<Record> (*make)(int))
@@ -65,7 +57,7 @@ QList<RawMaterial> makeMaterials(int count)
     for (int i = 0; i < count; ++i) {
         RawMaterial m;
         m.Id = 1000 + i;
-        m.Name = materialName(random, 2 + random.bounded(2)) + QStringLiteral(" %1").arg(i);
+        m.Name = randomWords(random, nameWords(), 2 + random.bounded(2)) + QStringLiteral(" %1").arg(i);
         m.StockRef6 = QString::number(i);
         m.CasNo = QStringLiteral("%1-%2-5").arg(random.bounded(99999)).arg(random.bounded(99));
         m.Synonyms = odourSentence(random, 6);
@@ -144,24 +136,40 @@ void BM_MaterialsRefilterEmptyPattern(benchmark::State &state)
     materialsRefilter(state, QStringLiteral("rose"), QString());
 }
 
-// Baseline: one prepared case-insensitive search per field over the same
-// records, stopping at the first field that matches.
-void BM_BaselineMaterialsScan(benchmark::State &state)
+// One prepared case-insensitive search per field, stopping at the first
+// field that matches: the least work a text filter of the list can do.
+bool materialMatches(const QStringMatcher &matcher, const RawMaterial &m)
 {
-    const QList<RawMaterial> &list = materials(int(state.range(0)));
-    const QStringMatcher matcher(QStringLiteral("rose"), Qt::CaseInsensitive);
+    return matcher.indexIn(m.Name) != -1 || matcher.indexIn(m.CasNo) != -1
+        || matcher.indexIn(m.StockRef6) != -1 || matcher.indexIn(m.Synonyms) != -1
+        || matcher.indexIn(m.OdourDescription) != -1 || matcher.indexIn(m.Contains) != -1;
+}
+
+bool formulaMatches(const QStringMatcher &matcher, const Formular &f)
+{
+    return matcher.indexIn(f.Name) != -1 || matcher.indexIn(f.Memo) != -1
+        || matcher.indexIn(f.Code) != -1;
+}
+
+// Baseline: the matching records of a list counted without a proxy.
+template<class Record>
+void scan(benchmark::State &state, const QList<Record> &list, const QString &word,
+          bool (*matches)(const QStringMatcher &, const Record &))
+{
+    const QStringMatcher matcher(word, Qt::CaseInsensitive);
     int found = 0;
     for (auto _ : state) {
         found = 0;
-        for (const RawMaterial &m : list) {
-            const bool match = matcher.indexIn(m.Name) != -1 || matcher.indexIn(m.CasNo) != -1
-                || matcher.indexIn(m.StockRef6) != -1 || matcher.indexIn(m.Synonyms) != -1
-                || matcher.indexIn(m.OdourDescription) != -1 || matcher.indexIn(m.Contains) != -1;
-            found += match ? 1 : 0;
-        }
+        for (const Record &record : list)
+            found += matches(matcher, record) ? 1 : 0;
         benchmark::DoNotOptimize(found);
     }
     state.counters["shown"] = found;
+}
+
+void BM_BaselineMaterialsScan(benchmark::State &state)
+{
+    scan(state, materials(int(state.range(0))), QStringLiteral("rose"), &materialMatches);
 }
 
 // Baseline: the base class's own bookkeeping for the same change of the same
@@ -191,13 +199,8 @@ void precompute(PrecomputedProxy &proxy, const QList<RawMaterial> &list)
     const QStringMatcher matcher(QStringLiteral("rose"), Qt::CaseInsensitive);
     QVector<QPair<QString, int>> names;
     for (int row = 0; row < list.size(); ++row) {
-        const RawMaterial &m = list.at(row);
-        proxy.accepted << (matcher.indexIn(m.Name) != -1 || matcher.indexIn(m.CasNo) != -1
-                           || matcher.indexIn(m.StockRef6) != -1
-                           || matcher.indexIn(m.Synonyms) != -1
-                           || matcher.indexIn(m.OdourDescription) != -1
-                           || matcher.indexIn(m.Contains) != -1);
-        names << qMakePair(m.Name.get().toUpper(), row);
+        proxy.accepted << materialMatches(matcher, list.at(row));
+        names << qMakePair(list.at(row).Name.get().toUpper(), row);
     }
     std::sort(names.begin(), names.end());
     proxy.place.resize(names.size());
@@ -332,33 +335,18 @@ void BM_BaselineFormulasProxyRefilter(benchmark::State &state)
     model.setFormulas(list);
     PrecomputedFormulasProxy proxy;
     const QStringMatcher matcher(QStringLiteral("amber"), Qt::CaseInsensitive);
-    for (const Formular &f : list) {
-        proxy.accepted << (!f.Hidden.value()
-                           && (matcher.indexIn(f.Name) != -1 || matcher.indexIn(f.Memo) != -1
-                               || matcher.indexIn(f.Code) != -1));
-    }
+    for (const Formular &f : list)
+        proxy.accepted << (!f.Hidden.value() && formulaMatches(matcher, f));
     proxy.setSourceModel(&model);
     proxy.setSortCaseSensitivity(Qt::CaseInsensitive);
     proxy.sort(0);
     refilter(state, proxy, QString(), QStringLiteral("amber"));
 }
 
-// Baseline: one prepared search of the name, memo and code of every entry.
+// Baseline: the name, memo and code of every entry searched once.
 void BM_BaselineFormulasScan(benchmark::State &state)
 {
-    const QList<Formular> &list = formulas(int(state.range(0)));
-    const QStringMatcher matcher(QStringLiteral("amber"), Qt::CaseInsensitive);
-    int found = 0;
-    for (auto _ : state) {
-        found = 0;
-        for (const Formular &f : list) {
-            const bool match = matcher.indexIn(f.Name) != -1 || matcher.indexIn(f.Memo) != -1
-                || matcher.indexIn(f.Code) != -1;
-            found += match ? 1 : 0;
-        }
-        benchmark::DoNotOptimize(found);
-    }
-    state.counters["shown"] = found;
+    scan(state, formulas(int(state.range(0))), QStringLiteral("amber"), &formulaMatches);
 }
 
 // A deep search's result of range(0) entries shown in a list of 10,000.

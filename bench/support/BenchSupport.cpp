@@ -59,10 +59,15 @@ const QStringList &odourWords()
     return words;
 }
 
-QString odourSentence(QRandomGenerator &random, int words)
+QString randomWords(QRandomGenerator &random, const QStringList &words, int count)
 {
     QStringList parts;
-    for (int i = 0; i < words; ++i)
-        parts << odourWords().at(random.bounded(odourWords().size()));
+    for (int i = 0; i < count; ++i)
+        parts << words.at(random.bounded(words.size()));
     return parts.join(QLatin1Char(' '));
+}
+
+QString odourSentence(QRandomGenerator &random, int words)
+{
+    return randomWords(random, odourWords(), words);
 }

@@ -23,5 +23,8 @@ double processMemoryMB(const char *key);
 // catalogue.
 const QStringList &odourWords();
 
+// `count` words drawn at random from `words`, joined by single blanks.
+QString randomWords(QRandomGenerator &random, const QStringList &words, int count);
+
 // `words` odour words drawn at random, joined by single blanks.
 QString odourSentence(QRandomGenerator &random, int words);
