@@ -2,7 +2,9 @@
 
 #include "RawMaterial.h"
 
+#include <QRandomGenerator>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -15,3 +17,14 @@ void writeMaterialsFile(const QString &path, int records,
 // A line of /proc/self/status (such as "VmRSS:" or "VmHWM:") in MB; 0 when
 // it cannot be read.
 double processMemoryMB(const char *key);
+
+// Odour words: a few common ones and many rarer ones, so that two search
+// words together match about one material in a hundred, as in a real
+// catalogue.
+const QStringList &odourWords();
+
+// `count` words drawn at random from `words`, joined by single blanks.
+QString randomWords(QRandomGenerator &random, const QStringList &words, int count);
+
+// `words` odour words drawn at random, joined by single blanks.
+QString odourSentence(QRandomGenerator &random, int words);
