@@ -8,6 +8,7 @@
 #include <QVector>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -39,6 +40,112 @@ bool isDescriptionSeparator(QChar c)
     return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || separators.contains(c);
 }
 
+// The upper-cased texts that description words are searched in, one per
+// material: name, odour description and synonyms run together. Each text
+// also has a sketch: one bit for every pair and every triple of successive
+// characters in it (hashed into 2048 bits). A word can only occur in a text
+// whose sketch holds all of the word's pairs or triples, so most texts are
+// passed over without a search.
+class SearchedTexts
+{
+public:
+    struct Text
+    {
+        QString name;
+        QString text;
+        bool oil;
+        bool absolute;
+        bool quenaris;
+    };
+    // Where a word was found: material, position in its text, found in its name.
+    struct Hit
+    {
+        int material;
+        int position;
+        bool inName;
+    };
+
+    bool isEmpty() const { return m_texts.isEmpty(); }
+    const Text &at(int material) const { return m_texts.at(material); }
+
+    void build(const QList<RawMaterial> &materials)
+    {
+        m_texts.reserve(materials.size());
+        m_sketches.resize(materials.size());
+        for (int m = 0; m < materials.size(); ++m) {
+            const RawMaterial &material = materials.at(m);
+            const QString name = material.Name.value().toUpper();
+            QString text = name + material.OdourDescription.value().toUpper() + material.Synonyms.value().toUpper();
+            if (text.isEmpty())
+                text = emptyTextPlaceholder();
+            Sketch &sketch = m_sketches[m];
+            sketch.fill(0);
+            const ushort *c = text.utf16();
+            const int length = text.size();
+            for (int i = 0; i + 1 < length; ++i) {
+                set(sketch, pairBit(c[i], c[i + 1]));
+                if (i + 2 < length)
+                    set(sketch, tripleBit(c[i], c[i + 1], c[i + 2]));
+            }
+            m_texts.append({ name, text, name.contains(QLatin1String("OIL")),
+                             name.contains(QLatin1String("ABSOLUTE")),
+                             name.contains(QLatin1String("QUENARIS")) });
+        }
+    }
+
+    // Every text holding `word` (2 characters or more), in material order,
+    // at the word's first occurrence (case-sensitive).
+    QVector<Hit> find(const QString &word) const
+    {
+        QVector<uint> bits;
+        const ushort *c = word.utf16();
+        if (word.size() == 2) {
+            bits.append(pairBit(c[0], c[1]));
+        } else {
+            for (int i = 0; i + 2 < word.size(); ++i)
+                bits.append(tripleBit(c[i], c[i + 1], c[i + 2]));
+        }
+        const QStringMatcher matcher(word, Qt::CaseSensitive);
+        QVector<Hit> hits;
+        for (int m = 0; m < m_texts.size(); ++m) {
+            const Sketch &sketch = m_sketches.at(m);
+            bool possible = true;
+            for (uint bit : bits) {
+                if (!(sketch[bit >> 6] & (quint64(1) << (bit & 63)))) {
+                    possible = false;
+                    break;
+                }
+            }
+            if (!possible)
+                continue;
+            const Text &text = m_texts.at(m);
+            const int p = matcher.indexIn(text.text);
+            if (p >= 0)
+                hits.append({ m, p, text.name.contains(word, Qt::CaseInsensitive) });
+        }
+        return hits;
+    }
+
+private:
+    using Sketch = std::array<quint64, 32>;
+
+    static uint mix(uint h)
+    {
+        h ^= h >> 16;
+        h *= 0x7feb352dU;
+        h ^= h >> 15;
+        h *= 0x846ca68bU;
+        h ^= h >> 16;
+        return h & 2047;
+    }
+    static uint pairBit(ushort a, ushort b) { return mix((uint(a) << 16 | b) ^ 0x5bd1e995U); }
+    static uint tripleBit(ushort a, ushort b, ushort c) { return mix((uint(a) << 16 | b) * 0x9e3779b1U + c); }
+    static void set(Sketch &sketch, uint bit) { sketch[bit >> 6] |= quint64(1) << (bit & 63); }
+
+    QVector<Text> m_texts;
+    QVector<Sketch> m_sketches;
+};
+
 } // namespace
 
 FileGod::FileGod(QObject *parent)
@@ -57,8 +164,11 @@ double *FileGod::itemFor(const RawMaterial &material)
 {
     const Key key = keyOf(material);
     auto it = m_table.find(key);
-    if (it == m_table.end())
-        it = m_table.emplace(key, Item { material, {} }).first;
+    if (it == m_table.end()) {
+        Item item;
+        item.block = material.data();
+        it = m_table.emplace(key, std::move(item)).first;
+    }
     return it->second.numbers;
 }
 
@@ -87,69 +197,34 @@ void FileGod::parseDescription(const QString &description, const QList<RawMateri
     const double absoluteName = tuning("GetGODMatsPOABS", 1.2);
     const double quenarisName = tuning("GetGODMatsPOQN", 1.2);
 
-    // The searched texts, made once for all words.
-    struct Searched
-    {
-        QString name;
-        QString text;
-        bool oil;
-        bool absolute;
-        bool quenaris;
-    };
-    QVector<Searched> searched;
-    // Where a word was found: material, position in its text, found in its name.
-    struct Hit
-    {
-        int material;
-        int position;
-        bool inName;
-    };
-    QHash<QString, QVector<Hit>> hitsOfWord;
+    SearchedTexts texts;
+    QHash<QString, QVector<SearchedTexts::Hit>> hitsOfWord;
     QVector<double *> entries(materials.size(), nullptr);
 
     for (int i = 0; i < n; ++i) {
         const QString word = pieces.at(i).trimmed();
         if (word.size() < 2)
             continue;
-        if (searched.isEmpty() && !materials.isEmpty()) {
-            searched.reserve(materials.size());
-            for (const RawMaterial &material : materials) {
-                const QString name = material.Name.value().toUpper();
-                QString text = name + material.OdourDescription.value().toUpper()
-                               + material.Synonyms.value().toUpper();
-                if (text.isEmpty())
-                    text = emptyTextPlaceholder();
-                searched.append({ name, text, name.contains(QLatin1String("OIL")),
-                                  name.contains(QLatin1String("ABSOLUTE")),
-                                  name.contains(QLatin1String("QUENARIS")) });
-            }
-        }
+        if (texts.isEmpty())
+            texts.build(materials);
         auto found = hitsOfWord.find(word);
-        if (found == hitsOfWord.end()) {
-            QVector<Hit> hits;
-            const QStringMatcher matcher(word, Qt::CaseSensitive);
-            for (int m = 0; m < searched.size(); ++m) {
-                const int p = matcher.indexIn(searched.at(m).text);
-                if (p >= 0)
-                    hits.append({ m, p, searched.at(m).name.contains(word, Qt::CaseInsensitive) });
-            }
-            found = hitsOfWord.insert(word, hits);
-        }
+        if (found == hitsOfWord.end())
+            found = hitsOfWord.insert(word, texts.find(word));
         const double weight = n + 1 - i;
-        for (const Hit &hit : found.value()) {
-            const Searched &s = searched.at(hit.material);
+        for (const SearchedTexts::Hit &hit : found.value()) {
+            const SearchedTexts::Text &text = texts.at(hit.material);
             double *&entry = entries[hit.material];
             if (!entry)
                 entry = itemFor(materials.at(hit.material));
-            const double length = s.text.size();
+            const double length = text.text.size();
             double u = entry[DescriptionScore] + weight * (length - hit.position) / length;
             if (hit.inName) {
                 u *= inName;
-                if (s.oil)
+                if (text.oil)
                     u *= oilName;
-                if (s.absolute)
+                if (text.absolute)
                     u *= absoluteName;
-                if (s.quenaris)
+                if (text.quenaris)
                     u *= quenarisName;
             }
             entry[DescriptionScore] = u;

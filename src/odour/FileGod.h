@@ -5,6 +5,7 @@
 #include "RawMaterial.h"
 
 #include <QDebug>
+#include <QExplicitlySharedDataPointer>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -30,8 +31,13 @@ public:
 
     struct Item
     {
-        RawMaterial material;          // copy taken when the entry was made
-        double numbers[5] = {};        // see Field
+        double numbers[5] = {}; // see Field
+        // The material's shared block, taken when the entry was made; kept
+        // instead of a whole record, which would take some kilobytes.
+        QExplicitlySharedDataPointer<RawMaterialData> block;
+
+        // The material of the entry (sharing its fields with the caller's).
+        RawMaterial material() const { return RawMaterial(block.data()); }
         double descriptionScore() const { return numbers[DescriptionScore]; }
         double classScore() const { return numbers[ClassScore]; }
         double total() const { return numbers[Total]; }

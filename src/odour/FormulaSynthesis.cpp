@@ -1,7 +1,10 @@
 #include "FormulaSynthesis.h"
 
+#include <QStringMatcher>
+
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -40,10 +43,22 @@ ClassVector mixOf(const QVector<ClassVector> &profiles, const QVector<double> &x
     return mix;
 }
 
-bool anyOccurs(const QStringList &words, const QString &text)
+// The words of one list, each with its search table made once per call.
+using WordMatchers = std::vector<QStringMatcher>;
+
+WordMatchers matchersOf(const QStringList &words)
 {
+    WordMatchers matchers;
+    matchers.reserve(words.size());
     for (const QString &word : words)
-        if (text.contains(word))
+        matchers.emplace_back(word, Qt::CaseSensitive);
+    return matchers;
+}
+
+bool anyOccurs(const WordMatchers &words, const QString &text)
+{
+    for (const QStringMatcher &word : words)
+        if (word.indexIn(text) >= 0)
             return true;
     return false;
 }
@@ -77,6 +92,19 @@ bool cheaperFirst(const SynthesisCandidate &a, const SynthesisCandidate &b)
     if (pa != pb)
         return pa < pb;
     return a.id < b.id;
+}
+
+// The candidates in the order of `before`, as pointers into the list.
+template<class Before>
+QVector<const SynthesisCandidate *> byOrder(const QVector<SynthesisCandidate> &candidates, Before before)
+{
+    QVector<const SynthesisCandidate *> order;
+    order.reserve(candidates.size());
+    for (const SynthesisCandidate &candidate : candidates)
+        order.append(&candidate);
+    std::sort(order.begin(), order.end(),
+              [&](const SynthesisCandidate *a, const SynthesisCandidate *b) { return before(*a, *b); });
+    return order;
 }
 
 } // namespace
@@ -177,17 +205,18 @@ FormulaValues FormulaSynthesis::solveForTarget(const Odosets &target, const QLis
         return result;
 
     // Requested words and their factors.
-    const QStringList descriptorWords = splitWords(constraints.descriptors);
-    const QStringList noteWords[3] = { splitWords(constraints.topNotes),
-                                       splitWords(constraints.heartNotes),
-                                       splitWords(constraints.baseNotes) };
-    const QStringList toneWords = splitWords(constraints.tone);
-    const bool hasNotes = !noteWords[0].isEmpty() || !noteWords[1].isEmpty() || !noteWords[2].isEmpty();
+    const WordMatchers descriptorWords = matchersOf(splitWords(constraints.descriptors));
+    const WordMatchers noteWords[3] = { matchersOf(splitWords(constraints.topNotes)),
+                                        matchersOf(splitWords(constraints.heartNotes)),
+                                        matchersOf(splitWords(constraints.baseNotes)) };
+    const WordMatchers toneWords = matchersOf(splitWords(constraints.tone));
+    const bool hasNotes = !noteWords[0].empty() || !noteWords[1].empty() || !noteWords[2].empty();
     const double bias = constraints.noteBias;
     const double own = bias > 1 ? bias : 1;
     const double other = bias > 1 ? 1 + (bias - 1) / 2 : 1;
     // With both factors 1 the words change nothing, so the texts are not read.
-    const bool useWords = own != 1 && (hasNotes || !descriptorWords.isEmpty());
+    const bool useWords = own != 1 && (hasNotes || !descriptorWords.empty());
+    QString text; // one buffer for every material's text
 
     // Candidates.
     QVector<SynthesisCandidate> candidates;
@@ -210,9 +239,13 @@ FormulaValues FormulaSynthesis::solveForTarget(const Odosets &target, const QLis
             score *= std::max(0.05, 1 + 0.5 * constraints.longevityBias * s);
         }
         if (useWords) {
-            const QString text = (material.Name.value() + QLatin1Char(' ') + material.Synonyms.value()
-                                  + QLatin1Char(' ') + material.OdourDescription.value())
-                                     .toLower();
+            text.resize(0);
+            text.append(material.Name.value())
+                .append(QLatin1Char(' '))
+                .append(material.Synonyms.value())
+                .append(QLatin1Char(' '))
+                .append(material.OdourDescription.value());
+            text = std::move(text).toLower();
             if (hasNotes) {
                 const int tier = noteTier(life);
                 if (anyOccurs(noteWords[tier], text))
@@ -242,14 +275,13 @@ FormulaValues FormulaSynthesis::solveForTarget(const Odosets &target, const QLis
         return result;
 
     // Ranking and selection.
-    QVector<SynthesisCandidate> ranked = candidates;
-    std::sort(ranked.begin(), ranked.end(), higherScoreFirst);
+    QVector<const SynthesisCandidate *> ranked = byOrder(candidates, higherScoreFirst);
     const int limit = constraints.maxMaterials < 1 ? 30 : constraints.maxMaterials;
     QVector<SynthesisCandidate> chosen;
-    for (const SynthesisCandidate &candidate : ranked) {
-        if (chosen.size() >= limit || !(candidate.score > minScore))
+    for (const SynthesisCandidate *candidate : ranked) {
+        if (chosen.size() >= limit || !(candidate->score > minScore))
             break;
-        chosen.append(candidate);
+        chosen.append(*candidate);
     }
     if (chosen.isEmpty())
         return result;
@@ -262,11 +294,11 @@ FormulaValues FormulaSynthesis::solveForTarget(const Odosets &target, const QLis
         if (tierCount[tier] != 0)
             continue;
         const SynthesisCandidate *found = nullptr;
-        for (const SynthesisCandidate &candidate : ranked) {
-            if (!(candidate.score > minScore))
+        for (const SynthesisCandidate *candidate : ranked) {
+            if (!(candidate->score > minScore))
                 break;
-            if (noteTier(candidate.life) == tier) {
-                found = &candidate;
+            if (noteTier(candidate->life) == tier) {
+                found = candidate;
                 break;
             }
         }
@@ -339,19 +371,18 @@ FormulaValues FormulaSynthesis::solveForTarget(const Odosets &target, const QLis
         for (int k = 0; k < n; ++k)
             cost += x[k] / 100 * chosen[k].price;
         if (cost > constraints.maxBudget + 1e-9) {
-            QVector<SynthesisCandidate> cheapest = candidates;
-            std::sort(cheapest.begin(), cheapest.end(), cheaperFirst);
+            const QVector<const SynthesisCandidate *> cheapest = byOrder(candidates, cheaperFirst);
             QVector<SynthesisCandidate> taken;
             QVector<double> amounts;
             double rest = 100;
-            for (const SynthesisCandidate &candidate : cheapest) {
+            for (const SynthesisCandidate *candidate : cheapest) {
                 if (taken.size() >= limit || !(rest > 1e-9))
                     break;
-                const double a = std::min(rest, candidate.cap);
+                const double a = std::min(rest, candidate->cap);
                 if (!(a > 0))
                     continue;
-                const double amount = std::max(candidate.floor, a);
-                taken.append(candidate);
+                const double amount = std::max(candidate->floor, a);
+                taken.append(*candidate);
                 amounts.append(amount);
                 rest -= amount;
             }

@@ -363,7 +363,8 @@ private slots:
         QCOMPARE(god.itemFor(noGuidA), god.itemFor(noGuidB));
         QVERIFY(god.itemFor(makeTestMaterial(6, "Rose two")) != god.itemFor(rose));
         QCOMPARE(god.count(), 3);
-        QCOMPARE(god.find(rose)->material.Id.value(), qint64(1));
+        QCOMPARE(god.find(rose)->material().Id.value(), qint64(1));
+        QCOMPARE(god.find(rose)->material().Name.value(), QString("Rose"));
     }
 
     void theDebugFormWritesTheFiveNumbers()
