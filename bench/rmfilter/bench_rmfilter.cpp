@@ -3,6 +3,7 @@
 // filter, over a plain list and over the list model (which also writes the
 // row marks), at 1, 2, 4 and 8 ranges.
 
+#include "BenchSupport.h"
 #include "MaterialsModel.h"
 #include "RMFilter.h"
 
@@ -20,29 +21,12 @@ namespace {
 
 const int materialCount = 20000;
 
-// Odour words: a few common ones and many rarer ones, so that two search
-// words together match about one material in a hundred, as in a real
-// catalogue.
-const QStringList &vocabulary()
-{
-    static const QStringList words = [] {
-        QStringList list = { "rose",      "woody",  "amber",   "fresh",    "citrus", "green",
-                             "powdery",   "musky",  "floral",  "spicy",    "sweet",  "balsamic",
-                             "herbal",    "fruity", "earthy",  "leathery", "smoky",  "animal",
-                             "aldehydic", "waxy",   "honeyed", "resinous", "marine", "mossy" };
-        for (int i = list.size(); i < 1000; ++i)
-            list << QStringLiteral("note%1").arg(i);
-        return list;
-    }();
-    return words;
-}
-
+// Texts from the shared odour words: a few common ones and many rarer ones,
+// so that two search words together match about one material in a hundred,
+// as in a real catalogue.
 QString sentence(QRandomGenerator &random, int words)
 {
-    QStringList parts;
-    for (int i = 0; i < words; ++i)
-        parts << vocabulary().at(random.bounded(vocabulary().size()));
-    return parts.join(QLatin1Char(' '));
+    return odourSentence(random, words);
 }
 
 // A database of the size of a full catalogue, with texts of realistic length.

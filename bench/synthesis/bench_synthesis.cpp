@@ -8,6 +8,7 @@
 // fallback. RuleBasedSynthesis: descriptions of 50 and 1000 words, and a
 // quantify whose picks are nearly all unplaceable.
 
+#include "BenchSupport.h"
 #include "BrelvikConfig.h"
 #include "FileGod.h"
 #include "FormulaSynthesis.h"
@@ -26,32 +27,10 @@
 
 namespace {
 
-// A few common odour words and many rarer ones.
-const QStringList &vocabulary()
-{
-    static const QStringList words = [] {
-        QStringList list = { "rose",     "woody",    "amber",    "fresh",   "citrus",  "green",   "powdery",
-                             "musky",    "floral",   "spicy",    "sweet",   "balsamic", "herbal", "fruity",
-                             "earthy",   "leathery", "smoky",    "animal",  "aldehydic", "waxy",  "honeyed",
-                             "resinous", "marine",   "mossy",    "jasmine", "vanilla", "lemon",   "orange",
-                             "lavender", "cedar",    "sandal",   "vetiver", "patchouli", "iris", "violet",
-                             "peach",    "apple",    "mint",     "pepper",  "clove" };
-        for (int i = list.size(); i < 1000; ++i)
-            list << QStringLiteral("note%1").arg(i);
-        return list;
-    }();
-    return words;
-}
-
+// Half the words from the common ones, as odour descriptions go.
 QString sentence(QRandomGenerator &random, int words)
 {
-    QStringList parts;
-    for (int i = 0; i < words; ++i) {
-        // Half the words from the 40 common ones.
-        const int range = random.bounded(2) == 0 ? 40 : vocabulary().size();
-        parts << vocabulary().at(random.bounded(range));
-    }
-    return parts.join(QLatin1Char(' '));
+    return odourSentence(random, words, 24);
 }
 
 RawMaterial generated(QRandomGenerator &random, int i)
@@ -113,6 +92,19 @@ void BM_ReadFields(benchmark::State &state)
     }
 }
 
+// The timed loop of an engine; "materials" counts the result's entries.
+void solveRepeatedly(benchmark::State &state, IFormulaSynthesis &engine, const QList<RawMaterial> &list,
+                     const IFormulaSynthesis::Constraints &c)
+{
+    int count = 0;
+    for (auto _ : state) {
+        const FormulaValues result = engine.solveForTarget(target(), list, c);
+        count = result.count();
+        benchmark::DoNotOptimize(count);
+    }
+    state.counters["materials"] = count;
+}
+
 enum Mode { Plain, Words, OverBudget };
 
 void BM_FormulaSynthesis(benchmark::State &state)
@@ -132,13 +124,7 @@ void BM_FormulaSynthesis(benchmark::State &state)
     if (mode == OverBudget)
         c.maxBudget = 1;
     FormulaSynthesis engine;
-    int count = 0;
-    for (auto _ : state) {
-        const FormulaValues result = engine.solveForTarget(target(), list, c);
-        count = result.count();
-        benchmark::DoNotOptimize(count);
-    }
-    state.counters["materials"] = count;
+    solveRepeatedly(state, engine, list, c);
 }
 
 void BM_RuleBasedSynthesis(benchmark::State &state)
@@ -149,13 +135,7 @@ void BM_RuleBasedSynthesis(benchmark::State &state)
     c.maxMaterials = 50;
     c.descriptors = sentence(random, int(state.range(1)));
     RuleBasedSynthesis engine;
-    int count = 0;
-    for (auto _ : state) {
-        const FormulaValues result = engine.solveForTarget(target(), list, c);
-        count = result.count();
-        benchmark::DoNotOptimize(count);
-    }
-    state.counters["materials"] = count;
+    solveRepeatedly(state, engine, list, c);
 }
 
 // The three steps of the classic engine apart.
