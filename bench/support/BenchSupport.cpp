@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QFile>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,7 +46,7 @@ double processMemoryMB(const char *key)
     return kb / 1024.0;
 }
 
-const QStringList &odourWords()
+const QStringList &odourVocabulary()
 {
     static const QStringList words = [] {
         QStringList list = { "rose",      "woody",  "amber",   "fresh",    "citrus", "green",
@@ -67,7 +68,14 @@ QString randomWords(QRandomGenerator &random, const QStringList &words, int coun
     return parts.join(QLatin1Char(' '));
 }
 
-QString odourSentence(QRandomGenerator &random, int words)
+QString odourSentence(QRandomGenerator &random, int words, int commonWords)
 {
-    return randomWords(random, odourWords(), words);
+    const QStringList &vocabulary = odourVocabulary();
+    QStringList parts;
+    for (int i = 0; i < words; ++i) {
+        const int range = commonWords > 0 && i % 2 == 0 ? std::min(commonWords, int(vocabulary.size()))
+                                                        : int(vocabulary.size());
+        parts << vocabulary.at(random.bounded(range));
+    }
+    return parts.join(QLatin1Char(' '));
 }

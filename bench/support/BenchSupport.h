@@ -18,13 +18,14 @@ void writeMaterialsFile(const QString &path, int records,
 // it cannot be read.
 double processMemoryMB(const char *key);
 
-// Odour words: a few common ones and many rarer ones, so that two search
-// words together match about one material in a hundred, as in a real
-// catalogue.
-const QStringList &odourWords();
+// Odour words for generated material texts: 24 common ones first, then
+// rarer made-up ones ("note24" .. "note999"), so that two search words
+// together match about one material in a hundred, as in a real catalogue.
+const QStringList &odourVocabulary();
 
 // `count` words drawn at random from `words`, joined by single blanks.
 QString randomWords(QRandomGenerator &random, const QStringList &words, int count);
 
-// `words` odour words drawn at random, joined by single blanks.
-QString odourSentence(QRandomGenerator &random, int words);
+// `words` words of the vocabulary, joined by blanks. With `commonWords` above
+// 0 every second word comes from the first `commonWords` entries.
+QString odourSentence(QRandomGenerator &random, int words, int commonWords = 0);

@@ -101,6 +101,11 @@ public:
     // True when guid is not 0.
     bool isValid() const;
 
+    // The shared value block. Holders of many records keep it instead of a
+    // whole record (whose field objects take some kilobytes) and make a
+    // record of it again with RawMaterial(data).
+    RawMaterialData *data() const { return d.data(); }
+
     // Solute number, percentage and diluent number of a dilution. A material
     // with neither SoluteRec nor DiluentRec set is itself at full strength:
     // {0, 100.0, 0}.
