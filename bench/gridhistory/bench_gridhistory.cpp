@@ -1,6 +1,6 @@
 #include "AtomicFile.h"
 #include "FormulaGridModel.h"
-#include "IRMService.h"
+#include "LookupMaterials.h"
 #include "ModifyColumn.h"
 #include "ServicePointers.h"
 #include "UndoStack.h"
@@ -16,56 +16,32 @@ namespace {
 
 constexpr int Entries = 200;
 
-// The materials of a large formula, found by guid; nothing else is asked.
-class Materials : public IRMService
+// The guids of the materials of a large formula.
+RawMaterial::GUID guidOf(int i)
 {
-public:
-    Materials()
-    {
-        for (int i = 0; i < Entries; ++i) {
-            RawMaterial m;
-            m.Id = i + 1;
-            m.Name = QStringLiteral("Material %1").arg(i + 1);
-            m.ArtPrice = 0.25 * (i % 17);
-            m.guid = guidOf(i);
-            byGuid.insert(m.guid, m);
-        }
-    }
-    static RawMaterial::GUID guidOf(int i) { return 0x9E3779B9u * RawMaterial::GUID(i + 1); }
+    return 0x9E3779B9u * RawMaterial::GUID(i + 1);
+}
 
+QHash<RawMaterial::GUID, RawMaterial> makeMaterials()
+{
     QHash<RawMaterial::GUID, RawMaterial> byGuid;
-    RawMaterial none;
-
-    QList<RawMaterial> loadMaterials() override { return byGuid.values(); }
-    QList<RawMaterial> visibleMaterials() override { return byGuid.values(); }
-    QList<RawMaterial> hiddenMaterials() override { return {}; }
-    QList<RawMaterial> allMaterials() override { return byGuid.values(); }
-    RawMaterial &materialById(qint64) override { return none; }
-    RawMaterial &materialByGuid(RawMaterial::GUID guid) override
-    {
-        const auto it = byGuid.find(guid);
-        return it != byGuid.end() ? it.value() : none;
+    for (int i = 0; i < Entries; ++i) {
+        RawMaterial m;
+        m.Id = i + 1;
+        m.Name = QStringLiteral("Material %1").arg(i + 1);
+        m.ArtPrice = 0.25 * (i % 17);
+        m.guid = guidOf(i);
+        byGuid.insert(guidOf(i), m);
     }
-    RawMaterial &materialByStockRef(const QString &) override { return none; }
-    RawMaterial materialBySku(const QString &) override { return RawMaterial(); }
-    RawMaterial &cacheMaterial(RawMaterial &m) override { return m; }
-    bool hasReferencePrices() override { return false; }
-    bool wasModified() override { return false; }
-    RawMaterial &materialByName(const QString &, bool) override { return none; }
-    bool saveMaterial(RawMaterial &, bool) override { return false; }
-    bool renameMaterial(int, const QString &) override { return false; }
-    bool replaceMaterial(const RawMaterial &) override { return false; }
-    bool isMarkedModified(int) override { return false; }
-    void setMarkedModified(int, bool) override { }
-    qint64 nextUserMaterialId() override { return 100000; }
-};
+    return byGuid;
+}
 
 // A wizard's result: every material of the formula with an amount.
 FormulaValues formula(int seed)
 {
     FormulaValues values;
     for (int i = 0; i < Entries; ++i)
-        values[Materials::guidOf(i)] = 0.5 + (seed + i) % 97;
+        values[guidOf(i)] = 0.5 + (seed + i) % 97;
     return values;
 }
 
@@ -87,6 +63,14 @@ void writeHistory(const QString &path, int count)
     AtomicFile::save(path, bytes);
 }
 
+// The path of a history file of `count` commands in `dir`.
+QString historyIn(const QTemporaryDir &dir, int count)
+{
+    const QString path = dir.filePath("HISTORY.DAT");
+    writeHistory(path, count);
+    return path;
+}
+
 void releaseDeleted()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -98,8 +82,7 @@ void BM_PushOntoHistory(benchmark::State &state)
 {
     const int count = int(state.range(0));
     QTemporaryDir dir;
-    const QString path = dir.filePath("HISTORY.DAT");
-    writeHistory(path, count);
+    const QString path = historyIn(dir, count);
     FormulaGridModel grid;
     grid.undoStack()->setFileName(path);
     grid.undoStack()->restore();
@@ -121,8 +104,7 @@ void BM_WriteFileOfHistorySize(benchmark::State &state)
 {
     const int count = int(state.range(0));
     QTemporaryDir dir;
-    const QString path = dir.filePath("HISTORY.DAT");
-    writeHistory(path, count);
+    const QString path = historyIn(dir, count);
     QFile file(path);
     file.open(QIODevice::ReadOnly);
     const QByteArray bytes = file.readAll();
@@ -137,8 +119,7 @@ void BM_RestoreHistory(benchmark::State &state)
 {
     const int count = int(state.range(0));
     QTemporaryDir dir;
-    const QString path = dir.filePath("HISTORY.DAT");
-    writeHistory(path, count);
+    const QString path = historyIn(dir, count);
     const QByteArray original = [&] {
         QFile file(path);
         file.open(QIODevice::ReadOnly);
@@ -165,7 +146,8 @@ BENCHMARK(BM_RestoreHistory)->Arg(1000)->Arg(10240)->Unit(benchmark::kMillisecon
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    Materials materials;
+    QHash<RawMaterial::GUID, RawMaterial> byGuid = makeMaterials();
+    LookupMaterials materials(nullptr, &byGuid);
     rmService = &materials;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

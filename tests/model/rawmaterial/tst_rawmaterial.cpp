@@ -817,6 +817,10 @@ void TestRawMaterial::orderStreamsIdentitiesZeroExtended()
     in >> back;
     QCOMPARE(in.status(), QDataStream::Ok);
     QCOMPARE(back, (RawMaterial::Order { 7u, 0xFFFFFFFFu }));
+
+    // A property variant names the type, not the plain vector.
+    QCOMPARE(QVariant::fromValue(order).typeName(), "RawMaterial::Order");
+    QVERIFY(qMetaTypeId<RawMaterial::Order>() != qMetaTypeId<QVector<RawMaterial::GUID>>());
 }
 
 void TestRawMaterial::orderRoundTripsThroughUndoHistory()
