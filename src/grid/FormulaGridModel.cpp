@@ -44,6 +44,18 @@ FormulaGridModel::FormulaGridModel(QObject *parent)
 {
     registerTypes();
 
+    // The row of a guid is looked up for every cell a command writes; the
+    // index is rebuilt after any change of the rows or of their materials.
+    connect(this, &QAbstractItemModel::rowsInserted, this, &FormulaGridModel::forgetRowIndex);
+    connect(this, &QAbstractItemModel::rowsRemoved, this, &FormulaGridModel::forgetRowIndex);
+    connect(this, &QAbstractItemModel::rowsMoved, this, &FormulaGridModel::forgetRowIndex);
+    connect(this, &QAbstractItemModel::columnsInserted, this, &FormulaGridModel::forgetRowIndex);
+    connect(this, &QAbstractItemModel::columnsRemoved, this, &FormulaGridModel::forgetRowIndex);
+    connect(this, &QAbstractItemModel::columnsMoved, this, &FormulaGridModel::forgetRowIndex);
+    connect(this, &QAbstractItemModel::layoutChanged, this, &FormulaGridModel::forgetRowIndex);
+    connect(this, &QAbstractItemModel::modelReset, this, &FormulaGridModel::forgetRowIndex);
+    connect(this, &QAbstractItemModel::dataChanged, this, &FormulaGridModel::forgetRowIndexOnMaterialChange);
+
     insertColumns(0, GridColumns);
     updateHeaders();
     appendEmptyRows();
@@ -280,11 +292,28 @@ RawMaterial::GUID FormulaGridModel::guidAt(int row) const
 
 int FormulaGridModel::rowOfGuid(RawMaterial::GUID g) const
 {
-    for (int row = 0; row < rowCount(); ++row) {
-        if (guidAt(row) == g)
-            return row;
+    if (!m_rowsIndexed) {
+        // Rows in order, so that each guid keeps its first row.
+        m_rowOfGuid.clear();
+        for (int row = 0; row < rowCount(); ++row) {
+            const RawMaterial::GUID guid = guidAt(row);
+            if (!m_rowOfGuid.contains(guid))
+                m_rowOfGuid.insert(guid, row);
+        }
+        m_rowsIndexed = true;
     }
-    return -1;
+    return m_rowOfGuid.value(g, -1);
+}
+
+void FormulaGridModel::forgetRowIndex()
+{
+    m_rowsIndexed = false;
+}
+
+void FormulaGridModel::forgetRowIndexOnMaterialChange(const QModelIndex &topLeft, const QModelIndex &bottomRight)
+{
+    if (topLeft.column() <= PriceColumn && bottomRight.column() >= PriceColumn)
+        m_rowsIndexed = false;
 }
 
 double FormulaGridModel::quantity(const RawMaterial &m, int c) const

@@ -5,6 +5,7 @@
 #include "Formular.h"
 #include "RawMaterial.h"
 
+#include <QHash>
 #include <QList>
 #include <QStandardItemModel>
 #include <QString>
@@ -151,6 +152,8 @@ public slots:
 
 private slots:
     void setSaved();
+    void forgetRowIndex();
+    void forgetRowIndexOnMaterialChange(const QModelIndex &topLeft, const QModelIndex &bottomRight);
     void onLoadedUndoHistory();
     void onWeightUnitsChanged();
 
@@ -173,4 +176,7 @@ private:
     QString m_weightUnit;
     QVector<Formular> m_columnFormulars;
     bool m_stockCodesVisible = true;
+    // First row of each guid, built on demand (see rowOfGuid).
+    mutable QHash<RawMaterial::GUID, int> m_rowOfGuid;
+    mutable bool m_rowsIndexed = false;
 };

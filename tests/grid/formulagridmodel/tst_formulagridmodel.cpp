@@ -401,6 +401,38 @@ private slots:
         QVERIFY(grid.columnValues(4).isEmpty());
     }
 
+    void rowOfGuidFollowsEveryChangeOfTheRows()
+    {
+        FormulaGridModel grid;
+        grid.addMaterial(RoseGuid);
+        grid.addMaterial(SandalGuid);
+        QCOMPARE(grid.rowOfGuid(RoseGuid), 50);
+        QCOMPARE(grid.rowOfGuid(0), 0);
+
+        grid.sort(FormulaGridModel::NameColumn, Qt::DescendingOrder);
+        QCOMPARE(grid.rowOfGuid(SandalGuid), 0);
+        QCOMPARE(grid.rowOfGuid(RoseGuid), 1);
+        QCOMPARE(grid.rowOfGuid(0), 2);
+
+        RawMaterial vetiver = m_store.byGuid.value(SandalGuid).clone();
+        vetiver.guid = UnknownGuid;
+        grid.insertRow(0, grid.makeRow(vetiver, 1, 2.0));
+        QCOMPARE(grid.rowOfGuid(UnknownGuid), 0);
+        QCOMPARE(grid.rowOfGuid(SandalGuid), 1);
+        grid.removeRow(0);
+        QCOMPARE(grid.rowOfGuid(UnknownGuid), -1);
+        QCOMPARE(grid.rowOfGuid(SandalGuid), 0);
+
+        // A row given another material: the first row of a guid wins.
+        grid.item(0, 0)->setData(QVariant::fromValue(m_store.byGuid.value(RoseGuid)), Qt::UserRole);
+        QCOMPARE(grid.rowOfGuid(RoseGuid), 0);
+        QCOMPARE(grid.rowOfGuid(SandalGuid), -1);
+
+        grid.removeRows(0, grid.rowCount());
+        QCOMPARE(grid.rowOfGuid(RoseGuid), -1);
+        QCOMPARE(grid.rowOfGuid(0), -1);
+    }
+
     void removeEmptyRows()
     {
         FormulaGridModel grid;
