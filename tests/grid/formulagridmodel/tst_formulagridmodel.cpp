@@ -2,6 +2,7 @@
 #include "Factory.h"
 #include "FormulaGridModel.h"
 #include "LogCapture.h"
+#include "ModelTexts.h"
 #include "ServicePointers.h"
 #include "Singleton.h"
 #include "TestEnvironment.h"
@@ -21,16 +22,6 @@ constexpr RawMaterial::GUID UnknownGuid = 4242u;
 Value *globalValue(const QString &name)
 {
     return (*Singleton<ValueRepository>::instance())[name];
-}
-
-// The texts of every cell, row by row, for "nothing changed" checks.
-QStringList cellTexts(const FormulaGridModel &grid)
-{
-    QStringList texts;
-    for (int row = 0; row < grid.rowCount(); ++row)
-        for (int column = 0; column < grid.columnCount(); ++column)
-            texts << grid.index(row, column).data().toString();
-    return texts;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "FakeMaterialsStore.h"
 #include "FormulaGridModel.h"
 #include "LogCapture.h"
+#include "ModelTexts.h"
 #include "ModifyColumn.h"
 #include "NewLines.h"
 #include "ServicePointers.h"
@@ -26,15 +27,6 @@ FormulaValues amounts(std::initializer_list<std::pair<FormulaValues::Key, double
     for (const auto &pair : pairs)
         values[pair.first] = pair.second;
     return values;
-}
-
-QStringList cellTexts(const FormulaGridModel &grid)
-{
-    QStringList texts;
-    for (int row = 0; row < grid.rowCount(); ++row)
-        for (int column = 0; column < grid.columnCount(); ++column)
-            texts << grid.index(row, column).data().toString();
-    return texts;
 }
 
 QByteArray readFile(const QString &path)

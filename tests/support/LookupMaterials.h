@@ -5,7 +5,7 @@
 
 #include <QHash>
 
-// A materials store over tables the benchmark fills: look-ups by Id and by
+// A materials store over tables a test or benchmark fills: look-ups by Id and by
 // guid answer from them (an absent table finds nothing); every other
 // operation answers nothing.
 class LookupMaterials : public IRMService
