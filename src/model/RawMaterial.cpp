@@ -1,5 +1,7 @@
 #include "RawMaterial.h"
 
+#include "WideIdentities.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDataStream>
@@ -284,6 +286,16 @@ namespace {
 // Variants and queued connections may carry records before any code asks.
 const bool metaTypesRegistered = (RawMaterial::registerMetaTypes(), true);
 } // namespace
+
+QDataStream &operator<<(QDataStream &stream, const RawMaterial::Order &order)
+{
+    return writeWideIdentities(stream, order);
+}
+
+QDataStream &operator>>(QDataStream &stream, RawMaterial::Order &order)
+{
+    return readWideIdentities(stream, order);
+}
 
 bool operator==(const RawMaterial &a, const RawMaterial &b)
 {

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 
+class QDataStream;
 class QStandardItemModel;
 
 #include "Property.h"
@@ -43,8 +44,19 @@ class RawMaterial : public PropertiesOwner
 public:
     // 32-bit identity of a material; 0 means no identity yet.
     using GUID = RawMaterialGuid;
-    // Row order of a formula grid: one identity per row.
-    using Order = QVector<GUID>;
+    // Row order of a formula grid: one identity per row, 0 for a row without
+    // a material. A type of its own, so that it streams in the history's form
+    // (see operator<< below) and variants name it "RawMaterial::Order".
+    class Order : public QVector<GUID>
+    {
+    public:
+        using QVector<GUID>::QVector;
+        Order() = default;
+        Order(const QVector<GUID> &other)
+            : QVector<GUID>(other)
+        {
+        }
+    };
 
     // The parts of a dilution, as solution() answers them.
     struct Solution
@@ -212,5 +224,11 @@ uint qHash(const RawMaterial &material, uint seed = 0);
 // byte string, except that every byte counts as a signed 8-bit value.
 quint32 elfHash(const char *bytes);
 
+// A row order as the undo history stores it: a 32-bit count, then every
+// identity zero-extended to 64 bits; the reader keeps the low 32 bits of each.
+QDataStream &operator<<(QDataStream &stream, const RawMaterial::Order &order);
+QDataStream &operator>>(QDataStream &stream, RawMaterial::Order &order);
+
 Q_DECLARE_TYPEINFO(RawMaterial, Q_COMPLEX_TYPE);
 Q_DECLARE_METATYPE(RawMaterial)
+Q_DECLARE_METATYPE(RawMaterial::Order)
