@@ -12,7 +12,7 @@ namespace {
 
 QTemporaryDir *scratchDir = nullptr;
 
-void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
+void quiet(QtMsgType, const QMessageLogContext &, const QString &) { }
 
 } // namespace
 

@@ -5,12 +5,13 @@
 
 void writeSeeds(const QString &dir)
 {
-    Fuzz::addSeed(dir, QStringLiteral("catalog"),
-                  CsvFile::format({ { "Reference", "Name", "Description", "Price", "Image" },
-                                    { "3RM00012", "Rose oxide", "green, metallic", "12.5", "r.png" } }));
+    Fuzz::addSeed(
+        dir, QStringLiteral("catalog"),
+        CsvFile::format({ { "Reference", "Name", "Description", "Price", "Image" },
+                          { "3RM00012", "Rose oxide", "green, metallic", "12.5", "r.png" } }));
     Fuzz::addSeed(dir, QStringLiteral("materials"),
-                  CsvFile::format({ { "id", "Reference", "Synonym", "Class2", "Class_0", "Perfume_0",
-                                      "Flavour_0" },
+                  CsvFile::format({ { "id", "Reference", "Synonym", "Class2", "Class_0",
+                                      "Perfume_0", "Flavour_0" },
                                     { "12", "3RM00012", "Rose oxide", "FA", "A=10", "5", "0" } }));
 }
 

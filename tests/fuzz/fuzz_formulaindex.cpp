@@ -24,7 +24,8 @@ void writeSeeds(const QString &dir)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QString index = Fuzz::writeScratch(QStringLiteral("USR1FORM.DAT"), Fuzz::bytes(data, size));
+    const QString index
+        = Fuzz::writeScratch(QStringLiteral("USR1FORM.DAT"), Fuzz::bytes(data, size));
     KVFileFormulasService store(Fuzz::scratch() + QStringLiteral("/Formulas"), index);
     const QList<Formular> entries = store.formulas();
     for (const Formular &entry : entries)

@@ -39,7 +39,8 @@ void writeSeeds(const QString &dir)
         { "formulaMemo", "from the account" },
         { "formulaData",
           QJsonObject { { "items",
-                          QJsonArray { QJsonObject { { "sku", "R-1" }, { "name", "Rose" }, { "qtn", 4.5 } } } } } }
+                          QJsonArray { QJsonObject {
+                              { "sku", "R-1" }, { "name", "Rose" }, { "qtn", 4.5 } } } } } }
     };
     Fuzz::addSeed(dir, QStringLiteral("online"), QJsonDocument(online).toJson());
 }

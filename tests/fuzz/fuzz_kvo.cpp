@@ -15,9 +15,9 @@ struct Stores
     KVFileFormulasService formulas;
 
     explicit Stores(const QString &folder)
-        : materials(folder + QStringLiteral("/ModifiedMaterials.ini"), folder + QStringLiteral("/USR1.DAT"),
-                    QStringLiteral("Backups"), QStringLiteral("BACKUP.DAT"),
-                    QStringLiteral("UpdateOptions.ini"))
+        : materials(folder + QStringLiteral("/ModifiedMaterials.ini"),
+                    folder + QStringLiteral("/USR1.DAT"), QStringLiteral("Backups"),
+                    QStringLiteral("BACKUP.DAT"), QStringLiteral("UpdateOptions.ini"))
         , formulas(folder + QStringLiteral("/Formulas"), folder + QStringLiteral("/USR1FORM.DAT"))
     {
         QDir().mkpath(folder + QStringLiteral("/Formulas"));

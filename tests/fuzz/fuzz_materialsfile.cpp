@@ -7,9 +7,10 @@ namespace {
 
 KVFileRMService *store(const QString &folder)
 {
-    auto *s = new KVFileRMService(folder + QStringLiteral("/ModifiedMaterials.ini"),
-                                  folder + QStringLiteral("/USR1.DAT"), QStringLiteral("Backups"),
-                                  QStringLiteral("BACKUP.DAT"), QStringLiteral("UpdateOptions.ini"));
+    auto *s
+        = new KVFileRMService(folder + QStringLiteral("/ModifiedMaterials.ini"),
+                              folder + QStringLiteral("/USR1.DAT"), QStringLiteral("Backups"),
+                              QStringLiteral("BACKUP.DAT"), QStringLiteral("UpdateOptions.ini"));
     s->setFile(folder + QStringLiteral("/USR1.DAT"));
     return s;
 }
@@ -33,7 +34,8 @@ void writeSeeds(const QString &dir)
         s->saveMaterial(m, i % 2 == 0);
     }
     delete s;
-    Fuzz::addSeed(dir, QStringLiteral("four"), Fuzz::readFile(folder + QStringLiteral("/USR1.DAT")));
+    Fuzz::addSeed(dir, QStringLiteral("four"),
+                  Fuzz::readFile(folder + QStringLiteral("/USR1.DAT")));
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

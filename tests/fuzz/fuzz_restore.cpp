@@ -16,9 +16,10 @@ const QString root()
 KVFileRMService *store()
 {
     const QString db = root() + QStringLiteral("/User/Default");
-    auto *s = new KVFileRMService(db + QStringLiteral("/ModifiedMaterials.ini"), db + QStringLiteral("/USR1.DAT"),
-                                  root() + QStringLiteral("/Backups/"), db + QStringLiteral("/BACKUP.DAT"),
-                                  db + QStringLiteral("/UpdateOptions.ini"));
+    auto *s = new KVFileRMService(
+        db + QStringLiteral("/ModifiedMaterials.ini"), db + QStringLiteral("/USR1.DAT"),
+        root() + QStringLiteral("/Backups/"), db + QStringLiteral("/BACKUP.DAT"),
+        db + QStringLiteral("/UpdateOptions.ini"));
     s->setDirectory(root() + QLatin1Char('/'));
     s->setFile(db + QStringLiteral("/USR1.DAT"));
     s->setBackupsDir(root() + QStringLiteral("/Backups/"));

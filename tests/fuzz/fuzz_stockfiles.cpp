@@ -11,7 +11,8 @@ namespace {
 
 KVFileDatabase database()
 {
-    return KVFileDatabase(QString(), Fuzz::scratch() + QStringLiteral("/Stock"), QString(), QString());
+    return KVFileDatabase(QString(), Fuzz::scratch() + QStringLiteral("/Stock"), QString(),
+                          QString());
 }
 
 } // namespace
@@ -32,8 +33,7 @@ void writeSeeds(const QString &dir)
     Fuzz::addSeed(dir, QStringLiteral("both"),
                   Fuzz::join(Fuzz::readFile(stock + QStringLiteral("STK7.KVS")),
                              Fuzz::readFile(stock + QStringLiteral("InOut7.KVS"))));
-    Fuzz::addSeed(dir, QStringLiteral("older"),
-                  Fuzz::readFile(stock + QStringLiteral("STK7.KVS")));
+    Fuzz::addSeed(dir, QStringLiteral("older"), Fuzz::readFile(stock + QStringLiteral("STK7.KVS")));
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

@@ -1,13 +1,14 @@
 // The stock-formulas log, read, marked and written again.
-#include "FuzzSupport.h"
 #include "FormulaData.h"
+#include "FuzzSupport.h"
 #include "KVFileDatabase.h"
 
 namespace {
 
 KVFileDatabase database()
 {
-    return KVFileDatabase(QString(), Fuzz::scratch() + QStringLiteral("/Stock"), QString(), QString());
+    return KVFileDatabase(QString(), Fuzz::scratch() + QStringLiteral("/Stock"), QString(),
+                          QString());
 }
 
 } // namespace
@@ -20,10 +21,10 @@ void writeSeeds(const QString &dir)
     RawMaterial rose;
     rose.Id = 12;
     const QDateTime when(QDate(2024, 2, 1), QTime(10, 0));
-    db.addStockFormula(StockFormula(QStringLiteral("AMBER1"), { MaterialPair(rose, 10) }, when, false,
-                                    false, QDateTime(), QString(), 0));
-    db.addStockFormula(StockFormula(QStringLiteral("AMBER2"), { MaterialPair(rose, 5) }, when, false,
-                                    false, QDateTime(), QString(), 0));
+    db.addStockFormula(StockFormula(QStringLiteral("AMBER1"), { MaterialPair(rose, 10) }, when,
+                                    false, false, QDateTime(), QString(), 0));
+    db.addStockFormula(StockFormula(QStringLiteral("AMBER2"), { MaterialPair(rose, 5) }, when,
+                                    false, false, QDateTime(), QString(), 0));
     QList<StockFormula> formulas = db.readStockFormulas();
     if (formulas.size() == 2) {
         db.markStockFormulaDeducted(formulas[0]);

@@ -20,11 +20,14 @@ class SetAmount : public UndoCommand
 public:
     SetAmount() = default;
     SetAmount(const SetAmount &other)
-        : UndoCommand(other), id(other.id), amount(other.amount), column(other.column)
+        : UndoCommand(other)
+        , id(other.id)
+        , amount(other.amount)
+        , column(other.column)
     {
     }
-    void redo() override {}
-    void undo() override {}
+    void redo() override { }
+    void undo() override { }
     quint32 id = 0;
     double amount = 0;
     QString column;
@@ -41,12 +44,15 @@ class Reorder : public UndoCommand
 public:
     Reorder() = default;
     Reorder(const Reorder &other)
-        : UndoCommand(other), oldOrder(other.oldOrder), newOrder(other.newOrder),
-          names(other.names), ascending(other.ascending)
+        : UndoCommand(other)
+        , oldOrder(other.oldOrder)
+        , newOrder(other.newOrder)
+        , names(other.names)
+        , ascending(other.ascending)
     {
     }
-    void redo() override {}
-    void undo() override {}
+    void redo() override { }
+    void undo() override { }
     QList<quint32> oldOrder;
     QVector<quint32> newOrder;
     QStringList names;

@@ -5,10 +5,12 @@
 void writeSeeds(const QString &dir)
 {
     const QString path = Fuzz::scratch() + QStringLiteral("/seed.zip");
-    if (ZipArchive::write(path, { { QStringLiteral("USR1.DAT"), QByteArray(2 * 5120, 'a') },
-                                  { QStringLiteral("USR1LOOP.DAT"), QByteArray("2") } }))
+    if (ZipArchive::write(path,
+                          { { QStringLiteral("USR1.DAT"), QByteArray(2 * 5120, 'a') },
+                            { QStringLiteral("USR1LOOP.DAT"), QByteArray("2") } }))
         Fuzz::addSeed(dir, QStringLiteral("backup"), Fuzz::readFile(path));
-    if (ZipArchive::write(path, { { QStringLiteral("formula.json"), QByteArray("{\"Name\": \"X\"}") } }))
+    if (ZipArchive::write(path,
+                          { { QStringLiteral("formula.json"), QByteArray("{\"Name\": \"X\"}") } }))
         Fuzz::addSeed(dir, QStringLiteral("kvo"), Fuzz::readFile(path));
 }
 

@@ -397,7 +397,8 @@ void TestFormulaArchive::refused()
 void TestFormulaArchive::longestFormulaIsRead()
 {
     Fixture f;
-    QJsonObject object = propertiesToJson(Formula(QStringLiteral("X"), QStringLiteral("X0001")).properties());
+    QJsonObject object
+        = propertiesToJson(Formula(QStringLiteral("X"), QStringLiteral("X0001")).properties());
     QJsonArray lines;
     for (int i = 0; i < maxFormulaLines; ++i)
         lines.append(QJsonObject { { "Q", i } });
@@ -413,7 +414,8 @@ void TestFormulaArchive::onlineFormulaOfTooManyLinesIsRefused()
     Fixture f;
     QJsonArray items;
     for (int i = 0; i < maxFormulaLines + 1; ++i)
-        items.append(QJsonObject { { "sku", QString("SKU%1").arg(i) }, { "name", "New" }, { "qtn", 1 } });
+        items.append(
+            QJsonObject { { "sku", QString("SKU%1").arg(i) }, { "name", "New" }, { "qtn", 1 } });
     const QJsonObject online { { "formulaId", "ONL00001" },
                                { "formulaName", "ONLINE" },
                                { "formulaData", QJsonObject { { "items", items } } } };

@@ -579,7 +579,8 @@ void TestFormulasService::formulaFileOfTooManyLinesIsRefused()
         m_store->formulaData(QStringLiteral("LONG0001"));
         QFAIL("no error raised");
     } catch (const std::runtime_error &error) {
-        QVERIFY2(QString::fromStdString(error.what()).contains("more than 650 lines"), error.what());
+        QVERIFY2(QString::fromStdString(error.what()).contains("more than 650 lines"),
+                 error.what());
     }
     Formular entry;
     entry.Code = QStringLiteral("LONG0001");

@@ -8,8 +8,6 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-
-#include <functional>
 #include <QtTest>
 
 class TestKVFileDatabase : public QObject
@@ -38,23 +36,6 @@ class TestKVFileDatabase : public QObject
     {
         QFile f(file);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-
-    // The warnings (log lines echo as warnings) made while `work` runs.
-    static QStringList warningsDuring(const std::function<void()> &work)
-    {
-        static QStringList *collected = nullptr;
-        QStringList warnings;
-        collected = &warnings;
-        const QtMessageHandler previous = qInstallMessageHandler(
-            [](QtMsgType type, const QMessageLogContext &, const QString &message) {
-                if (type == QtWarningMsg && collected)
-                    collected->append(message);
-            });
-        work();
-        qInstallMessageHandler(previous);
-        collected = nullptr;
-        return warnings;
     }
 
     static QStringList abbreviations()
@@ -189,7 +170,7 @@ private slots:
         const QByteArray before = readFile(path("units.ini"));
         KVFileDatabase db = database();
         const QStringList warnings
-            = warningsDuring([&] { QVERIFY(db.readMeasureUnits(units())); });
+            = TestEnvironment::warningsDuring([&] { QVERIFY(db.readMeasureUnits(units())); });
         QCOMPARE(warnings.filter("coefficient is unusable").size(), 1);
         QCOMPARE(abbreviations(), QStringList({"g", "lb"}));
         // "kg" is no unit of the table now: it converts like one gram, so no
@@ -329,11 +310,13 @@ private slots:
         Odosets weights;
         weights['A'] = 20;
 
-        QStringList warnings = warningsDuring([&] { QVERIFY(!db.saveGodDefinition(name, weights)); });
+        QStringList warnings = TestEnvironment::warningsDuring(
+            [&] { QVERIFY(!db.saveGodDefinition(name, weights)); });
         QCOMPARE(warnings.filter("refused definition name").size(), 1);
         QCOMPARE(readFile(path("godwizard.ini")), content);
 
-        warnings = warningsDuring([&] { QVERIFY(!db.removeGodDefinition(name)); });
+        warnings
+            = TestEnvironment::warningsDuring([&] { QVERIFY(!db.removeGodDefinition(name)); });
         QCOMPARE(warnings.filter("refused definition name").size(), 1);
         QCOMPARE(readFile(path("godwizard.ini")), content);
 

@@ -250,7 +250,8 @@ private slots:
         // A folder where the backups file must go: the archive is written, its
         // record cannot be.
         QVERIFY(QDir().mkpath(backupsIni()));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("the backups file could not be written"));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("the backups file could not be written"));
         QVERIFY(!m_store->zipBackup());
         QVERIFY(m_store->listBackups().isEmpty());
     }
