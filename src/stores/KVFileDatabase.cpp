@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -572,19 +573,20 @@ QList<StockFormula> KVFileDatabase::readStockFormulas()
         return m_stockFormulas;
     }
     const QStringList lines = readText(file).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    // One record per material, however many lines name it: a material the
+    // The formulas look their materials up when they are first asked for.
+    // One record per material, however many formulas name it: a material the
     // look-up does not know is one placeholder of that Id.
-    QHash<qint64, RawMaterial> materials;
-    const StockFormula::MaterialLookup lookup = [this, &materials](qint64 id) {
-        auto it = materials.find(id);
-        if (it == materials.end()) {
-            RawMaterial material = m_materialLookup ? m_materialLookup(id) : RawMaterial();
+    const auto materials = std::make_shared<QHash<qint64, RawMaterial>>();
+    const StockFormula::MaterialLookup lookup = [materials, find = m_materialLookup](qint64 id) {
+        auto it = materials->find(id);
+        if (it == materials->end()) {
+            RawMaterial material = find ? find(id) : RawMaterial();
             if (!material.isValid() && qint64(material.Id) != id) {
                 RawMaterial placeholder;
                 placeholder.Id = id;
                 material = placeholder;
             }
-            it = materials.insert(id, material);
+            it = materials->insert(id, material);
         }
         return it.value();
     };

@@ -342,6 +342,46 @@ private slots:
         QCOMPARE(qint64(formulas.at(1).materials().at(0).material.Id), qint64(701));
     }
 
+    void stockFormulasLookTheirMaterialsUpWhenAsked()
+    {
+        // 400 formulas naming the same three materials.
+        QByteArray log;
+        for (int n = 0; n < 400; ++n)
+            log += "\"F" + QByteArray::number(n)
+                + " (3.0000) 01/Feb/24@ 10:00:00#00000= 3#00012=1.0000#00013=1.0000#00777=1.0000\"\n";
+        writeAll(m_stock + "/STOCKUSE.DAT", log);
+        KVFileDatabase db = database();
+        int lookups = 0;
+        db.setMaterialLookup([&lookups](qint64 id) {
+            ++lookups;
+            RawMaterial m;
+            if (id != 777) {
+                m.Id = id;
+                m.Name = QString("KNOWN %1").arg(id);
+                m.calculateGuid();
+            }
+            return m;
+        });
+        QList<StockFormula> formulas = db.readStockFormulas();
+        QCOMPARE(formulas.size(), 400);
+        // Marking one rewrites the log without building any material.
+        QVERIFY(db.markStockFormulaDeducted(formulas[0]));
+        QCOMPARE(lookups, 0);
+        const QList<QByteArray> lines = readAll(m_stock + "/STOCKUSE.DAT").split('\n');
+        QVERIFY(lines.at(0).startsWith("&&\"F0 (3.0000) 01/Feb/24@ 10:00:00#00000= 3#00012=1.0000"
+                                       "#00013=1.0000#00777=1.0000\" && Stock Deducted "));
+        QCOMPARE(lines.at(399), log.split('\n').at(399));
+
+        for (const StockFormula &formula : formulas)
+            QCOMPARE(formula.materials().size(), 3);
+        QCOMPARE(lookups, 3); // once a material, for all the formulas
+        const QList<MaterialPair> materials = formulas.at(5).materials();
+        QCOMPARE(QString(materials.at(1).material.Name), QString("KNOWN 13"));
+        QCOMPARE(qint64(materials.at(2).material.Id), qint64(777));
+        QVERIFY(formulas.at(5).containsMaterial(materials.at(0).material));
+        QCOMPARE(formulas.at(5).materialsTotal(), 3.0);
+    }
+
     void fieldSplitter_data()
     {
         QTest::addColumn<QString>("text");
