@@ -55,6 +55,7 @@ run_fuzzer() {
     rm -rf "$runs"
     mkdir -p "$runs/corpus"
     if BRELVIK_FUZZ_SEEDS="$runs/corpus" QT_QPA_PLATFORM=offscreen TZ=UTC \
+        LSAN_OPTIONS="suppressions=$ROOT/tests/fuzz/lsan.supp" \
         "$FUZZ_BUILD_DIR/$name" -max_total_time="$FUZZ_SECONDS" -timeout=25 -rss_limit_mb=2048 \
         -artifact_prefix="$runs/" "$runs/corpus" >"$runs/log" 2>&1; then
         echo "fuzz $name: no crash in ${FUZZ_SECONDS}s ($(grep -o 'Done [0-9]* runs' "$runs/log" | tail -1))"
@@ -73,6 +74,6 @@ run_fuzzers() {
     fi
     build_fuzzers
     export -f run_fuzzer
-    export FUZZ_BUILD_DIR FUZZ_SECONDS
+    export ROOT FUZZ_BUILD_DIR FUZZ_SECONDS
     xargs -P "$(nproc)" -I{} bash -c 'run_fuzzer "$1"' _ {} <"$FUZZ_BUILD_DIR/fuzzers.txt"
 }
