@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -77,9 +78,16 @@ QByteArray join(const QByteArray &first, const QByteArray &second)
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     qInstallMessageHandler(quiet);
-    static QCoreApplication app(*argc, *argv);
     static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/brelvik-fuzz-XXXXXX"));
     scratchDir = &dir;
+    // The settings of the person running the fuzzers stay untouched.
+    const QByteArray home = QFile::encodeName(dir.path() + QStringLiteral("/home"));
+    QDir().mkpath(QString::fromLocal8Bit(home));
+    qputenv("HOME", home);
+    qputenv("XDG_CONFIG_HOME", home + "/.config");
+    qputenv("XDG_DATA_HOME", home + "/.local/share");
+    QStandardPaths::setTestModeEnabled(true);
+    static QCoreApplication app(*argc, *argv);
     if (const char *seeds = std::getenv("BRELVIK_FUZZ_SEEDS")) {
         const QString dir = QString::fromLocal8Bit(seeds);
         QDir().mkpath(dir);

@@ -1,11 +1,15 @@
-// The small settings files: units, currency, odour-design definitions,
-// backups and update options, all read from the same INI input.
+// The small settings files: units, currency, odour-design definitions and
+// the engine's variables and synonyms, database names, backups and update
+// options, all read from the same INI input.
+#include "BrelvikConfig.h"
 #include "Currency.h"
 #include "FuzzSupport.h"
 #include "KVFileDatabase.h"
 #include "KVFileRMService.h"
 #include "MeasureUnits.h"
 #include "Singleton.h"
+#include "Value.h"
+#include "ValueRepository.h"
 
 #include <QFile>
 
@@ -45,6 +49,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     db.readCurrencySettings(Singleton<Currency>::instance());
     for (const QString &name : db.godDefinitionNames())
         db.readGodDefinition(name);
+
+    // The settings store finds both files in the data directory.
+    static const bool directory = [] {
+        auto *value = new Value(Fuzz::scratch() + QLatin1Char('/'));
+        value->setObjectName(QStringLiteral("Directory"));
+        Singleton<ValueRepository>::instance()->entries.insert(QStringLiteral("Directory"), value);
+        return true;
+    }();
+    Q_UNUSED(directory);
+    const BrelvikConfig *config = Singleton<BrelvikConfig>::instance();
+    Fuzz::writeScratch(config->wizardIni(), Fuzz::bytes(data, size));
+    Fuzz::writeScratch(config->databaseNamesIni(), Fuzz::bytes(data, size));
+    config->databaseNames();
+    config->nextBackupNumber();
+    config->godVariable(QStringLiteral("Depth"), 1.0);
+    QStringList words = { QStringLiteral("fresh"), QStringLiteral("soft") };
+    config->applyGodSynonyms(words);
 
     KVFileRMService store(QString(), QString(), Fuzz::scratch(), ini, ini);
     store.listBackups();
