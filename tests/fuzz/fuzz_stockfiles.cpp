@@ -4,22 +4,13 @@
 #include "KVFileDatabase.h"
 #include "MeasureUnits.h"
 #include "Singleton.h"
+#include "StockDatabase.h"
 
 #include <QFile>
 
-namespace {
-
-KVFileDatabase database()
-{
-    return KVFileDatabase(QString(), Fuzz::scratch() + QStringLiteral("/Stock"), QString(),
-                          QString());
-}
-
-} // namespace
-
 void writeSeeds(const QString &dir)
 {
-    KVFileDatabase db = database();
+    KVFileDatabase db = Fuzz::stockDatabase();
     QList<StockInOut> movements;
     const QDateTime start(QDate(2024, 1, 1), QTime(9, 15, 30));
     for (int n = 0; n < 4; ++n)
@@ -44,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         QFile::remove(Fuzz::scratch() + QStringLiteral("/Stock/InOut3.KVS"));
     else
         Fuzz::writeScratch(QStringLiteral("Stock/InOut3.KVS"), parts.second);
-    KVFileDatabase db = database();
+    KVFileDatabase db = Fuzz::stockDatabase();
     StockInfo info;
     QList<StockInOut> movements;
     db.readStockInfo(3, info, movements, 1.5);

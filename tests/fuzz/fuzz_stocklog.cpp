@@ -2,21 +2,12 @@
 #include "FormulaData.h"
 #include "FuzzSupport.h"
 #include "KVFileDatabase.h"
-
-namespace {
-
-KVFileDatabase database()
-{
-    return KVFileDatabase(QString(), Fuzz::scratch() + QStringLiteral("/Stock"), QString(),
-                          QString());
-}
-
-} // namespace
+#include "StockDatabase.h"
 
 void writeSeeds(const QString &dir)
 {
     Fuzz::writeScratch(QStringLiteral("Stock/STOCKUSE.DAT"), QByteArray());
-    KVFileDatabase db = database();
+    KVFileDatabase db = Fuzz::stockDatabase();
     db.readStockFormulas();
     RawMaterial rose;
     rose.Id = 12;
@@ -37,7 +28,7 @@ void writeSeeds(const QString &dir)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     Fuzz::writeScratch(QStringLiteral("Stock/STOCKUSE.DAT"), Fuzz::bytes(data, size));
-    KVFileDatabase db = database();
+    KVFileDatabase db = Fuzz::stockDatabase();
     QList<StockFormula> formulas = db.readStockFormulas();
     for (const StockFormula &formula : formulas) {
         if (db.stockFormulaMaterials(formula).size() > maxFormulaLines)
