@@ -91,43 +91,44 @@ void AISettings::buildForm()
     m_labelPreset = newLabel("labelPreset", this);
     m_presetCombo = new QComboBox(this);
     m_presetCombo->setObjectName(QStringLiteral("presetCombo"));
-    form->addRow(m_labelPreset, m_presetCombo);
+    m_rows.append({ m_labelPreset, m_presetCombo });
 
     m_labelBaseUrl = newLabel("labelBaseUrl", this);
     m_baseUrlEdit = newLineEdit("baseUrlEdit", this);
-    form->addRow(m_labelBaseUrl, m_baseUrlEdit);
+    m_rows.append({ m_labelBaseUrl, m_baseUrlEdit });
 
     m_labelModel = newLabel("labelModel", this);
     m_modelEdit = newLineEdit("modelEdit", this);
-    form->addRow(m_labelModel, m_modelEdit);
+    m_rows.append({ m_labelModel, m_modelEdit });
 
     m_labelKey = newLabel("labelKey", this);
     m_keyEdit = newLineEdit("keyEdit", this);
     m_keyEdit->setEchoMode(QLineEdit::Password);
-    form->addRow(m_labelKey, m_keyEdit);
+    m_rows.append({ m_labelKey, m_keyEdit });
 
     m_keyWarningLabel = newLabel("keyWarningLabel", this);
     m_keyWarningLabel->setWordWrap(true);
     m_keyWarningLabel->setStyleSheet(QStringLiteral("color: #b00000;"));
-    form->addRow(m_keyWarningLabel);
+    m_rows.append({ nullptr, m_keyWarningLabel });
 
     m_labelClaudeCodePath = newLabel("labelClaudeCodePath", this);
     m_claudeCodePathEdit = newLineEdit("claudeCodePathEdit", this);
-    form->addRow(m_labelClaudeCodePath, m_claudeCodePathEdit);
+    m_rows.append({ m_labelClaudeCodePath, m_claudeCodePathEdit });
 
     m_includeUserBRVCheck = newCheckBox("includeUserBRVCheck", this);
-    form->addRow(m_includeUserBRVCheck);
+    m_rows.append({ nullptr, m_includeUserBRVCheck });
     m_showCloudConsentCheck = newCheckBox("showCloudConsentCheck", this);
-    form->addRow(m_showCloudConsentCheck);
+    m_rows.append({ nullptr, m_showCloudConsentCheck });
 
     m_noticeLabel = newLabel("noticeLabel", this);
     m_noticeLabel->setWordWrap(true);
     m_noticeLabel->setStyleSheet(QStringLiteral("color: palette(mid); font-style: italic;"));
-    form->addRow(m_noticeLabel);
+    m_rows.append({ nullptr, m_noticeLabel });
 
     m_buttonBox = new QDialogButtonBox(QDialogButtonBox::Close, this);
     m_buttonBox->setObjectName(QStringLiteral("buttonBox"));
-    form->addRow(m_buttonBox);
+    m_rows.append({ nullptr, m_buttonBox });
+    layOutShownRows();
     connect(m_buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(m_buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
@@ -183,6 +184,37 @@ void AISettings::bindVisibility(const QString &valueName, QWidget *label, QWidge
     field->setVisible(visible);
     for (QWidget *widget : { label, field })
         connect(value, qOverload<bool>(&Value::valueChanged), widget, &QWidget::setVisible);
+    connect(value, qOverload<bool>(&Value::valueChanged), this, [this] { layOutShownRows(); });
+    layOutShownRows();
+}
+
+// A hidden row of a form layout still takes its spacing, so only the rows
+// shown are kept in the layout.
+void AISettings::layOutShownRows()
+{
+    QList<QWidget *> shown;
+    for (const auto &row : qAsConst(m_rows)) {
+        if (!row.second->isHidden())
+            shown.append(row.second);
+    }
+    if (shown == m_laidOut)
+        return;
+    m_laidOut = shown;
+
+    auto *form = static_cast<QFormLayout *>(layout());
+    while (form->rowCount() > 0) {
+        const QFormLayout::TakeRowResult taken = form->takeRow(form->rowCount() - 1);
+        delete taken.labelItem;
+        delete taken.fieldItem;
+    }
+    for (const auto &row : qAsConst(m_rows)) {
+        if (row.second->isHidden())
+            continue;
+        if (row.first)
+            form->addRow(row.first, row.second);
+        else
+            form->addRow(row.second);
+    }
 }
 
 void AISettings::updateKeyWarning()
@@ -190,11 +222,34 @@ void AISettings::updateKeyWarning()
     m_keyWarningLabel->setVisible(apiKeyWouldBeSentInClear(
         global(QStringLiteral("AIProvider"))->toString(),
         global(QStringLiteral("AIBaseUrl"))->toString(), global(AIApiKey::name())->toString()));
+    layOutShownRows();
 }
 
 void AISettings::onPresetChanged(const QString &name)
 {
     applyPreset(name);
+}
+
+bool AISettings::event(QEvent *event)
+{
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize)
+        fitWrappedTexts();
+    return handled;
+}
+
+// The notice and the warning wrap; the dialog is kept tall enough to show
+// every line of them at its current width.
+void AISettings::fitWrappedTexts()
+{
+    QLayout *form = layout();
+    if (!form || !form->hasHeightForWidth())
+        return;
+    const int needed = form->totalHeightForWidth(width());
+    if (needed != minimumHeight())
+        setMinimumHeight(needed);
+    if (height() < needed)
+        resize(width(), needed);
 }
 
 void AISettings::changeEvent(QEvent *event)

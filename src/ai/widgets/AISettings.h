@@ -22,6 +22,7 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    bool event(QEvent *event) override;
 
 private slots:
     void onPresetChanged(const QString &name);
@@ -33,6 +34,8 @@ private:
     void bindVisibility(const QString &valueName, QWidget *label, QWidget *field);
     void updateKeyWarning();
     void retranslate();
+    void fitWrappedTexts();
+    void layOutShownRows();
 
     QComboBox *m_presetCombo = nullptr;
     QLabel *m_labelPreset = nullptr;
@@ -49,4 +52,7 @@ private:
     QCheckBox *m_showCloudConsentCheck = nullptr;
     QLabel *m_noticeLabel = nullptr;
     QDialogButtonBox *m_buttonBox = nullptr;
+    // Every row in form order: label (null for a spanning row) and field.
+    QList<QPair<QWidget *, QWidget *>> m_rows;
+    QList<QWidget *> m_laidOut;
 };
