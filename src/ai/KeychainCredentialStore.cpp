@@ -40,19 +40,28 @@ QString KeychainCredentialStore::read(const QString &key)
 
 bool KeychainCredentialStore::write(const QString &key, const QString &secret)
 {
+    // Queued rather than awaited: the key changes with every keystroke in the
+    // settings dialog, and waiting here would run a nested event loop inside
+    // the line edit's own key handling. The service runs its jobs in order.
+    QKeychain::Job *job = nullptr;
     if (secret.isEmpty()) {
-        QKeychain::DeletePasswordJob job(m_service);
-        job.setKey(key);
-        const QKeychain::Error error = runJob(&job);
-        return error == QKeychain::NoError || error == QKeychain::EntryNotFound;
+        auto *remove = new QKeychain::DeletePasswordJob(m_service);
+        remove->setKey(key);
+        job = remove;
+    } else {
+        auto *store = new QKeychain::WritePasswordJob(m_service);
+        store->setKey(key);
+        store->setTextData(secret);
+        job = store;
     }
-    QKeychain::WritePasswordJob job(m_service);
-    job.setKey(key);
-    job.setTextData(secret);
-    if (runJob(&job) == QKeychain::NoError)
-        return true;
-    Logger() << "KeychainCredentialStore: cannot write" << key << ":" << job.errorString();
-    return false;
+    job->setAutoDelete(true);
+    job->setInsecureFallback(false);
+    QObject::connect(job, &QKeychain::Job::finished, [key](QKeychain::Job *done) {
+        if (done->error() != QKeychain::NoError && done->error() != QKeychain::EntryNotFound)
+            Logger() << "KeychainCredentialStore: cannot write" << key << ":" << done->errorString();
+    });
+    job->start();
+    return true;
 }
 
 bool KeychainCredentialStore::available()

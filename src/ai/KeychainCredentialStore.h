@@ -4,8 +4,8 @@
 
 #include <QString>
 
-// Secrets in the desktop's secret service, under one service name. Every
-// call waits for the service's answer.
+// Secrets in the desktop's secret service, under one service name. Reads
+// wait for the service's answer; writes are queued and a failure is logged.
 class KeychainCredentialStore : public ICredentialStore
 {
 public:

@@ -20,10 +20,11 @@ QString redactText(const QString &text)
     return result.replace(idPattern, QStringLiteral("[redacted-id]"));
 }
 
-QVariantHash redactHash(const QStringList &keys, const QVariantHash &hash)
+// A map or a hash without the listed keys, every remaining value redacted.
+template<class Container> Container redactEntries(const QStringList &keys, const Container &entries)
 {
-    QVariantHash result;
-    for (auto it = hash.constBegin(); it != hash.constEnd(); ++it) {
+    Container result;
+    for (auto it = entries.constBegin(); it != entries.constEnd(); ++it) {
         if (!keys.contains(it.key()))
             result.insert(it.key(), redactValue(keys, it.value()));
     }
@@ -44,12 +45,7 @@ const QRegularExpression &redactionIdPattern()
 
 QVariantMap redactPayload(const QStringList &keys, const QVariantMap &map)
 {
-    QVariantMap result;
-    for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
-        if (!keys.contains(it.key()))
-            result.insert(it.key(), redactValue(keys, it.value()));
-    }
-    return result;
+    return redactEntries(keys, map);
 }
 
 QVariant redactValue(const QStringList &keys, const QVariant &value)
@@ -58,7 +54,7 @@ QVariant redactValue(const QStringList &keys, const QVariant &value)
     case QMetaType::QVariantMap:
         return redactPayload(keys, value.toMap());
     case QMetaType::QVariantHash:
-        return redactHash(keys, value.toHash());
+        return redactEntries(keys, value.toHash());
     case QMetaType::QVariantList:
         return redactList(keys, value.toList());
     case QMetaType::QStringList: {
