@@ -1,0 +1,222 @@
+#include "RunFiles.h"
+
+#include "AtomicFile.h"
+#include "FileUtils.h"
+
+#include <QDataStream>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+
+#include <algorithm>
+
+namespace {
+
+constexpr qint32 BinaryMagic = 0x41475254; // "AGRT"
+constexpr qint32 BinaryVersion = 1;
+constexpr int JsonVersion = 2;
+constexpr QDataStream::Version BinaryStreamVersion = QDataStream::Qt_5_12;
+
+const QString SchemaName = QStringLiteral("brelvik/agent-run");
+
+// ISO 8601 with milliseconds, no zone: run times are local times.
+QString timeText(const QDateTime &time)
+{
+    return time.isNull() ? QString() : time.toLocalTime().toString(Qt::ISODateWithMs);
+}
+
+QDateTime parseTime(const QString &text)
+{
+    if (text.isEmpty())
+        return QDateTime();
+    const QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!time.isValid())
+        return QDateTime();
+    return time.timeSpec() == Qt::LocalTime ? time : time.toLocalTime();
+}
+
+QJsonObject mapToJson(const QVariantMap &map)
+{
+    QJsonObject object;
+    for (auto it = map.constBegin(); it != map.constEnd(); ++it)
+        object.insert(it.key(), QJsonValue::fromVariant(it.value()));
+    return object;
+}
+
+QVariantMap mapFromJson(const QJsonValue &value);
+
+// As QJsonValue::toVariant, except that every number comes back as a double,
+// also one written without a fraction: numbers read the same whatever their
+// text looks like.
+QVariant variantFromJson(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::Double:
+        return value.toDouble();
+    case QJsonValue::Object:
+        return mapFromJson(value);
+    case QJsonValue::Array: {
+        QVariantList list;
+        const QJsonArray array = value.toArray();
+        for (const QJsonValue &entry : array)
+            list.append(variantFromJson(entry));
+        return list;
+    }
+    default:
+        return value.toVariant();
+    }
+}
+
+QVariantMap mapFromJson(const QJsonValue &value)
+{
+    QVariantMap map;
+    const QJsonObject object = value.toObject();
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+        map.insert(it.key(), variantFromJson(it.value()));
+    return map;
+}
+
+QJsonObject stepToJson(const AgentStep &step)
+{
+    QJsonObject object {
+        {QStringLiteral("name"), step.name},
+        {QStringLiteral("status"), step.status},
+        {QStringLiteral("modelId"), step.modelId},
+        {QStringLiteral("startedAt"), timeText(step.startedAt)},
+        {QStringLiteral("finishedAt"), timeText(step.finishedAt)},
+        {QStringLiteral("input"), mapToJson(step.input)},
+        {QStringLiteral("output"), mapToJson(step.output)},
+    };
+    if (!step.error.isEmpty())
+        object.insert(QStringLiteral("error"), step.error);
+    return object;
+}
+
+AgentStep stepFromJson(const QJsonObject &object)
+{
+    AgentStep step;
+    step.name = object.value(QStringLiteral("name")).toString();
+    step.status = object.value(QStringLiteral("status")).toString();
+    step.modelId = object.value(QStringLiteral("modelId")).toString();
+    step.startedAt = parseTime(object.value(QStringLiteral("startedAt")).toString());
+    step.finishedAt = parseTime(object.value(QStringLiteral("finishedAt")).toString());
+    step.input = mapFromJson(object.value(QStringLiteral("input")));
+    step.output = mapFromJson(object.value(QStringLiteral("output")));
+    step.error = object.value(QStringLiteral("error")).toString();
+    return step;
+}
+
+QByteArray runToJson(const AgentRun &run)
+{
+    QJsonArray steps;
+    for (const AgentStep &step : run.steps)
+        steps.append(stepToJson(step));
+    const QJsonObject object {
+        {QStringLiteral("$schema"), SchemaName},
+        {QStringLiteral("version"), JsonVersion},
+        {QStringLiteral("id"), run.id},
+        {QStringLiteral("kind"), run.kind},
+        {QStringLiteral("userBrief"), run.userBrief},
+        {QStringLiteral("status"), run.status},
+        {QStringLiteral("startedAt"), timeText(run.startedAt)},
+        {QStringLiteral("finishedAt"), timeText(run.finishedAt)},
+        {QStringLiteral("steps"), steps},
+        {QStringLiteral("finalOutput"), mapToJson(run.finalOutput)},
+    };
+    return QJsonDocument(object).toJson(QJsonDocument::Indented);
+}
+
+AgentRun runFromJson(const QJsonObject &object)
+{
+    if (object.value(QStringLiteral("version")).toInt(0) != JsonVersion)
+        return AgentRun();
+    AgentRun run;
+    run.id = object.value(QStringLiteral("id")).toString();
+    run.kind = object.value(QStringLiteral("kind")).toString();
+    run.userBrief = object.value(QStringLiteral("userBrief")).toString();
+    run.status = object.value(QStringLiteral("status")).toString();
+    run.startedAt = parseTime(object.value(QStringLiteral("startedAt")).toString());
+    run.finishedAt = parseTime(object.value(QStringLiteral("finishedAt")).toString());
+    const QJsonArray steps = object.value(QStringLiteral("steps")).toArray();
+    for (const QJsonValue &step : steps)
+        run.steps.append(stepFromJson(step.toObject()));
+    run.finalOutput = mapFromJson(object.value(QStringLiteral("finalOutput")));
+    return run;
+}
+
+AgentRun runFromBinary(const QByteArray &bytes)
+{
+    QDataStream in(bytes);
+    in.setVersion(BinaryStreamVersion);
+    qint32 magic = 0;
+    qint32 version = 0;
+    in >> magic >> version;
+    if (in.status() != QDataStream::Ok || magic != BinaryMagic || version != BinaryVersion)
+        return AgentRun();
+    AgentRun run;
+    in >> run;
+    return in.status() == QDataStream::Ok ? run : AgentRun();
+}
+
+} // namespace
+
+QString runsDirectory()
+{
+    return dataDirectory() + QStringLiteral("runs/");
+}
+
+QString runFilePath(const AgentRun &run)
+{
+    const QDate day = !run.startedAt.isValid() ? QDate::currentDate() : run.startedAt.toLocalTime().date();
+    return runsDirectory() + day.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('/') + run.id
+           + QStringLiteral(".run");
+}
+
+QStringList listRunFiles()
+{
+    QStringList paths;
+    // Hidden folders and symbolic links to folders are not entered.
+    QDirIterator it(runsDirectory(), {QStringLiteral("*.run")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        paths.append(it.next());
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+bool writeRunFile(const AgentRun &run)
+{
+    // The id comes back from files when a run is resumed: it must stay one
+    // plain name inside its day folder.
+    if (!isPlainPathComponent(run.id))
+        return false;
+    const QString path = runFilePath(run);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return AtomicFile::save(path, runToJson(run));
+}
+
+AgentRun readRunFile(const QString &path)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return AgentRun();
+    const QByteArray bytes = file.readAll();
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error == QJsonParseError::NoError && document.isObject())
+        return runFromJson(document.object());
+    return runFromBinary(bytes);
+}
+
+QByteArray binaryRunFile(const AgentRun &run)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(BinaryStreamVersion);
+    out << BinaryMagic << BinaryVersion << run;
+    return bytes;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "AgentRun.h"
+
+#include <QString>
+#include <QStringList>
+
+// Run files: one JSON file per agent run, under the data folder's "runs/",
+// in one folder per start day: runs/yyyy-MM-dd/<id>.run.
+
+// The data folder followed by "runs/".
+QString runsDirectory();
+// runsDirectory(), the local day of the run's start ("yyyy-MM-dd", today
+// when it has none), "/", its id and ".run".
+QString runFilePath(const AgentRun &run);
+// The paths of every "*.run" file (any letter case) below the runs folder, at
+// any depth, hidden files and folders left out, in plain text order.
+QStringList listRunFiles();
+// Writes the run's file (JSON, version 2) through the atomic-save helper,
+// creating its day folder. False when the id cannot name a file or the file
+// cannot be written.
+bool writeRunFile(const AgentRun &run);
+// The run in a run file: JSON version 2, else the older binary version 1.
+// The empty run (empty id) when the file is missing, of another version or
+// damaged.
+AgentRun readRunFile(const QString &path);
+
+// The binary version 1 form: magic "AGRT", version 1, the run; stream version 18.
+// Nothing in the program writes it any more.
+QByteArray binaryRunFile(const AgentRun &run);
