@@ -72,14 +72,17 @@ QString safeErrorText(const QNetworkReply *reply)
 HttpService::HttpService(QObject *parent)
     : QObject(parent)
     , m_manager(this)
+    , m_updateServer(updateServerAddress())
+    , m_webSite(webSiteAddress())
+    , m_webService(webServiceAddress())
 {
-    const QString service = webServiceAddress();
+    const QString &service = m_webService;
     m_endpoints.insert(GetToken, service + QStringLiteral("/TKVWebService/items/get-token"));
     m_endpoints.insert(ListItem, service + QStringLiteral("/TKVWebService/items/listItem"));
     m_endpoints.insert(ReadItem, service + QStringLiteral("/TKVWebService/items/readItem"));
     m_endpoints.insert(SendItem, service + QStringLiteral("/TKVWebService/items/sendItem"));
 
-    m_updateBase = updateServerAddress() + QStringLiteral("/latest/win/");
+    m_updateBase = m_updateServer + QStringLiteral("/latest/win/");
     m_authorization = QStringLiteral("Bearer ") + setting("ApiBearerToken", "");
 
     qRegisterMetaType<QPair<QString, QByteArray>>("QPair<QString,QByteArray>");
@@ -118,7 +121,7 @@ QByteArray HttpService::userAgent()
 
 void HttpService::setUpdateChannel(const QString &channel)
 {
-    const QString server = updateServerAddress();
+    const QString &server = m_updateServer;
     QStringList folders = QStringLiteral("latest/win").split(QLatin1Char('/'));
     for (QString &folder : folders)
         if (folder == QLatin1String("latest"))
@@ -241,46 +244,46 @@ void HttpService::getLatestTranslations()
 
 void HttpService::getStdDbDate()
 {
-    enqueueGet(plainRequest(updateServerAddress() + QStringLiteral("/db17x/kvdb/datetime.txt")),
+    enqueueGet(plainRequest(m_updateServer + QStringLiteral("/db17x/kvdb/datetime.txt")),
                StdDbDate);
 }
 
 void HttpService::getStdDb()
 {
-    enqueueGet(plainRequest(updateServerAddress() + QStringLiteral("/db17x/kvdb/USR1.zip")), StdDb);
+    enqueueGet(plainRequest(m_updateServer + QStringLiteral("/db17x/kvdb/USR1.zip")), StdDb);
 }
 
 void HttpService::getProDbDate()
 {
-    enqueueGet(plainRequest(updateServerAddress() + QStringLiteral("/db17x/prodb/datetime.txt")),
+    enqueueGet(plainRequest(m_updateServer + QStringLiteral("/db17x/prodb/datetime.txt")),
                ProDbDate);
 }
 
 void HttpService::getProDb()
 {
-    enqueueGet(plainRequest(updateServerAddress() + QStringLiteral("/db17x/prodb/PRO1.zip")), ProDb);
+    enqueueGet(plainRequest(m_updateServer + QStringLiteral("/db17x/prodb/PRO1.zip")), ProDb);
 }
 
 void HttpService::getPictureFile(const QString &path)
 {
-    enqueueGet(createRequest(webSiteAddress() + QLatin1Char('/') + path), PictureFile);
+    enqueueGet(createRequest(m_webSite + QLatin1Char('/') + path), PictureFile);
 }
 
 void HttpService::getCsvDates()
 {
-    enqueueGet(createRequest(webServiceAddress() + QStringLiteral("/brelvik/db/csv_dates.php")),
+    enqueueGet(createRequest(m_webService + QStringLiteral("/brelvik/db/csv_dates.php")),
                CsvDates);
 }
 
 void HttpService::getCatalogCSV()
 {
-    enqueueGet(createRequest(webServiceAddress() + QStringLiteral("/brelvik/db/catalog.csv")),
+    enqueueGet(createRequest(m_webService + QStringLiteral("/brelvik/db/catalog.csv")),
                CatalogCsv);
 }
 
 void HttpService::getBrelvikCSV()
 {
-    enqueueGet(createRequest(webServiceAddress() + QStringLiteral("/brelvik/db/brelvik.csv")),
+    enqueueGet(createRequest(m_webService + QStringLiteral("/brelvik/db/brelvik.csv")),
                BrelvikCsv);
 }
 
@@ -292,7 +295,7 @@ void HttpService::sendOrder(const SampleOrder &order)
     // The reply adopts the body on the service thread.
     body->moveToThread(thread());
     const QNetworkRequest request
-        = createRequest(webSiteAddress() + QStringLiteral("/mission/send_order_new.php"));
+        = createRequest(m_webSite + QStringLiteral("/mission/send_order_new.php"));
     {
         QWriteLocker lock(&m_lock);
         m_multiPartQueue.append(MultiPartEntry { Order, request, body });

@@ -99,7 +99,8 @@ public:
     // "Brelvik/" and the program's version.
     static QByteArray userAgent();
 
-    // The three server settings, with their placeholder defaults.
+    // The three server settings as the store holds them now, with their
+    // placeholder defaults. The service reads them when it is created.
     static QString updateServerAddress();
     static QString webSiteAddress();
     static QString webServiceAddress();
@@ -176,6 +177,11 @@ private:
     QString m_updateBase;
     QString m_translationsBase;
     QString m_authorization;
+
+    // Read once from the settings; fixed after construction.
+    QString m_updateServer;
+    QString m_webSite;
+    QString m_webService;
 
     // Guarded by m_lock like the queues.
     ProgramVerifier m_programVerifier;

@@ -444,6 +444,8 @@ void TestHttpService::failures()
     QFETCH(QString, host);
     QFETCH(QString, logStart);
 
+    if (scenario == "tls")
+        setSetting("WebServiceAddress", m_tlsServer.address());
     auto service = makeService(200);
     QSignalSpy errors(service.get(), &HttpService::networkError);
     QSignalSpy ok(service.get(), &HttpService::networkOk);
@@ -460,7 +462,6 @@ void TestHttpService::failures()
         m_server.answer("/brelvik/db/catalog.csv", Answer::silence());
         service->getCatalogCSV();
     } else {
-        setSetting("WebServiceAddress", m_tlsServer.address());
         service->getCsvDates();
     }
 
