@@ -24,7 +24,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <ctime>
 
 namespace {
@@ -36,15 +35,6 @@ FakeHttpServer *server = nullptr;
 QString picturePath(int n)
 {
     return QStringLiteral("pictures/%1.jpg").arg(n);
-}
-
-// Sets the resident high-water mark back to the current resident size.
-void resetPeak()
-{
-    if (FILE *f = std::fopen("/proc/self/clear_refs", "w")) {
-        std::fputs("5", f);
-        std::fclose(f);
-    }
 }
 
 // CPU time of the calling thread, in ms: unlike the wall clock it does not
@@ -82,7 +72,7 @@ void BM_ServicePictureGets(benchmark::State &state)
     for (auto _ : state) {
         received = 0;
         const double before = processMemoryMB("VmRSS:");
-        resetPeak();
+        resetPeakMemory();
         QElapsedTimer clock;
         clock.start();
         const double cpuStart = threadCpuMs();
@@ -140,7 +130,7 @@ void BM_BaselineManagerGets(benchmark::State &state)
     for (auto _ : state) {
         received = 0;
         const double before = processMemoryMB("VmRSS:");
-        resetPeak();
+        resetPeakMemory();
         for (int n = 0; n < pictureCount; ++n)
             manager.get(QNetworkRequest(QUrl(site + picturePath(n))));
         if (!waitFor(received, pictureCount))

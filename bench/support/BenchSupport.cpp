@@ -44,3 +44,11 @@ double processMemoryMB(const char *key)
     std::fclose(status);
     return kb / 1024.0;
 }
+
+void resetPeakMemory()
+{
+    if (FILE *f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+}

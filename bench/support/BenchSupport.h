@@ -15,3 +15,6 @@ void writeMaterialsFile(const QString &path, int records,
 // A line of /proc/self/status (such as "VmRSS:" or "VmHWM:") in MB; 0 when
 // it cannot be read.
 double processMemoryMB(const char *key);
+
+// Sets the resident high-water mark ("VmHWM:") back to the current resident size.
+void resetPeakMemory();

@@ -193,6 +193,12 @@ QJsonObject HttpService::readJson(QNetworkReply *reply)
 
 // --- Request operations (caller's thread) ---------------------------------
 
+QString HttpService::locked(const QString &field) const
+{
+    QReadLocker lock(&m_lock);
+    return field;
+}
+
 void HttpService::enqueueGet(const QNetworkRequest &request, int action)
 {
     {
@@ -204,42 +210,22 @@ void HttpService::enqueueGet(const QNetworkRequest &request, int action)
 
 void HttpService::getLatestVersionNumber()
 {
-    QString base;
-    {
-        QReadLocker lock(&m_lock);
-        base = m_updateBase;
-    }
-    enqueueGet(plainRequest(base + QStringLiteral("datebuilt.txt")), LatestVersionNumber);
+    enqueueGet(plainRequest(locked(m_updateBase) + QStringLiteral("datebuilt.txt")), LatestVersionNumber);
 }
 
 void HttpService::getLatest()
 {
-    QString base;
-    {
-        QReadLocker lock(&m_lock);
-        base = m_updateBase;
-    }
-    enqueueGet(plainRequest(base + QStringLiteral("Brelvik.exe")), Latest);
+    enqueueGet(plainRequest(locked(m_updateBase) + QStringLiteral("Brelvik.exe")), Latest);
 }
 
 void HttpService::getLatestTranslationsDate()
 {
-    QString base;
-    {
-        QReadLocker lock(&m_lock);
-        base = m_translationsBase;
-    }
-    enqueueGet(plainRequest(base + QStringLiteral("translationsdate.txt")), LatestTranslationsDate);
+    enqueueGet(plainRequest(locked(m_translationsBase) + QStringLiteral("translationsdate.txt")), LatestTranslationsDate);
 }
 
 void HttpService::getLatestTranslations()
 {
-    QString base;
-    {
-        QReadLocker lock(&m_lock);
-        base = m_translationsBase;
-    }
-    enqueueGet(plainRequest(base + QStringLiteral("translations.zip")), LatestTranslations);
+    enqueueGet(plainRequest(locked(m_translationsBase) + QStringLiteral("translations.zip")), LatestTranslations);
 }
 
 void HttpService::getStdDbDate()
@@ -305,18 +291,24 @@ void HttpService::sendOrder(const SampleOrder &order)
 
 // --- Sending (service thread) ----------------------------------------------
 
-void HttpService::get()
+template<class Entry> bool HttpService::takeOldest(QList<Entry> &queue, Entry &entry)
 {
     {
         QReadLocker lock(&m_lock);
-        if (m_getQueue.isEmpty())
-            return;
+        if (queue.isEmpty())
+            return false;
     }
+    // Only this thread removes entries, so the queue is still not empty.
+    QWriteLocker lock(&m_lock);
+    entry = queue.takeFirst();
+    return true;
+}
+
+void HttpService::get()
+{
     GetEntry entry;
-    {
-        QWriteLocker lock(&m_lock);
-        entry = m_getQueue.takeFirst();
-    }
+    if (!takeOldest(m_getQueue, entry))
+        return;
     QNetworkReply *reply = m_manager.get(entry.request);
     m_replies.insert(reply, entry.action);
     connect(reply, &QNetworkReply::downloadProgress, this, &HttpService::onDownloadProgress);
@@ -324,16 +316,9 @@ void HttpService::get()
 
 void HttpService::postMultiPart()
 {
-    {
-        QReadLocker lock(&m_lock);
-        if (m_multiPartQueue.isEmpty())
-            return;
-    }
     MultiPartEntry entry;
-    {
-        QWriteLocker lock(&m_lock);
-        entry = m_multiPartQueue.takeFirst();
-    }
+    if (!takeOldest(m_multiPartQueue, entry))
+        return;
     QNetworkReply *reply = m_manager.post(entry.request, entry.body);
     entry.body->setParent(reply);
     m_replies.insert(reply, entry.action);
@@ -341,16 +326,9 @@ void HttpService::postMultiPart()
 
 void HttpService::postJson()
 {
-    {
-        QReadLocker lock(&m_lock);
-        if (m_jsonQueue.isEmpty())
-            return;
-    }
     JsonEntry entry;
-    {
-        QWriteLocker lock(&m_lock);
-        entry = m_jsonQueue.takeFirst();
-    }
+    if (!takeOldest(m_jsonQueue, entry))
+        return;
     QNetworkReply *reply = m_manager.post(entry.request, entry.body);
     m_replies.insert(reply, entry.action);
 }

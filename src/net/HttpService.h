@@ -159,6 +159,10 @@ private:
     };
 
     QNetworkRequest plainRequest(const QString &address) const;
+    // A copy of a field guarded by the lock.
+    QString locked(const QString &field) const;
+    // Removes the oldest entry of `queue` into `entry`; false when empty.
+    template<class Entry> bool takeOldest(QList<Entry> &queue, Entry &entry);
     void enqueueGet(const QNetworkRequest &request, int action);
     void dispatch(QNetworkReply *reply, int action);
     void emitNumber(QNetworkReply *reply, int action);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QString>
 #include <QTest>
 
@@ -25,17 +24,6 @@ QString home();
         TestEnvironment::isolate();                                            \
         QApplication app(argc, argv);                                          \
         app.setAttribute(Qt::AA_Use96Dpi, true);                               \
-        TestObject tc;                                                         \
-        QTEST_SET_MAIN_SOURCE_PATH                                             \
-        return QTest::qExec(&tc, argc, argv);                                  \
-    }
-
-// The same for widget-free code: a QCoreApplication.
-#define BRELVIK_TEST_CORE_MAIN(TestObject)                                     \
-    int main(int argc, char *argv[])                                           \
-    {                                                                          \
-        TestEnvironment::isolate();                                            \
-        QCoreApplication app(argc, argv);                                      \
         TestObject tc;                                                         \
         QTEST_SET_MAIN_SOURCE_PATH                                             \
         return QTest::qExec(&tc, argc, argv);                                  \

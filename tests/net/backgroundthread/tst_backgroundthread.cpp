@@ -2,8 +2,9 @@
 #include "BrelvikConfig.h"
 #include "FakeHttpServer.h"
 #include "HttpService.h"
+#include "SampleOrder.h"
 #include "Singleton.h"
-#include "TestEnvironment.h"
+#include "CoreTestMain.h"
 #include "WithHttpService.h"
 
 #include <QPointer>
@@ -27,6 +28,7 @@ private slots:
     void serviceLivesOnItsLowPriorityThread();
     void helperRunsAtOnceOnceTheServiceExists();
     void resultsReachTheCallersThread();
+    void orderPostedFromTheCallersThread();
     void destructorEndsARunningThread();
     void quittingTheApplicationEndsTheThread();
 
@@ -122,6 +124,26 @@ void TestBackgroundThread::resultsReachTheCallersThread()
         QCOMPARE(entry.first.second, QByteArray("\xff\xd8iris", 6));
         QCOMPARE(entry.second, QThread::currentThread());
     }
+}
+
+void TestBackgroundThread::orderPostedFromTheCallersThread()
+{
+    // The form is built here and handed to the reply on the service thread.
+    m_server.answer("/mission/send_order_new.php", FakeHttpServer::Answer::ok("accepted"));
+    HttpService *service = thread()->object();
+    QStringList results;
+    QObject receiver;
+    connect(service, &HttpService::orderResult, &receiver,
+            [&results](const QString &result) { results.append(result); });
+    const SampleOrder order("Ida", "ida@lab.example", "Oslo", "Birch", "Birch tar 1", 10, false,
+                            "smoky", true, false, false, false, false, false, false, false,
+                            false, false, "none");
+    service->sendOrder(order);
+    QTRY_COMPARE(results, QStringList { "accepted" });
+    const FakeHttpServer::Request request = m_server.requests().last();
+    QCOMPARE(request.part("chbCologne"),
+             QByteArray(" Cologne 7 cc - 5% perfume in alcohol and water "));
+    QCOMPARE(request.parts.size(), 9);
 }
 
 void TestBackgroundThread::destructorEndsARunningThread()

@@ -4,7 +4,7 @@
 #include "MessageCapture.h"
 #include "SampleOrder.h"
 #include "Singleton.h"
-#include "TestEnvironment.h"
+#include "CoreTestMain.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -1,5 +1,5 @@
 #include "SampleOrder.h"
-#include "TestEnvironment.h"
+#include "CoreTestMain.h"
 
 #include <QTest>
 
