@@ -26,7 +26,7 @@ AtomicFile::WriteFunction &writeFunctionSlot()
     return function;
 }
 
-qint64 writeThrough(QFile &file, const char *data, qint64 length)
+qint64 writeOnce(QFile &file, const char *data, qint64 length)
 {
     AtomicFile::WriteFunction function;
     {
@@ -36,15 +36,6 @@ qint64 writeThrough(QFile &file, const char *data, qint64 length)
     if (function)
         return function(file, data, length);
     return file.write(data, length);
-}
-
-void syncDirectory(const QString &dirPath)
-{
-    const int fd = ::open(QFile::encodeName(dirPath).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 } // namespace
@@ -134,16 +125,37 @@ bool AtomicFile::write(const char *data, qint64 length)
         fail(QStringLiteral("File not open: %1").arg(m_target));
         return false;
     }
+    if (!writeThrough(*m_temp, data, length)) {
+        fail(QStringLiteral("Write failed on %1: %2").arg(m_target, m_temp->errorString()));
+        return false;
+    }
+    return true;
+}
+
+bool AtomicFile::writeThrough(QFile &file, const char *data, qint64 length)
+{
     qint64 done = 0;
     while (done < length) {
-        const qint64 n = writeThrough(*m_temp, data + done, length - done);
-        if (n <= 0) {
-            fail(QStringLiteral("Write failed on %1: %2").arg(m_target, m_temp->errorString()));
+        const qint64 n = writeOnce(file, data + done, length - done);
+        if (n <= 0)
             return false;
-        }
         done += n;
     }
     return true;
+}
+
+bool AtomicFile::sync(QFile &file)
+{
+    return file.flush() && ::fsync(file.handle()) == 0;
+}
+
+void AtomicFile::syncFolder(const QString &folderPath)
+{
+    const int fd = ::open(QFile::encodeName(folderPath).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
 }
 
 bool AtomicFile::commit()
@@ -176,7 +188,7 @@ bool AtomicFile::commit()
         cancel();
         return false;
     }
-    syncDirectory(QFileInfo(m_target).absolutePath());
+    syncFolder(QFileInfo(m_target).absolutePath());
     m_temp.reset();
     m_committed = true;
     return true;

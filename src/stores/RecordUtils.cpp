@@ -53,21 +53,6 @@ bool isAsciiSpace(char c)
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-// The first place of `tag` in `text`, ignoring case. A tag begins with '<',
-// which matches no other character, so only the text's '<' are tried: a memo
-// has a few of them in a thousand characters.
-int indexOfTag(const QString &text, const QString &tag)
-{
-    if (!tag.startsWith(QLatin1Char('<')))
-        return text.indexOf(tag, 0, Qt::CaseInsensitive);
-    for (int at = text.indexOf(QLatin1Char('<')); at >= 0 && at + tag.size() <= text.size();
-         at = text.indexOf(QLatin1Char('<'), at + 1)) {
-        if (text.midRef(at, tag.size()).compare(tag, Qt::CaseInsensitive) == 0)
-            return at;
-    }
-    return -1;
-}
-
 } // namespace
 
 QString readFixedText(const char *field, int width)
@@ -154,45 +139,6 @@ double dateTimeToOleDate(const QDateTime &dateTime)
     return static_cast<double>(days) + seconds / 86400.0;
 }
 
-QString takeTaggedSection(const QString &tag, QString &text)
-{
-    int start = indexOfTag(text, tag);
-    int tagLength = tag.length();
-    if (start < 0 && tag.contains(QLatin1Char(' '))) {
-        QString hyphenated = tag;
-        hyphenated.replace(QLatin1Char(' '), QLatin1Char('-'));
-        start = indexOfTag(text, hyphenated);
-        tagLength = hyphenated.length();
-    }
-    if (start < 0) {
-        if (!tag.contains(QLatin1String("Synonyms=")))
-            return QString();
-        // Older records begin with the synonyms, without a tag.
-        start = 0;
-        tagLength = 0;
-    }
-    const int contentStart = start + tagLength;
-    const int bracket = text.indexOf(QLatin1Char('<'), contentStart);
-    int end = bracket >= 0 ? bracket : text.length();
-    const int equals = text.midRef(contentStart, end - contentStart).indexOf(QLatin1String("==="));
-    if (equals >= 0)
-        end = contentStart + equals;
-
-    QString content = text.mid(contentStart, end - contentStart);
-    text.remove(start, end - start);
-    content.remove(QLatin1Char('\n'));
-    return std::move(content).trimmed();
-}
-
-char taggedSectionChar(const QString &tag, QString &text)
-{
-    const QString content = takeTaggedSection(tag, text);
-    if (content.isEmpty())
-        return ' ';
-    const ushort code = content.at(0).unicode();
-    return code > 255 ? '\0' : static_cast<char>(code);
-}
-
 PatchResult patchFile(const QString &path, qint64 offset, const char *data, qint64 length)
 {
     std::vector<FilePatch> patches(1);
@@ -221,7 +167,8 @@ PatchResult patchFile(const QString &path, const std::vector<FilePatch> &patches
         return PatchResult::OpenFailed;
 
     const qint64 size = exists ? source.size() : 0;
-    std::vector<char> buffer(4 * 1024 * 1024);
+    // Large pieces for a large file, no more than the file needs for a small one.
+    std::vector<char> buffer(static_cast<size_t>(qBound<qint64>(1, qMax(size, end), 4 * 1024 * 1024)));
     qint64 written = 0;
     for (const FilePatch &patch : patches) {
         // The old bytes up to the piece, then zero bytes for a gap past the end.
@@ -232,7 +179,7 @@ PatchResult patchFile(const QString &path, const std::vector<FilePatch> &patches
             written += kept;
         }
         if (written < patch.offset) {
-            std::fill(buffer.begin(), buffer.end(), '\0');
+            std::fill_n(buffer.begin(), qMin<qint64>(patch.offset - written, buffer.size()), '\0');
             while (written < patch.offset) {
                 const qint64 n
                     = qMin<qint64>(patch.offset - written, static_cast<qint64>(buffer.size()));

@@ -1,3 +1,4 @@
 #include "ServicePointers.h"
 
+IRMService *rmService = nullptr;
 IKVDatabase *kvDatabase = nullptr;

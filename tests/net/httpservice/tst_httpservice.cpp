@@ -1,7 +1,7 @@
 #include "BrelvikConfig.h"
 #include "FakeHttpServer.h"
 #include "HttpService.h"
-#include "MessageCapture.h"
+#include "LogCapture.h"
 #include "SampleOrder.h"
 #include "Singleton.h"
 #include "CoreTestMain.h"
@@ -363,16 +363,16 @@ void TestHttpService::numberFilesThatHoldNoNumber()
     service->setUpdateChannel("stable");
     QSignalSpy number(service.get(), signal.constData());
     QSignalSpy ok(service.get(), &HttpService::networkOk);
-    MessageCapture log;
+    LogCapture log;
     issue(*service, operation);
     QVERIFY(ok.wait(5000));
     QCoreApplication::processEvents();
 
     QCOMPARE(number.size(), 0);
     if (logLine.isEmpty()) {
-        QCOMPARE(log.messages(), QStringList());
+        QCOMPARE(log.all(), QStringList());
     } else {
-        const QStringList lines = log.matching(logLine);
+        const QStringList lines = log.containing(logLine);
         QCOMPARE(lines.size(), 1);
         QVERIFY(lines[0].contains("abc"));
     }
@@ -404,7 +404,7 @@ void TestHttpService::programFileOnlyThroughItsVerifier()
         });
     QSignalSpy received(service.get(), &HttpService::latestReceived);
     QSignalSpy ok(service.get(), &HttpService::networkOk);
-    MessageCapture log;
+    LogCapture log;
     service->getLatest();
     QVERIFY(ok.wait(5000));
     QCoreApplication::processEvents();
@@ -414,7 +414,7 @@ void TestHttpService::programFileOnlyThroughItsVerifier()
     QCOMPARE(received.size(), emitted ? 1 : 0);
     if (emitted)
         QCOMPARE(received.at(0).at(0).toByteArray(), program);
-    QCOMPARE(log.matching("program download not verified").size(), emitted ? 0 : 1);
+    QCOMPARE(log.containing("program download not verified").size(), emitted ? 0 : 1);
 }
 
 void TestHttpService::failures_data()
@@ -451,7 +451,7 @@ void TestHttpService::failures()
     QSignalSpy ok(service.get(), &HttpService::networkOk);
     QSignalSpy orders(service.get(), &HttpService::orderResult);
     QSignalSpy dates(service.get(), &HttpService::csvDates);
-    MessageCapture log;
+    LogCapture log;
     if (scenario == "order500") {
         m_server.answer("/mission/send_order_new.php",
                         Answer::withStatus(500, "<html>Server error</html>"));
@@ -479,7 +479,7 @@ void TestHttpService::failures()
     const QString expectedLog = QString(logStart)
                                     .replace("%1", QString::number(m_server.serverPort()))
                                     .replace("%2", QString::number(m_tlsServer.serverPort()));
-    const QStringList messages = log.messages();
+    const QStringList messages = log.all();
     const int logged = firstMatch(messages, expectedLog);
     QVERIFY2(logged >= 0, qPrintable(messages.join('\n')));
     if (scenario == "tls") {
@@ -560,12 +560,12 @@ void TestHttpService::unknownReplyIsLoggedCut()
     m_server.answer("/stray.txt", Answer::ok(body));
     auto service = makeService();
     QSignalSpy ok(service.get(), &HttpService::networkOk);
-    MessageCapture log;
+    LogCapture log;
     // A reply the service did not ask for.
     service->findChild<QNetworkAccessManager *>()->get(
         QNetworkRequest(QUrl(m_server.address() + "/stray.txt")));
     QVERIFY(ok.wait(5000));
-    const QStringList lines = log.matching("HttpService::downloadFinished: Unknown reply:");
+    const QStringList lines = log.containing("HttpService::downloadFinished: Unknown reply:");
     QCOMPARE(lines.size(), 1);
     QVERIFY(lines[0].contains(QString(1024, 'x')));
     QVERIFY(!lines[0].contains(QString(1025, 'x')));
@@ -594,9 +594,9 @@ void TestHttpService::parseJson()
     QFETCH(QJsonObject, expected);
     QFETCH(bool, warns);
 
-    MessageCapture log;
+    LogCapture log;
     QCOMPARE(HttpService::parseJson(data), expected);
-    const QStringList messages = log.messages();
+    const QStringList messages = log.all();
     if (!warns) {
         QCOMPARE(messages, QStringList());
         return;
@@ -628,15 +628,15 @@ void TestHttpService::secretsNeverReachTheLog()
     setSetting("WebSiteAddress", withPassword);
     m_server.answer("/mission/send_order_new.php", Answer::withStatus(403, "denied"));
 
-    MessageCapture log;
+    LogCapture log(LogCapture::Everything);
     auto service = makeService();
     QSignalSpy errors(service.get(), &HttpService::networkError);
     service->sendOrder(plainOrder());
     QVERIFY(errors.wait(5000));
     QCoreApplication::processEvents();
 
-    QVERIFY(log.contains(tls ? "HttpService SSL error on" : "Network request"));
-    const QStringList everything = log.messages() << errors.at(0).at(0).toString();
+    QVERIFY(!log.containing(tls ? "HttpService SSL error on" : "Network request").isEmpty());
+    const QStringList everything = log.all() << errors.at(0).at(0).toString();
     for (const QString &line : everything) {
         QVERIFY2(!line.contains("Pa55-w0rd"), qPrintable(line));
         QVERIFY2(!line.contains(token), qPrintable(line));

@@ -1,5 +1,6 @@
 #include "AtomicFile.h"
 #include "KVFileRMService.h"
+#include "MaterialsJournal.h"
 #include "TestEnvironment.h"
 #include "ZipArchive.h"
 
@@ -245,6 +246,62 @@ private slots:
         QVERIFY(!QFile::exists(dataDir() + "NoSuchFolder"));
     }
 
+    void backupWhoseRecordCannotBeWrittenFails()
+    {
+        // A folder where the backups file must go: the archive is written, its
+        // record cannot be.
+        QVERIFY(QDir().mkpath(backupsIni()));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("the backups file could not be written"));
+        QVERIFY(!m_store->zipBackup());
+        QVERIFY(m_store->listBackups().isEmpty());
+    }
+
+    void hostileRecordWithoutTargetWritesNothing_data()
+    {
+        QTest::addColumn<QString>("originalPath");
+        QTest::addColumn<QString>("materials");
+        QTest::addColumn<QString>("loop");
+        QTest::addColumn<QString>("message");
+        const QString climbing = "refused folder in the backup record";
+        const QString files = "refused files in the backup record";
+        QTest::newRow("folder above the data directory")
+            << "../.config/autostart" << "USR1.DAT" << "USR1LOOP.DAT" << climbing;
+        QTest::newRow("climbing back out")
+            << "User/../../escape" << "USR1.DAT" << "USR1LOOP.DAT" << climbing;
+        QTest::newRow("absolute folder") << "ABSOLUTE" << "USR1.DAT" << "USR1LOOP.DAT" << climbing;
+        QTest::newRow("drive letter") << "C:/escape" << "USR1.DAT" << "USR1LOOP.DAT" << climbing;
+        QTest::newRow("no folder") << "" << "USR1.DAT" << "USR1LOOP.DAT" << climbing;
+        QTest::newRow("another materials file")
+            << "User/Default" << "evil.desktop" << "USR1LOOP.DAT" << files;
+        QTest::newRow("another loop file")
+            << "User/Default" << "USR1.DAT" << "evil.desktop" << files;
+    }
+
+    void hostileRecordWithoutTargetWritesNothing()
+    {
+        QFETCH(QString, originalPath);
+        QFETCH(QString, materials);
+        QFETCH(QString, loop);
+        QFETCH(QString, message);
+        if (originalPath == "ABSOLUTE")
+            originalPath = m_dir->path() + "/escape";
+        QVERIFY(ZipArchive::write(backupsDir() + "USR1.9.zip",
+                                  { { "USR1.DAT", "foreign materials" },
+                                    { "USR1LOOP.DAT", "1" },
+                                    { "evil.desktop", "[Desktop Entry]" } }));
+        recordBackup("USR1.9.zip", materials, loop);
+        QSettings(backupsIni(), QSettings::IniFormat).setValue("1/OriginalPath", originalPath);
+        const QStringList before = filesBelow(m_dir->path());
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(message));
+        QVERIFY(!m_store->restoreBackup(m_store->listBackups().first(), QString()));
+        QCOMPARE(filesBelow(m_dir->path()), before);
+        QCOMPARE(readAll(materialsFile()), QByteArray(3 * 5120, 'a'));
+        QVERIFY(!QFile::exists(m_dir->path() + "/.config"));
+        QVERIFY(!QFile::exists(m_dir->path() + "/escape"));
+    }
+
     void restoreIntoAnotherFolderLeavesTheDatabase()
     {
         QVERIFY(m_store->zipBackup());
@@ -288,6 +345,25 @@ private slots:
         QCOMPARE(
             QDir(databaseDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
             (QStringList { "BACKUP.DAT", "USR1.DAT", "USR1LOOP.DAT" }));
+    }
+
+    void restoreDropsTheJournalOfTheReplacedFile()
+    {
+        QVERIFY(m_store->zipBackup());
+        // A save into the current file whose write in place failed leaves
+        // its journal, which belongs to that file only.
+        AtomicFile::setWriteFunction([](QFile &file, const char *data, qint64 length) -> qint64 {
+            return file.fileName().endsWith("/USR1.DAT") ? -1 : file.write(data, length);
+        });
+        const auto written = MaterialsJournal::write(materialsFile(), { { 1, QByteArray(5120, 'j') } });
+        AtomicFile::setWriteFunction(nullptr);
+        QCOMPARE(written, MaterialsJournal::Result::WriteFailed);
+        QVERIFY(QFile::exists(materialsFile() + ".journal"));
+
+        QVERIFY(m_store->restoreBackup(m_store->listBackups().first(), QString()));
+        QVERIFY(!QFile::exists(materialsFile() + ".journal"));
+        m_store->loadMaterials();
+        QCOMPARE(readAll(materialsFile()), QByteArray(3 * 5120, 'a'));
     }
 
     void restoreTakesOnlyTheNamedPlainEntries()
