@@ -118,6 +118,7 @@ private slots:
     void secretsNeverReachTheLog();
     void pendingWorkIsDroppedWithTheService();
     void placeholderAddressesNeverResolve();
+    void signalsThenSlotsInTheirOrder();
 
 private:
     std::unique_ptr<HttpService> makeService(int timeoutMsec = 5000);
@@ -669,6 +670,31 @@ void TestHttpService::placeholderAddressesNeverResolve()
         QVERIFY2(url.host().endsWith(".example"), qPrintable(address));
         QVERIFY(!address.endsWith('/'));
     }
+}
+
+void TestHttpService::signalsThenSlotsInTheirOrder()
+{
+    const QStringList expected {
+        "authenticationError()", "loggedInToApi()", "formulasListFromApi(QJsonArray)",
+        "formulaFromApi(QJsonObject)", "formulaNotFound()", "exportedToApi()",
+        "networkError(QString,QString)", "networkOk(QString)", "latestVersionNumber(qlonglong)",
+        "latestReceived(QByteArray)", "latestTranslationsDate(qlonglong)",
+        "latestTranslations(QByteArray)", "stdDb(QByteArray)", "proDb(QByteArray)",
+        "stdDbDate(qlonglong)", "proDbDate(qlonglong)", "progress(qlonglong)",
+        "pictureFile(QPair<QString,QByteArray>)", "orderResult(QString)",
+        "csvDates(QJsonObject)", "catalogCSV(QString)", "brelvikCSV(QString)",
+        "getLatestVersionNumber()", "getLatestTranslationsDate()", "get()", "postMultiPart()",
+        "postJson()", "onReply(QNetworkReply*)",
+    };
+    const QMetaObject &meta = HttpService::staticMetaObject;
+    QStringList methods;
+    for (int i = meta.methodOffset(); i < meta.methodCount(); ++i)
+        methods.append(QString::fromLatin1(meta.method(i).methodSignature()));
+    QCOMPARE(methods, expected);
+    // The picture signal crosses threads, so the service makes its argument
+    // type known by name.
+    const HttpService service;
+    QVERIFY(QMetaType::type("QPair<QString,QByteArray>") != QMetaType::UnknownType);
 }
 
 BRELVIK_TEST_CORE_MAIN(TestHttpService)
