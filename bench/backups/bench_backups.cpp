@@ -15,7 +15,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <memory>
 
 namespace {
@@ -70,15 +69,6 @@ std::unique_ptr<KVFileRMService> makeStore()
     return store;
 }
 
-// Sets the resident high-water mark back to the current resident size.
-void resetPeak()
-{
-    if (FILE *f = std::fopen("/proc/self/clear_refs", "w")) {
-        std::fputs("5", f);
-        std::fclose(f);
-    }
-}
-
 void clearBackups()
 {
     QDir backups(workDir->path() + QStringLiteral("/data/Backups"));
@@ -96,7 +86,7 @@ void BM_ZipBackup(benchmark::State &state)
         state.PauseTiming();
         clearBackups();
         before = processMemoryMB("VmRSS:");
-        resetPeak();
+        resetPeakMemory();
         state.ResumeTiming();
         if (!store->zipBackup())
             state.SkipWithError("backup failed");
@@ -123,7 +113,7 @@ void BM_RestoreBackup(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         const double before = processMemoryMB("VmRSS:");
-        resetPeak();
+        resetPeakMemory();
         state.ResumeTiming();
         if (!store->restoreBackup(point, target))
             state.SkipWithError("restore failed");

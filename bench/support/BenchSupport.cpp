@@ -46,6 +46,14 @@ double processMemoryMB(const char *key)
     return kb / 1024.0;
 }
 
+void resetPeakMemory()
+{
+    if (FILE *f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+}
+
 const QStringList &odourVocabulary()
 {
     static const QStringList words = [] {

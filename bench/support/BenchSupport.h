@@ -18,6 +18,9 @@ void writeMaterialsFile(const QString &path, int records,
 // it cannot be read.
 double processMemoryMB(const char *key);
 
+// Sets the resident high-water mark ("VmHWM:") back to the current resident size.
+void resetPeakMemory();
+
 // Odour words for generated material texts: 24 common ones first, then
 // rarer made-up ones ("note24" .. "note999"), so that two search words
 // together match about one material in a hundred, as in a real catalogue.

@@ -7,14 +7,17 @@
 #include <QtGlobal>
 
 // Collects the warnings (the echo of every log line) while it lives, instead
-// of printing them.
+// of printing them; with Everything also the debug and info messages.
 class LogCapture
 {
 public:
-    LogCapture()
+    enum Kinds { Warnings, Everything };
+
+    explicit LogCapture(Kinds kinds = Warnings)
     {
         QMutexLocker lock(&mutex());
         lines().clear();
+        everything() = kinds == Everything;
         m_previous = qInstallMessageHandler(&LogCapture::collect);
     }
     ~LogCapture() { qInstallMessageHandler(m_previous); }
@@ -33,15 +36,20 @@ public:
 private:
     static void collect(QtMsgType type, const QMessageLogContext &, const QString &message)
     {
-        if (type != QtWarningMsg)
-            return;
         QMutexLocker lock(&mutex());
+        if (type != QtWarningMsg && !everything())
+            return;
         lines().append(message);
     }
     static QMutex &mutex()
     {
         static QMutex m;
         return m;
+    }
+    static bool &everything()
+    {
+        static bool e = false;
+        return e;
     }
     static QStringList &lines()
     {

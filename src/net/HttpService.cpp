@@ -1,0 +1,481 @@
+#include "HttpService.h"
+
+#include "BrelvikConfig.h"
+#include "Logger.h"
+#include "SampleOrder.h"
+#include "Singleton.h"
+
+#include <QHttpMultiPart>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QMetaType>
+#include <QNetworkReply>
+#include <QReadLocker>
+#include <QSettings>
+#include <QUrl>
+#include <QWriteLocker>
+#include <QtDebug>
+
+#ifndef BRELVIK_VERSION
+#define BRELVIK_VERSION "0"
+#endif
+
+namespace {
+
+// Placeholders under a reserved name that never resolves to a real server;
+// an installation sets its own addresses in the settings.
+const char DefaultUpdateServer[] = "https://updates.brelvik.example";
+const char DefaultWebSite[] = "https://www.brelvik.example";
+const char DefaultWebService[] = "https://service.brelvik.example";
+
+QString setting(const char *key, const char *defaultValue)
+{
+    return Singleton<BrelvikConfig>::instance()
+        ->settings()
+        ->value(QLatin1String(key), QString::fromLatin1(defaultValue))
+        .toString();
+}
+
+// The body as text, up to its first NUL byte.
+QString textUpToNul(QByteArray body)
+{
+    const int nul = body.indexOf('\0');
+    if (nul >= 0)
+        body.truncate(nul);
+    return QString::fromUtf8(body);
+}
+
+// An address for the log: user name and password never go there.
+QString loggedAddress(const QUrl &url)
+{
+    return QString::fromUtf8(url.toEncoded(QUrl::RemoveUserInfo));
+}
+
+// The network layer's error text may quote the address; quote it without
+// its user name and password.
+QString safeErrorText(const QNetworkReply *reply)
+{
+    QString text = reply->errorString();
+    const QUrl url = reply->url();
+    if (!url.userInfo().isEmpty()) {
+        const QUrl::FormattingOptions forms[] = { QUrl::PrettyDecoded, QUrl::FullyEncoded };
+        for (const QUrl::FormattingOptions form : forms)
+            text.replace(url.toString(form), url.toString(form | QUrl::RemoveUserInfo));
+        if (!url.password().isEmpty())
+            text.replace(url.password(), QStringLiteral("***"));
+    }
+    return text;
+}
+
+} // namespace
+
+HttpService::HttpService(QObject *parent)
+    : QObject(parent)
+    , m_manager(this)
+    , m_updateServer(updateServerAddress())
+    , m_webSite(webSiteAddress())
+    , m_webService(webServiceAddress())
+{
+    const QString &service = m_webService;
+    m_endpoints.insert(GetToken, service + QStringLiteral("/TKVWebService/items/get-token"));
+    m_endpoints.insert(ListItem, service + QStringLiteral("/TKVWebService/items/listItem"));
+    m_endpoints.insert(ReadItem, service + QStringLiteral("/TKVWebService/items/readItem"));
+    m_endpoints.insert(SendItem, service + QStringLiteral("/TKVWebService/items/sendItem"));
+
+    m_updateBase = m_updateServer + QStringLiteral("/latest/win/");
+    m_authorization = QStringLiteral("Bearer ") + setting("ApiBearerToken", "");
+
+    qRegisterMetaType<QPair<QString, QByteArray>>("QPair<QString,QByteArray>");
+
+    connect(&m_manager, &QNetworkAccessManager::finished, this, &HttpService::onReply);
+    connect(&m_manager, &QNetworkAccessManager::sslErrors, this, &HttpService::onSslErrors);
+}
+
+HttpService::~HttpService()
+{
+    QWriteLocker lock(&m_lock);
+    for (const MultiPartEntry &entry : qAsConst(m_multiPartQueue))
+        delete entry.body;
+    m_multiPartQueue.clear();
+}
+
+QString HttpService::updateServerAddress()
+{
+    return setting("UpdateServerAddress", DefaultUpdateServer);
+}
+
+QString HttpService::webSiteAddress()
+{
+    return setting("WebSiteAddress", DefaultWebSite);
+}
+
+QString HttpService::webServiceAddress()
+{
+    return setting("WebServiceAddress", DefaultWebService);
+}
+
+QByteArray HttpService::userAgent()
+{
+    return QByteArrayLiteral("Brelvik/" BRELVIK_VERSION);
+}
+
+void HttpService::setUpdateChannel(const QString &channel)
+{
+    const QString &server = m_updateServer;
+    QStringList folders = QStringLiteral("latest/win").split(QLatin1Char('/'));
+    for (QString &folder : folders)
+        if (folder == QLatin1String("latest"))
+            folder = channel;
+    QWriteLocker lock(&m_lock);
+    m_updateBase = server + QLatin1Char('/') + folders.join(QLatin1Char('/')) + QLatin1Char('/');
+    m_translationsBase = server + QStringLiteral("/stable/");
+}
+
+void HttpService::setProgramVerifier(ProgramVerifier verifier)
+{
+    QWriteLocker lock(&m_lock);
+    m_programVerifier = std::move(verifier);
+}
+
+void HttpService::setTransferTimeout(int msec)
+{
+    m_transferTimeout.store(msec);
+}
+
+int HttpService::transferTimeout() const
+{
+    return m_transferTimeout.load();
+}
+
+QNetworkRequest HttpService::plainRequest(const QString &address) const
+{
+    QNetworkRequest request(QUrl(address, QUrl::TolerantMode));
+    request.setTransferTimeout(transferTimeout());
+    return request;
+}
+
+QNetworkRequest HttpService::createRequest(const QString &address) const
+{
+    QNetworkRequest request = plainRequest(address);
+    request.setRawHeader(QByteArrayLiteral("User-Agent"), userAgent());
+    return request;
+}
+
+QHttpPart HttpService::formDataPart(const QString &name, const QString &value)
+{
+    QHttpPart part;
+    part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                   QString(QStringLiteral("form-data; name=\"") + name + QLatin1Char('"')));
+    part.setBody(value.toUtf8());
+    return part;
+}
+
+QJsonObject HttpService::parseJson(const QByteArray &data)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
+    if (error.error != QJsonParseError::NoError) {
+        qWarning() << data;
+        qWarning() << "JSON parse error: " << error.errorString();
+        return QJsonObject();
+    }
+    if (document.isObject())
+        return document.object();
+    if (document.isArray())
+        return QJsonObject { { QStringLiteral("array"), document.array() } };
+    return QJsonObject();
+}
+
+QJsonObject HttpService::readJson(QNetworkReply *reply)
+{
+    return parseJson(reply->readAll());
+}
+
+// --- Request operations (caller's thread) ---------------------------------
+
+QString HttpService::locked(const QString &field) const
+{
+    QReadLocker lock(&m_lock);
+    return field;
+}
+
+void HttpService::enqueueGet(const QNetworkRequest &request, int action)
+{
+    {
+        QWriteLocker lock(&m_lock);
+        m_getQueue.append(GetEntry { request, action });
+    }
+    QMetaObject::invokeMethod(this, "get", Qt::QueuedConnection);
+}
+
+void HttpService::getLatestVersionNumber()
+{
+    enqueueGet(plainRequest(locked(m_updateBase) + QStringLiteral("datebuilt.txt")), LatestVersionNumber);
+}
+
+void HttpService::getLatest()
+{
+    enqueueGet(plainRequest(locked(m_updateBase) + QStringLiteral("Brelvik.exe")), Latest);
+}
+
+void HttpService::getLatestTranslationsDate()
+{
+    enqueueGet(plainRequest(locked(m_translationsBase) + QStringLiteral("translationsdate.txt")), LatestTranslationsDate);
+}
+
+void HttpService::getLatestTranslations()
+{
+    enqueueGet(plainRequest(locked(m_translationsBase) + QStringLiteral("translations.zip")), LatestTranslations);
+}
+
+void HttpService::getStdDbDate()
+{
+    enqueueGet(plainRequest(m_updateServer + QStringLiteral("/db17x/kvdb/datetime.txt")),
+               StdDbDate);
+}
+
+void HttpService::getStdDb()
+{
+    enqueueGet(plainRequest(m_updateServer + QStringLiteral("/db17x/kvdb/USR1.zip")), StdDb);
+}
+
+void HttpService::getProDbDate()
+{
+    enqueueGet(plainRequest(m_updateServer + QStringLiteral("/db17x/prodb/datetime.txt")),
+               ProDbDate);
+}
+
+void HttpService::getProDb()
+{
+    enqueueGet(plainRequest(m_updateServer + QStringLiteral("/db17x/prodb/PRO1.zip")), ProDb);
+}
+
+void HttpService::getPictureFile(const QString &path)
+{
+    enqueueGet(createRequest(m_webSite + QLatin1Char('/') + path), PictureFile);
+}
+
+void HttpService::getCsvDates()
+{
+    enqueueGet(createRequest(m_webService + QStringLiteral("/brelvik/db/csv_dates.php")),
+               CsvDates);
+}
+
+void HttpService::getCatalogCSV()
+{
+    enqueueGet(createRequest(m_webService + QStringLiteral("/brelvik/db/catalog.csv")),
+               CatalogCsv);
+}
+
+void HttpService::getBrelvikCSV()
+{
+    enqueueGet(createRequest(m_webService + QStringLiteral("/brelvik/db/brelvik.csv")),
+               BrelvikCsv);
+}
+
+void HttpService::sendOrder(const SampleOrder &order)
+{
+    auto *body = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    for (const auto &field : order.formParts())
+        body->append(formDataPart(field.first, field.second));
+    // The reply adopts the body on the service thread.
+    body->moveToThread(thread());
+    const QNetworkRequest request
+        = createRequest(m_webSite + QStringLiteral("/mission/send_order_new.php"));
+    {
+        QWriteLocker lock(&m_lock);
+        m_multiPartQueue.append(MultiPartEntry { Order, request, body });
+    }
+    QMetaObject::invokeMethod(this, "postMultiPart", Qt::QueuedConnection);
+}
+
+// --- Sending (service thread) ----------------------------------------------
+
+template<class Entry> bool HttpService::takeOldest(QList<Entry> &queue, Entry &entry)
+{
+    {
+        QReadLocker lock(&m_lock);
+        if (queue.isEmpty())
+            return false;
+    }
+    // Only this thread removes entries, so the queue is still not empty.
+    QWriteLocker lock(&m_lock);
+    entry = queue.takeFirst();
+    return true;
+}
+
+void HttpService::get()
+{
+    GetEntry entry;
+    if (!takeOldest(m_getQueue, entry))
+        return;
+    QNetworkReply *reply = m_manager.get(entry.request);
+    m_replies.insert(reply, entry.action);
+    connect(reply, &QNetworkReply::downloadProgress, this, &HttpService::onDownloadProgress);
+}
+
+void HttpService::postMultiPart()
+{
+    MultiPartEntry entry;
+    if (!takeOldest(m_multiPartQueue, entry))
+        return;
+    QNetworkReply *reply = m_manager.post(entry.request, entry.body);
+    entry.body->setParent(reply);
+    m_replies.insert(reply, entry.action);
+}
+
+void HttpService::postJson()
+{
+    JsonEntry entry;
+    if (!takeOldest(m_jsonQueue, entry))
+        return;
+    QNetworkReply *reply = m_manager.post(entry.request, entry.body);
+    m_replies.insert(reply, entry.action);
+}
+
+void HttpService::onDownloadProgress(qint64 received, qint64 total)
+{
+    if (total >= 1)
+        emit progress(qlonglong(double(received) / double(total) * 100.0));
+    else
+        emit progress(-1);
+}
+
+void HttpService::onSslErrors(QNetworkReply *reply, const QList<QSslError> &errors)
+{
+    QStringList texts;
+    for (const QSslError &error : errors)
+        texts.append(error.errorString());
+    Logger() << "HttpService SSL error on " << loggedAddress(reply->url()) << ": "
+             << texts.join(QStringLiteral("; "));
+}
+
+// --- Replies (service thread) ----------------------------------------------
+
+void HttpService::onReply(QNetworkReply *reply)
+{
+    const QString host = reply->url().host();
+    const auto found = m_replies.constFind(reply);
+    const bool known = found != m_replies.constEnd();
+    const int action = known ? found.value() : -1;
+
+    if (reply->error() != QNetworkReply::NoError) {
+        fail(reply, action, host);
+    } else {
+        emit networkOk(host);
+        if (!known) {
+            Logger() << "HttpService::downloadFinished: Unknown reply:"
+                     << textUpToNul(reply->readAll()).left(1024);
+        } else if (action < LatestVersionNumber || action > SendItem) {
+            Logger() << QStringLiteral("HttpService::downloadFinished: Unknown action: %1; data: %2")
+                            .arg(action)
+                            .arg(textUpToNul(reply->readAll()));
+        } else {
+            dispatch(reply, action);
+        }
+    }
+
+    m_replies.remove(reply);
+    reply->deleteLater();
+    QMetaObject::invokeMethod(this, "get", Qt::QueuedConnection);
+}
+
+void HttpService::dispatch(QNetworkReply *reply, int action)
+{
+    switch (action) {
+    case LatestVersionNumber:
+    case LatestTranslationsDate:
+    case StdDbDate:
+    case ProDbDate:
+        emitNumber(reply, action);
+        break;
+    case Latest:
+        emitProgram(reply);
+        break;
+    case LatestTranslations:
+        emit latestTranslations(reply->readAll());
+        break;
+    case StdDb:
+        emit stdDb(reply->readAll());
+        break;
+    case ProDb:
+        emit proDb(reply->readAll());
+        break;
+    case PictureFile:
+        emit pictureFile(qMakePair(reply->url().toString(), reply->readAll()));
+        break;
+    case CsvDates:
+        emit csvDates(readJson(reply));
+        break;
+    case CatalogCsv:
+        emit catalogCSV(textUpToNul(reply->readAll()));
+        break;
+    case BrelvikCsv:
+        emit brelvikCSV(textUpToNul(reply->readAll()));
+        break;
+    case Order:
+        emit orderResult(textUpToNul(reply->readAll()));
+        break;
+    default:
+        // The formula-account replies have no reader yet.
+        Logger() << QStringLiteral("HttpService::downloadFinished: Unknown action: %1; data: %2")
+                        .arg(action)
+                        .arg(textUpToNul(reply->readAll()));
+        break;
+    }
+}
+
+void HttpService::emitNumber(QNetworkReply *reply, int action)
+{
+    const QString text = textUpToNul(reply->readAll());
+    bool ok = false;
+    const qlonglong number = text.trimmed().toLongLong(&ok, 10);
+    if (!ok) {
+        if (action == LatestVersionNumber)
+            Logger() << "HttpService: Received incorrect version number:" << text;
+        else if (action == LatestTranslationsDate)
+            Logger() << "HttpService: Received incorrect translations date: " << text;
+        return;
+    }
+    switch (action) {
+    case LatestVersionNumber:
+        emit latestVersionNumber(number);
+        break;
+    case LatestTranslationsDate:
+        emit latestTranslationsDate(number);
+        break;
+    case StdDbDate:
+        emit stdDbDate(number);
+        break;
+    case ProDbDate:
+        emit proDbDate(number);
+        break;
+    default:
+        break;
+    }
+}
+
+void HttpService::emitProgram(QNetworkReply *reply)
+{
+    const QByteArray program = reply->readAll();
+    ProgramVerifier verifier;
+    {
+        QReadLocker lock(&m_lock);
+        verifier = m_programVerifier;
+    }
+    if (!verifier || !verifier(program)) {
+        Logger() << "program download not verified" << loggedAddress(reply->url());
+        return;
+    }
+    emit latestReceived(program);
+}
+
+void HttpService::fail(QNetworkReply *reply, int action, const QString &host)
+{
+    const QString error = safeErrorText(reply);
+    Logger() << QStringLiteral("Network request %1 error: %2").arg(loggedAddress(reply->url()), error);
+    const QString text = host.isEmpty() ? tr("Network error: %1").arg(error)
+                                        : tr("Network error (%1): %2").arg(host, error);
+    qWarning() << text << action;
+    emit networkError(text, host);
+}

@@ -1,0 +1,701 @@
+#include "BrelvikConfig.h"
+#include "FakeHttpServer.h"
+#include "HttpService.h"
+#include "LogCapture.h"
+#include "SampleOrder.h"
+#include "Singleton.h"
+#include "CoreTestMain.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using Answer = FakeHttpServer::Answer;
+using Picture = QPair<QString, QByteArray>;
+
+namespace {
+
+void setSetting(const QString &key, const QString &value)
+{
+    Singleton<BrelvikConfig>::instance()->settings()->setValue(key, value);
+}
+
+// Points the three server addresses at `address`.
+void pointServersAt(const QString &address)
+{
+    setSetting("UpdateServerAddress", address);
+    setSetting("WebSiteAddress", address);
+    setSetting("WebServiceAddress", address);
+}
+
+SampleOrder plainOrder()
+{
+    return SampleOrder("Zoë Ångström", "zoe@studio.example", "Rue 1, 1000 Town; +1 555 0100",
+                       "Spring line", "Bergamot 10\nCedar 5", 25, false, "A fresh cologne", false,
+                       false, false, false, false, false, false, false, false, false,
+                       "Deliver before May");
+}
+
+// Calls the request operation named `operation`.
+void issue(HttpService &service, const QString &operation)
+{
+    if (operation == "latestVersion")
+        service.getLatestVersionNumber();
+    else if (operation == "latest")
+        service.getLatest();
+    else if (operation == "translationsDate")
+        service.getLatestTranslationsDate();
+    else if (operation == "translations")
+        service.getLatestTranslations();
+    else if (operation == "stdDbDate")
+        service.getStdDbDate();
+    else if (operation == "stdDb")
+        service.getStdDb();
+    else if (operation == "proDbDate")
+        service.getProDbDate();
+    else if (operation == "proDb")
+        service.getProDb();
+    else if (operation.startsWith("picture:"))
+        service.getPictureFile(operation.mid(8));
+    else if (operation == "csvDates")
+        service.getCsvDates();
+    else if (operation == "catalog")
+        service.getCatalogCSV();
+    else if (operation == "brelvik")
+        service.getBrelvikCSV();
+    else if (operation == "order")
+        service.sendOrder(plainOrder());
+    else
+        QFAIL(qPrintable("unknown operation " + operation));
+}
+
+// The index of the first message that starts with `start` (a log line's echo
+// is quoted, and its values are set apart by runs of blanks); -1 when none does.
+int firstMatch(const QStringList &messages, const QString &start)
+{
+    const QRegularExpression pattern(
+        "^\"?" + QRegularExpression::escape(start).replace("\\ ", "\\s+"));
+    for (int i = 0; i < messages.size(); ++i)
+        if (messages[i].contains(pattern))
+            return i;
+    return -1;
+}
+
+} // namespace
+
+class TestHttpService : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void backToBackRequestsAreSentOldestFirst();
+    void requestsReachTheirPathsAndSignals_data();
+    void requestsReachTheirPathsAndSignals();
+    void ownUserAgentOnlyWhereRequestsAreBuiltWithIt_data();
+    void ownUserAgentOnlyWhereRequestsAreBuiltWithIt();
+    void updateChannel_data();
+    void updateChannel();
+    void numberFilesThatHoldNoNumber_data();
+    void numberFilesThatHoldNoNumber();
+    void programFileOnlyThroughItsVerifier_data();
+    void programFileOnlyThroughItsVerifier();
+    void failures_data();
+    void failures();
+    void progress_data();
+    void progress();
+    void orderIsPostedAsNamedFormParts();
+    void unknownReplyIsLoggedCut();
+    void parseJson_data();
+    void parseJson();
+    void secretsNeverReachTheLog_data();
+    void secretsNeverReachTheLog();
+    void pendingWorkIsDroppedWithTheService();
+    void placeholderAddressesNeverResolve();
+    void signalsThenSlotsInTheirOrder();
+
+private:
+    std::unique_ptr<HttpService> makeService(int timeoutMsec = 5000);
+
+    FakeHttpServer m_server;
+    FakeHttpServer m_tlsServer;
+};
+
+void TestHttpService::initTestCase()
+{
+    QVERIFY(m_server.start());
+    QVERIFY(m_tlsServer.startTls());
+}
+
+void TestHttpService::init()
+{
+    m_server.clearRequests();
+    m_server.clearAnswers();
+    m_tlsServer.clearRequests();
+    m_tlsServer.clearAnswers();
+    pointServersAt(m_server.address());
+    setSetting("ApiBearerToken", QString());
+}
+
+std::unique_ptr<HttpService> TestHttpService::makeService(int timeoutMsec)
+{
+    auto service = std::make_unique<HttpService>();
+    service->setTransferTimeout(timeoutMsec);
+    return service;
+}
+
+void TestHttpService::backToBackRequestsAreSentOldestFirst()
+{
+    m_server.answer("/first.png", Answer::ok("one"));
+    m_server.answer("/second.png", Answer::ok("two"));
+    auto service = makeService();
+    QSignalSpy pictures(service.get(), &HttpService::pictureFile);
+
+    service->getPictureFile("first.png");
+    service->getPictureFile("second.png");
+    // Deliver exactly the posted sending calls: both go out before any reply.
+    QCoreApplication::sendPostedEvents(service.get(), QEvent::MetaCall);
+    auto *manager = service->findChild<QNetworkAccessManager *>();
+    QVERIFY(manager);
+    const auto sent = manager->findChildren<QNetworkReply *>(QString(), Qt::FindDirectChildrenOnly);
+    QCOMPARE(sent.size(), 2);
+    QCOMPARE(sent[0]->url().path(), QStringLiteral("/first.png"));
+    QCOMPARE(sent[1]->url().path(), QStringLiteral("/second.png"));
+    QCOMPARE(pictures.size(), 0);
+
+    QTRY_COMPARE(pictures.size(), 2);
+    QSet<QByteArray> bodies;
+    for (const QList<QVariant> &arguments : pictures)
+        bodies.insert(arguments.at(0).value<Picture>().second);
+    QCOMPARE(bodies, (QSet<QByteArray> { "one", "two" }));
+    QCOMPARE(m_server.requestCount(), 2);
+}
+
+void TestHttpService::requestsReachTheirPathsAndSignals_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("signal");
+    QTest::addColumn<QVariant>("expected");
+
+    const QByteArray binary("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+    QTest::newRow("picture keeps NUL bytes")
+        << "picture:pictures/rose absolute.png" << QByteArray("GET")
+        << QByteArray("/pictures/rose%20absolute.png") << binary
+        << QByteArray(SIGNAL(pictureFile(QPair<QString, QByteArray>))) << QVariant(binary);
+    QTest::newRow("catalogue dates object")
+        << "csvDates" << QByteArray("GET") << QByteArray("/brelvik/db/csv_dates.php")
+        << QByteArray(R"({"catalog":"2026-11-02","brelvik":"2026-12-01"})")
+        << QByteArray(SIGNAL(csvDates(QJsonObject)))
+        << QVariant(QJsonObject { { "catalog", "2026-11-02" }, { "brelvik", "2026-12-01" } });
+    QTest::newRow("catalogue dates array")
+        << "csvDates" << QByteArray("GET") << QByteArray("/brelvik/db/csv_dates.php")
+        << QByteArray(R"([1,2])") << QByteArray(SIGNAL(csvDates(QJsonObject)))
+        << QVariant(QJsonObject { { "array", QJsonArray { 1, 2 } } });
+    QTest::newRow("catalogue cut at NUL")
+        << "catalog" << QByteArray("GET") << QByteArray("/brelvik/db/catalog.csv")
+        << QByteArray("Code;Name\n1;Rose\0trailing junk", 30)
+        << QByteArray(SIGNAL(catalogCSV(QString))) << QVariant(QString("Code;Name\n1;Rose"));
+    QTest::newRow("materials catalogue UTF-8")
+        << "brelvik" << QByteArray("GET") << QByteArray("/brelvik/db/brelvik.csv")
+        << QString("Id;Name\n7;Rosé absolue\n").toUtf8() << QByteArray(SIGNAL(brelvikCSV(QString)))
+        << QVariant(QString("Id;Name\n7;Rosé absolue\n"));
+    QTest::newRow("empty catalogue")
+        << "brelvik" << QByteArray("GET") << QByteArray("/brelvik/db/brelvik.csv") << QByteArray()
+        << QByteArray(SIGNAL(brelvikCSV(QString))) << QVariant(QString(""));
+    QTest::newRow("order result")
+        << "order" << QByteArray("POST") << QByteArray("/mission/send_order_new.php")
+        << QByteArray("Thank you, order 1234 received") << QByteArray(SIGNAL(orderResult(QString)))
+        << QVariant(QString("Thank you, order 1234 received"));
+    QTest::newRow("build number")
+        << "latestVersion" << QByteArray("GET") << QByteArray("/latest/win/datebuilt.txt")
+        << QByteArray("20261205\n") << QByteArray(SIGNAL(latestVersionNumber(qlonglong)))
+        << QVariant(qlonglong(20261205));
+    QTest::newRow("materials archive date")
+        << "stdDbDate" << QByteArray("GET") << QByteArray("/db17x/kvdb/datetime.txt")
+        << QByteArray("1764547200") << QByteArray(SIGNAL(stdDbDate(qlonglong)))
+        << QVariant(qlonglong(1764547200));
+    QTest::newRow("professional archive date")
+        << "proDbDate" << QByteArray("GET") << QByteArray("/db17x/prodb/datetime.txt")
+        << QByteArray("-5") << QByteArray(SIGNAL(proDbDate(qlonglong))) << QVariant(qlonglong(-5));
+    QTest::newRow("materials archive")
+        << "stdDb" << QByteArray("GET") << QByteArray("/db17x/kvdb/USR1.zip")
+        << QByteArray("PK\3\4\0\0zip", 9) << QByteArray(SIGNAL(stdDb(QByteArray)))
+        << QVariant(QByteArray("PK\3\4\0\0zip", 9));
+    QTest::newRow("professional archive")
+        << "proDb" << QByteArray("GET") << QByteArray("/db17x/prodb/PRO1.zip")
+        << QByteArray("PK\3\4pro") << QByteArray(SIGNAL(proDb(QByteArray)))
+        << QVariant(QByteArray("PK\3\4pro"));
+}
+
+void TestHttpService::requestsReachTheirPathsAndSignals()
+{
+    QFETCH(QString, operation);
+    QFETCH(QByteArray, method);
+    QFETCH(QByteArray, path);
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, signal);
+    QFETCH(QVariant, expected);
+
+    m_server.answer(path, Answer::ok(body));
+    auto service = makeService();
+    QSignalSpy result(service.get(), signal.constData());
+    QSignalSpy errors(service.get(), &HttpService::networkError);
+    QSignalSpy ok(service.get(), &HttpService::networkOk);
+    issue(*service, operation);
+
+    QVERIFY(result.wait(5000));
+    QCOMPARE(errors.size(), 0);
+    QCOMPARE(ok.size(), 1);
+    QCOMPARE(ok.at(0).at(0).toString(), QStringLiteral("127.0.0.1"));
+    const QList<FakeHttpServer::Request> requests = m_server.requests();
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests[0].method, method);
+    QCOMPARE(requests[0].target, path);
+
+    const QVariant argument = result.at(0).at(0);
+    if (operation.startsWith("picture:")) {
+        const Picture picture = argument.value<Picture>();
+        QCOMPARE(picture.first, QUrl(m_server.address() + "/" + operation.mid(8)).toString());
+        QCOMPARE(picture.second, expected.toByteArray());
+    } else {
+        QCOMPARE(argument, expected);
+    }
+}
+
+void TestHttpService::ownUserAgentOnlyWhereRequestsAreBuiltWithIt_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<bool>("ownAgent");
+
+    QTest::newRow("picture") << "picture:p.jpg" << true;
+    QTest::newRow("catalogue dates") << "csvDates" << true;
+    QTest::newRow("catalogue") << "catalog" << true;
+    QTest::newRow("order") << "order" << true;
+    QTest::newRow("build number (plain request)") << "latestVersion" << false;
+}
+
+void TestHttpService::ownUserAgentOnlyWhereRequestsAreBuiltWithIt()
+{
+    QFETCH(QString, operation);
+    QFETCH(bool, ownAgent);
+
+    auto service = makeService();
+    QSignalSpy finished(service.get(), &HttpService::networkError);
+    issue(*service, operation);
+    QVERIFY(finished.wait(5000)); // every path here answers 404
+    const QByteArray agent = m_server.requests().value(0).header("User-Agent");
+    QCOMPARE(agent == HttpService::userAgent(), ownAgent);
+    QVERIFY(HttpService::userAgent().startsWith("Brelvik/"));
+}
+
+void TestHttpService::updateChannel_data()
+{
+    QTest::addColumn<QStringList>("channels");
+    QTest::addColumn<QByteArray>("buildPath");
+
+    QTest::newRow("none set") << QStringList() << QByteArray("/latest/win/datebuilt.txt");
+    QTest::newRow("latest") << QStringList { "latest" } << QByteArray("/latest/win/datebuilt.txt");
+    QTest::newRow("stable") << QStringList { "stable" } << QByteArray("/stable/win/datebuilt.txt");
+    QTest::newRow("branch then latest")
+        << QStringList { "beta", "latest" } << QByteArray("/latest/win/datebuilt.txt");
+    QTest::newRow("stable then stable")
+        << QStringList { "stable", "stable" } << QByteArray("/stable/win/datebuilt.txt");
+}
+
+void TestHttpService::updateChannel()
+{
+    QFETCH(QStringList, channels);
+    QFETCH(QByteArray, buildPath);
+
+    auto service = makeService();
+    for (const QString &channel : channels)
+        service->setUpdateChannel(channel);
+    QSignalSpy done(service.get(), &HttpService::networkError);
+    service->getLatestVersionNumber();
+    if (!channels.isEmpty())
+        service->getLatestTranslationsDate();
+    QTRY_COMPARE(done.size(), channels.isEmpty() ? 1 : 2);
+    QCOMPARE(m_server.requests().value(0).target, buildPath);
+    if (!channels.isEmpty())
+        QCOMPARE(m_server.requests().value(1).target, QByteArray("/stable/translationsdate.txt"));
+}
+
+void TestHttpService::numberFilesThatHoldNoNumber_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QByteArray>("signal");
+    QTest::addColumn<QString>("logLine");
+
+    QTest::newRow("build number")
+        << "latestVersion" << QByteArray("/stable/win/datebuilt.txt")
+        << QByteArray(SIGNAL(latestVersionNumber(qlonglong)))
+        << "HttpService: Received incorrect version number:";
+    QTest::newRow("translations date")
+        << "translationsDate" << QByteArray("/stable/translationsdate.txt")
+        << QByteArray(SIGNAL(latestTranslationsDate(qlonglong)))
+        << "HttpService: Received incorrect translations date:";
+    QTest::newRow("materials archive date")
+        << "stdDbDate" << QByteArray("/db17x/kvdb/datetime.txt")
+        << QByteArray(SIGNAL(stdDbDate(qlonglong))) << QString();
+    QTest::newRow("professional archive date")
+        << "proDbDate" << QByteArray("/db17x/prodb/datetime.txt")
+        << QByteArray(SIGNAL(proDbDate(qlonglong))) << QString();
+}
+
+void TestHttpService::numberFilesThatHoldNoNumber()
+{
+    QFETCH(QString, operation);
+    QFETCH(QByteArray, path);
+    QFETCH(QByteArray, signal);
+    QFETCH(QString, logLine);
+
+    m_server.answer(path, Answer::ok("abc"));
+    auto service = makeService();
+    service->setUpdateChannel("stable");
+    QSignalSpy number(service.get(), signal.constData());
+    QSignalSpy ok(service.get(), &HttpService::networkOk);
+    LogCapture log;
+    issue(*service, operation);
+    QVERIFY(ok.wait(5000));
+    QCoreApplication::processEvents();
+
+    QCOMPARE(number.size(), 0);
+    if (logLine.isEmpty()) {
+        QCOMPARE(log.all(), QStringList());
+    } else {
+        const QStringList lines = log.containing(logLine);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY(lines[0].contains("abc"));
+    }
+}
+
+void TestHttpService::programFileOnlyThroughItsVerifier_data()
+{
+    QTest::addColumn<int>("verifier"); // 0 none, 1 refuses, 2 accepts
+    QTest::addColumn<bool>("emitted");
+
+    QTest::newRow("no verifier installed") << 0 << false;
+    QTest::newRow("verifier refuses") << 1 << false;
+    QTest::newRow("verifier accepts") << 2 << true;
+}
+
+void TestHttpService::programFileOnlyThroughItsVerifier()
+{
+    QFETCH(int, verifier);
+    QFETCH(bool, emitted);
+
+    const QByteArray program("MZ\x90\0\3\0program", 13);
+    m_server.answer("/latest/win/Brelvik.exe", Answer::ok(program));
+    auto service = makeService();
+    QByteArray checked;
+    if (verifier > 0)
+        service->setProgramVerifier([&checked, verifier](const QByteArray &bytes) {
+            checked = bytes;
+            return verifier == 2;
+        });
+    QSignalSpy received(service.get(), &HttpService::latestReceived);
+    QSignalSpy ok(service.get(), &HttpService::networkOk);
+    LogCapture log;
+    service->getLatest();
+    QVERIFY(ok.wait(5000));
+    QCoreApplication::processEvents();
+
+    if (verifier > 0)
+        QCOMPARE(checked, program);
+    QCOMPARE(received.size(), emitted ? 1 : 0);
+    if (emitted)
+        QCOMPARE(received.at(0).at(0).toByteArray(), program);
+    QCOMPARE(log.containing("program download not verified").size(), emitted ? 0 : 1);
+}
+
+void TestHttpService::failures_data()
+{
+    QTest::addColumn<QString>("scenario");
+    QTest::addColumn<QString>("textStart");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("logStart");
+
+    QTest::newRow("order answered with 500")
+        << "order500" << "Network error (127.0.0.1): " << "127.0.0.1"
+        << "Network request http://127.0.0.1:%1/mission/send_order_new.php error:";
+    QTest::newRow("relative address before any channel")
+        << "relative" << "Network error: " << "" << "Network request translationsdate.txt error:";
+    QTest::newRow("server never answers")
+        << "silent" << "Network error (127.0.0.1): " << "127.0.0.1"
+        << "Network request http://127.0.0.1:%1/brelvik/db/catalog.csv error:";
+    QTest::newRow("self-signed certificate")
+        << "tls" << "Network error (127.0.0.1): " << "127.0.0.1"
+        << "HttpService SSL error on https://127.0.0.1:%2/brelvik/db/csv_dates.php :";
+}
+
+void TestHttpService::failures()
+{
+    QFETCH(QString, scenario);
+    QFETCH(QString, textStart);
+    QFETCH(QString, host);
+    QFETCH(QString, logStart);
+
+    if (scenario == "tls")
+        setSetting("WebServiceAddress", m_tlsServer.address());
+    auto service = makeService(200);
+    QSignalSpy errors(service.get(), &HttpService::networkError);
+    QSignalSpy ok(service.get(), &HttpService::networkOk);
+    QSignalSpy orders(service.get(), &HttpService::orderResult);
+    QSignalSpy dates(service.get(), &HttpService::csvDates);
+    LogCapture log;
+    if (scenario == "order500") {
+        m_server.answer("/mission/send_order_new.php",
+                        Answer::withStatus(500, "<html>Server error</html>"));
+        service->sendOrder(plainOrder());
+    } else if (scenario == "relative") {
+        service->getLatestTranslationsDate();
+    } else if (scenario == "silent") {
+        m_server.answer("/brelvik/db/catalog.csv", Answer::silence());
+        service->getCatalogCSV();
+    } else {
+        service->getCsvDates();
+    }
+
+    QVERIFY(errors.wait(5000));
+    QCoreApplication::processEvents();
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(ok.size(), 0);
+    QCOMPARE(orders.size(), 0);
+    QCOMPARE(dates.size(), 0);
+    const QString text = errors.at(0).at(0).toString();
+    QVERIFY2(text.startsWith(textStart), qPrintable(text));
+    QVERIFY(text.size() > textStart.size());
+    QCOMPARE(errors.at(0).at(1).toString(), host);
+
+    const QString expectedLog = QString(logStart)
+                                    .replace("%1", QString::number(m_server.serverPort()))
+                                    .replace("%2", QString::number(m_tlsServer.serverPort()));
+    const QStringList messages = log.all();
+    const int logged = firstMatch(messages, expectedLog);
+    QVERIFY2(logged >= 0, qPrintable(messages.join('\n')));
+    if (scenario == "tls") {
+        // The SSL line comes first, then the reply's own error line.
+        QVERIFY(firstMatch(messages, "Network request https://") > logged);
+    }
+}
+
+void TestHttpService::progress_data()
+{
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<bool>("onlyUnknown");
+
+    QTest::newRow("chunked without a length")
+        << Answer::chunkedBody(QByteArray(40000, 'c')) << false;
+    QTest::newRow("zero-byte body") << Answer::ok(QByteArray()) << true;
+    QTest::newRow("known length") << Answer::ok(QByteArray(50000, 'k')) << false;
+}
+
+void TestHttpService::progress()
+{
+    QFETCH(Answer, answer);
+    QFETCH(bool, onlyUnknown);
+
+    m_server.answer("/big.bin", answer);
+    auto service = makeService();
+    QSignalSpy steps(service.get(), &HttpService::progress);
+    QSignalSpy pictures(service.get(), &HttpService::pictureFile);
+    service->getPictureFile("big.bin");
+    QVERIFY(pictures.wait(5000));
+    QCOMPARE(pictures.at(0).at(0).value<Picture>().second, answer.body);
+
+    QVERIFY(!steps.isEmpty());
+    QList<qlonglong> values;
+    for (const QList<QVariant> &arguments : steps)
+        values.append(arguments.at(0).toLongLong());
+    if (onlyUnknown) {
+        for (qlonglong v : values)
+            QCOMPARE(v, qlonglong(-1));
+    } else if (answer.chunked) {
+        QVERIFY2(values.first() == -1, qPrintable(QString::number(values.first())));
+    } else {
+        QCOMPARE(values.last(), qlonglong(100));
+        for (qlonglong v : values)
+            QVERIFY(v >= 0 && v <= 100);
+    }
+}
+
+void TestHttpService::orderIsPostedAsNamedFormParts()
+{
+    m_server.answer("/mission/send_order_new.php", Answer::ok("OK"));
+    auto service = makeService();
+    QSignalSpy result(service.get(), &HttpService::orderResult);
+    SampleOrder order = plainOrder();
+    order.testShampoo = true;
+    order.modification = true;
+    service->sendOrder(order);
+    QVERIFY(result.wait(5000));
+
+    const FakeHttpServer::Request request = m_server.requests().value(0);
+    QVERIFY(request.header("Content-Type").startsWith("multipart/form-data"));
+    QStringList names;
+    for (const auto &field : order.formParts())
+        names.append(field.first);
+    QCOMPARE(request.partNames(), names);
+    for (const auto &field : order.formParts())
+        QCOMPARE(request.part(field.first), field.second.toUtf8());
+    QCOMPARE(request.part("custName"), QString("Zoë Ångström").toUtf8());
+    for (const FakeHttpServer::Part &part : request.parts)
+        QCOMPARE(part.headers.toLower(),
+                 "content-disposition: form-data; name=\"" + part.name.toLower().toUtf8() + '"');
+}
+
+void TestHttpService::unknownReplyIsLoggedCut()
+{
+    QByteArray body(1500, 'x');
+    body += QByteArray("\0tail", 5);
+    m_server.answer("/stray.txt", Answer::ok(body));
+    auto service = makeService();
+    QSignalSpy ok(service.get(), &HttpService::networkOk);
+    LogCapture log;
+    // A reply the service did not ask for.
+    service->findChild<QNetworkAccessManager *>()->get(
+        QNetworkRequest(QUrl(m_server.address() + "/stray.txt")));
+    QVERIFY(ok.wait(5000));
+    const QStringList lines = log.containing("HttpService::downloadFinished: Unknown reply:");
+    QCOMPARE(lines.size(), 1);
+    QVERIFY(lines[0].contains(QString(1024, 'x')));
+    QVERIFY(!lines[0].contains(QString(1025, 'x')));
+    QVERIFY(!lines[0].contains("tail"));
+}
+
+void TestHttpService::parseJson_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QJsonObject>("expected");
+    QTest::addColumn<bool>("warns");
+
+    QTest::newRow("object") << QByteArray(R"({"a":1,"b":"x"})")
+                            << QJsonObject { { "a", 1 }, { "b", "x" } } << false;
+    QTest::newRow("array") << QByteArray(R"(["x",{"y":2}])")
+                           << QJsonObject { { "array", QJsonArray { "x", QJsonObject { { "y", 2 } } } } }
+                           << false;
+    QTest::newRow("empty body") << QByteArray() << QJsonObject() << true;
+    QTest::newRow("html error page") << QByteArray("<html>oops</html>") << QJsonObject() << true;
+    QTest::newRow("cut object") << QByteArray(R"({"a":)") << QJsonObject() << true;
+}
+
+void TestHttpService::parseJson()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QJsonObject, expected);
+    QFETCH(bool, warns);
+
+    LogCapture log;
+    QCOMPARE(HttpService::parseJson(data), expected);
+    const QStringList messages = log.all();
+    if (!warns) {
+        QCOMPARE(messages, QStringList());
+        return;
+    }
+    QCOMPARE(messages.size(), 2);
+    QString raw;
+    QDebug(&raw) << data;
+    QCOMPARE(messages[0].trimmed(), raw.trimmed());
+    QVERIFY(messages[1].startsWith("JSON parse error: "));
+}
+
+void TestHttpService::secretsNeverReachTheLog_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::newRow("HTTP error status") << false;
+    QTest::newRow("SSL failure") << true;
+}
+
+void TestHttpService::secretsNeverReachTheLog()
+{
+    QFETCH(bool, tls);
+
+    const QString token = "0f1e2d3c4b5a69788796a5b4c3d2e1f0";
+    setSetting("ApiBearerToken", token);
+    const QUrl base((tls ? m_tlsServer : m_server).address());
+    const QString withPassword = QString("%1://shop-user:Pa55-w0rd@127.0.0.1:%2")
+                                     .arg(base.scheme())
+                                     .arg(base.port());
+    setSetting("WebSiteAddress", withPassword);
+    m_server.answer("/mission/send_order_new.php", Answer::withStatus(403, "denied"));
+
+    LogCapture log(LogCapture::Everything);
+    auto service = makeService();
+    QSignalSpy errors(service.get(), &HttpService::networkError);
+    service->sendOrder(plainOrder());
+    QVERIFY(errors.wait(5000));
+    QCoreApplication::processEvents();
+
+    QVERIFY(!log.containing(tls ? "HttpService SSL error on" : "Network request").isEmpty());
+    const QStringList everything = log.all() << errors.at(0).at(0).toString();
+    for (const QString &line : everything) {
+        QVERIFY2(!line.contains("Pa55-w0rd"), qPrintable(line));
+        QVERIFY2(!line.contains(token), qPrintable(line));
+    }
+}
+
+void TestHttpService::pendingWorkIsDroppedWithTheService()
+{
+    m_server.answer("/slow.png", Answer::silence());
+    auto service = makeService();
+    QSignalSpy errors(service.get(), &HttpService::networkError);
+    QSignalSpy pictures(service.get(), &HttpService::pictureFile);
+    service->getPictureFile("slow.png");
+    QVERIFY(m_server.waitForRequests(1));
+    // Queued and never sent: the service still owns its multipart body.
+    service->sendOrder(plainOrder());
+    service.reset();
+    QTest::qWait(50);
+    QCOMPARE(m_server.requestCount(), 1);
+}
+
+void TestHttpService::placeholderAddressesNeverResolve()
+{
+    Singleton<BrelvikConfig>::instance()->settings()->clear();
+    for (const QString &address : { HttpService::updateServerAddress(),
+                                    HttpService::webSiteAddress(),
+                                    HttpService::webServiceAddress() }) {
+        const QUrl url(address);
+        QCOMPARE(url.scheme(), QStringLiteral("https"));
+        QVERIFY2(url.host().endsWith(".example"), qPrintable(address));
+        QVERIFY(!address.endsWith('/'));
+    }
+}
+
+void TestHttpService::signalsThenSlotsInTheirOrder()
+{
+    const QStringList expected {
+        "authenticationError()", "loggedInToApi()", "formulasListFromApi(QJsonArray)",
+        "formulaFromApi(QJsonObject)", "formulaNotFound()", "exportedToApi()",
+        "networkError(QString,QString)", "networkOk(QString)", "latestVersionNumber(qlonglong)",
+        "latestReceived(QByteArray)", "latestTranslationsDate(qlonglong)",
+        "latestTranslations(QByteArray)", "stdDb(QByteArray)", "proDb(QByteArray)",
+        "stdDbDate(qlonglong)", "proDbDate(qlonglong)", "progress(qlonglong)",
+        "pictureFile(QPair<QString,QByteArray>)", "orderResult(QString)",
+        "csvDates(QJsonObject)", "catalogCSV(QString)", "brelvikCSV(QString)",
+        "getLatestVersionNumber()", "getLatestTranslationsDate()", "get()", "postMultiPart()",
+        "postJson()", "onReply(QNetworkReply*)",
+    };
+    const QMetaObject &meta = HttpService::staticMetaObject;
+    QStringList methods;
+    for (int i = meta.methodOffset(); i < meta.methodCount(); ++i)
+        methods.append(QString::fromLatin1(meta.method(i).methodSignature()));
+    QCOMPARE(methods, expected);
+    // The picture signal crosses threads, so the service makes its argument
+    // type known by name.
+    const HttpService service;
+    QVERIFY(QMetaType::type("QPair<QString,QByteArray>") != QMetaType::UnknownType);
+}
+
+BRELVIK_TEST_CORE_MAIN(TestHttpService)
+#include "tst_httpservice.moc"

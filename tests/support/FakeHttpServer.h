@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QMutex>
+#include <QPair>
+#include <QString>
+#include <QTcpServer>
+
+class QTcpSocket;
+
+// A small HTTP/1.1 server on 127.0.0.1 for tests: it listens on a free port,
+// records every request it receives and answers each path from a table.
+// start() serves plain HTTP, startTls() HTTPS with the self-signed
+// certificate of tests/support/certs (which no client trusts by default).
+//
+// The table and the records are guarded by a mutex, so the server may run on
+// a thread of its own while the test reads what it received.
+class FakeHttpServer : public QTcpServer
+{
+    Q_OBJECT
+
+public:
+    struct Answer
+    {
+        int status = 200;
+        QList<QPair<QByteArray, QByteArray>> headers;
+        QByteArray body;
+        // Sent in two chunks without a Content-Length.
+        bool chunked = false;
+        // The request is recorded and never answered.
+        bool never = false;
+
+        static Answer ok(const QByteArray &body) { return Answer { 200, {}, body, false, false }; }
+        static Answer withStatus(int status, const QByteArray &body = QByteArray())
+        {
+            return Answer { status, {}, body, false, false };
+        }
+        static Answer chunkedBody(const QByteArray &body) { return Answer { 200, {}, body, true, false }; }
+        static Answer silence() { return Answer { 200, {}, {}, false, true }; }
+    };
+
+    // One part of a multipart/form-data body.
+    struct Part
+    {
+        QString name;
+        QByteArray headers; // the part's header lines as sent
+        QByteArray body;
+    };
+
+    struct Request
+    {
+        QByteArray method;
+        QByteArray target; // path and query as sent
+        QHash<QByteArray, QByteArray> headers; // names in lower case
+        QByteArray body;
+        QList<Part> parts; // filled for multipart/form-data bodies
+
+        QByteArray path() const;
+        QByteArray header(const QByteArray &name) const { return headers.value(name.toLower()); }
+        QStringList partNames() const;
+        QByteArray part(const QString &name) const;
+    };
+
+    explicit FakeHttpServer(QObject *parent = nullptr);
+    ~FakeHttpServer() override;
+
+    bool start();
+    bool startTls();
+
+    // "http://127.0.0.1:<port>" (or https), without a trailing slash.
+    QString address() const;
+
+    // Answers requests for `path` (the target without its query, or the whole
+    // target) with `answer`; other paths get the default answer, a 404.
+    void answer(const QByteArray &path, const Answer &answer);
+    void setDefaultAnswer(const Answer &answer);
+    // Forgets every path's answer; the default becomes the 404 again.
+    void clearAnswers();
+
+    QList<Request> requests() const;
+    int requestCount() const;
+    void clearRequests();
+    // Lets events through until `count` requests have arrived.
+    bool waitForRequests(int count, int timeoutMsec = 5000) const;
+
+    // The fixture's certificate (PEM).
+    static QByteArray certificatePem();
+
+signals:
+    void requestReceived();
+
+protected:
+    void incomingConnection(qintptr descriptor) override;
+
+private:
+    void readFrom(QTcpSocket *socket);
+    void respond(QTcpSocket *socket, const Answer &answer);
+
+    mutable QMutex m_mutex;
+    QHash<QByteArray, Answer> m_answers;
+    Answer m_defaultAnswer { 404, {}, QByteArrayLiteral("not found"), false, false };
+    QList<Request> m_requests;
+    QHash<QTcpSocket *, QByteArray> m_buffers;
+    bool m_tls = false;
+};
+
+Q_DECLARE_METATYPE(FakeHttpServer::Answer)
