@@ -44,7 +44,9 @@ build_fuzzers() {
     else
         cmake -S "$ROOT/tests/fuzz" -B "$FUZZ_BUILD_DIR" >/dev/null
     fi
-    cmake --build "$FUZZ_BUILD_DIR" --parallel "$(nproc)"
+    # Build-time tools of the tree run instrumented too; their exit must not
+    # fail the build on leaks inside Qt.
+    ASAN_OPTIONS=detect_leaks=0 cmake --build "$FUZZ_BUILD_DIR" --parallel "$(nproc)"
 }
 
 # Runs one fuzz target for FUZZ_SECONDS on a corpus seeded by the program's
