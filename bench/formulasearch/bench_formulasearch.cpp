@@ -151,7 +151,7 @@ KVFileFormulasService &store()
     static KVFileFormulasService *s = [] {
         Data &d = data();
         auto *service = new KVFileFormulasService(d.formulasDir, d.indexFile);
-        service->setMaterialsService(new Materials(d.materials));
+        setRmService(new Materials(d.materials));
         service->formulas();
         return service;
     }();

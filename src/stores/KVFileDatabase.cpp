@@ -5,6 +5,7 @@
 #include "FileUtils.h"
 #include "LegacyFiles.h"
 #include "Logger.h"
+#include "MaterialSource.h"
 #include "MeasureUnits.h"
 #include "Singleton.h"
 
@@ -497,7 +498,7 @@ QList<StockFormula> KVFileDatabase::readStockFormulas()
     const QStringList lines = readText(file).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     qint64 number = 0;
     for (const QString &line : lines) {
-        StockFormula formula(line, m_materialLookup);
+        StockFormula formula(line, &materialFromSource);
         formula.setNumber(++number);
         m_stockFormulas.append(formula);
     }

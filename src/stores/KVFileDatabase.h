@@ -50,13 +50,6 @@ public:
     bool readCurrencySettings(Currency *currency) override;
     bool writeCurrencySettings(Currency *currency) override;
 
-    // How the stock-formulas log finds its materials by Id (the materials
-    // store, set by the composition root).
-    void setMaterialLookup(const StockFormula::MaterialLookup &lookup)
-    {
-        m_materialLookup = lookup;
-    }
-
     // The fields of a stock file: the text between each pair of double
     // quotes, trimmed; between two fields every comma but the one just before
     // the opening quote is an empty field, and so is every comma after the
@@ -93,5 +86,4 @@ private:
     QString m_measureUnitsIni;
     QString m_currencySettingsIni;
     QString m_directory;
-    StockFormula::MaterialLookup m_materialLookup;
 };

@@ -1,5 +1,6 @@
 #include "MaterialsBackup.h"
 
+#include "FileUtils.h"
 #include "KVFileRMService.h"
 #include "LegacyFiles.h"
 #include "Logger.h"
@@ -25,13 +26,6 @@ const QString loopFileKey = QStringLiteral("LoopFile");
 const QString zipFileKey = QStringLiteral("ZipFile");
 const QString dateTimeKey = QStringLiteral("DateTime");
 const QString customOptionsKey = QStringLiteral("CustomOptions");
-
-QString joinPath(const QString &folder, const QString &name)
-{
-    if (folder.isEmpty() || folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')))
-        return folder + name;
-    return folder + QLatin1Char('/') + name;
-}
 
 // The loop file's path as the store names it; a store that was only given its
 // materials file names it the way switching to that file would.

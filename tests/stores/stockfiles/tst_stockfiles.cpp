@@ -2,6 +2,8 @@
 #include "MeasureUnits.h"
 #include "Singleton.h"
 #include "TestEnvironment.h"
+#include "TestMaterialSource.h"
+#include "TestUnits.h"
 
 #include <QDir>
 #include <QFile>
@@ -76,11 +78,7 @@ private slots:
         m_stock = m_root.filePath("Stock");
         QDir(m_stock).removeRecursively();
         QVERIFY(QDir().mkpath(m_stock));
-        units()->clear();
-        units()->addUnit("g", "grams", 1.0, "weight");
-        units()->addUnit("kg", "kilograms", 1000.0, "weight");
-        QVERIFY(units()->setStoredUnit("g"));
-        QVERIFY(units()->setDisplayedUnit("kg"));
+        QVERIFY(useGramsStoredKilogramsShown());
     }
 
     void neitherFile()
@@ -305,15 +303,11 @@ private slots:
                       "03/Feb/24@ 12:00:00 - spilt !&\r\n"
                       "\"AMBER3 (2.0000) 04/Feb/24@ 13:00:00#00000= 2#00345=2.0000\"\n");
         KVFileDatabase db = database();
-        db.setMaterialLookup([](qint64 id) {
-            RawMaterial m;
-            if (id == 12) {
-                m.Id = 12;
-                m.Name = "LABDANUM TEST";
-                m.calculateGuid();
-            }
-            return m;
-        });
+        RawMaterial labdanum;
+        labdanum.Id = 12;
+        labdanum.Name = "LABDANUM TEST";
+        labdanum.calculateGuid();
+        TestMaterialSource source({ { 12, labdanum } });
         QList<StockFormula> formulas = db.readStockFormulas();
         QCOMPARE(formulas.size(), 3);
         for (int n = 0; n < 3; ++n)
