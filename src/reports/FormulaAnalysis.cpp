@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -66,6 +68,15 @@ double quantitySum(const QList<MaterialPair> &lines)
     return sum;
 }
 
+// Truncated toward zero, held within int (quantities that nearly cancel out
+// can give any size of quotient).
+int truncatedScore(double value)
+{
+    constexpr double top = std::numeric_limits<int>::max();
+    constexpr double bottom = std::numeric_limits<int>::min();
+    return int(std::max(bottom, std::min(top, std::trunc(value))));
+}
+
 } // namespace
 
 QString applicationName(int kind, int index)
@@ -116,10 +127,24 @@ QString suitableApplicationsText(const Formula &formula, int kind)
     return result;
 }
 
-FormulaTotals formulaTotals(const Formula &formula)
+FormulaTotals formulaTotals(const Formula &formula, QVector<RawMaterial> *materials,
+                            QVector<double> *quantities)
 {
+    const QList<MaterialPair> &lines = formula.Data;
+    if (materials) {
+        materials->clear();
+        materials->reserve(lines.size());
+    }
+    if (quantities) {
+        quantities->clear();
+        quantities->reserve(lines.size());
+    }
     FormulaTotals totals;
-    for (const MaterialPair &line : formula.Data.value()) {
+    for (const MaterialPair &line : lines) {
+        if (materials)
+            materials->append(line.material);
+        if (quantities)
+            quantities->append(line.amount);
         totals.totalQuantity += line.amount;
         totals.lifeSum += line.amount * double(line.material.ClassHr);
         totals.impactSum += line.amount * double(line.material.Impact);
@@ -131,6 +156,90 @@ FormulaTotals formulaTotals(const Formula &formula)
         totals.averageImpact = totals.impactSum / totals.totalQuantity;
     }
     return totals;
+}
+
+double formulaCost(const Formula &formula)
+{
+    double cost = 0.0;
+    for (const MaterialPair &line : formula.Data.value())
+        if (line.amount > 0.0)
+            cost += double(line.material.ArtPrice) * line.amount;
+    return cost;
+}
+
+double formulaOdourLife(const Formula &formula)
+{
+    return formulaTotals(formula).averageLife;
+}
+
+Odosets formulaOdourProfile(const Formula &formula)
+{
+    std::array<double, Odosets::count()> sums {};
+    for (const MaterialPair &line : formula.Data.value()) {
+        const double impact = line.material.Impact;
+        if (!(impact > 0.0))
+            continue;
+        const Odosets &shares = line.material.Class;
+        for (int c = 0; c < Odosets::count(); ++c) {
+            const double share = shares[c];
+            if (share > 0.0)
+                sums[c] += line.amount * impact * share;
+        }
+    }
+
+    double total = 0.0;
+    for (double v : sums)
+        if (v >= 0.0)
+            total += v;
+    if (total > 0.0)
+        for (double &v : sums)
+            v = v > 0.0 ? 100.0 * v / total : 0.0;
+    return Odosets(sums.data());
+}
+
+void formulaApplicationScores(const Formula &formula, int kind, QVector<QString> &remarks,
+                              QVector<int> &scores)
+{
+    const QList<MaterialPair> &lines = formula.Data;
+    const double quantity = quantitySum(lines);
+    if (lines.isEmpty() || quantity == 0.0)
+        return;
+
+    const int applications = kind == perfumeKind ? perfumeCount : flavourCount;
+    if (remarks.size() < applications)
+        remarks.resize(applications);
+    if (scores.size() < applications)
+        scores.resize(applications);
+
+    // The score vectors, read once rather than once per application.
+    QVector<QVector<short>> lineScores;
+    lineScores.reserve(lines.size());
+    for (const MaterialPair &line : lines)
+        lineScores.append(kind == perfumeKind ? line.material.Perfume.value()
+                                              : line.material.Flavour.value());
+
+    const QString testStability = tr("Test stability");
+    const QString noFema = tr("No FEMA No.");
+    for (int index = 0; index < applications; ++index) {
+        remarks[index] = QString();
+        double total = 0.0;
+        for (int l = 0; l < lines.size(); ++l) {
+            const RawMaterial &material = lines.at(l).material;
+            if (!material.isValid())
+                continue;
+            const QVector<short> &vector = lineScores.at(l);
+            const double score = index < vector.size() ? vector.at(index) : 0;
+            total += score * lines.at(l).amount;
+            if (score <= 4)
+                remarks[index] = testStability;
+            if (kind == flavourKind && QString(material.FEMA).isEmpty()) {
+                remarks[index] = noFema;
+                total = 0.0;
+                break;
+            }
+        }
+        scores[index] = truncatedScore(total / quantity);
+    }
 }
 
 namespace {

@@ -4,6 +4,9 @@
 
 #include <QCoreApplication>
 
+const QString reportDottedLine
+    = QLatin1Char(' ') + QString(69, QLatin1Char('.')) + QLatin1Char('\n');
+
 const QString &untranslatedPrivateNotesMarker()
 {
     static const QString marker = QString::fromLatin1(privateNotesMarker);

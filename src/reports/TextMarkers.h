@@ -18,3 +18,7 @@ QString cutPrivateNotes(const QString &memo);
 // (the form stored in files), and the reverse (the form shown).
 QString withUntranslatedMarker(const QString &memo);
 QString withTranslatedMarker(const QString &memo);
+
+// One blank, 69 dots and a line end: drawn after every fifth material line of
+// the monospaced formula printout.
+extern const QString reportDottedLine;

@@ -40,21 +40,6 @@ bool isAsciiSpace(char c)
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-// The first place of `tag` in `text`, ignoring case. A tag begins with '<',
-// which matches no other character, so only the text's '<' are tried: a memo
-// has a few of them in a thousand characters.
-int indexOfTag(const QString &text, const QString &tag)
-{
-    if (!tag.startsWith(QLatin1Char('<')))
-        return text.indexOf(tag, 0, Qt::CaseInsensitive);
-    for (int at = text.indexOf(QLatin1Char('<')); at >= 0 && at + tag.size() <= text.size();
-         at = text.indexOf(QLatin1Char('<'), at + 1)) {
-        if (text.midRef(at, tag.size()).compare(tag, Qt::CaseInsensitive) == 0)
-            return at;
-    }
-    return -1;
-}
-
 } // namespace
 
 QString readFixedText(const char *field, int width)
@@ -146,45 +131,6 @@ double dateTimeToOleDate(const QDateTime &dateTime)
     const qint64 days = oleEpoch().daysTo(local);
     const int seconds = QTime(0, 0).secsTo(local.time());
     return static_cast<double>(days) + seconds / 86400.0;
-}
-
-QString takeTaggedSection(const QString &tag, QString &text)
-{
-    int start = indexOfTag(text, tag);
-    int tagLength = tag.length();
-    if (start < 0 && tag.contains(QLatin1Char(' '))) {
-        QString hyphenated = tag;
-        hyphenated.replace(QLatin1Char(' '), QLatin1Char('-'));
-        start = indexOfTag(text, hyphenated);
-        tagLength = hyphenated.length();
-    }
-    if (start < 0) {
-        if (!tag.contains(QLatin1String("Synonyms=")))
-            return QString();
-        // Older records begin with the synonyms, without a tag.
-        start = 0;
-        tagLength = 0;
-    }
-    const int contentStart = start + tagLength;
-    const int bracket = text.indexOf(QLatin1Char('<'), contentStart);
-    int end = bracket >= 0 ? bracket : text.length();
-    const int equals = text.midRef(contentStart, end - contentStart).indexOf(QLatin1String("==="));
-    if (equals >= 0)
-        end = contentStart + equals;
-
-    QString content = text.mid(contentStart, end - contentStart);
-    text.remove(start, end - start);
-    content.remove(QLatin1Char('\n'));
-    return std::move(content).trimmed();
-}
-
-char taggedSectionChar(const QString &tag, QString &text)
-{
-    const QString content = takeTaggedSection(tag, text);
-    if (content.isEmpty())
-        return ' ';
-    const ushort code = content.at(0).unicode();
-    return code > 255 ? '\0' : static_cast<char>(code);
 }
 
 PatchResult patchFile(const QString &path, qint64 offset, const char *data, qint64 length)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FormulaMarkers.h"
+#include "TaggedSections.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -39,16 +40,8 @@ QDateTime oleDateToDateTime(double days);
 // The reverse; 0 for an invalid date and time.
 double dateTimeToOleDate(const QDateTime &dateTime);
 
-// Cuts the section "<Tag=>content" out of a memo text and answers its content
-// (line feeds removed, trimmed). The tag matches regardless of case, also with
-// its blanks written as '-'. The content ends before the next "<" or "===".
-// A "Synonyms=" tag that is not found takes the untagged text at the start of
-// the memo. When nothing is found the text stays as it is and the answer is empty.
-QString takeTaggedSection(const QString &tag, QString &text);
-
-// Like takeTaggedSection, answering the first character of the content: a blank
-// when the content is empty, NUL when the character lies above U+00FF.
-char taggedSectionChar(const QString &tag, QString &text);
+// takeTaggedSection and taggedSectionChar, which cut tagged sections out of
+// a memo text, come from TaggedSections.h.
 
 // Writes the 99 bytes of `record` into slot `slot` (from 1) of a file of 100-byte
 // slots, at (slot - 1) * 100; a shorter file grows with zero bytes. The file is

@@ -32,6 +32,11 @@ double Currency::toDisplayedPrice(double storedPrice) const
     return Singleton<MeasureUnits>::instance()->toStored(storedPrice * m_exchangeRate);
 }
 
+double Currency::toStoredPrice(double displayedPrice) const
+{
+    return Singleton<MeasureUnits>::instance()->toDisplayed(displayedPrice) / m_exchangeRate;
+}
+
 double Currency::toStoredCurrency(double displayedAmount) const
 {
     return displayedAmount / m_exchangeRate;

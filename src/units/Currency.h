@@ -25,6 +25,9 @@ public:
     // A price in the stored currency per stored unit, as a price in the
     // displayed currency per displayed unit.
     double toDisplayedPrice(double storedPrice) const;
+    // The reverse: a price in the displayed currency per displayed unit, as a
+    // price in the stored currency per stored unit.
+    double toStoredPrice(double displayedPrice) const;
     // An amount in the displayed currency, in the stored currency (no unit change).
     double toStoredCurrency(double displayedAmount) const;
 

@@ -2,29 +2,18 @@
 #include "FormulaAnalysis.h"
 #include "FormulaExport.h"
 #include "MeasureUnits.h"
+#include "PrivateNotesTranslator.h"
 #include "Singleton.h"
 #include "TestEnvironment.h"
+#include "TestMaterials.h"
 #include "TestUnits.h"
 #include "TextMarkers.h"
 
-#include <QTranslator>
 #include <QtTest>
 
 namespace {
 
 const QString translatedMarker = QStringLiteral("<===== Private notes, translated =====>");
-
-class MarkerTranslator : public QTranslator
-{
-public:
-    QString translate(const char *, const char *sourceText, const char *, int) const override
-    {
-        if (QByteArray(sourceText) == "<===== Private Notes : (not printed) =====>")
-            return translatedMarker;
-        return QString();
-    }
-    bool isEmpty() const override { return false; }
-};
 
 RawMaterial material(qint64 id, const QString &name, double impact, double life,
                      const QVector<QPair<char, double>> &classes)
@@ -40,14 +29,6 @@ RawMaterial material(qint64 id, const QString &name, double impact, double life,
     m.Class = profile;
     m.calculateGuid();
     return m;
-}
-
-Formula formulaOf(const QList<MaterialPair> &lines, const QString &memo = QString())
-{
-    Formula f(QStringLiteral("ROSE"), QStringLiteral("ROS00042"));
-    f.Data = lines;
-    f.Memo = memo;
-    return f;
 }
 
 } // namespace
@@ -69,7 +50,7 @@ private slots:
     void emptyFormula();
 
 private:
-    MarkerTranslator m_translator;
+    PrivateNotesTranslator m_translator { translatedMarker };
 };
 
 void TestFormulaExport::initTestCase()
@@ -88,7 +69,7 @@ void TestFormulaExport::writesTheBlock()
     rose.ArtPrice = 12.5;
     rose.ClassFunction = QStringLiteral("T");
     rose.BriefDescription = QStringLiteral("rosy, green");
-    Formula f = formulaOf({ MaterialPair(rose, 3.5) }, QStringLiteral("say \"hi\""));
+    Formula f = makeTestFormula({ MaterialPair(rose, 3.5) }, QStringLiteral("say \"hi\""));
     f.Name = QStringLiteral("ROSE \"A\"");
 
     const QStringList lines = formulaExportText(f, false).split('\n');
@@ -125,7 +106,7 @@ void TestFormulaExport::leavesOutEmptyLinesAndConvertsUnits()
     const RawMaterial b = material(2, QStringLiteral("B"), 10, 1, {});
     const RawMaterial c = material(3, QStringLiteral("C"), 10, 1, {});
     const QString text = formulaExportText(
-        formulaOf({ MaterialPair(a, 0.0025), MaterialPair(b, 0), MaterialPair(c, -1) }), false);
+        makeTestFormula({ MaterialPair(a, 0.0025), MaterialPair(b, 0), MaterialPair(c, -1) }), false);
     QVERIFY(units->setDisplayedUnit(QStringLiteral("g")));
 
     const QStringList lines = text.split('\n');
@@ -157,7 +138,7 @@ void TestFormulaExport::cutsPrivateNotes()
     QFETCH(QString, memo);
     QFETCH(bool, cut);
     QFETCH(QString, memoLine);
-    QCOMPARE(formulaExportText(formulaOf({}, memo), cut).split('\n').at(2), memoLine);
+    QCOMPARE(formulaExportText(makeTestFormula({}, memo), cut).split('\n').at(2), memoLine);
 }
 
 void TestFormulaExport::intensityWords_data()
@@ -182,7 +163,7 @@ void TestFormulaExport::intensityWords()
     QFETCH(double, life);
     QFETCH(QString, word);
     const FormulaOdour odour = describeFormulaOdour(
-        formulaOf({ MaterialPair(material(1, "A", impact, life, { { 'C', 1 } }), 2) }));
+        makeTestFormula({ MaterialPair(material(1, "A", impact, life, { { 'C', 1 } }), 2) }));
     QCOMPARE(odour.intensity, word);
     QCOMPARE(odour.impact, impact);
     QCOMPARE(odour.odourLife, life);
@@ -193,7 +174,7 @@ void TestFormulaExport::namesNotesByPhase()
     // Words in order of falling share; top notes only A to H, heart notes
     // never C to I.
     const RawMaterial m = material(1, "A", 100, 10, { { 'A', 10 }, { 'C', 30 }, { 'R', 60 } });
-    const FormulaOdour odour = describeFormulaOdour(formulaOf({ MaterialPair(m, 1) }));
+    const FormulaOdour odour = describeFormulaOdour(makeTestFormula({ MaterialPair(m, 1) }));
     QCOMPARE(odour.topNotes, QStringLiteral("Citrus aliFATic "));
     QCOMPARE(odour.heartNotes, QStringLiteral("Rose aliFATic "));
     QCOMPARE(odour.baseNotes, QStringLiteral("Rose Citrus aliFATic "));
@@ -202,12 +183,12 @@ void TestFormulaExport::namesNotesByPhase()
     // threshold are never named.
     const RawMaterial even
         = material(2, "B", 100, 10, { { 'Q', 50 }, { 'F', 49.7 }, { 'E', 0.3 } });
-    QCOMPARE(describeFormulaOdour(formulaOf({ MaterialPair(even, 1) })).baseNotes,
+    QCOMPARE(describeFormulaOdour(makeTestFormula({ MaterialPair(even, 1) })).baseNotes,
              QStringLiteral("Balsam Fruit "));
 
     // Nothing with impact: every phase empty, the base notes faint.
     const FormulaOdour faint = describeFormulaOdour(
-        formulaOf({ MaterialPair(material(3, "C", 0, 10, { { 'A', 5 } }), 1) }));
+        makeTestFormula({ MaterialPair(material(3, "C", 0, 10, { { 'A', 5 } }), 1) }));
     QCOMPARE(faint.topNotes, QString());
     QCOMPARE(faint.baseNotes, QStringLiteral("faint"));
 
@@ -237,7 +218,7 @@ void TestFormulaExport::suitableApplications()
             sa[i] = sb[i] = 2;
     a.Perfume = sa;
     b.Perfume = sb;
-    QCOMPARE(suitableApplicationsText(formulaOf({ MaterialPair(a, 1), MaterialPair(b, 1) }),
+    QCOMPARE(suitableApplicationsText(makeTestFormula({ MaterialPair(a, 1), MaterialPair(b, 1) }),
                                       perfumeKind),
              QStringLiteral("lipsticks"));
 
@@ -246,13 +227,13 @@ void TestFormulaExport::suitableApplications()
     RawMaterial good = material(3, "C", 1, 1, {});
     good.Flavour = all;
     const QString flavours = suitableApplicationsText(
-        formulaOf({ MaterialPair(good, 1), MaterialPair(b, 0) }), flavourKind);
+        makeTestFormula({ MaterialPair(good, 1), MaterialPair(b, 0) }), flavourKind);
     QCOMPARE(flavours.count(QStringLiteral(", ")), 13);
     QVERIFY(flavours.startsWith(QStringLiteral("baked food flavours, hard candy")));
     QVERIFY(flavours.endsWith(QStringLiteral("tobacco and snuff")));
 
-    QCOMPARE(suitableApplicationsText(formulaOf({}), perfumeKind), QString());
-    QCOMPARE(suitableApplicationsText(formulaOf({ MaterialPair(a, 1), MaterialPair(b, -1) }),
+    QCOMPARE(suitableApplicationsText(makeTestFormula({}), perfumeKind), QString());
+    QCOMPARE(suitableApplicationsText(makeTestFormula({ MaterialPair(a, 1), MaterialPair(b, -1) }),
                                       perfumeKind),
              QString());
     QCOMPARE(applicationName(perfumeKind, 19), QStringLiteral("incense & joss sticks"));
@@ -262,7 +243,7 @@ void TestFormulaExport::suitableApplications()
 
 void TestFormulaExport::emptyFormula()
 {
-    const QStringList lines = formulaExportText(formulaOf({}), false).split('\n');
+    const QStringList lines = formulaExportText(makeTestFormula({}), false).split('\n');
     QCOMPARE(lines.at(3), QStringLiteral("\"Relative Odour Impact: 0  Odour Life: 0.00 hours"));
     QCOMPARE(lines.at(6), QStringLiteral("Base notes: faint"));
     QCOMPARE(lines.at(9), QStringLiteral("\"Perfumes: \""));

@@ -41,6 +41,32 @@ private slots:
         units()->clear();
     }
 
+    void storedPrice_data()
+    {
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<double>("stored");
+        QTest::addColumn<double>("displayed");
+        QTest::newRow("rate 1.2") << 1.2 << 0.05 << 60.0;
+        QTest::newRow("rate 0.8") << 0.8 << 0.0125 << 10.0;
+        QTest::newRow("zero") << 1.5 << 0.0 << 0.0;
+    }
+
+    // Grams stored, kilograms shown: the reverse undoes both the currency and
+    // the unit, so a price goes back to what was stored.
+    void storedPrice()
+    {
+        QFETCH(double, rate);
+        QFETCH(double, stored);
+        QFETCH(double, displayed);
+        useGramsAndKilograms();
+        Currency c;
+        c.setExchangeRate(rate);
+        QCOMPARE(c.toDisplayedPrice(stored), displayed);
+        QCOMPARE(c.toStoredPrice(displayed), stored);
+        QCOMPARE(c.toStoredPrice(c.toDisplayedPrice(0.0375)), 0.0375);
+        units()->clear();
+    }
+
     void changeSignal()
     {
         Currency c;
