@@ -4,6 +4,7 @@
 #include "FormulaFile.h"
 #include "IRMService.h"
 #include "KVFileFormulasService.h"
+#include "LookupMaterials.h"
 #include "RecordUtils.h"
 
 #include <QCoreApplication>
@@ -104,42 +105,6 @@ struct Data
     }
 };
 
-// The materials the text search looks into, by Id; nothing else is used.
-class Materials : public IRMService
-{
-public:
-    explicit Materials(QHash<qint64, RawMaterial> &byId)
-        : m_byId(byId)
-    {
-    }
-    RawMaterial &materialById(qint64 id) override
-    {
-        const auto it = m_byId.find(id);
-        return it != m_byId.end() ? it.value() : m_empty;
-    }
-    QList<RawMaterial> loadMaterials() override { return {}; }
-    QList<RawMaterial> visibleMaterials() override { return {}; }
-    QList<RawMaterial> hiddenMaterials() override { return {}; }
-    QList<RawMaterial> allMaterials() override { return {}; }
-    RawMaterial &materialByGuid(RawMaterial::GUID) override { return m_empty; }
-    RawMaterial &materialByStockRef(const QString &) override { return m_empty; }
-    RawMaterial materialBySku(const QString &) override { return m_empty; }
-    RawMaterial &cacheMaterial(RawMaterial &m) override { return m; }
-    bool hasReferencePrices() override { return false; }
-    bool wasModified() override { return false; }
-    RawMaterial &materialByName(const QString &, bool) override { return m_empty; }
-    bool saveMaterial(RawMaterial &, bool) override { return false; }
-    bool renameMaterial(int, const QString &) override { return false; }
-    bool replaceMaterial(const RawMaterial &) override { return false; }
-    bool isMarkedModified(int) override { return false; }
-    void setMarkedModified(int, bool) override { }
-    qint64 nextUserMaterialId() override { return 100000; }
-
-private:
-    QHash<qint64, RawMaterial> &m_byId;
-    RawMaterial m_empty;
-};
-
 Data &data()
 {
     static Data d;
@@ -151,7 +116,7 @@ KVFileFormulasService &store()
     static KVFileFormulasService *s = [] {
         Data &d = data();
         auto *service = new KVFileFormulasService(d.formulasDir, d.indexFile);
-        setRmService(new Materials(d.materials));
+        setRmService(new LookupMaterials(&d.materials));
         service->formulas();
         return service;
     }();

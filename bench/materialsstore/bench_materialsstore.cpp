@@ -134,7 +134,7 @@ void BM_LoadMaterials(benchmark::State &state)
     state.counters["peak_MB"] = processMemoryMB("VmHWM:");
 }
 
-// Saving one material rewrites the file through the atomic-save helper.
+// Saving one material: its record is written in place through the journal.
 void BM_SaveMaterial(benchmark::State &state)
 {
     const QString source = databaseFile(int(state.range(0)));
@@ -150,6 +150,30 @@ void BM_SaveMaterial(benchmark::State &state)
         m.ArtPrice = m.ArtPrice + 0.5;
         if (!store.saveMaterial(m, true))
             state.SkipWithError("save failed");
+    }
+}
+
+// A batch of 1,000 saves of existing materials, written through one journal.
+// Argument: materials in the database.
+void BM_SaveBatch(benchmark::State &state)
+{
+    const QString source = databaseFile(int(state.range(0)));
+    const QString path = workDir->filePath(QStringLiteral("BATCH%1.DAT").arg(state.range(0)));
+    QFile::remove(path);
+    QFile::copy(source, path);
+    KVFileRMService store(QString(), path, QString(), QString(), QString());
+    store.loadMaterials();
+    int round = 0;
+    for (auto _ : state) {
+        ++round;
+        store.beginSaveBatch();
+        for (int id = 1; id <= 1000; ++id) {
+            RawMaterial &m = store.materialById(id * 7 % 30000 + 1);
+            m.ArtPrice = 10.0 + round;
+            store.saveMaterial(m, false);
+        }
+        if (!store.commitSaveBatch())
+            state.SkipWithError("batch failed");
     }
 }
 
@@ -228,6 +252,7 @@ void BM_MergeCatalog(benchmark::State &state)
 BENCHMARK(BM_RawRead)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadMaterials)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SaveMaterial)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SaveBatch)->Arg(30000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_MergeCatalog)
     ->Args({ 2000, 2000 })
     ->Args({ 2000, 30000 })

@@ -3,6 +3,7 @@
 // filter, over a plain list and over the list model (which also writes the
 // row marks), at 1, 2, 4 and 8 ranges.
 
+#include "BenchSupport.h"
 #include "MaterialsModel.h"
 #include "RMFilter.h"
 
@@ -20,31 +21,6 @@ namespace {
 
 const int materialCount = 20000;
 
-// Odour words: a few common ones and many rarer ones, so that two search
-// words together match about one material in a hundred, as in a real
-// catalogue.
-const QStringList &vocabulary()
-{
-    static const QStringList words = [] {
-        QStringList list = { "rose",      "woody",  "amber",   "fresh",    "citrus", "green",
-                             "powdery",   "musky",  "floral",  "spicy",    "sweet",  "balsamic",
-                             "herbal",    "fruity", "earthy",  "leathery", "smoky",  "animal",
-                             "aldehydic", "waxy",   "honeyed", "resinous", "marine", "mossy" };
-        for (int i = list.size(); i < 1000; ++i)
-            list << QStringLiteral("note%1").arg(i);
-        return list;
-    }();
-    return words;
-}
-
-QString sentence(QRandomGenerator &random, int words)
-{
-    QStringList parts;
-    for (int i = 0; i < words; ++i)
-        parts << vocabulary().at(random.bounded(vocabulary().size()));
-    return parts.join(QLatin1Char(' '));
-}
-
 // A database of the size of a full catalogue, with texts of realistic length.
 const QList<RawMaterial> &materials()
 {
@@ -55,17 +31,17 @@ const QList<RawMaterial> &materials()
         for (int i = 0; i < materialCount; ++i) {
             RawMaterial m;
             m.Id = 1000 + i;
-            m.Name = sentence(random, 2) + QStringLiteral(" %1").arg(i);
+            m.Name = odourSentence(random, 2) + QStringLiteral(" %1").arg(i);
             m.StockRef6
                 = random.bounded(4) == 0 ? QStringLiteral("*%1").arg(i) : QString::number(i);
-            m.Synonyms = sentence(random, 6);
+            m.Synonyms = odourSentence(random, 6);
             m.CasNo = QStringLiteral("%1-%2-5").arg(random.bounded(99999)).arg(random.bounded(99));
             m.FEMA = QString::number(random.bounded(5000));
-            m.OdourDescription = sentence(random, 40);
-            m.BlendsWith = sentence(random, 12);
-            m.PerfumeUses = sentence(random, 15);
-            m.FlavourUses = sentence(random, 8);
-            m.TherapyNotes = sentence(random, 10);
+            m.OdourDescription = odourSentence(random, 40);
+            m.BlendsWith = odourSentence(random, 12);
+            m.PerfumeUses = odourSentence(random, 15);
+            m.FlavourUses = odourSentence(random, 8);
+            m.TherapyNotes = odourSentence(random, 10);
             m.Suppliers = QStringLiteral("Supplier %1").arg(random.bounded(50));
             m.SKU = QStringLiteral("SKU-%1").arg(i);
             m.CLass2 = QString(QChar('A' + random.bounded(26))) + QChar('a' + random.bounded(26));

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QFile>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,4 +44,38 @@ double processMemoryMB(const char *key)
     }
     std::fclose(status);
     return kb / 1024.0;
+}
+
+const QStringList &odourVocabulary()
+{
+    static const QStringList words = [] {
+        QStringList list = { "rose",      "woody",  "amber",   "fresh",    "citrus", "green",
+                             "powdery",   "musky",  "floral",  "spicy",    "sweet",  "balsamic",
+                             "herbal",    "fruity", "earthy",  "leathery", "smoky",  "animal",
+                             "aldehydic", "waxy",   "honeyed", "resinous", "marine", "mossy" };
+        for (int i = list.size(); i < 1000; ++i)
+            list << QStringLiteral("note%1").arg(i);
+        return list;
+    }();
+    return words;
+}
+
+QString randomWords(QRandomGenerator &random, const QStringList &words, int count)
+{
+    QStringList parts;
+    for (int i = 0; i < count; ++i)
+        parts << words.at(random.bounded(words.size()));
+    return parts.join(QLatin1Char(' '));
+}
+
+QString odourSentence(QRandomGenerator &random, int words, int commonWords)
+{
+    const QStringList &vocabulary = odourVocabulary();
+    QStringList parts;
+    for (int i = 0; i < words; ++i) {
+        const int range = commonWords > 0 && i % 2 == 0 ? std::min(commonWords, int(vocabulary.size()))
+                                                        : int(vocabulary.size());
+        parts << vocabulary.at(random.bounded(range));
+    }
+    return parts.join(QLatin1Char(' '));
 }

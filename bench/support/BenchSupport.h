@@ -2,7 +2,9 @@
 
 #include "RawMaterial.h"
 
+#include <QRandomGenerator>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -15,3 +17,15 @@ void writeMaterialsFile(const QString &path, int records,
 // A line of /proc/self/status (such as "VmRSS:" or "VmHWM:") in MB; 0 when
 // it cannot be read.
 double processMemoryMB(const char *key);
+
+// Odour words for generated material texts: 24 common ones first, then
+// rarer made-up ones ("note24" .. "note999"), so that two search words
+// together match about one material in a hundred, as in a real catalogue.
+const QStringList &odourVocabulary();
+
+// `count` words drawn at random from `words`, joined by single blanks.
+QString randomWords(QRandomGenerator &random, const QStringList &words, int count);
+
+// `words` words of the vocabulary, joined by blanks. With `commonWords` above
+// 0 every second word comes from the first `commonWords` entries.
+QString odourSentence(QRandomGenerator &random, int words, int commonWords = 0);

@@ -20,21 +20,12 @@ ProcessSlot<AtomicFile::WriteFunction> &writeFunctionSlot()
     return slot;
 }
 
-qint64 writeThrough(QFile &file, const char *data, qint64 length)
+qint64 writeOnce(QFile &file, const char *data, qint64 length)
 {
     const AtomicFile::WriteFunction function = writeFunctionSlot().get();
     if (function)
         return function(file, data, length);
     return file.write(data, length);
-}
-
-void syncDirectory(const QString &dirPath)
-{
-    const int fd = ::open(QFile::encodeName(dirPath).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 } // namespace
@@ -123,16 +114,37 @@ bool AtomicFile::write(const char *data, qint64 length)
         fail(QStringLiteral("File not open: %1").arg(m_target));
         return false;
     }
+    if (!writeThrough(*m_temp, data, length)) {
+        fail(QStringLiteral("Write failed on %1: %2").arg(m_target, m_temp->errorString()));
+        return false;
+    }
+    return true;
+}
+
+bool AtomicFile::writeThrough(QFile &file, const char *data, qint64 length)
+{
     qint64 done = 0;
     while (done < length) {
-        const qint64 n = writeThrough(*m_temp, data + done, length - done);
-        if (n <= 0) {
-            fail(QStringLiteral("Write failed on %1: %2").arg(m_target, m_temp->errorString()));
+        const qint64 n = writeOnce(file, data + done, length - done);
+        if (n <= 0)
             return false;
-        }
         done += n;
     }
     return true;
+}
+
+bool AtomicFile::sync(QFile &file)
+{
+    return file.flush() && ::fsync(file.handle()) == 0;
+}
+
+void AtomicFile::syncFolder(const QString &folderPath)
+{
+    const int fd = ::open(QFile::encodeName(folderPath).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
 }
 
 bool AtomicFile::commit()
@@ -165,7 +177,7 @@ bool AtomicFile::commit()
         cancel();
         return false;
     }
-    syncDirectory(QFileInfo(m_target).absolutePath());
+    syncFolder(QFileInfo(m_target).absolutePath());
     m_temp.reset();
     m_committed = true;
     return true;

@@ -51,6 +51,15 @@ public:
     // Replaces the function every AtomicFile writes through (null restores the default).
     static void setWriteFunction(WriteFunction function);
 
+    // Writes all `length` bytes of `data` to an open `file` through that same
+    // function, so that files other code writes in place fail in tests as the
+    // atomic saves do. False when a write fails or writes nothing.
+    static bool writeThrough(QFile &file, const char *data, qint64 length);
+    // Flushes an open file and has the system put it on the disk.
+    static bool sync(QFile &file);
+    // Has the system put a folder's entries (new, renamed or removed files) on the disk.
+    static void syncFolder(const QString &folderPath);
+
 private:
     void fail(const QString &message);
 

@@ -97,9 +97,37 @@ void BrelvikConfig::applyGodSynonyms(QStringList &words) const
 {
     if (words.isEmpty())
         return;
+    // The file may come from a system whose INI keys ignore letter case, so
+    // the section and the words are found whatever their case; an entry
+    // spelt exactly as asked comes first.
     QSettings ini(wizardIniPath(), QSettings::IniFormat);
+    QHash<QString, QString> exact;
+    QHash<QString, QString> folded;
+    const QString section = QStringLiteral("GODSynonyms");
+    for (const QString &group : ini.childGroups()) {
+        if (group.compare(section, Qt::CaseInsensitive) != 0)
+            continue;
+        ini.beginGroup(group);
+        for (const QString &key : ini.childKeys()) {
+            const QString synonym = ini.value(key).toString();
+            if (synonym.isEmpty())
+                continue;
+            if (group == section)
+                exact.insert(key, synonym);
+            const QString foldedKey = key.toCaseFolded();
+            if (group == section || !folded.contains(foldedKey))
+                folded.insert(foldedKey, synonym);
+        }
+        ini.endGroup();
+    }
+    if (folded.isEmpty())
+        return;
     for (QString &word : words) {
-        const QString synonym = ini.value("GODSynonyms/" + word, QString()).toString();
+        if (word.isEmpty())
+            continue;
+        QString synonym = exact.value(word);
+        if (synonym.isEmpty())
+            synonym = folded.value(word.toCaseFolded());
         if (!synonym.isEmpty())
             word = synonym;
     }

@@ -1,5 +1,7 @@
 #include "Serializable.h"
 
+#include "WideIdentities.h"
+
 #include <QDataStream>
 #include <QList>
 #include <QMetaProperty>
@@ -10,32 +12,6 @@
 #include <mutex>
 
 namespace {
-
-// `unsigned long` has no QDataStream operator of its own; it is stored 64 bits
-// wide, as QVariant stores a single unsigned long.
-template<class Container> QDataStream &writeWide(QDataStream &stream, const Container &values)
-{
-    stream << quint32(values.size());
-    for (const auto value : values)
-        stream << quint64(value);
-    return stream;
-}
-
-template<class Container> QDataStream &readWide(QDataStream &stream, Container &values)
-{
-    values.clear();
-    quint32 count = 0;
-    stream >> count;
-    for (quint32 i = 0; i < count && stream.status() == QDataStream::Ok; ++i) {
-        quint64 value = 0;
-        stream >> value;
-        if (stream.status() == QDataStream::Ok)
-            values.append(static_cast<typename Container::value_type>(value));
-    }
-    if (stream.status() != QDataStream::Ok)
-        values.clear();
-    return stream;
-}
 
 template<class To, class From> void registerNarrowing()
 {
@@ -56,21 +32,23 @@ template<class From> void registerNarrowingToBoth()
 
 } // namespace
 
+// `unsigned long` has no QDataStream operator of its own; it is stored 64 bits
+// wide, as QVariant stores a single unsigned long.
 QDataStream &operator<<(QDataStream &stream, const QList<unsigned long> &values)
 {
-    return writeWide(stream, values);
+    return writeWideIdentities(stream, values);
 }
 QDataStream &operator>>(QDataStream &stream, QList<unsigned long> &values)
 {
-    return readWide(stream, values);
+    return readWideIdentities(stream, values);
 }
 QDataStream &operator<<(QDataStream &stream, const QVector<unsigned long> &values)
 {
-    return writeWide(stream, values);
+    return writeWideIdentities(stream, values);
 }
 QDataStream &operator>>(QDataStream &stream, QVector<unsigned long> &values)
 {
-    return readWide(stream, values);
+    return readWideIdentities(stream, values);
 }
 
 void Serializable::registerStreamTypes()

@@ -50,6 +50,8 @@ public:
     int savedIndex() const { return m_savedIndex; }
     int limit() const { return m_limit; }
     int loadedCount() const { return m_loaded.size(); }
+    // What the last read loaded and restore() has not replayed yet, in file order.
+    QList<UndoCommand *> loadedCommands() const { return m_loaded; }
     const UndoCommand *command(int position) const { return m_commands.value(position); }
 
 signals:

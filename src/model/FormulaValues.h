@@ -2,8 +2,10 @@
 
 #include <QHash>
 #include <QList>
+#include <QMetaType>
 #include <QtGlobal>
 
+class QDataStream;
 class RawMaterial;
 
 // The content of a formula column: a material's guid (widened to 64 bits) to
@@ -41,6 +43,20 @@ public:
     bool operator==(const FormulaValues &other) const { return m_values == other.m_values; }
     bool operator!=(const FormulaValues &other) const { return !(*this == other); }
 
+    // Registers "FormulaValues" and "QHash<unsigned long long, double>", both
+    // with their stream operators, so that undo commands can keep them as
+    // properties in the history file. Calling it again does nothing.
+    static void registerMetaTypes();
+
 private:
     QHash<Key, double> m_values;
 };
+
+// The history form: a 32-bit entry count, then for every entry, taken in
+// reverse iteration order, the key as a 64-bit integer and the amount as a
+// double. The reader takes the pairs in any order; a map that cannot be read
+// whole reads as empty, with the stream failed.
+QDataStream &operator<<(QDataStream &stream, const FormulaValues &values);
+QDataStream &operator>>(QDataStream &stream, FormulaValues &values);
+
+Q_DECLARE_METATYPE(FormulaValues)

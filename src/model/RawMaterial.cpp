@@ -1,12 +1,16 @@
 #include "RawMaterial.h"
 
+#include "WideIdentities.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QDateTime>
 #include <QSequentialIterable>
 
+#include <mutex>
 #include <utility>
+#include <vector>
 
 // Every field reads and writes its value through plain functions that follow
 // the record's block pointer at the moment of the call, so after an
@@ -87,6 +91,60 @@ RawMaterial &RawMaterial::operator=(const RawMaterial &other)
     // never detaches.
     d = other.d;
     return *this;
+}
+
+namespace {
+
+// The memory of dropped record objects, for the next ones. Never destroyed,
+// so records that go at the program's exit can still give their memory back.
+struct RecordMemory
+{
+    std::mutex mutex;
+    std::vector<void *> blocks;
+};
+
+RecordMemory &recordMemory()
+{
+    static RecordMemory *memory = new RecordMemory;
+    return *memory;
+}
+
+// Beyond this many kept blocks (about 280 MB) memory goes back to the system.
+constexpr std::size_t keptBlocks = 100000;
+
+} // namespace
+
+void *RawMaterial::operator new(std::size_t size)
+{
+    if (size == sizeof(RawMaterial)) {
+        RecordMemory &memory = recordMemory();
+        std::lock_guard<std::mutex> lock(memory.mutex);
+        if (!memory.blocks.empty()) {
+            void *block = memory.blocks.back();
+            memory.blocks.pop_back();
+            return block;
+        }
+    }
+    return ::operator new(size);
+}
+
+void RawMaterial::operator delete(void *block, std::size_t size) noexcept
+{
+    if (!block)
+        return;
+    if (size == sizeof(RawMaterial)) {
+        RecordMemory &memory = recordMemory();
+        std::lock_guard<std::mutex> lock(memory.mutex);
+        if (memory.blocks.size() < keptBlocks) {
+            try {
+                memory.blocks.push_back(block);
+                return;
+            } catch (...) {
+                // No room to note it: the block goes back to the system.
+            }
+        }
+    }
+    ::operator delete(block);
 }
 
 RawMaterial RawMaterial::clone() const
@@ -228,6 +286,16 @@ namespace {
 // Variants and queued connections may carry records before any code asks.
 const bool metaTypesRegistered = (RawMaterial::registerMetaTypes(), true);
 } // namespace
+
+QDataStream &operator<<(QDataStream &stream, const RawMaterial::Order &order)
+{
+    return writeWideIdentities(stream, order);
+}
+
+QDataStream &operator>>(QDataStream &stream, RawMaterial::Order &order)
+{
+    return readWideIdentities(stream, order);
+}
 
 bool operator==(const RawMaterial &a, const RawMaterial &b)
 {

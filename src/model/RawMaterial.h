@@ -6,6 +6,9 @@
 #include <QVector>
 #include <QtGlobal>
 
+#include <cstddef>
+
+class QDataStream;
 class QStandardItemModel;
 
 #include "Property.h"
@@ -41,8 +44,19 @@ class RawMaterial : public PropertiesOwner
 public:
     // 32-bit identity of a material; 0 means no identity yet.
     using GUID = RawMaterialGuid;
-    // Row order of a formula grid: one identity per row.
-    using Order = QVector<GUID>;
+    // Row order of a formula grid: one identity per row, 0 for a row without
+    // a material. A type of its own, so that it streams in the history's form
+    // (see operator<< below) and variants name it "RawMaterial::Order".
+    class Order : public QVector<GUID>
+    {
+    public:
+        using QVector<GUID>::QVector;
+        Order() = default;
+        Order(const QVector<GUID> &other)
+            : QVector<GUID>(other)
+        {
+        }
+    };
 
     // The parts of a dilution, as solution() answers them.
     struct Solution
@@ -75,6 +89,16 @@ public:
     // shares its block like any other assignment.
     RawMaterial &operator=(const RawMaterial &other);
 
+    // Record objects are large (a field object per field), many and made
+    // and dropped all the time (every list, look-up answer and filter result
+    // makes them): their memory is kept for the next records instead of going
+    // back to the system and being faulted in again.
+    static void *operator new(std::size_t size);
+    static void operator delete(void *block, std::size_t size) noexcept;
+    // Construction in place (containers, the meta-type system) stays as it is.
+    static void *operator new(std::size_t, void *where) noexcept { return where; }
+    static void operator delete(void *, void *) noexcept { }
+
     // A record with values of its own: every value copied except Id, Position
     // and DbId (-1), Private (true), CreatedNow (now), PerfumeUses,
     // FlavourUses, OccursIn, BlendsWith, odoset_description, CatalogName, SKU,
@@ -88,6 +112,11 @@ public:
 
     // True when guid is not 0.
     bool isValid() const;
+
+    // The shared value block. Holders of many records keep it instead of a
+    // whole record (whose field objects take some kilobytes) and make a
+    // record of it again with RawMaterial(data).
+    RawMaterialData *data() const { return d.data(); }
 
     // Solute number, percentage and diluent number of a dilution. A material
     // with neither SoluteRec nor DiluentRec set is itself at full strength:
@@ -195,5 +224,11 @@ uint qHash(const RawMaterial &material, uint seed = 0);
 // byte string, except that every byte counts as a signed 8-bit value.
 quint32 elfHash(const char *bytes);
 
+// A row order as the undo history stores it: a 32-bit count, then every
+// identity zero-extended to 64 bits; the reader keeps the low 32 bits of each.
+QDataStream &operator<<(QDataStream &stream, const RawMaterial::Order &order);
+QDataStream &operator>>(QDataStream &stream, RawMaterial::Order &order);
+
 Q_DECLARE_TYPEINFO(RawMaterial, Q_COMPLEX_TYPE);
 Q_DECLARE_METATYPE(RawMaterial)
+Q_DECLARE_METATYPE(RawMaterial::Order)

@@ -494,8 +494,8 @@ bool mergeCatalog(IRMService &store, const QString &materialsFile, bool createNe
     if (!QFileInfo::exists(catalogPath) || !QFileInfo::exists(tablePath))
         return false;
 
-    // Every material the passes save reaches the file in one rewrite at the
-    // end, also when a pass stops early: the rows before it stay applied.
+    // Every material the passes save reaches the file in one journalled write
+    // at the end, also when a pass stops early: the rows before it stay applied.
     store.beginSaveBatch();
     bool merged = true;
     if (materialsCsv.isEmpty()) {

@@ -4,6 +4,7 @@
 #include "LegacyFiles.h"
 #include "Logger.h"
 #include "MaterialRecord.h"
+#include "MaterialsJournal.h"
 #include "RecordUtils.h"
 
 #include <QDateTime>
@@ -82,15 +83,43 @@ struct KVFileRMService::SaveBatch
         RawMaterial::GUID guid;
     };
 
+    // What an index held under a key before the batch changed it.
+    template<typename Key> struct Held
+    {
+        QHash<Key, RawMaterial *> *index;
+        Key key;
+        RawMaterial *entry; // null: the key was absent
+    };
+
     int depth = 0;
-    bool started = false; // the first save has taken the snapshot below
+    bool started = false; // the first save has begun noting what it changes
     QString path;
     qint64 size = 0; // of the file once the records are written
     std::map<qint64, QByteArray> records;
     QList<int> marks; // Ids to mark modified once written
     std::vector<Before> before;
-    QHash<qint64, RawMaterial *> visible, hidden, all, guids;
-    QHash<QString, RawMaterial *> names, stockRefs, skus;
+    // Every change to the indexes since the batch's first save, in order.
+    std::vector<Held<qint64>> heldIds;
+    std::vector<Held<QString>> heldKeys;
+
+    void note(QHash<qint64, RawMaterial *> &index, qint64 key)
+    {
+        heldIds.push_back({ &index, key, index.value(key) });
+    }
+    void note(QHash<QString, RawMaterial *> &index, const QString &key)
+    {
+        heldKeys.push_back({ &index, key, index.value(key) });
+    }
+    template<typename Key> static void undo(std::vector<Held<Key>> &held)
+    {
+        for (auto it = held.rbegin(); it != held.rend(); ++it) {
+            if (it->entry)
+                it->index->insert(it->key, it->entry);
+            else
+                it->index->remove(it->key);
+        }
+        held.clear();
+    }
 };
 
 KVFileRMService::~KVFileRMService()
@@ -243,6 +272,18 @@ void KVFileRMService::indexMaterial(RawMaterial *entry)
     indexMaterial(entry, nameKey(entry->Name), starless(entry->StockRef6));
 }
 
+void KVFileRMService::noteIndexChange(QHash<qint64, RawMaterial *> &index, qint64 key)
+{
+    if (m_batch && m_batch->started)
+        m_batch->note(index, key);
+}
+
+void KVFileRMService::noteIndexChange(QHash<QString, RawMaterial *> &index, const QString &key)
+{
+    if (m_batch && m_batch->started)
+        m_batch->note(index, key);
+}
+
 void KVFileRMService::indexMaterial(RawMaterial *entry, const QString &nameKey,
                                     const QString &stockKey)
 {
@@ -250,14 +291,22 @@ void KVFileRMService::indexMaterial(RawMaterial *entry, const QString &nameKey,
     if (!m.isValid())
         return;
     const qint64 id = m.Id;
-    bool changed = enter(m.Hidden ? m_hidden : m_visible, id, entry);
+    const QString sku = m.SKU.value().isEmpty() ? QString() : starless(m.SKU);
+    QHash<qint64, RawMaterial *> &visibleOrHidden = m.Hidden ? m_hidden : m_visible;
+    noteIndexChange(visibleOrHidden, id);
+    noteIndexChange(m_all, id);
+    noteIndexChange(m_guids, m.guid.value());
+    noteIndexChange(m_names, nameKey);
+    noteIndexChange(m_stockRefs, stockKey);
+    if (!sku.isEmpty())
+        noteIndexChange(m_skus, sku);
+    bool changed = enter(visibleOrHidden, id, entry);
     changed = enter(m_all, id, entry) || changed;
     m_guids.insert(m.guid.value(), entry);
     m_names.insert(nameKey, entry);
     m_stockRefs.insert(stockKey, entry);
-    const QString sku = m.SKU;
     if (!sku.isEmpty())
-        m_skus.insert(starless(sku), entry);
+        m_skus.insert(sku, entry);
     // The lists are the values of the Id indexes: a material saved again in
     // place leaves them as they are.
     if (changed)
@@ -335,6 +384,9 @@ QList<RawMaterial> KVFileRMService::loadMaterials()
     }
     clearIndexes();
 
+    // A save that was interrupted is finished (or, torn, forgotten) first.
+    if (!m_materialsFile.isEmpty())
+        MaterialsJournal::recover(resolvedMaterialsFile());
     QFile file(resolvedMaterialsFile());
     if (m_materialsFile.isEmpty() || !file.open(QIODevice::ReadOnly))
         return visibleMaterials();
@@ -364,7 +416,7 @@ QList<RawMaterial> KVFileRMService::loadMaterials()
         if (endOfFile || next > slotCount)
             return;
         const qint64 wanted = qMin(recordsPerChunk, slotCount - next + 1);
-        chunk.bytes.resize(static_cast<size_t>(recordsPerChunk * MaterialRecord::Size));
+        chunk.bytes.resize(static_cast<size_t>(wanted * MaterialRecord::Size));
         const qint64 got = file.read(chunk.bytes.data(), wanted * MaterialRecord::Size);
         const int count = got > 0 ? static_cast<int>(got / MaterialRecord::Size) : 0;
         if (count < wanted)
@@ -512,6 +564,7 @@ RawMaterial &KVFileRMService::cacheMaterial(RawMaterial &material)
 {
     material.calculateGuid();
     RawMaterial *entry = keep(material);
+    noteIndexChange(m_guids, material.guid.value());
     m_guids.insert(material.guid.value(), entry);
     return *entry;
 }
@@ -615,9 +668,13 @@ bool KVFileRMService::saveMaterial(RawMaterial &m, bool markModified)
         loadMaterials();
     if (m_batch)
         startBatchRecords();
+    const QString path = m_batch ? m_batch->path : resolvedMaterialsFile();
+    // A journal left by a write in place that failed goes into the file
+    // before the file's size numbers a new record.
+    if (!m_batch && MaterialsJournal::recover(path) == MaterialsJournal::Recovery::Failed)
+        return false;
 
     m.CreatedNow = QDateTime::currentDateTime();
-    const QString path = m_batch ? m_batch->path : resolvedMaterialsFile();
     const qint64 oldPosition = m.Position;
     const qint64 oldId = m.Id;
     const RawMaterial::GUID oldGuid = m.guid;
@@ -658,21 +715,8 @@ bool KVFileRMService::saveMaterial(RawMaterial &m, bool markModified)
         m_batch->before.push_back({ m, oldPosition, oldId, oldGuid });
         if (markModified)
             m_batch->marks.append(static_cast<int>(m.Id.value()));
-    } else {
-        switch (patchFile(path, offset, record, MaterialRecord::Size)) {
-        case PatchResult::Ok:
-            break;
-        case PatchResult::OpenFailed:
-            if (!m_materialsFile.isEmpty())
-                Logger() << QStringLiteral("saveRecord: Error opening file: '%1'").arg(path);
-            return false;
-        case PatchResult::SeekFailed:
-            Logger() << QStringLiteral("Error seeking file %1 to %2").arg(path).arg(offset);
-            return false;
-        case PatchResult::WriteFailed:
-            Logger() << QStringLiteral("Error saving to file: %1").arg(path);
-            return false;
-        }
+    } else if (!writeRecords(path, { { m.Position, QByteArray(record, MaterialRecord::Size) } })) {
+        return false;
     }
 
     m.calculateGuid();
@@ -681,12 +725,43 @@ bool KVFileRMService::saveMaterial(RawMaterial &m, bool markModified)
         setMarkedModified(static_cast<int>(m.Id.value()), true);
     }
     RawMaterial *entry = keep(m);
-    if (!isNew && (m.Hidden ? m_visible.remove(m.Id) : m_hidden.remove(m.Id)) > 0)
-        listsChanged();
+    if (!isNew) {
+        QHash<qint64, RawMaterial *> &other = m.Hidden ? m_visible : m_hidden;
+        if (other.contains(m.Id)) {
+            noteIndexChange(other, m.Id);
+            other.remove(m.Id);
+            listsChanged();
+        }
+    }
     indexMaterial(entry);
     if (!m_batch)
         writeLoopFile();
     return true;
+}
+
+bool KVFileRMService::writeRecords(const QString &path,
+                                   const std::vector<MaterialsJournal::Record> &records)
+{
+    switch (MaterialsJournal::write(path, records)) {
+    case MaterialsJournal::Result::Ok:
+        return true;
+    case MaterialsJournal::Result::OpenFailed:
+        if (!m_materialsFile.isEmpty())
+            Logger() << QStringLiteral("saveRecord: Error opening file: '%1'").arg(path);
+        return false;
+    case MaterialsJournal::Result::SeekFailed:
+        Logger() << QStringLiteral("Error seeking file %1 to %2")
+                        .arg(path)
+                        .arg((records.front().number - 1) * MaterialRecord::Size);
+        return false;
+    case MaterialsJournal::Result::JournalFailed:
+        Logger() << QStringLiteral("Error saving to file: %1").arg(MaterialsJournal::journalPath(path));
+        return false;
+    case MaterialsJournal::Result::WriteFailed:
+        Logger() << QStringLiteral("Error saving to file: %1").arg(path);
+        return false;
+    }
+    return false;
 }
 
 // --- batches of saves ------------------------------------------------------
@@ -706,27 +781,17 @@ void KVFileRMService::startBatchRecords()
         return;
     batch.started = true;
     batch.path = resolvedMaterialsFile();
+    // As for a single save; a journal that cannot be settled fails the commit.
+    MaterialsJournal::recover(batch.path);
     batch.size = QFileInfo(batch.path).size();
-    batch.visible = m_visible;
-    batch.hidden = m_hidden;
-    batch.all = m_all;
-    batch.guids = m_guids;
-    batch.names = m_names;
-    batch.stockRefs = m_stockRefs;
-    batch.skus = m_skus;
 }
 
 void KVFileRMService::rollBack(SaveBatch &batch)
 {
     if (!batch.started)
         return;
-    m_visible = batch.visible;
-    m_hidden = batch.hidden;
-    m_all = batch.all;
-    m_guids = batch.guids;
-    m_names = batch.names;
-    m_stockRefs = batch.stockRefs;
-    m_skus = batch.skus;
+    SaveBatch::undo(batch.heldIds);
+    SaveBatch::undo(batch.heldKeys);
     listsChanged();
     // New materials are new again, with the Id they came with.
     for (auto it = batch.before.rbegin(); it != batch.before.rend(); ++it) {
@@ -746,22 +811,12 @@ bool KVFileRMService::commitSaveBatch()
     if (batch->records.empty())
         return true;
 
-    // One rewrite of the file for all records, in record order.
-    std::vector<FilePatch> patches;
-    patches.reserve(batch->records.size());
+    // All records through one journal, in record order.
+    std::vector<MaterialsJournal::Record> records;
+    records.reserve(batch->records.size());
     for (const auto &record : batch->records)
-        patches.push_back({ (record.first - 1) * MaterialRecord::Size, record.second });
-    const QString &path = batch->path;
-    const PatchResult result = patchFile(path, patches);
-    if (result != PatchResult::Ok) {
-        if (result == PatchResult::OpenFailed && !m_materialsFile.isEmpty())
-            Logger() << QStringLiteral("saveRecord: Error opening file: '%1'").arg(path);
-        else if (result == PatchResult::SeekFailed)
-            Logger() << QStringLiteral("Error seeking file %1 to %2")
-                            .arg(path)
-                            .arg(patches.front().offset);
-        else if (result == PatchResult::WriteFailed)
-            Logger() << QStringLiteral("Error saving to file: %1").arg(path);
+        records.push_back({ record.first, record.second });
+    if (!writeRecords(batch->path, records)) {
         Logger() << QStringLiteral("None of the %1 saved materials of the batch was written")
                         .arg(batch->records.size());
         rollBack(*batch);

@@ -11,6 +11,7 @@
 #include "CatalogMerge.h"
 #include "IRMService.h"
 #include "MaterialsBackup.h"
+#include "MaterialsJournal.h"
 #include "RawMaterial.h"
 
 // The materials store: the whole materials database of one user in memory,
@@ -120,11 +121,16 @@ private:
     // The same with the name and stock-reference keys already worked out.
     void indexMaterial(RawMaterial *material, const QString &nameKey, const QString &stockKey);
     void listsChanged();
+    // Notes what an index holds under a key before a batch's save changes it.
+    void noteIndexChange(QHash<qint64, RawMaterial *> &index, qint64 key);
+    void noteIndexChange(QHash<QString, RawMaterial *> &index, const QString &key);
     static RawMaterial &emptyMaterial();
     QList<RawMaterial> valuesOf(const QHash<qint64, RawMaterial *> &index) const;
     QString resolvedMaterialsFile() const;
     QString loopFilePath() const;
     void writeLoopFile();
+    // Writes whole records in place through the journal; failures are logged.
+    bool writeRecords(const QString &path, const std::vector<MaterialsJournal::Record> &records);
     bool nothingLoaded() const;
     bool idTaken(qint64 id, qint64 position) const;
     bool drawFreeId(RawMaterial &material);

@@ -4,6 +4,7 @@
 #include "KVFileRMService.h"
 #include "LegacyFiles.h"
 #include "Logger.h"
+#include "MaterialsJournal.h"
 #include "ZipArchive.h"
 
 #include <QDir>
@@ -271,6 +272,9 @@ bool restoreBackup(const KVFileRMService &store, const BackupPoint &point,
             return false;
         }
     }
+    // A journal of an interrupted save belongs to the file being replaced; it
+    // must not be written into the restored one.
+    MaterialsJournal::discard(joinPath(destination, point.materialsFile()));
     for (const QString &name : names) {
         if (!moveIntoPlace(joinPath(staging.path(), name), joinPath(destination, name)))
             return false;

@@ -161,7 +161,8 @@ PatchResult patchFile(const QString &path, const std::vector<FilePatch> &patches
         return PatchResult::OpenFailed;
 
     const qint64 size = exists ? source.size() : 0;
-    std::vector<char> buffer(4 * 1024 * 1024);
+    // Large pieces for a large file, no more than the file needs for a small one.
+    std::vector<char> buffer(static_cast<size_t>(qBound<qint64>(1, qMax(size, end), 4 * 1024 * 1024)));
     qint64 written = 0;
     for (const FilePatch &patch : patches) {
         // The old bytes up to the piece, then zero bytes for a gap past the end.
@@ -172,7 +173,7 @@ PatchResult patchFile(const QString &path, const std::vector<FilePatch> &patches
             written += kept;
         }
         if (written < patch.offset) {
-            std::fill(buffer.begin(), buffer.end(), '\0');
+            std::fill_n(buffer.begin(), qMin<qint64>(patch.offset - written, buffer.size()), '\0');
             while (written < patch.offset) {
                 const qint64 n
                     = qMin<qint64>(patch.offset - written, static_cast<qint64>(buffer.size()));

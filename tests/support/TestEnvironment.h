@@ -21,10 +21,24 @@ QString home();
 #define BRELVIK_TEST_MAIN(TestObject)                                          \
     int main(int argc, char *argv[])                                           \
     {                                                                          \
-        TestEnvironment::isolate();                                            \
-        QApplication app(argc, argv);                                          \
-        app.setAttribute(Qt::AA_Use96Dpi, true);                               \
-        TestObject tc;                                                         \
-        QTEST_SET_MAIN_SOURCE_PATH                                             \
-        return QTest::qExec(&tc, argc, argv);                                  \
+        BRELVIK_TEST_RUN(TestObject)                                           \
     }
+
+// The same for a test that starts its own test program as a child process:
+// given `helperFlag` as its first argument the program runs
+// `helper(argc, argv)` instead of the tests and answers its result.
+#define BRELVIK_TEST_MAIN_WITH_HELPER(TestObject, helperFlag, helper)          \
+    int main(int argc, char *argv[])                                           \
+    {                                                                          \
+        if (argc > 1 && qstrcmp(argv[1], helperFlag) == 0)                     \
+            return helper(argc, argv);                                         \
+        BRELVIK_TEST_RUN(TestObject)                                           \
+    }
+
+#define BRELVIK_TEST_RUN(TestObject)                                           \
+    TestEnvironment::isolate();                                                \
+    QApplication app(argc, argv);                                              \
+    app.setAttribute(Qt::AA_Use96Dpi, true);                                   \
+    TestObject tc;                                                             \
+    QTEST_SET_MAIN_SOURCE_PATH                                                 \
+    return QTest::qExec(&tc, argc, argv);

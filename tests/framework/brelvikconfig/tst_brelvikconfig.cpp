@@ -211,6 +211,52 @@ private slots:
         QCOMPARE(words, QStringList({ "citrus", "woody", "blank", "citrus" }));
     }
 
+    // Files written on a system whose INI keys ignore letter case may spell
+    // the section and the words in any case.
+    void synonymsAreFoundWhateverTheLetterCase_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QStringList>("words");
+        QTest::addColumn<QStringList>("expected");
+
+        QTest::newRow("section and word in other cases")
+            << QByteArray("[godsynonyms]\nRosa=ROSE\n") << QStringList { "ROSA", "rosa", "WOOD" }
+            << QStringList { "ROSE", "ROSE", "WOOD" };
+        QTest::newRow("mixed-case section")
+            << QByteArray("[GodSynonyms]\nLEMONY=CITRUS\n") << QStringList { "Lemony" }
+            << QStringList { "CITRUS" };
+        QTest::newRow("exact spelling wins over another case")
+            << QByteArray("[GODSynonyms]\nrosa=exact\nROSA=other\n") << QStringList { "rosa", "ROSA" }
+            << QStringList { "exact", "other" };
+        QTest::newRow("exact section wins over another case")
+            << QByteArray("[godsynonyms]\nrosa=lower\n[GODSynonyms]\nRosa=upper\n")
+            << QStringList { "ROSA" } << QStringList { "upper" };
+        QTest::newRow("empty entries and empty words replace nothing")
+            << QByteArray("[godsynonyms]\nRosa=\n") << QStringList { "ROSA", "" }
+            << QStringList { "ROSA", "" };
+        QTest::newRow("other sections do not count")
+            << QByteArray("[GODVariables]\nRosa=ROSE\n[godsynonymsx]\nRosa=ROSE\n")
+            << QStringList { "ROSA" } << QStringList { "ROSA" };
+    }
+
+    void synonymsAreFoundWhateverTheLetterCase()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QStringList, words);
+        QFETCH(QStringList, expected);
+        // A file of its own per row, so no cached copy of another row is read.
+        const QString name = QStringLiteral("synonyms-%1.ini").arg(qHash(QByteArray(QTest::currentDataTag())));
+        native().setValue("WizardIni", name);
+        QFile out(dataFile(name));
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(file);
+        out.close();
+
+        BrelvikConfig config;
+        config.applyGodSynonyms(words);
+        QCOMPARE(words, expected);
+    }
+
     void portableModeUsesOnlyTheIniFile()
     {
         const QString portable = dataFile("brelvik.ini");

@@ -1,3 +1,4 @@
+#include <QDataStream>
 #include <QtTest>
 
 #include "FormulaValues.h"
@@ -41,6 +42,107 @@ private slots:
         QCOMPARE(a.value(1), 1.0);
         QCOMPARE(a.count(), 1);
         QCOMPARE(b.count(), 2);
+    }
+
+    void streamsCountThenPairsInReverseIterationOrder()
+    {
+        FormulaValues values;
+        values[3000000000ull] = 12.5;
+        values[17] = 0.25;
+        values[1] = 100.0;
+        values[0x1234567890ull] = -3.0;
+
+        QByteArray expected;
+        {
+            QDataStream out(&expected, QIODevice::WriteOnly);
+            out << qint32(4);
+            QList<FormulaValues::Key> order;
+            for (auto it = values.begin(); it != values.end(); ++it)
+                order.prepend(it.key());
+            for (FormulaValues::Key key : order)
+                out << qint64(key) << values.value(key);
+        }
+        QByteArray bytes;
+        {
+            QDataStream out(&bytes, QIODevice::WriteOnly);
+            out.setVersion(QDataStream::Qt_5_6);
+            out << values;
+        }
+        QCOMPARE(bytes, expected);
+        QCOMPARE(bytes.size(), 4 + 4 * 16);
+
+        QDataStream in(bytes);
+        in.setVersion(QDataStream::Qt_5_6);
+        FormulaValues back;
+        back[99] = 1.0;
+        in >> back;
+        QCOMPARE(in.status(), QDataStream::Ok);
+        QCOMPARE(back, values);
+    }
+
+    void readsPairsInAnyOrder()
+    {
+        QByteArray bytes;
+        {
+            QDataStream out(&bytes, QIODevice::WriteOnly);
+            out << qint32(2) << qint64(5) << 1.5 << qint64(4000000000ll) << 2.5;
+        }
+        QDataStream in(bytes);
+        FormulaValues values;
+        in >> values;
+        QCOMPARE(values.count(), 2);
+        QCOMPARE(values.value(5), 1.5);
+        QCOMPARE(values.value(4000000000ull), 2.5);
+    }
+
+    void aTruncatedMapReadsAsEmpty()
+    {
+        QByteArray bytes;
+        {
+            QDataStream out(&bytes, QIODevice::WriteOnly);
+            out << qint32(0x7fffffff) << qint64(5) << 1.5 << qint64(6);
+        }
+        QDataStream in(bytes);
+        FormulaValues values;
+        in >> values;
+        QVERIFY(in.status() != QDataStream::Ok);
+        QVERIFY(values.isEmpty());
+    }
+
+    void travelsAsANamedVariant_data()
+    {
+        QTest::addColumn<QString>("typeName");
+        QTest::newRow("the map") << "FormulaValues";
+        QTest::newRow("the plain hash") << "QHash<unsigned long long, double>";
+    }
+    void travelsAsANamedVariant()
+    {
+        QFETCH(QString, typeName);
+        FormulaValues::registerMetaTypes();
+        FormulaValues values;
+        values[3000000000ull] = 12.5;
+        const QVariant variant = typeName == QLatin1String("FormulaValues")
+                                     ? QVariant::fromValue(values)
+                                     : QVariant::fromValue(values.hash());
+        QVERIFY(QMetaType::type(typeName.toLatin1()) != QMetaType::UnknownType);
+        QByteArray bytes;
+        {
+            QDataStream out(&bytes, QIODevice::WriteOnly);
+            out.setVersion(QDataStream::Qt_5_6);
+            out << variant;
+            QCOMPARE(out.status(), QDataStream::Ok);
+        }
+        QDataStream in(bytes);
+        in.setVersion(QDataStream::Qt_5_6);
+        QVariant back;
+        in >> back;
+        QCOMPARE(in.status(), QDataStream::Ok);
+        QCOMPARE(back.userType(), variant.userType());
+        QCOMPARE(QString::fromLatin1(back.typeName()), QString::fromLatin1(QMetaType::typeName(variant.userType())));
+        if (typeName == QLatin1String("FormulaValues"))
+            QCOMPARE(back.value<FormulaValues>(), values);
+        else
+            QCOMPARE((back.value<QHash<FormulaValues::Key, double>>()), values.hash());
     }
 };
 

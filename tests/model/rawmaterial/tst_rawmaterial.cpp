@@ -114,6 +114,7 @@ private slots:
 
     void metaTypes();
     void orderStreamsAsVariant();
+    void orderStreamsIdentitiesZeroExtended();
     void orderRoundTripsThroughUndoHistory();
 };
 
@@ -853,6 +854,39 @@ void TestRawMaterial::orderStreamsAsVariant()
     QCOMPARE(in.status(), QDataStream::Ok);
     QCOMPARE(back.userType(), qMetaTypeId<RawMaterial::Order>());
     QCOMPARE(back.value<RawMaterial::Order>(), order);
+}
+
+void TestRawMaterial::orderStreamsIdentitiesZeroExtended()
+{
+    const RawMaterial::Order order { 5u, 0u, 0x90000001u };
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_5_6);
+        out << order;
+    }
+    QByteArray expected;
+    {
+        QDataStream out(&expected, QIODevice::WriteOnly);
+        out << qint32(3) << quint64(5) << quint64(0) << quint64(0x90000001u);
+    }
+    QCOMPARE(bytes, expected);
+
+    // A wider identity keeps its low 32 bits.
+    QByteArray wide;
+    {
+        QDataStream out(&wide, QIODevice::WriteOnly);
+        out << qint32(2) << quint64(0x100000007ull) << quint64(0xFFFFFFFFull);
+    }
+    QDataStream in(wide);
+    RawMaterial::Order back;
+    in >> back;
+    QCOMPARE(in.status(), QDataStream::Ok);
+    QCOMPARE(back, (RawMaterial::Order { 7u, 0xFFFFFFFFu }));
+
+    // A property variant names the type, not the plain vector.
+    QCOMPARE(QVariant::fromValue(order).typeName(), "RawMaterial::Order");
+    QVERIFY(qMetaTypeId<RawMaterial::Order>() != qMetaTypeId<QVector<RawMaterial::GUID>>());
 }
 
 void TestRawMaterial::orderRoundTripsThroughUndoHistory()

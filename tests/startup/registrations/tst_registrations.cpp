@@ -61,6 +61,10 @@ private slots:
         QTest::newRow("currency page") << WidgetKind << "CurrencyChange";
         QTest::newRow("weight units page") << WidgetKind << "WeightUnits";
         QTest::newRow("materials model") << ModelKind << "MaterialsModel";
+        QTest::newRow("materials proxy model") << ModelKind << "MaterialsProxyModel";
+        QTest::newRow("formulas model") << ModelKind << "FormulasModel";
+        QTest::newRow("formulas proxy model") << ModelKind << "FormulasProxyModel";
+        QTest::newRow("formula grid model") << ModelKind << "FormulaGridModel";
     }
 
     void classIsCreatedByName()

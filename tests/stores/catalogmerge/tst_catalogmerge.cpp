@@ -40,19 +40,25 @@ const QStringList materialsHeader
         "Perfume_1", "Perfume_21", "RemarkFra_1", "CHO_0",   "CHO_5",    "CHO_6",    "References",
         "Refer",     "ArtPrice",   "KVPrice",     "CasNo",   "Flavour_0" };
 
-// Counts the rewrites of the materials file (each writes its own temporary
-// file beside it) and makes their writes fail when told to.
+// Counts the writes of the materials file: its rewrites (each writes its own
+// temporary file beside it) and the journals that carry its records into it;
+// makes the journal's writes fail when told to.
 struct MaterialsFileWrites
 {
     QSet<QString> temporaries;
+    int journals = 0;
     bool fail = false;
 
     MaterialsFileWrites()
     {
         AtomicFile::setWriteFunction([this](QFile &file, const char *data, qint64 length) -> qint64 {
-            if (!QFileInfo(file.fileName()).fileName().startsWith(".USR1.DAT."))
+            const QString name = QFileInfo(file.fileName()).fileName();
+            if (name.startsWith(".USR1.DAT."))
+                temporaries.insert(file.fileName());
+            if (name != "USR1.DAT.journal")
                 return file.write(data, length);
-            temporaries.insert(file.fileName());
+            if (file.pos() == 0)
+                ++journals;
             return fail ? -1 : file.write(data, length);
         });
     }
@@ -385,8 +391,9 @@ private slots:
         QCOMPARE(store->allMaterials().size(), 5);
     }
 
-    // However many materials the passes save, the file is rewritten once.
-    void mergeRewritesTheFileOnce()
+    // However many materials the passes save, they reach the file through
+    // one journal, and the file is never rewritten.
+    void mergeWritesTheFileOnce()
     {
         writeTable(catalogFile(), catalogHeader,
                    { { { "id", "1" }, { "sku", "AB1001" }, { "name", "Amber Crystals" } },
@@ -402,7 +409,8 @@ private slots:
 
         MaterialsFileWrites writes;
         QVERIFY(merge(true));
-        QCOMPARE(writes.temporaries.size(), 1);
+        QCOMPARE(writes.journals, 1);
+        QCOMPARE(writes.temporaries.size(), 0);
 
         auto store = newStore();
         store->loadMaterials();

@@ -3,6 +3,7 @@
 #include "MaterialRecord.h"
 #include "RawMaterial.h"
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -13,6 +14,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <sys/stat.h>
 #include <functional>
 #include <numeric>
 
@@ -39,19 +41,6 @@ QByteArray record(const RawMaterial &m)
     return bytes;
 }
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), qint64(bytes.size()));
-}
-
 // Record n of a materials file, decoded.
 RawMaterial recordOf(const QString &path, qint64 n)
 {
@@ -69,28 +58,55 @@ QSet<qint64> idsOf(const QList<RawMaterial> &list)
     return ids;
 }
 
-// Watches the rewrites of the files of one name through the atomic-save
-// helper (each rewrite writes its own temporary file), and makes their writes
-// fail when told to.
+// Watches the writes of one materials file: its rewrites through the
+// atomic-save helper (each rewrite writes its own temporary file), the
+// journals written beside it and the writes into the file itself; makes the
+// writes of the journal or of the file fail when told to.
 struct RewriteWatch
 {
+    QString fileName;
     QString prefix;
     QSet<QString> temporaries;
-    bool fail = false;
+    int journals = 0;
+    int writesInPlace = 0;
+    bool failJournal = false;
+    qint64 journalBudget = 0; // bytes of a failing journal that still go through
+    bool failFile = false;
 
-    explicit RewriteWatch(const QString &fileName)
-        : prefix("." + fileName + ".")
+    explicit RewriteWatch(const QString &name)
+        : fileName(name)
+        , prefix("." + name + ".")
     {
         AtomicFile::setWriteFunction([this](QFile &file, const char *data, qint64 length) -> qint64 {
-            if (!QFileInfo(file.fileName()).fileName().startsWith(prefix))
-                return file.write(data, length);
-            temporaries.insert(file.fileName());
-            return fail ? -1 : file.write(data, length);
+            const QString written = QFileInfo(file.fileName()).fileName();
+            if (written.startsWith(prefix)) {
+                temporaries.insert(file.fileName());
+            } else if (written == fileName + ".journal") {
+                if (file.pos() == 0)
+                    ++journals;
+                if (failJournal) {
+                    const qint64 n = journalBudget > 0 ? file.write(data, qMin(length, journalBudget)) : -1;
+                    journalBudget -= qMax<qint64>(n, 0);
+                    return n;
+                }
+            } else if (written == fileName) {
+                ++writesInPlace;
+                if (failFile)
+                    return -1;
+            }
+            return file.write(data, length);
         });
     }
     ~RewriteWatch() { AtomicFile::setWriteFunction(nullptr); }
     int rewrites() const { return temporaries.size(); }
 };
+
+// The file's identity on the disk: a file replaced by another has a new one.
+quint64 inodeOf(const QString &path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? quint64(info.st_ino) : 0;
+}
 
 // A database folder with a materials file of `records` numbered materials
 // ("Material n", Id n) and a store pointed at it.
@@ -549,7 +565,184 @@ private slots:
         QCOMPARE(db.store.nextUserMaterialId(), 100001LL);
     }
 
-    void batchSavesNewAndExistingRecordsInOneRewrite()
+    void saveWritesOnlyItsOwnRecord_data()
+    {
+        QTest::addColumn<qint64>("id");
+        QTest::addColumn<bool>("hide");
+        QTest::newRow("a record inside the file") << qint64(3) << false;
+        QTest::newRow("the first record, hidden now") << qint64(1) << true;
+        QTest::newRow("the last record") << qint64(5) << false;
+        QTest::newRow("a new record") << qint64(0) << false;
+    }
+
+    void saveWritesOnlyItsOwnRecord()
+    {
+        QFETCH(qint64, id);
+        QFETCH(bool, hide);
+        Database db(5);
+        db.store.loadMaterials();
+        const QByteArray before = fileBytes(db.materials);
+        const quint64 inode = inodeOf(db.materials);
+        RewriteWatch watch("USR1.DAT");
+
+        RawMaterial m = id > 0 ? db.store.materialById(id) : material(0, "Galbanum", "0GA00006");
+        m.Name = "Saved again";
+        m.Hidden = hide;
+        QVERIFY(db.store.saveMaterial(m, true));
+
+        const qint64 slot = m.Position;
+        QCOMPARE(slot, id > 0 ? id : 6);
+        const QByteArray after = fileBytes(db.materials);
+        QCOMPARE(after.size(), int(qMax<qint64>(5, slot) * MaterialRecord::Size));
+        const int at = int((slot - 1) * MaterialRecord::Size);
+        QCOMPARE(after.left(at), before.left(at));
+        QCOMPARE(after.mid(at + MaterialRecord::Size), before.mid(at + MaterialRecord::Size));
+        QCOMPARE(after.mid(at, MaterialRecord::Size), record(m));
+        // Written in place through one journal, which is gone again.
+        QCOMPARE(inodeOf(db.materials), inode);
+        QCOMPARE(watch.rewrites(), 0);
+        QCOMPARE(watch.journals, 1);
+        QVERIFY(!QFile::exists(db.materials + ".journal"));
+        QCOMPARE(fileBytes(db.dir.filePath("USR1LOOP.DAT")), QByteArray::number(id > 0 ? 5 : 6));
+        QVERIFY(db.store.isMarkedModified(int(m.Id.value())));
+    }
+
+    void linkedMaterialsFileStaysALink()
+    {
+        Database db(3);
+        QDir(db.dir.path()).mkdir("elsewhere");
+        const QString target = db.dir.filePath("elsewhere/DATA.DAT");
+        QVERIFY(QFile::rename(db.materials, target));
+        QVERIFY(QFile::link(target, db.materials));
+        db.store.loadMaterials();
+
+        RawMaterial two = db.store.materialById(2);
+        two.Name = "Linked rose";
+        QVERIFY(db.store.saveMaterial(two, false));
+        RawMaterial fresh = material(0, "Linked jasmine", "0LJ00004");
+        QVERIFY(db.store.saveMaterial(fresh, false));
+        QList<RawMaterial> batch{db.store.materialById(1), material(0, "Linked iris", "0LI00005")};
+        batch[0].Name = "Linked vetiver";
+        QVERIFY(db.store.saveMaterials(batch, false));
+
+        QVERIFY(QFileInfo(db.materials).isSymLink());
+        QCOMPARE(QFileInfo(db.materials).symLinkTarget(), target);
+        QCOMPARE(fileBytes(target).size(), 5 * MaterialRecord::Size);
+        KVFileRMService reread("", db.materials, "", "", "");
+        reread.loadMaterials();
+        QCOMPARE(reread.materialById(1).Name.value(), QStringLiteral("Linked vetiver"));
+        QCOMPARE(reread.materialById(2).Name.value(), QStringLiteral("Linked rose"));
+        QCOMPARE(reread.materialById(4).Name.value(), QStringLiteral("Linked jasmine"));
+        QCOMPARE(reread.materialById(5).Name.value(), QStringLiteral("Linked iris"));
+    }
+
+    // The disk is full: not even the journal can be written.
+    void fullDiskChangesNoFile_data()
+    {
+        QTest::addColumn<bool>("batch");
+        QTest::addColumn<qint64>("allowed"); // bytes of the journal that still reach the disk
+        QTest::newRow("single save, nothing written") << false << qint64(0);
+        QTest::newRow("single save, part of the journal") << false << qint64(3000);
+        QTest::newRow("batch, nothing written") << true << qint64(0);
+        QTest::newRow("batch, part of the journal") << true << qint64(8000);
+    }
+
+    void fullDiskChangesNoFile()
+    {
+        QFETCH(bool, batch);
+        QFETCH(qint64, allowed);
+        Database db(4);
+        db.store.loadMaterials();
+        const QString loop = db.dir.filePath("USR1LOOP.DAT");
+        QVERIFY(AtomicFile::save(loop, "4"));
+        const QByteArray before = fileBytes(db.materials);
+
+        RawMaterial two = db.store.materialById(2);
+        two.Name = "Full disk rose";
+        two.ArtPrice = 99.5;
+        RawMaterial three = db.store.materialById(3);
+        three.Name = "Full disk iris";
+        {
+            RewriteWatch watch("USR1.DAT");
+            watch.failJournal = true;
+            watch.journalBudget = allowed;
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Error saving to file: .*USR1.DAT.journal"));
+            if (batch) {
+                QTest::ignoreMessage(QtWarningMsg, QRegularExpression("None of the 2 saved materials"));
+                QList<RawMaterial> both{two, three};
+                QVERIFY(!db.store.saveMaterials(both, true));
+            } else {
+                QVERIFY(!db.store.saveMaterial(two, true));
+            }
+            QCOMPARE(watch.writesInPlace, 0);
+        }
+        QCOMPARE(fileBytes(db.materials), before);
+        QCOMPARE(fileBytes(loop), QByteArray("4"));
+        QVERIFY(!QFile::exists(db.materials + ".journal"));
+        QVERIFY(!db.store.isMarkedModified(2));
+        QVERIFY(!db.store.wasModified());
+        // The material in memory keeps what the user gave it.
+        QCOMPARE(db.store.materialById(2).Name.value(), QStringLiteral("Full disk rose"));
+        QCOMPARE(db.store.materialById(2).ArtPrice.value(), 99.5);
+
+        // With room again the next save goes through.
+        QVERIFY(db.store.saveMaterial(db.store.materialById(2), true));
+        KVFileRMService reread("", db.materials, "", "", "");
+        reread.loadMaterials();
+        QCOMPARE(reread.materialById(2).Name.value(), QStringLiteral("Full disk rose"));
+        QCOMPARE(reread.materialById(2).ArtPrice.value(), 99.5);
+        QCOMPARE(reread.materialById(3).Name.value(), QStringLiteral("Material 3"));
+        QCOMPARE(fileBytes(loop), QByteArray("4"));
+    }
+
+    // The journal is complete but the record does not reach the file: the
+    // save fails, and the journal finishes it at the next load or save.
+    void failedWriteInPlaceIsFinishedLater()
+    {
+        Database db(4);
+        db.store.loadMaterials();
+        const QByteArray before = fileBytes(db.materials);
+        const QString journal = db.materials + ".journal";
+        RawMaterial two = db.store.materialById(2);
+        two.Name = "Interrupted rose";
+        RawMaterial fresh = material(0, "Interrupted iris", "0II00005");
+        {
+            RewriteWatch watch("USR1.DAT");
+            watch.failFile = true;
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Error saving to file: .*USR1\\.DAT\\W*$"));
+            QVERIFY(!db.store.saveMaterial(two, false));
+            QCOMPARE(watch.journals, 1);
+        }
+        QCOMPARE(fileBytes(db.materials), before);
+        QVERIFY(QFile::exists(journal));
+        {
+            // Another store loading the file finishes the save.
+            KVFileRMService other("", db.materials, "", "", "");
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("The 1 records of the journal .* are now written"));
+            other.loadMaterials();
+            QCOMPARE(other.materialById(2).Name.value(), QStringLiteral("Interrupted rose"));
+            QVERIFY(!QFile::exists(journal));
+        }
+
+        // A new record whose write failed is in the file before the next
+        // new record is numbered, so the two do not share a record.
+        {
+            RewriteWatch watch("USR1.DAT");
+            watch.failFile = true;
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Error saving to file"));
+            QVERIFY(!db.store.saveMaterial(fresh, false));
+        }
+        QCOMPARE(fresh.Position.value(), 5LL);
+        RawMaterial next = material(0, "Next galbanum", "0NG00006");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("are now written"));
+        QVERIFY(db.store.saveMaterial(next, false));
+        QCOMPARE(next.Position.value(), 6LL);
+        QCOMPARE(recordOf(db.materials, 5).Name.value(), QStringLiteral("Interrupted iris"));
+        QCOMPARE(recordOf(db.materials, 6).Name.value(), QStringLiteral("Next galbanum"));
+        QVERIFY(!QFile::exists(journal));
+    }
+
+    void batchSavesNewAndExistingRecordsThroughOneJournal()
     {
         Database db(5);
         db.store.loadMaterials();
@@ -567,7 +760,9 @@ private slots:
         QList<RawMaterial> batch{two, four, fresh, own, clash};
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Id 2 is held by another material.*Id 8"));
         QVERIFY(db.store.saveMaterials(batch, true));
-        QCOMPARE(watch.rewrites(), 1);
+        QCOMPARE(watch.journals, 1);
+        QCOMPARE(watch.rewrites(), 0);
+        QVERIFY(!QFile::exists(db.materials + ".journal"));
 
         // Numbered as single saves number them.
         QCOMPARE(fresh.Position.value(), 6LL);
@@ -620,11 +815,13 @@ private slots:
         QVERIFY(db.store.commitSaveBatch());
         QCOMPARE(b.Position.value(), 5LL);
         QCOMPARE(fileBytes(db.materials), before);
-        QCOMPARE(watch.rewrites(), 0);
+        QCOMPARE(watch.journals, 0);
+        QCOMPARE(watch.writesInPlace, 0);
         QVERIFY(!QFile::exists(loop));
 
         QVERIFY(db.store.commitSaveBatch());
-        QCOMPARE(watch.rewrites(), 1);
+        QCOMPARE(watch.journals, 1);
+        QCOMPARE(watch.rewrites(), 0);
         QCOMPARE(fileBytes(db.materials).left(before.size()), before);
         QCOMPARE(recordOf(db.materials, 4).Name.value(), QStringLiteral("Vetiver Bourbon"));
         QCOMPARE(recordOf(db.materials, 5).Name.value(), QStringLiteral("Labdanum"));
@@ -634,7 +831,7 @@ private slots:
         db.store.beginSaveBatch();
         QVERIFY(db.store.commitSaveBatch());
         QVERIFY(db.store.commitSaveBatch());
-        QCOMPARE(watch.rewrites(), 1);
+        QCOMPARE(watch.journals, 1);
     }
 
     void failedBatchWriteLeavesFileAndIndexesAsTheyWere()
@@ -654,15 +851,17 @@ private slots:
         QList<RawMaterial> batch{two, fresh, own};
         {
             RewriteWatch watch("USR1.DAT");
-            watch.fail = true;
+            watch.failJournal = true;
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Error saving to file: .*USR1.DAT"));
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("None of the 3 saved materials"));
             QVERIFY(!db.store.saveMaterials(batch, true));
-            QCOMPARE(watch.rewrites(), 1);
+            QCOMPARE(watch.journals, 1);
+            QCOMPARE(watch.writesInPlace, 0);
         }
         QCOMPARE(fileBytes(db.materials), before);
         QCOMPARE(fileBytes(loop), QByteArray("5"));
         QVERIFY(QDir(db.dir.path()).entryList({"*.tmp"}, QDir::Files | QDir::Hidden).isEmpty());
+        QVERIFY(!QFile::exists(db.materials + ".journal"));
         QVERIFY(!db.store.wasModified());
         QVERIFY(!db.store.isMarkedModified(2));
 

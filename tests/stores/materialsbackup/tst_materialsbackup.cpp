@@ -1,5 +1,6 @@
 #include "AtomicFile.h"
 #include "KVFileRMService.h"
+#include "MaterialsJournal.h"
 #include "TestEnvironment.h"
 #include "ZipArchive.h"
 
@@ -288,6 +289,25 @@ private slots:
         QCOMPARE(
             QDir(databaseDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
             (QStringList { "BACKUP.DAT", "USR1.DAT", "USR1LOOP.DAT" }));
+    }
+
+    void restoreDropsTheJournalOfTheReplacedFile()
+    {
+        QVERIFY(m_store->zipBackup());
+        // A save into the current file whose write in place failed leaves
+        // its journal, which belongs to that file only.
+        AtomicFile::setWriteFunction([](QFile &file, const char *data, qint64 length) -> qint64 {
+            return file.fileName().endsWith("/USR1.DAT") ? -1 : file.write(data, length);
+        });
+        const auto written = MaterialsJournal::write(materialsFile(), { { 1, QByteArray(5120, 'j') } });
+        AtomicFile::setWriteFunction(nullptr);
+        QCOMPARE(written, MaterialsJournal::Result::WriteFailed);
+        QVERIFY(QFile::exists(materialsFile() + ".journal"));
+
+        QVERIFY(m_store->restoreBackup(m_store->listBackups().first(), QString()));
+        QVERIFY(!QFile::exists(materialsFile() + ".journal"));
+        m_store->loadMaterials();
+        QCOMPARE(readAll(materialsFile()), QByteArray(3 * 5120, 'a'));
     }
 
     void restoreTakesOnlyTheNamedPlainEntries()

@@ -1,0 +1,156 @@
+#include "AtomicFile.h"
+#include "FormulaGridModel.h"
+#include "LookupMaterials.h"
+#include "ModifyColumn.h"
+#include "ServicePointers.h"
+#include "UndoStack.h"
+
+#include <QApplication>
+#include <QDataStream>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int Entries = 200;
+
+// The guids of the materials of a large formula.
+RawMaterial::GUID guidOf(int i)
+{
+    return 0x9E3779B9u * RawMaterial::GUID(i + 1);
+}
+
+QHash<RawMaterial::GUID, RawMaterial> makeMaterials()
+{
+    QHash<RawMaterial::GUID, RawMaterial> byGuid;
+    for (int i = 0; i < Entries; ++i) {
+        RawMaterial m;
+        m.Id = i + 1;
+        m.Name = QStringLiteral("Material %1").arg(i + 1);
+        m.ArtPrice = 0.25 * (i % 17);
+        m.guid = guidOf(i);
+        byGuid.insert(guidOf(i), m);
+    }
+    return byGuid;
+}
+
+// A wizard's result: every material of the formula with an amount.
+FormulaValues formula(int seed)
+{
+    FormulaValues values;
+    for (int i = 0; i < Entries; ++i)
+        values[guidOf(i)] = 0.5 + (seed + i) % 97;
+    return values;
+}
+
+// A history file of `count` such commands, all applied.
+void writeHistory(const QString &path, int count)
+{
+    FormulaGridModel grid;
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_5_6);
+        out << qint32(count) << qint32(count - 1);
+        for (int i = 0; i < count; ++i) {
+            const ModifyColumn command(QStringLiteral("Wizard created formula"), &grid, 1 + i % 10, formula(i));
+            out << QString::fromLatin1(command.metaObject()->className());
+            command.write(&out);
+        }
+    }
+    AtomicFile::save(path, bytes);
+}
+
+// The path of a history file of `count` commands in `dir`.
+QString historyIn(const QTemporaryDir &dir, int count)
+{
+    const QString path = dir.filePath("HISTORY.DAT");
+    writeHistory(path, count);
+    return path;
+}
+
+void releaseDeleted()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// One push of a 200-entry column change onto a history of `count` commands:
+// the change is applied and the whole history file rewritten.
+void BM_PushOntoHistory(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    QTemporaryDir dir;
+    const QString path = historyIn(dir, count);
+    FormulaGridModel grid;
+    grid.undoStack()->setFileName(path);
+    grid.undoStack()->restore();
+    int i = count;
+    for (auto _ : state) {
+        grid.undoStack()->push(new ModifyColumn(QStringLiteral("Wizard created formula"), &grid, 1, formula(i++)));
+        state.PauseTiming();
+        // Keep the history at its size: the next push replaces this one.
+        grid.undoStack()->undo();
+        releaseDeleted();
+        state.ResumeTiming();
+    }
+    state.counters["file MiB"] = double(QFile(path).size()) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_PushOntoHistory)->Arg(100)->Arg(1000)->Arg(10240)->Unit(benchmark::kMillisecond);
+
+// The baseline of a push: writing a history file of the same size once.
+void BM_WriteFileOfHistorySize(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    QTemporaryDir dir;
+    const QString path = historyIn(dir, count);
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    const QByteArray bytes = file.readAll();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(AtomicFile::save(path, bytes));
+}
+BENCHMARK(BM_WriteFileOfHistorySize)->Arg(100)->Arg(1000)->Arg(10240)->Unit(benchmark::kMillisecond);
+
+// Start of work after a crash: read the history of `count` commands into a
+// fresh grid and replay it (one write of the file at the end).
+void BM_RestoreHistory(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    QTemporaryDir dir;
+    const QString path = historyIn(dir, count);
+    const QByteArray original = [&] {
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    }();
+    for (auto _ : state) {
+        state.PauseTiming();
+        AtomicFile::save(path, original);
+        auto *grid = new FormulaGridModel;
+        state.ResumeTiming();
+        grid->undoStack()->setFileName(path);
+        grid->undoStack()->restore();
+        state.PauseTiming();
+        delete grid;
+        releaseDeleted();
+        state.ResumeTiming();
+    }
+    state.SetComplexityN(count);
+}
+BENCHMARK(BM_RestoreHistory)->Arg(1000)->Arg(10240)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QHash<RawMaterial::GUID, RawMaterial> byGuid = makeMaterials();
+    LookupMaterials materials(nullptr, &byGuid);
+    setRmService(&materials);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    setRmService(nullptr);
+    return 0;
+}

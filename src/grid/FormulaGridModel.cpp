@@ -1,0 +1,561 @@
+#include "FormulaGridModel.h"
+
+#include "Currency.h"
+#include "DoubleItem.h"
+#include "Factory.h"
+#include "IRMService.h"
+#include "Logger.h"
+#include "MeasureUnits.h"
+#include "ModifyColumn.h"
+#include "NewLines.h"
+#include "ServicePointers.h"
+#include "Singleton.h"
+#include "StringItem.h"
+#include "UndoStack.h"
+#include "Value.h"
+#include "ValueRepository.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QPair>
+
+#include <mutex>
+
+BRELVIK_REGISTER_CLASS(QAbstractItemModel, FormulaGridModel)
+
+namespace {
+
+// A cell's number: 0 for the empty text and for one that does not convert.
+double number(const QVariant &text)
+{
+    return text.toString().toDouble();
+}
+
+QString quantityText(double quantity)
+{
+    return quantity == 0 ? QString() : QString::number(quantity, 'f', 4);
+}
+
+} // namespace
+
+FormulaGridModel::FormulaGridModel(QObject *parent)
+    : QStandardItemModel(parent)
+    , m_weightUnit(tr("g"))
+{
+    registerTypes();
+
+    // The row of a guid is looked up for every cell a command writes; the
+    // index is rebuilt after any change of the rows or of their materials.
+    connect(this, &QAbstractItemModel::rowsInserted, this, &FormulaGridModel::forgetRowIndex);
+    connect(this, &QAbstractItemModel::rowsRemoved, this, &FormulaGridModel::forgetRowIndex);
+    connect(this, &QAbstractItemModel::rowsMoved, this, &FormulaGridModel::forgetRowIndex);
+    connect(this, &QAbstractItemModel::columnsInserted, this, &FormulaGridModel::forgetRowIndex);
+    connect(this, &QAbstractItemModel::columnsRemoved, this, &FormulaGridModel::forgetRowIndex);
+    connect(this, &QAbstractItemModel::columnsMoved, this, &FormulaGridModel::forgetRowIndex);
+    connect(this, &QAbstractItemModel::layoutChanged, this, &FormulaGridModel::forgetRowIndex);
+    connect(this, &QAbstractItemModel::modelReset, this, &FormulaGridModel::forgetRowIndex);
+    connect(this, &QAbstractItemModel::dataChanged, this, &FormulaGridModel::forgetRowIndexOnMaterialChange);
+
+    insertColumns(0, GridColumns);
+    updateHeaders();
+    appendEmptyRows();
+
+    m_undoStack = new UndoStack(this, HistoryLimit);
+    connect(m_undoStack, &UndoStack::cantUndo, this, &FormulaGridModel::setSaved);
+    connect(m_undoStack, &UndoStack::lastAction, this, &FormulaGridModel::calculateParameters);
+    connect(m_undoStack, &UndoStack::undoHistory, this, &FormulaGridModel::onLoadedUndoHistory);
+    connect(Singleton<MeasureUnits>::instance(), &MeasureUnits::usedUnitsChanged, this,
+            &FormulaGridModel::onWeightUnitsChanged);
+
+    setModified(false);
+    m_columnFormulars.resize(FormulaColumns);
+}
+
+FormulaGridModel::~FormulaGridModel() = default;
+
+void FormulaGridModel::registerTypes()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        RawMaterial::registerMetaTypes();
+        UndoCommand::registerType<ModifyColumn>();
+        FormulaValues::registerMetaTypes();
+        qRegisterMetaTypeStreamOperators<ColumnParams>("ColumnParams");
+        qRegisterMetaType<QPair<int, QByteArray>>("QPair<int, QByteArray>");
+        qRegisterMetaTypeStreamOperators<QVector<int>>("QVector<int>");
+        qRegisterMetaTypeStreamOperators<NewLines>("NewLines");
+    });
+}
+
+QVariant FormulaGridModel::data(const QModelIndex &index, int role) const
+{
+    if (role == Qt::TextAlignmentRole && index.isValid()) {
+        switch (index.column()) {
+        case CodeColumn:
+            return int(Qt::AlignHCenter | Qt::AlignVCenter);
+        case NameColumn:
+            return int(Qt::AlignLeft);
+        default:
+            return int(Qt::AlignRight);
+        }
+    }
+    return QStandardItemModel::data(index, role);
+}
+
+Qt::ItemFlags FormulaGridModel::flags(const QModelIndex &index) const
+{
+    const Qt::ItemFlags base = QStandardItemModel::flags(index);
+    if (!index.isValid())
+        return base;
+    const int c = index.column() - FormulaColumnOffset;
+    // A row without a material has nothing an edit could be recorded against.
+    if (isFormulaColumn(c) && !isColumnFree(c) && guidAt(index.row()) != 0)
+        return base | Qt::ItemIsSelectable | Qt::ItemIsEditable;
+    return (base & ~Qt::ItemIsEditable) | Qt::ItemIsSelectable;
+}
+
+bool FormulaGridModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role == Qt::EditRole && index.isValid() && guidAt(index.row()) == 0)
+        return false;
+    const int type = value.userType();
+    const bool isNumber = type == QMetaType::Double || type == QMetaType::Int;
+    const bool keep = role > 255 || value.toDouble() != 0
+                      || (!isNumber && (index.column() <= NameColumn || role > Qt::EditRole));
+    return QStandardItemModel::setData(index, keep ? value : QVariant(QString()), role);
+}
+
+QVariant FormulaGridModel::headerRole(int c, int role) const
+{
+    return headerData(gridColumn(c), Qt::Horizontal, role);
+}
+
+void FormulaGridModel::setHeaderRole(int c, int role, const QVariant &value)
+{
+    setHeaderData(gridColumn(c), Qt::Horizontal, value, role);
+}
+
+QString FormulaGridModel::formulaName(int c) const
+{
+    return headerRole(c, FormulaNameRole).toString();
+}
+
+QString FormulaGridModel::formulaCode(int c) const
+{
+    return headerRole(c, FormulaCodeRole).toString();
+}
+
+QString FormulaGridModel::formulaMemo(int c) const
+{
+    return headerRole(c, FormulaMemoRole).toString();
+}
+
+void FormulaGridModel::setFormulaMemo(int c, const QString &memo)
+{
+    setHeaderRole(c, FormulaMemoRole, memo);
+}
+
+bool FormulaGridModel::isOpened(int c) const
+{
+    return headerRole(c, FormulaOpenedRole).toBool();
+}
+
+void FormulaGridModel::setOpened(int c, bool opened)
+{
+    setHeaderRole(c, FormulaOpenedRole, opened);
+}
+
+double FormulaGridModel::total(int c) const
+{
+    return headerRole(c, FormulaTotalRole).toDouble();
+}
+
+void FormulaGridModel::setTotal(int c, double total)
+{
+    setHeaderRole(c, FormulaTotalRole, total);
+}
+
+int FormulaGridModel::materialsCount(int c) const
+{
+    return headerRole(c, MaterialsCountRole).toInt();
+}
+
+void FormulaGridModel::setMaterialsCount(int c, int count)
+{
+    setHeaderRole(c, MaterialsCountRole, count);
+}
+
+double FormulaGridModel::pricePerUnit(int c) const
+{
+    return headerRole(c, PricePerUnitRole).toDouble();
+}
+
+void FormulaGridModel::setPricePerUnit(int c, double price)
+{
+    setHeaderRole(c, PricePerUnitRole, price);
+}
+
+bool FormulaGridModel::isColumnFree(int c) const
+{
+    return formulaCode(c).isEmpty();
+}
+
+int FormulaGridModel::freeColumn() const
+{
+    for (int c = 2; c <= FormulaColumns; ++c) {
+        if (isColumnFree(c))
+            return c;
+    }
+    return isColumnFree(1) ? 1 : -1;
+}
+
+void FormulaGridModel::setFormulaName(int column, const QString &name, const QString &code,
+                                      const QString &memo, bool opened)
+{
+    setHeaderRole(column, FormulaCodeRole, code.trimmed());
+    setHeaderRole(column, FormulaNameRole, name.trimmed());
+    setHeaderRole(column, FormulaMemoRole, memo);
+    setHeaderRole(column, FormulaOpenedRole, opened);
+    const QString caption = QStringLiteral("%1 - %2").arg(column).arg(code);
+    setHeaderRole(column, Qt::DisplayRole, caption);
+    dropModifiedWithoutCode();
+    Value *value = (*Singleton<ValueRepository>::instance())[QStringLiteral("FormulaName%1").arg(column)];
+    value->setVarValue(Value(caption));
+}
+
+ColumnParams FormulaGridModel::columnParams(int c) const
+{
+    ColumnParams params;
+    params[0] = headerRole(c, Qt::DisplayRole);
+    for (int role = FormulaNameRole; role <= PricePerUnitRole; ++role)
+        params[role - Qt::UserRole] = headerRole(c, role);
+    return params;
+}
+
+void FormulaGridModel::setColumnParams(int c, const ColumnParams &params)
+{
+    setHeaderRole(c, Qt::DisplayRole, params.value(0));
+    for (int role = FormulaNameRole; role <= PricePerUnitRole; ++role)
+        setHeaderRole(c, role, params.value(role - Qt::UserRole));
+    dropModifiedWithoutCode();
+}
+
+void FormulaGridModel::resetColumnHeader(int c)
+{
+    setHeaderRole(c, Qt::DisplayRole, QCoreApplication::translate("QObject", "Formula %1").arg(c));
+    for (int role = FormulaNameRole; role <= PricePerUnitRole; ++role)
+        setHeaderRole(c, role, QString());
+    dropModifiedWithoutCode();
+}
+
+QVariant FormulaGridModel::materialVariant(int row) const
+{
+    if (row < 0 || row >= rowCount())
+        return QVariant();
+    const QStandardItem *cell = item(row, PriceColumn);
+    return cell ? cell->data(Qt::UserRole) : QVariant();
+}
+
+const RawMaterial *FormulaGridModel::storedMaterial(const QVariant &variant)
+{
+    // Read in place: a copy of a record builds all of its field objects.
+    if (variant.userType() != qMetaTypeId<RawMaterial>())
+        return nullptr;
+    return static_cast<const RawMaterial *>(variant.constData());
+}
+
+RawMaterial FormulaGridModel::material(int row) const
+{
+    const QVariant variant = materialVariant(row);
+    const RawMaterial *m = storedMaterial(variant);
+    return m ? *m : RawMaterial();
+}
+
+int FormulaGridModel::findRow(const RawMaterial &m) const
+{
+    static const RawMaterial none;
+    for (int row = 0; row < rowCount(); ++row) {
+        const QVariant variant = materialVariant(row);
+        const RawMaterial *stored = storedMaterial(variant);
+        if (*(stored ? stored : &none) == m)
+            return row;
+    }
+    return -1;
+}
+
+RawMaterial::GUID FormulaGridModel::guidAt(int row) const
+{
+    const QVariant variant = materialVariant(row);
+    const RawMaterial *stored = storedMaterial(variant);
+    return stored ? RawMaterial::GUID(stored->guid) : RawMaterial::GUID(0);
+}
+
+int FormulaGridModel::rowOfGuid(RawMaterial::GUID g) const
+{
+    if (!m_rowsIndexed) {
+        // Rows in order, so that each guid keeps its first row.
+        m_rowOfGuid.clear();
+        for (int row = 0; row < rowCount(); ++row) {
+            const RawMaterial::GUID guid = guidAt(row);
+            if (!m_rowOfGuid.contains(guid))
+                m_rowOfGuid.insert(guid, row);
+        }
+        m_rowsIndexed = true;
+    }
+    return m_rowOfGuid.value(g, -1);
+}
+
+void FormulaGridModel::forgetRowIndex()
+{
+    m_rowsIndexed = false;
+}
+
+void FormulaGridModel::forgetRowIndexOnMaterialChange(const QModelIndex &topLeft, const QModelIndex &bottomRight)
+{
+    if (topLeft.column() <= PriceColumn && bottomRight.column() >= PriceColumn)
+        m_rowsIndexed = false;
+}
+
+double FormulaGridModel::quantity(const RawMaterial &m, int c) const
+{
+    const int row = findRow(m);
+    if (row < 0)
+        return 0;
+    if (!isFormulaColumn(c)) {
+        Logger() << QStringLiteral("FormulaGridModel::quantity(%1, %2): invalid column number")
+                        .arg(QString(m.Name))
+                        .arg(c);
+        return 0;
+    }
+    return quantityAt(row, c);
+}
+
+double FormulaGridModel::quantityAt(int row, int c) const
+{
+    return number(index(row, gridColumn(c)).data(Qt::DisplayRole));
+}
+
+FormulaValues FormulaGridModel::columnValues(int c) const
+{
+    FormulaValues values;
+    for (int row = 0; row < rowCount(); ++row) {
+        const double q = quantityAt(row, c);
+        if (q != 0)
+            values[FormulaValues::Key(guidAt(row))] = q;
+    }
+    return values;
+}
+
+FormulaValues FormulaGridModel::rowValues(RawMaterial::GUID g) const
+{
+    FormulaValues values;
+    const int row = rowOfGuid(g);
+    if (row < 0)
+        return values;
+    for (int c = 1; c <= FormulaColumns; ++c) {
+        const double q = quantityAt(row, c);
+        if (q != 0)
+            values[FormulaValues::Key(c)] = q;
+    }
+    return values;
+}
+
+void FormulaGridModel::setData(RawMaterial::GUID g, int c, double amount, bool addIfMissing, bool replace)
+{
+    if (!isFormulaColumn(c)) {
+        Logger() << QStringLiteral("FormulaGridModel::setData(%1, %2, %3): invalid column number")
+                        .arg(g)
+                        .arg(c)
+                        .arg(QString::number(amount));
+        return;
+    }
+    int row = rowOfGuid(g);
+    if (row < 0 && addIfMissing)
+        addMaterial(g, &row);
+    if (row < 0) {
+        Logger() << QStringLiteral("setData(%1, %2, %3): invalid row number")
+                        .arg(g)
+                        .arg(c)
+                        .arg(QString::number(amount));
+        return;
+    }
+    const QModelIndex cell = index(row, gridColumn(c));
+    QString text;
+    if (amount != 0)
+        text = QString::number(replace ? amount : amount + number(cell.data(Qt::DisplayRole)), 'f', 4);
+    setData(cell, text, Qt::DisplayRole);
+}
+
+void FormulaGridModel::setRowValues(RawMaterial::GUID g, const FormulaValues &byColumn, bool addIfMissing)
+{
+    int row = rowOfGuid(g);
+    if (row < 0 && addIfMissing)
+        addMaterial(g, &row);
+    if (row < 0)
+        return;
+    for (auto it = byColumn.begin(); it != byColumn.end(); ++it)
+        setData(g, int(it.key()), it.value(), false, true);
+}
+
+void FormulaGridModel::setColumnValues(int c, const FormulaValues &values, bool addIfMissing)
+{
+    for (auto it = values.begin(); it != values.end(); ++it)
+        setData(RawMaterial::GUID(it.key()), c, it.value(), addIfMissing, true);
+}
+
+void FormulaGridModel::addMaterial(RawMaterial::GUID g, int *row)
+{
+    if (rowOfGuid(g) >= 0) {
+        Logger() << "FormulaGridModel::addMaterial: material" << g << "already exists";
+        return;
+    }
+    IRMService *store = rmService();
+    if (!store) {
+        Logger() << "FormulaGridModel::addMaterial: no materials store for material" << g;
+        return;
+    }
+    const RawMaterial m = store->materialByGuid(g);
+    if (!m.isValid())
+        return;
+    appendRow(makeRow(m, 1, 0));
+    if (row)
+        *row = rowCount() - 1;
+}
+
+QList<QStandardItem *> FormulaGridModel::makeRow(const RawMaterial &m, int c, double quantity) const
+{
+    QList<QStandardItem *> items;
+    const double price = Singleton<Currency>::instance()->toDisplayedPrice(double(m.ArtPrice));
+    auto *priceItem = new DoubleItem(QString::number(price, 'f', 4));
+    if (price == 0)
+        priceItem->setText(QString());
+    priceItem->setData(QVariant::fromValue(m), Qt::UserRole);
+    items << priceItem << new DoubleItem();
+    auto *codeItem = new StringItem(codeText(m));
+    codeItem->setData(QString(m.odoset_description), Qt::ToolTipRole);
+    items << codeItem << new StringItem(QString(m.Name));
+    for (int column = 1; column <= FormulaColumns; ++column)
+        items << new DoubleItem(column == c ? quantityText(quantity) : QString());
+    return items;
+}
+
+void FormulaGridModel::appendEmptyRows()
+{
+    for (int i = 0; i < BlankRows; ++i) {
+        QList<QStandardItem *> items;
+        for (int column = 0; column < BlankRowItems; ++column)
+            items << new QStandardItem(QString());
+        appendRow(items);
+    }
+}
+
+QString FormulaGridModel::codeText(const RawMaterial &m) const
+{
+    if (m_stockCodesVisible)
+        return m.stockCode();
+    return QString(m.CLass2).left(2);
+}
+
+void FormulaGridModel::clearColumn(int c)
+{
+    if (!isFormulaColumn(c))
+        return;
+    for (int row = 0; row < rowCount(); ++row)
+        setData(index(row, gridColumn(c)), QString(), Qt::DisplayRole);
+}
+
+void FormulaGridModel::removeRowOfGuid(RawMaterial::GUID g)
+{
+    const int row = rowOfGuid(g);
+    if (row >= 0)
+        removeRow(row);
+}
+
+void FormulaGridModel::removeEmptyRows()
+{
+    QList<RawMaterial::GUID> empty;
+    for (int row = 0; row < rowCount(); ++row) {
+        bool allZero = true;
+        for (int c = 1; c <= FormulaColumns && allZero; ++c)
+            allZero = quantityAt(row, c) == 0;
+        if (allZero)
+            empty << guidAt(row);
+    }
+    for (const RawMaterial::GUID g : qAsConst(empty))
+        removeRowOfGuid(g);
+}
+
+void FormulaGridModel::clearRowsIfEmpty()
+{
+    for (int c = 1; c <= FormulaColumns; ++c) {
+        if (total(c) > 0)
+            return;
+    }
+    removeRows(0, rowCount());
+}
+
+void FormulaGridModel::updateHeaders()
+{
+    setHeaderData(PriceColumn, Qt::Horizontal,
+                  tr("Price/%1").arg(Singleton<MeasureUnits>::instance()->displayedAbbreviation()));
+    setHeaderData(CostColumn, Qt::Horizontal, tr("Cost Ext."));
+    setHeaderData(CodeColumn, Qt::Horizontal, m_stockCodesVisible ? tr("Stock Ref.") : tr("Odoset"));
+    setHeaderData(NameColumn, Qt::Horizontal, tr("Raw Material"));
+    for (int c = 1; c <= FormulaColumns; ++c)
+        setHeaderData(gridColumn(c), Qt::Horizontal, tr("Formula %1").arg(c));
+}
+
+void FormulaGridModel::setModified(bool m)
+{
+    m_modified = m && !formulaCode(1).isEmpty();
+    emit modified(m_modified);
+}
+
+void FormulaGridModel::setModified()
+{
+    setModified(true);
+}
+
+void FormulaGridModel::dropModifiedWithoutCode()
+{
+    if (m_modified && formulaCode(1).isEmpty())
+        setModified(false);
+}
+
+void FormulaGridModel::calculateParameters()
+{
+}
+
+void FormulaGridModel::setStockCodesVisible(bool codeVisible)
+{
+    m_stockCodesVisible = codeVisible;
+    emit stockCodesVisibleChanged(codeVisible);
+    for (int row = 0; row < rowCount(); ++row) {
+        const RawMaterial m = material(row);
+        setData(index(row, CodeColumn), m.isValid() ? codeText(m) : QString(), Qt::DisplayRole);
+    }
+    setHeaderData(CodeColumn, Qt::Horizontal, codeVisible ? tr("Stock Ref.") : tr("Odoset"));
+}
+
+void FormulaGridModel::setStockCodesVisible()
+{
+    setStockCodesVisible(true);
+}
+
+void FormulaGridModel::setSaved()
+{
+    setModified(false);
+}
+
+void FormulaGridModel::onLoadedUndoHistory()
+{
+    const QList<UndoCommand *> loaded = m_undoStack->loadedCommands();
+    for (UndoCommand *command : loaded) {
+        if (auto *formulaCommand = qobject_cast<FormulaCommand *>(command))
+            formulaCommand->setModel(this);
+    }
+}
+
+void FormulaGridModel::onWeightUnitsChanged()
+{
+}

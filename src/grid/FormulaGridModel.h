@@ -1,0 +1,182 @@
+#pragma once
+
+#include "ColumnParams.h"
+#include "FormulaValues.h"
+#include "Formular.h"
+#include "RawMaterial.h"
+
+#include <QHash>
+#include <QList>
+#include <QStandardItemModel>
+#include <QString>
+#include <QVector>
+
+class QStandardItem;
+class UndoStack;
+
+// The formula worksheet: up to ten formulas side by side as columns, one row
+// per raw material.
+//
+// Grid columns: 0 the price per displayed weight unit (the material record in
+// Qt::UserRole), 1 the extended cost, 2 the stock code (or the two-letter
+// class code), 3 the material name, 4 to 13 the quantities of formula columns
+// 1 to 10. Formula columns are numbered 1 to 10 everywhere in this interface.
+// Every number is held as its display text (4 decimals); a zero is the empty
+// text, and a text that does not convert reads as 0.
+//
+// A material row holds 14 items, a blank row 10 plain ones and no material.
+// The facts of each formula column live in custom roles of its header item.
+// The grid owns the undo stack through which every change is made.
+class FormulaGridModel : public QStandardItemModel
+{
+    Q_OBJECT
+
+public:
+    enum Roles {
+        FormulaNameRole = Qt::UserRole + 1,
+        FormulaCodeRole,
+        FormulaMemoRole,
+        FormulaOpenedRole,
+        FormulaTotalRole,
+        MaterialsCountRole,
+        PricePerUnitRole,
+    };
+
+    static constexpr int FormulaColumns = 10;
+    static constexpr int GridColumns = 14;
+    // Grid column of formula column c: c + FormulaColumnOffset.
+    static constexpr int FormulaColumnOffset = 3;
+    static constexpr int PriceColumn = 0;
+    static constexpr int CostColumn = 1;
+    static constexpr int CodeColumn = 2;
+    static constexpr int NameColumn = 3;
+    static constexpr int BlankRows = 50;
+    static constexpr int BlankRowItems = 10;
+    static constexpr int HistoryLimit = 10240;
+
+    explicit FormulaGridModel(QObject *parent = nullptr);
+    ~FormulaGridModel() override;
+
+    // Registers every type the history file names: the command classes with
+    // their class names and the property types with their stream operators.
+    static void registerTypes();
+
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    // Formula cells are editable while their column has a code and their row a
+    // material; every cell is selectable.
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    // Stores by the storing rule: a zero number, or a zero or empty text for a
+    // formula column in a role up to Qt::EditRole, is stored as the empty
+    // text; everything else as given. An edit of a row without a material is
+    // refused.
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+
+    // Facts of formula column c (1..10).
+    QString formulaName(int c) const;
+    QString formulaCode(int c) const;
+    QString formulaMemo(int c) const;
+    void setFormulaMemo(int c, const QString &memo);
+    bool isOpened(int c) const;
+    void setOpened(int c, bool opened);
+    double total(int c) const;
+    void setTotal(int c, double total);
+    int materialsCount(int c) const;
+    void setMaterialsCount(int c, int count);
+    double pricePerUnit(int c) const;
+    void setPricePerUnit(int c, double price);
+    bool isColumnFree(int c) const;
+    // The first of columns 2 to 10 without a code; else 1 when it has none; else -1.
+    int freeColumn() const;
+    ColumnParams columnParams(int c) const;
+    void setColumnParams(int c, const ColumnParams &params);
+    void resetColumnHeader(int c);
+
+    // Rows and cells; none of these pushes a command.
+    RawMaterial material(int row) const;
+    int findRow(const RawMaterial &m) const;
+    int rowOfGuid(RawMaterial::GUID g) const;
+    double quantity(const RawMaterial &m, int c) const;
+    double quantityAt(int row, int c) const;
+    // Guid -> quantity of every non-zero cell of column c.
+    FormulaValues columnValues(int c) const;
+    // Column number -> quantity of every non-zero cell of g's row.
+    FormulaValues rowValues(RawMaterial::GUID g) const;
+    // Writes one quantity of g in column c: the amount itself with `replace`,
+    // else added to what the cell holds; 0 empties the cell.
+    void setData(RawMaterial::GUID g, int c, double amount, bool addIfMissing, bool replace);
+    void setRowValues(RawMaterial::GUID g, const FormulaValues &byColumn, bool addIfMissing);
+    void setColumnValues(int c, const FormulaValues &values, bool addIfMissing);
+    // Appends the row of the store's material g with empty quantities; `row`
+    // (when given) receives its index. Nothing for a material already in the
+    // grid or unknown to the store.
+    void addMaterial(RawMaterial::GUID g, int *row = nullptr);
+    QList<QStandardItem *> makeRow(const RawMaterial &m, int c, double quantity) const;
+    void appendEmptyRows();
+    QString codeText(const RawMaterial &m) const;
+    void clearColumn(int c);
+    void removeRowOfGuid(RawMaterial::GUID g);
+    // Removes every row whose ten quantities all read as 0, blank rows too.
+    void removeEmptyRows();
+    // Removes all rows when no column has a total above 0.
+    void clearRowsIfEmpty();
+
+    UndoStack *undoStack() const { return m_undoStack; }
+    bool isModified() const { return m_modified; }
+    void setRoundOff(double value) { m_roundOffValue = value; }
+    double roundOffValue() const { return m_roundOffValue; }
+    QString weightUnit() const { return m_weightUnit; }
+    bool stockCodesVisible() const { return m_stockCodesVisible; }
+
+signals:
+    void lastAction(const QString &text);
+    void formulaOpened(int column);
+    void modified(bool modified);
+    void loadSimilar(bool similar);
+    void addedMaterial(const RawMaterial &material);
+    void stockCodesVisibleChanged(bool visible);
+
+public slots:
+    void updateHeaders();
+    // Writes the column's code, name (both trimmed), memo and opened flag,
+    // the caption "c - code", and that caption into the global Value
+    // "FormulaName<c>", whose signals fire even when it is unchanged.
+    void setFormulaName(int column, const QString &name, const QString &code, const QString &memo,
+                        bool opened);
+    // Stores m, or false while formula column 1 has no code (there is then
+    // nothing to save), and announces what it stored.
+    void setModified(bool m);
+    void setModified();
+    void calculateParameters();
+    void setStockCodesVisible(bool codeVisible);
+    void setStockCodesVisible();
+
+private slots:
+    void setSaved();
+    void forgetRowIndex();
+    void forgetRowIndexOnMaterialChange(const QModelIndex &topLeft, const QModelIndex &bottomRight);
+    void onLoadedUndoHistory();
+    void onWeightUnitsChanged();
+
+private:
+    int gridColumn(int c) const { return c + FormulaColumnOffset; }
+    static bool isFormulaColumn(int c) { return c >= 1 && c <= FormulaColumns; }
+    QVariant headerRole(int c, int role) const;
+    // The variant in which the row keeps its material; null for a blank row.
+    QVariant materialVariant(int row) const;
+    static const RawMaterial *storedMaterial(const QVariant &variant);
+    // The guid of the row's material; 0 for a blank row.
+    RawMaterial::GUID guidAt(int row) const;
+    void setHeaderRole(int c, int role, const QVariant &value);
+    // Column 1 lost its code: nothing is left to save.
+    void dropModifiedWithoutCode();
+
+    UndoStack *m_undoStack = nullptr;
+    bool m_modified = false;
+    double m_roundOffValue = 100.0;
+    QString m_weightUnit;
+    QVector<Formular> m_columnFormulars;
+    bool m_stockCodesVisible = true;
+    // First row of each guid, built on demand (see rowOfGuid).
+    mutable QHash<RawMaterial::GUID, int> m_rowOfGuid;
+    mutable bool m_rowsIndexed = false;
+};

@@ -1,0 +1,3 @@
+#include "IFormulaSynthesis.h"
+
+IFormulaSynthesis::~IFormulaSynthesis() = default;
