@@ -19,8 +19,12 @@ public:
 
     // False for a missing stream or when the stream has failed.
     bool write(QDataStream *stream) const;
-    // Stops at the first value that cannot be read; false for a missing stream
-    // or when the stream has failed.
+    // Reads every property only as the type its class declares for it: a
+    // stored value of another type, a count beyond the bytes left in the
+    // stream or a value that does not read ends reading (the stream is then
+    // marked corrupt). Properties holding variants of their own (variant lists
+    // and maps) are never read. False for a missing stream or when the stream
+    // has failed.
     bool read(QDataStream *stream);
 
     // Registers the stream operators and conversions the history needs for the

@@ -10,6 +10,7 @@
 #include <QtDebug>
 
 #include <exception>
+#include <memory>
 
 namespace {
 
@@ -174,17 +175,18 @@ void UndoStack::load()
                     Logger() << "Undo history damaged after record " << i << m_fileName;
                     break;
                 }
-                UndoCommand *command = UndoCommand::create(className.toLatin1(), parent());
+                // Owned here until it is read whole, so a throw frees it too.
+                std::unique_ptr<UndoCommand> command(
+                    UndoCommand::create(className.toLatin1(), parent()));
                 if (!command) {
                     Logger() << "Couldn't create undocommand: " << className;
                     break;
                 }
                 if (!command->read(&in)) {
-                    delete command;
                     Logger() << "Undo history damaged in record " << i << className << m_fileName;
                     break;
                 }
-                m_loaded.append(command);
+                m_loaded.append(command.release());
             }
         }
     } catch (const std::exception &exception) {

@@ -91,8 +91,8 @@ bool findStoredEntry(QFile &file, const QString &name, StoredEntry *out)
     return false;
 }
 
-// Reads one entry without ever holding more than maxSize + one chunk of its
-// data, whatever sizes the archive declares.
+// Reads one entry without ever producing more than maxSize bytes of its data,
+// whatever the archive holds: inflating stops as soon as it would exceed it.
 bool readBounded(const QString &path, const QString &name, qint64 maxSize, QByteArray *data,
                  QString *error)
 {
@@ -145,12 +145,14 @@ bool readBounded(const QString &path, const QString &name, qint64 maxSize, QByte
     int result = Z_OK;
     while (result == Z_OK) {
         stream.next_out = reinterpret_cast<Bytef *>(chunk);
-        stream.avail_out = sizeof chunk;
+        // One byte beyond the limit is enough to know the entry is larger.
+        stream.avail_out = uInt(qMin<qint64>(sizeof chunk, maxSize - out.size() + 1));
         result = inflate(&stream, Z_NO_FLUSH);
-        const qint64 produced = qint64(sizeof chunk) - stream.avail_out;
+        const qint64 produced = qint64(stream.next_out - reinterpret_cast<Bytef *>(chunk));
         if (out.size() + produced > maxSize) {
             inflateEnd(&stream);
-            setError(error, QStringLiteral("Archive entry too large: %1").arg(name));
+            setError(error,
+                     QStringLiteral("Archive entry too large for its declared size: %1").arg(name));
             return false;
         }
         out.append(chunk, int(produced));
@@ -257,10 +259,10 @@ bool ZipArchive::read(const QString &name, qint64 maxSize, QByteArray *data, QSt
                  QStringLiteral("Archive entry too large: %1 (%2 bytes)").arg(name).arg(e.size));
         return false;
     }
-    // The declared size may lie: the entry is inflated with the cap applied
-    // to the bytes actually produced.
+    // The declared size may lie: the entry is inflated only up to it, and
+    // refused as soon as more bytes come.
     QByteArray bytes;
-    if (!readBounded(m_path, name, maxSize, &bytes, error))
+    if (!readBounded(m_path, name, e.size, &bytes, error))
         return false;
     if (bytes.size() != e.size || bytes.size() > maxSize) {
         setError(error, QStringLiteral("Archive entry damaged: %1").arg(name));

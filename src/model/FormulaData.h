@@ -10,6 +10,11 @@
 
 #include <functional>
 
+// The most lines a formula read from a file or received from elsewhere may
+// have; larger ones are refused before any line is built, since every line
+// holds a material record.
+constexpr int maxFormulaLines = 650;
+
 // The lines block of a formula (its lines and its full memo), shared by every
 // Formula that holds it. Made with reference count 0; the formula that takes
 // it raises it.

@@ -109,16 +109,9 @@ StockFormula::StockFormula(const QString &line, const MaterialLookup &lookup)
         const qint64 id = parts.at(0).toLongLong(&ok, 10);
         if (!ok || id == 0)
             continue;
-        RawMaterial material;
-        if (lookup)
-            material = lookup(id);
-        if (!material.isValid() && qint64(material.Id) != id) {
-            RawMaterial placeholder;
-            placeholder.Id = id;
-            material = placeholder;
-        }
-        d->materials.append(MaterialPair(material, readNumber(parts.at(1))));
+        d->pendingLines.append(qMakePair(id, readNumber(parts.at(1))));
     }
+    d->lookup = lookup;
 
     if (!d->deducted && !d->canceled)
         return;
@@ -167,8 +160,31 @@ void StockFormula::setCanceled(bool canceled)
         d->deducted = false;
 }
 
+const QList<MaterialPair> &StockFormula::materialList() const
+{
+    if (!d->pendingLines.isEmpty()) {
+        QList<MaterialPair> materials;
+        materials.reserve(d->pendingLines.size());
+        for (const auto &line : qAsConst(d->pendingLines)) {
+            RawMaterial material;
+            if (d->lookup)
+                material = d->lookup(line.first);
+            if (!material.isValid() && qint64(material.Id) != line.first) {
+                RawMaterial placeholder;
+                placeholder.Id = line.first;
+                material = placeholder;
+            }
+            materials.append(MaterialPair(material, line.second));
+        }
+        d->materials = materials;
+        d->pendingLines.clear();
+    }
+    return d->materials;
+}
+
 void StockFormula::setMaterials(const QList<MaterialPair> &materials)
 {
+    d->pendingLines.clear();
     d->materials = materials;
     d->total = materialsTotal();
 }
@@ -176,6 +192,8 @@ void StockFormula::setMaterials(const QList<MaterialPair> &materials)
 double StockFormula::materialsTotal() const
 {
     double sum = 0.0;
+    for (const auto &line : qAsConst(d->pendingLines))
+        sum += line.second;
     for (const MaterialPair &pair : qAsConst(d->materials))
         sum += pair.amount;
     return sum;
@@ -183,7 +201,7 @@ double StockFormula::materialsTotal() const
 
 double StockFormula::amountOf(const RawMaterial &material) const
 {
-    for (const MaterialPair &pair : qAsConst(d->materials)) {
+    for (const MaterialPair &pair : materialList()) {
         if (pair.material == material)
             return pair.amount;
     }
@@ -192,7 +210,7 @@ double StockFormula::amountOf(const RawMaterial &material) const
 
 bool StockFormula::containsMaterial(const RawMaterial &material) const
 {
-    for (const MaterialPair &pair : qAsConst(d->materials)) {
+    for (const MaterialPair &pair : materialList()) {
         if (pair.material == material)
             return true;
     }
@@ -246,11 +264,16 @@ QString StockFormula::toLine() const
         totalField = d->worksheet + QLatin1Char('[') + totalField + QLatin1Char(']');
 
     QString materialsText = QStringLiteral("#00000= ") + QString::number(d->total, 'g', 6);
-    for (const MaterialPair &pair : qAsConst(d->materials)) {
+    auto appendLine = [&materialsText](qint64 id, double amount) {
         materialsText += QStringLiteral("#%1=%2")
-                             .arg(qint64(pair.material.Id), 5, 10, QLatin1Char('0'))
-                             .arg(fourDecimals(pair.amount));
-    }
+                             .arg(id, 5, 10, QLatin1Char('0'))
+                             .arg(fourDecimals(amount));
+    };
+    // Lines not yet looked up are written as they were read.
+    for (const auto &line : qAsConst(d->pendingLines))
+        appendLine(line.first, line.second);
+    for (const MaterialPair &pair : qAsConst(d->materials))
+        appendLine(qint64(pair.material.Id), pair.amount);
 
     const QString core = QLatin1Char('"') + d->name + QStringLiteral(" (") + totalField
         + QStringLiteral(") ") + dateTimeText(d->time) + materialsText + QLatin1Char('"');

@@ -5,7 +5,9 @@
 #include <QList>
 #include <QMetaType>
 #include <QSharedData>
+#include <QPair>
 #include <QString>
+#include <QVector>
 
 #include <functional>
 
@@ -23,7 +25,12 @@ public:
     bool deducted = false;
     bool canceled = false;
     QDateTime doneTime;
-    QList<MaterialPair> materials;
+    // The materials with their amounts. A formula read from the log keeps
+    // its lines as Ids and amounts in `pendingLines` until its materials are
+    // first asked for; `lookup` then makes them.
+    mutable QList<MaterialPair> materials;
+    mutable QVector<QPair<qint64, double>> pendingLines;
+    std::function<RawMaterial(qint64 id)> lookup;
     QString note;
     qint64 number = -1;
     QString worksheet;
@@ -43,9 +50,11 @@ public:
     StockFormula(const QString &name, const QList<MaterialPair> &materials, const QDateTime &time,
                  bool deducted, bool canceled, const QDateTime &doneTime, const QString &note,
                  qint64 number);
-    // Reads one line of the log. Each material comes from `lookup`; a material
-    // the lookup does not know (or every material, without a lookup) is kept as
-    // a record holding only its Id, so that the line is written back unchanged.
+    // Reads one line of the log. Each material comes from `lookup` when the
+    // materials are first asked for (writing the line back asks for none); a
+    // material the lookup does not know (or every material, without a lookup)
+    // is kept as a record holding only its Id, so that the line is written
+    // back unchanged.
     explicit StockFormula(const QString &line, const MaterialLookup &lookup = MaterialLookup());
     StockFormula(const StockFormula &other);
     StockFormula &operator=(const StockFormula &other);
@@ -69,7 +78,7 @@ public:
     qint64 number() const { return d->number; }
     void setNumber(qint64 number) { d->number = number; }
     QString worksheet() const { return d->worksheet; }
-    QList<MaterialPair> materials() const { return d->materials; }
+    QList<MaterialPair> materials() const { return materialList(); }
     // Also sets the total to the sum of the amounts.
     void setMaterials(const QList<MaterialPair> &materials);
 
@@ -92,6 +101,9 @@ public:
     bool isSharedWith(const StockFormula &other) const { return d == other.d; }
 
 private:
+    // The materials, made from the pending lines first when there are any.
+    const QList<MaterialPair> &materialList() const;
+
     QExplicitlySharedDataPointer<StockFormulaData> d;
 };
 

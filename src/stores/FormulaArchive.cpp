@@ -159,6 +159,13 @@ Formula readKvoFile(const QString &path, IRMService *materials, QHash<QString, i
         }
         const QJsonObject object
             = binary ? binaryJsonObject(bytes) : QJsonDocument::fromJson(bytes).object();
+        // Every line becomes a material record: a formula of more lines than
+        // any formula may have is refused before one is built.
+        const int lines = object.value(QStringLiteral("Data")).toArray().size();
+        if (lines > maxFormulaLines) {
+            Logger() << "KVO error: a formula of" << lines << "lines refused" << path;
+            formulaNotFound(path);
+        }
         propertiesFromJson(formula.properties(), object);
     }
     if (!found)
@@ -238,6 +245,10 @@ Formula formulaFromJson(const QJsonObject &object, IFormulasService &formulas,
                                  .toObject()
                                  .value(QStringLiteral("items"))
                                  .toArray();
+    if (items.size() > maxFormulaLines) {
+        Logger() << "Online formula refused, it has" << items.size() << "lines:" << code;
+        formulaNotFound(QStringLiteral("online formula"));
+    }
     QList<MaterialPair> lines;
     for (const QJsonValue &item : items) {
         const QJsonObject line = item.toObject();

@@ -44,7 +44,8 @@ bool writeKvoFile(const Formula &formula, const QString &path);
 // Throws std::runtime_error "Formula not found inside <path>" when the file is
 // neither a readable archive nor a readable CSV export, and "Formula code
 // refused: <code>" when its code is not one the store can file under (such a
-// formula is never given another code). `materials` may be null.
+// formula is never given another code). An archived formula of more than
+// maxFormulaLines lines is refused as not found. `materials` may be null.
 Formula readKvoFile(const QString &path, IRMService *materials, QHash<QString, int> &numbers,
                     int &nextNumber);
 
@@ -59,7 +60,8 @@ Formula readCsvFormula(const QString &path, IRMService *materials);
 // Lines are bound to materials by SKU; an unknown SKU adds a material of that
 // name, SKU and stock reference to `materials` (logged). A line without SKU
 // binds no material and adds none. A code the store cannot file under throws
-// "Formula code refused: <code>".
+// "Formula code refused: <code>"; one of more than maxFormulaLines lines
+// throws "Formula not found inside online formula".
 Formula formulaFromJson(const QJsonObject &object, IFormulasService &formulas,
                         IRMService *materials);
 

@@ -1,5 +1,7 @@
 #include "FormulaFile.h"
 
+#include "FormulaData.h"
+
 #include <QLocale>
 
 #include <cmath>
@@ -39,6 +41,20 @@ template<typename Append> void forEachNumber(const QString &text, Append append)
         if (ok && std::isfinite(value))
             append(value);
     }
+}
+
+// Blank-separated tokens in text, counted without reading them.
+int tokenCount(const char *text, int length)
+{
+    int count = 0;
+    bool inToken = false;
+    for (int i = 0; i < length; ++i) {
+        const bool blank = text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r');
+        if (!blank && !inToken)
+            ++count;
+        inToken = !blank;
+    }
+    return count;
 }
 
 void appendField(QByteArray &out, const QString &number)
@@ -127,8 +143,14 @@ FormulaFileParts parseFormulaFile(const QByteArray &bytes, bool withQuantities)
     if (second < 0)
         return parts;
 
-    parts.ids = splitToInts(QString::fromLatin1(data.constData() + 1, first - 1));
-    if (withQuantities) {
+    parts.tooManyLines = tokenCount(data.constData() + 1, first - 1) > maxFormulaLines
+        || (withQuantities
+            && tokenCount(data.constData() + first + separatorLength,
+                          second - first - separatorLength)
+                > maxFormulaLines);
+    if (!parts.tooManyLines)
+        parts.ids = splitToInts(QString::fromLatin1(data.constData() + 1, first - 1));
+    if (withQuantities && !parts.tooManyLines) {
         const int begin = first + separatorLength;
         parts.quantities
             = splitToDoubles(QString::fromLatin1(data.constData() + begin, second - begin));

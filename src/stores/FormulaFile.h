@@ -38,10 +38,14 @@ struct FormulaFileParts
     QVector<double> quantities;
     QString memo;
     int memoOffset = -1;
+    // More Ids or quantities than a formula may have lines: both lists are
+    // left empty, the memo is read.
+    bool tooManyLines = false;
 
     bool isValid() const { return memoOffset > 0; }
 };
 
-// Only the bytes before the first zero byte count. With `withQuantities`
+// Only the bytes before the first zero byte count. The lists are read only
+// when they hold at most maxFormulaLines numbers each. With `withQuantities`
 // false, the quantity list is left empty.
 FormulaFileParts parseFormulaFile(const QByteArray &bytes, bool withQuantities = true);

@@ -3,6 +3,7 @@
 #include "AtomicFile.h"
 #include "Currency.h"
 #include "FileUtils.h"
+#include "FormulaData.h"
 #include "LegacyFiles.h"
 #include "Logger.h"
 #include "MaterialSource.h"
@@ -12,8 +13,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSettings>
 #include <QVector>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
 
 namespace {
 
@@ -23,8 +29,34 @@ const QString UsedUnits = QStringLiteral("UsedUnits");
 
 bool isWizardGroup(const QString &name)
 {
-    return name == GodVariables || name == GodSynonyms;
+    return name.compare(GodVariables, Qt::CaseInsensitive) == 0
+        || name.compare(GodSynonyms, Qt::CaseInsensitive) == 0;
 }
+
+// A definition is one group of the definitions file. A name the settings
+// object would not keep as one group name (a separator in it makes a path of
+// groups, an empty one is the whole file) or one of the wizard's own groups
+// would write or remove other groups than the definition's.
+bool isDefinitionName(const QString &name)
+{
+    return !name.trimmed().isEmpty() && !name.contains(QLatin1Char('/'))
+        && !name.contains(QLatin1Char('\\')) && !isWizardGroup(name);
+}
+
+bool acceptedDefinitionName(const QString &name, const char *operation)
+{
+    if (isDefinitionName(name))
+        return true;
+    Logger() << QStringLiteral("%1: refused definition name").arg(QLatin1String(operation))
+             << name;
+    return false;
+}
+
+// Coefficients of usable units lie well within this range; anything beyond it
+// (or not a number) would turn every converted quantity into 0, infinity or
+// garbage.
+constexpr double minCoefficient = 1e-9;
+constexpr double maxCoefficient = 1e9;
 
 // The text of a file decoded as UTF-8 up to its first NUL byte, without
 // carriage returns.
@@ -65,6 +97,63 @@ QString withoutQuotes(const QString &text)
 QString field(const QStringList &fields, int n)
 {
     return n < fields.size() ? fields.at(n) : QString();
+}
+
+// The seven fields of a movements-file line. Quotes are honoured, so a
+// reference may hold a comma; a line that does not give seven fields that way
+// (an older installation wrote references with quotes in them as they were)
+// is read by the older rule: quotes dropped, split at every comma.
+QStringList movementFields(const QString &line)
+{
+    const QStringList quoted = KVFileDatabase::splitStockFields(line);
+    if (quoted.size() == 7)
+        return quoted;
+    QString plain = line;
+    plain.remove(QLatin1Char('"'));
+    return plain.split(QLatin1Char(','));
+}
+
+// What StockInOut::operator== compares (the material is the same for every
+// movement of one read), as a hash key; empty for a movement that equals
+// nothing (a quantity that is not a number).
+QByteArray movementKey(const StockInOut &m)
+{
+    const double values[] = { m.stockIn(), m.stockOut(), m.waste(), m.balance() };
+    QByteArray key;
+    key.reserve(int(sizeof(qint64) + sizeof values));
+    const qint64 day = m.dateTime().date().toJulianDay();
+    key.append(reinterpret_cast<const char *>(&day), sizeof day);
+    for (double value : values) {
+        if (std::isnan(value))
+            return QByteArray();
+        const double normal = value == 0.0 ? 0.0 : value; // -0 equals 0
+        key.append(reinterpret_cast<const char *>(&normal), sizeof normal);
+    }
+    return key;
+}
+
+// Each movement of the movements file takes the place of the first equal
+// movement of the stock file not yet taken; the others follow in file order.
+QList<StockInOut> mergedMovements(QList<StockInOut> result, const QList<StockInOut> &fromFile)
+{
+    QHash<QByteArray, QList<int>> open; // key -> untaken positions, first first
+    for (int k = 0; k < result.size(); ++k) {
+        const QByteArray key = movementKey(result.at(k));
+        if (!key.isEmpty())
+            open[key].append(k);
+    }
+    QList<StockInOut> unused;
+    for (const StockInOut &movement : fromFile) {
+        const QByteArray key = movementKey(movement);
+        auto it = key.isEmpty() ? open.end() : open.find(key);
+        if (it == open.end() || it->isEmpty()) {
+            unused << movement;
+            continue;
+        }
+        result[it->takeFirst()] = movement;
+    }
+    result += unused;
+    return result;
 }
 
 StockInOut storedMovement(const StockInOut &m, const MeasureUnits *units)
@@ -129,15 +218,16 @@ QStringList KVFileDatabase::godDefinitionNames()
 {
     const QSettings settings(findLegacyFile(m_godIni), QSettings::IniFormat);
     QStringList names = settings.childGroups();
-    names.removeAll(GodVariables);
-    names.removeAll(GodSynonyms);
+    names.erase(std::remove_if(names.begin(), names.end(),
+                               [](const QString &name) { return !isDefinitionName(name); }),
+                names.end());
     return names;
 }
 
 Odosets KVFileDatabase::readGodDefinition(const QString &name)
 {
     Odosets weights;
-    if (name.isEmpty())
+    if (!isDefinitionName(name))
         return weights;
     QSettings settings(findLegacyFile(m_godIni), QSettings::IniFormat);
     settings.beginGroup(name);
@@ -155,9 +245,7 @@ Odosets KVFileDatabase::readGodDefinition(const QString &name)
 
 bool KVFileDatabase::saveGodDefinition(const QString &name, const Odosets &weights)
 {
-    // An empty name would write into the file's top level, and the wizard's
-    // own groups are no definitions.
-    if (name.trimmed().isEmpty() || isWizardGroup(name))
+    if (!acceptedDefinitionName(name, "saveGodDefinition"))
         return false;
     QSettings settings(findLegacyFile(m_godIni), QSettings::IniFormat);
     settings.beginGroup(name);
@@ -173,8 +261,7 @@ bool KVFileDatabase::saveGodDefinition(const QString &name, const Odosets &weigh
 
 bool KVFileDatabase::removeGodDefinition(const QString &name)
 {
-    // Removing the empty group would empty the whole file.
-    if (name.trimmed().isEmpty() || isWizardGroup(name))
+    if (!acceptedDefinitionName(name, "removeGodDefinition"))
         return false;
     QSettings settings(findLegacyFile(m_godIni), QSettings::IniFormat);
     settings.beginGroup(name);
@@ -202,6 +289,15 @@ bool KVFileDatabase::readMeasureUnits(MeasureUnits *units)
                 ? settings.value(QStringLiteral("Coefficient")).toString().toDouble()
                 : 1.0;
             settings.endGroup();
+            // 0 (or a text that is no number) marks an unusable unit, which is
+            // kept; a coefficient that would break conversions is not.
+            if (coefficient != 0.0
+                && !(std::isfinite(coefficient) && coefficient >= minCoefficient
+                     && coefficient <= maxCoefficient)) {
+                Logger() << "readMeasureUnits: unit ignored, its coefficient is unusable:" << group
+                         << settings.value(group + QStringLiteral("/Coefficient")).toString();
+                continue;
+            }
             units->addUnit(abbreviation, group, coefficient, type);
         }
         settings.beginGroup(UsedUnits);
@@ -372,31 +468,13 @@ bool KVFileDatabase::readStockInfo(qint64 id, StockInfo &info, QList<StockInOut>
             QList<StockInOut> fromFile;
             const QStringList lines = readText(file).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
             for (const QString &line : lines) {
-                // Quote-aware, so a reference may hold a comma. A short line
-                // gives empty values for its missing fields.
-                const QStringList f = splitStockFields(line);
+                const QStringList f = movementFields(line);
                 fromFile << StockInOut(
                     id, QDateTime::fromString(field(f, 0), QStringLiteral("dd-MM-yyyy@hh:mm:ss")),
                     number(field(f, 1)), number(field(f, 2)), number(field(f, 3)),
                     number(field(f, 4)), number(field(f, 5)), field(f, 6));
             }
-
-            QVector<bool> replaced(result.size(), false);
-            QList<StockInOut> unused;
-            for (const StockInOut &movement : qAsConst(fromFile)) {
-                bool used = false;
-                for (int k = 0; k < result.size(); ++k) {
-                    if (!replaced.at(k) && result.at(k) == movement) {
-                        result[k] = movement;
-                        replaced[k] = true;
-                        used = true;
-                        break;
-                    }
-                }
-                if (!used)
-                    unused << movement;
-            }
-            result += unused;
+            result = mergedMovements(result, fromFile);
         }
     }
 
@@ -496,9 +574,32 @@ QList<StockFormula> KVFileDatabase::readStockFormulas()
         return m_stockFormulas;
     }
     const QStringList lines = readText(file).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    // The formulas look their materials up when they are first asked for.
+    // One record per material, however many formulas name it: a material the
+    // look-up does not know is one placeholder of that Id.
+    const auto materials = std::make_shared<QHash<qint64, RawMaterial>>();
+    const StockFormula::MaterialLookup lookup = [materials](qint64 id) {
+        auto it = materials->find(id);
+        if (it == materials->end()) {
+            RawMaterial material = materialFromSource(id);
+            if (!material.isValid() && qint64(material.Id) != id) {
+                RawMaterial placeholder;
+                placeholder.Id = id;
+                material = placeholder;
+            }
+            it = materials->insert(id, material);
+        }
+        return it.value();
+    };
     qint64 number = 0;
     for (const QString &line : lines) {
-        StockFormula formula(line, &materialFromSource);
+        // Each material of a line is one '#' item.
+        if (line.count(QLatin1Char('#')) > maxFormulaLines + 1) {
+            Logger() << "KVFileDatabase - a formula of more than" << maxFormulaLines
+                     << "lines refused in" << path;
+            continue;
+        }
+        StockFormula formula(line, lookup);
         formula.setNumber(++number);
         m_stockFormulas.append(formula);
     }

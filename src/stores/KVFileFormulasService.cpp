@@ -385,6 +385,13 @@ FormulaData KVFileFormulasService::formulaData(const QString &code)
                                      .arg(m_formulasDir, code)
                                      .toStdString());
     const FormulaFileParts parts = parseFormulaFile(bytes);
+    if (parts.tooManyLines) {
+        Logger() << "Formula file refused, more lines than a formula may have:" << path;
+        throw std::runtime_error(QStringLiteral("Formula file %1 holds more than %2 lines")
+                                     .arg(path)
+                                     .arg(maxFormulaLines)
+                                     .toStdString());
+    }
     if (parts.ids.size() != parts.quantities.size())
         Logger() << QStringLiteral(
                         "Error opening file \"%1\": codes count not equal to quantities count")

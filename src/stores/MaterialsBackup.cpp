@@ -128,6 +128,38 @@ bool moveIntoPlace(const QString &source, const QString &target)
     return true;
 }
 
+// The folder a backup restores into when no target is given: the record's
+// folder, relative to the data directory and inside it. Empty (and logged)
+// when the record names another place or files other than the store's
+// materials file and its loop file.
+QString recordedDestination(const KVFileRMService &store, const BackupPoint &point)
+{
+    const QString folder = point.originalPath();
+    const QStringList parts = QDir::fromNativeSeparators(folder).split(QLatin1Char('/'));
+    const bool inside = !folder.isEmpty() && !store.directory().isEmpty()
+        && QDir::isRelativePath(folder) && !folder.startsWith(QLatin1Char('\\'))
+        && !folder.contains(QLatin1Char(':')) && !parts.contains(QStringLiteral(".."));
+    if (!inside) {
+        Logger() << QStringLiteral("restoreBackup: refused folder in the backup record") << folder;
+        return QString();
+    }
+    const QString materialsName = QFileInfo(store.materialsFile()).fileName();
+    const QString loopName = QFileInfo(loopFileOf(store)).fileName();
+    if (materialsName.isEmpty() || point.materialsFile() != materialsName
+        || point.loopFile() != loopName) {
+        Logger() << QStringLiteral("restoreBackup: refused files in the backup record")
+                 << point.materialsFile() << point.loopFile();
+        return QString();
+    }
+    const QString directory = QDir::cleanPath(store.directory());
+    const QString destination = QDir::cleanPath(QDir(directory).filePath(folder));
+    if (destination != directory && !destination.startsWith(directory + QLatin1Char('/'))) {
+        Logger() << QStringLiteral("restoreBackup: refused folder in the backup record") << folder;
+        return QString();
+    }
+    return destination;
+}
+
 } // namespace
 
 QList<BackupPoint> listBackups(const KVFileRMService &store)
@@ -237,13 +269,12 @@ bool restoreBackup(const KVFileRMService &store, const BackupPoint &point,
 
     QString destination = targetFolder;
     if (destination.isEmpty()) {
-        destination = point.originalPath();
-        if (QDir::isRelativePath(destination) && !store.directory().isEmpty())
-            destination = QDir(store.directory()).filePath(destination);
-    }
-    if (destination.isEmpty()) {
-        Logger() << QStringLiteral("restoreBackup: the backup names no folder to restore into");
-        return false;
+        // Without a target the record says where the files go, and a record
+        // may come from elsewhere: only a database folder inside the data
+        // directory and only the files a backup of this store holds.
+        destination = recordedDestination(store, point);
+        if (destination.isEmpty())
+            return false;
     }
 
     const QString archivePath = joinPath(point.backupPath(), point.zipFile());

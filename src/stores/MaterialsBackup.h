@@ -32,11 +32,13 @@ bool zipBackup(const KVFileRMService &store);
 
 // Extracts the backup's materials file and loop file, and nothing else, into
 // `targetFolder`, or when that is empty into the backed-up database folder
-// (taken relative to the data directory). Both entries are first extracted
-// into a staging folder beside their destination and moved into place only
-// when both are complete. Refused: archive and entry names that are not plain
-// file names, entries that are links, folders or oversize. The store does not
-// reload itself.
+// (taken relative to the data directory). Without a target, the record must
+// name a relative folder that stays inside the data directory and the
+// store's own materials and loop file names; anything else is refused. Both
+// entries are first extracted into a staging folder beside their destination
+// and moved into place only when both are complete. Refused: archive and
+// entry names that are not plain file names, entries that are links, folders
+// or oversize. The store does not reload itself.
 bool restoreBackup(const KVFileRMService &store, const BackupPoint &point,
                    const QString &targetFolder);
 

@@ -43,3 +43,25 @@ QString TestEnvironment::home()
 {
     return tempHome() ? tempHome()->path() : QString();
 }
+
+namespace {
+QStringList *collectedWarnings = nullptr;
+
+void collectWarning(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtWarningMsg && collectedWarnings)
+        collectedWarnings->append(message);
+}
+} // namespace
+
+QStringList TestEnvironment::warningsDuring(const std::function<void()> &work)
+{
+    QStringList warnings;
+    QStringList *outer = collectedWarnings;
+    collectedWarnings = &warnings;
+    const QtMessageHandler previous = qInstallMessageHandler(collectWarning);
+    work();
+    qInstallMessageHandler(previous);
+    collectedWarnings = outer;
+    return warnings;
+}

@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QString>
+#include <QStringList>
 #include <QTest>
+
+#include <functional>
 
 namespace TestEnvironment {
 
@@ -14,6 +17,10 @@ QString isolate();
 
 // The temporary home folder made by isolate().
 QString home();
+
+// The warnings made while `work` runs (the program's log lines echo as
+// warnings), kept from the test's output.
+QStringList warningsDuring(const std::function<void()> &work);
 
 } // namespace TestEnvironment
 

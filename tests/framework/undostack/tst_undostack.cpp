@@ -335,6 +335,35 @@ private slots:
         foreignValue.out << quint32(QMetaType::User) << qint8(0) << "NoSuchType<int>";
         QTest::newRow("value of an unknown type") << foreignValue.bytes << 1 << 0;
 
+        // A command whose first value (declared a text) is stored as a list
+        // of points of a count far beyond the file: 33 bytes in all.
+        for (const quint32 count : { 0x7FFFFFFFu, 0xFFFFFFFFu }) {
+            HistoryWriter points(1, 0);
+            points.out << QString("AddRow") << quint32(QMetaType::QPolygonF) << qint8(0) << count;
+            QCOMPARE(points.bytes.size(), 33);
+            QTest::newRow(qPrintable(QString("33 bytes, %1 points").arg(count, 0, 16)))
+                << points.bytes << 0 << -1;
+        }
+
+        HistoryWriter otherType(2, 1);
+        otherType.addRow(1, 1);
+        otherType.record("AddRow", { QString(), "Add 2", QString("2"), 2.0 });
+        QTest::newRow("value of another type than declared") << otherType.bytes << 1 << 0;
+
+        HistoryWriter longList(2, 1);
+        longList.addRow(1, 1);
+        longList.out << QString("SortRows") << QVariant(QString()) << QVariant(QString("Sort"));
+        longList.out << quint32(QMetaType::User) << qint8(0)
+                     << QMetaType::typeName(qMetaTypeId<Order>()) << quint32(0x40000000)
+                     << quint32(1);
+        QTest::newRow("list count beyond the file") << longList.bytes << 1 << 0;
+
+        HistoryWriter longText(2, 1);
+        longText.addRow(1, 1);
+        longText.out << QString("AddRow") << quint32(QMetaType::QString) << qint8(0)
+                     << quint32(0x7FFFFFFE);
+        QTest::newRow("text length beyond the file") << longText.bytes << 1 << 0;
+
         HistoryWriter indexBelow(2, -7);
         indexBelow.addRow(1, 1);
         indexBelow.addRow(2, 2);

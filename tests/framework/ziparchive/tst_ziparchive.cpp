@@ -7,6 +7,82 @@
 #include <QtTest>
 #include <private/qzipwriter_p.h>
 
+#include <zlib.h>
+
+namespace {
+
+void appendLe(QByteArray &out, quint32 value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.append(char((value >> (8 * i)) & 0xFF));
+}
+
+// A zip archive of one deflated entry of `zeros` zero bytes that declares
+// `declared` bytes, written without ever holding the inflated data.
+QByteArray lyingArchive(const QByteArray &name, qint64 zeros, quint32 declared)
+{
+    z_stream stream {};
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
+    const QByteArray chunk(1 << 20, '\0');
+    QByteArray packed;
+    char out[1 << 16];
+    qint64 left = zeros;
+    int flush = Z_NO_FLUSH;
+    do {
+        const qint64 take = qMin<qint64>(left, chunk.size());
+        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(chunk.constData()));
+        stream.avail_in = uInt(take);
+        left -= take;
+        flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            stream.next_out = reinterpret_cast<Bytef *>(out);
+            stream.avail_out = sizeof out;
+            deflate(&stream, flush);
+            packed.append(out, int(sizeof out - stream.avail_out));
+        } while (stream.avail_out == 0);
+    } while (flush != Z_FINISH);
+    deflateEnd(&stream);
+
+    QByteArray zip;
+    auto header = [&](bool central) {
+        appendLe(zip, central ? 0x02014b50 : 0x04034b50, 4);
+        if (central)
+            appendLe(zip, 20, 2); // made by
+        appendLe(zip, 20, 2);     // needed
+        appendLe(zip, 0, 2);      // flags
+        appendLe(zip, 8, 2);      // deflate
+        appendLe(zip, 0, 4);      // time and date
+        appendLe(zip, 0, 4);      // crc
+        appendLe(zip, quint32(packed.size()), 4);
+        appendLe(zip, declared, 4);
+        appendLe(zip, quint32(name.size()), 2);
+        appendLe(zip, 0, 2); // extra
+        if (central) {
+            appendLe(zip, 0, 2);          // comment
+            appendLe(zip, 0, 2);          // disk
+            appendLe(zip, 0, 2);          // internal attributes
+            appendLe(zip, 0x81A40000, 4); // a plain file, rw-r--r--
+            appendLe(zip, 0, 4);          // local header offset
+        }
+        zip += name;
+    };
+    header(false);
+    zip += packed;
+    const quint32 directory = quint32(zip.size());
+    header(true);
+    const quint32 directorySize = quint32(zip.size()) - directory;
+    appendLe(zip, 0x06054b50, 4);
+    appendLe(zip, 0, 4);
+    appendLe(zip, 1, 2);
+    appendLe(zip, 1, 2);
+    appendLe(zip, directorySize, 4);
+    appendLe(zip, directory, 4);
+    appendLe(zip, 0, 2);
+    return zip;
+}
+
+} // namespace
+
 class TestZipArchive : public QObject
 {
     Q_OBJECT
@@ -114,6 +190,30 @@ private slots:
         QVERIFY(!zip.read("formula.json", 100, &data, &error));
         QVERIFY2(error.contains("too large"), qPrintable(error));
         QCOMPARE(data, QByteArray("untouched"));
+    }
+
+    // A 2 MB archive whose entry declares 5120 bytes and inflates to 2 GiB,
+    // read with a cap of 1 GiB: inflating stops right after the declared size.
+    void lyingArchiveStopsAtItsDeclaredSize()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("USR1.9.zip");
+        const QByteArray zip = lyingArchive("USR1.DAT", qint64(2) << 30, 5120);
+        QVERIFY(zip.size() < 3 << 20);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(zip), qint64(zip.size()));
+        f.close();
+
+        ZipArchive archive(path);
+        QCOMPARE(archive.entry("USR1.DAT").size, qint64(5120));
+        QString error;
+        const QString target = dir.filePath("restored/USR1.DAT");
+        QVERIFY(!archive.extract("USR1.DAT", target, qint64(1) << 30, &error));
+        QVERIFY2(error.contains("too large for its declared size"), qPrintable(error));
+        QVERIFY(!QFile::exists(target));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList({"USR1.9.zip"}));
     }
 
     void failedWriteKeepsOldArchive()

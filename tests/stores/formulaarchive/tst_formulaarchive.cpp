@@ -93,6 +93,8 @@ private slots:
     void csvUnknownMaterialsFromRecord();
     void refused_data();
     void refused();
+    void longestFormulaIsRead();
+    void onlineFormulaOfTooManyLinesIsRefused();
     void onlineFormula();
     void onlineFormulaWithoutSku();
     void onlineFormulaCodes_data();
@@ -317,6 +319,9 @@ void TestFormulaArchive::refused_data()
     QTest::newRow("oversize entry") << "oversize";
     QTest::newRow("CSV copy, third record one field") << "copy";
     QTest::newRow("CSV over 650 records") << "long";
+    QTest::newRow("3 KB archive of 100000 empty lines") << "json-lines";
+    QTest::newRow("JSON of 651 lines") << "json-651";
+    QTest::newRow("binary JSON of 651 lines") << "binary-651";
     QTest::newRow("CSV without material lines") << "nolines";
     QTest::newRow("missing file") << "missing";
     QTest::newRow("empty file") << "empty";
@@ -355,6 +360,27 @@ void TestFormulaArchive::refused()
         for (int i = 0; i < 646; ++i)
             bytes += "\"1\",\"R\",\"FA\",\"Rose\",\"10\",\"1\",\"1\",\"1\",\"\",\"\"\n";
         writeText(bytes);
+    } else if (kind == "json-lines") {
+        QByteArray json = "{\"Name\": \"X\", \"Data\": [\n";
+        for (int i = 0; i < 100000; ++i)
+            json += i ? ",{}\n" : "{}\n";
+        json += "]}";
+        QVERIFY(ZipArchive::write(path, { { "formula.json", json } }));
+        QVERIFY(QFileInfo(path).size() < 4096);
+    } else if (kind == "json-651" || kind == "binary-651") {
+        QJsonObject many = object;
+        QJsonArray lines;
+        for (int i = 0; i < 651; ++i)
+            lines.append(QJsonObject { { "Q", 1 } });
+        many.insert("Data", lines);
+        QT_WARNING_PUSH
+        QT_WARNING_DISABLE_DEPRECATED
+        const bool binary = kind == "binary-651";
+        QVERIFY(ZipArchive::write(path,
+                                  { { binary ? "formula" : "formula.json",
+                                      binary ? QJsonDocument(many).toBinaryData()
+                                             : QJsonDocument(many).toJson() } }));
+        QT_WARNING_POP
     } else if (kind == "nolines") {
         writeText(head + "\"1\",\"R\",\"FA\",\"Rose\",\"10\"\n");
     } else if (kind == "empty") {
@@ -367,6 +393,41 @@ void TestFormulaArchive::refused()
         QCOMPARE(QString::fromStdString(error.what()),
                  QStringLiteral("Formula not found inside ") + path);
     }
+}
+
+void TestFormulaArchive::longestFormulaIsRead()
+{
+    Fixture f;
+    QJsonObject object
+        = propertiesToJson(Formula(QStringLiteral("X"), QStringLiteral("X0001")).properties());
+    QJsonArray lines;
+    for (int i = 0; i < maxFormulaLines; ++i)
+        lines.append(QJsonObject { { "Q", i } });
+    object.insert("Data", lines);
+    QVERIFY(writeJsonArchive(f.path("long.kvo"), "formula.json", object));
+    const Formula read = f.formulas->readKvoFile(f.path("long.kvo"));
+    QCOMPARE(read.Data.value().size(), maxFormulaLines);
+    QCOMPARE(read.Data.value().last().amount, double(maxFormulaLines - 1));
+}
+
+void TestFormulaArchive::onlineFormulaOfTooManyLinesIsRefused()
+{
+    Fixture f;
+    QJsonArray items;
+    for (int i = 0; i < maxFormulaLines + 1; ++i)
+        items.append(
+            QJsonObject { { "sku", QString("SKU%1").arg(i) }, { "name", "New" }, { "qtn", 1 } });
+    const QJsonObject online { { "formulaId", "ONL00001" },
+                               { "formulaName", "ONLINE" },
+                               { "formulaData", QJsonObject { { "items", items } } } };
+    try {
+        f.formulas->formulaFromJson(online);
+        QFAIL("no error raised");
+    } catch (const std::runtime_error &error) {
+        QCOMPARE(QString::fromStdString(error.what()),
+                 QStringLiteral("Formula not found inside online formula"));
+    }
+    QVERIFY(f.materials->allMaterials().isEmpty());
 }
 
 void TestFormulaArchive::onlineFormula()

@@ -1,3 +1,4 @@
+#include "FormulaData.h"
 #include "FormulaFile.h"
 #include "TestEnvironment.h"
 
@@ -19,6 +20,8 @@ private slots:
     void roundTripsMemos();
     void readsOlderFiles();
     void refusesFilesWithoutSeparators();
+    void linesBeyondAFormulaAreNotRead_data();
+    void linesBeyondAFormulaAreNotRead();
 };
 
 void TestFormulaFile::splitsNumbers_data()
@@ -171,4 +174,39 @@ void TestFormulaFile::refusesFilesWithoutSeparators()
 }
 
 BRELVIK_TEST_MAIN(TestFormulaFile)
+void TestFormulaFile::linesBeyondAFormulaAreNotRead_data()
+{
+    QTest::addColumn<int>("ids");
+    QTest::addColumn<int>("quantities");
+    QTest::addColumn<bool>("read");
+    QTest::newRow("the longest formula") << 650 << 650 << true;
+    QTest::newRow("one Id too many") << 651 << 650 << false;
+    QTest::newRow("one quantity too many") << 650 << 651 << false;
+    // 400 KB of one-character numbers.
+    QTest::newRow("200000 lines") << 200000 << 0 << false;
+}
+
+void TestFormulaFile::linesBeyondAFormulaAreNotRead()
+{
+    QFETCH(int, ids);
+    QFETCH(int, quantities);
+    QFETCH(bool, read);
+    QByteArray bytes = "\"";
+    for (int i = 0; i < ids; ++i)
+        bytes += " 7";
+    bytes += "\",\"";
+    for (int i = 0; i < quantities; ++i)
+        bytes += " .5";
+    bytes += "\",\"the memo\"";
+
+    const FormulaFileParts parts = parseFormulaFile(bytes);
+    QCOMPARE(parts.tooManyLines, !read);
+    QCOMPARE(parts.ids.size(), read ? ids : 0);
+    QCOMPARE(parts.quantities.size(), read ? quantities : 0);
+    QCOMPARE(parts.memo, QStringLiteral("the memo"));
+    QVERIFY(parts.isValid());
+    // Without quantities only the Ids count.
+    QCOMPARE(parseFormulaFile(bytes, false).tooManyLines, ids > maxFormulaLines);
+}
+
 #include "tst_formulafile.moc"

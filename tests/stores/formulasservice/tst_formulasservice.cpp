@@ -133,6 +133,7 @@ private slots:
     void memoRoundTripsThroughStore();
     void rewriteMemoShortensFile();
     void formulaSharesEntryAndReadsLines();
+    void formulaFileOfTooManyLinesIsRefused();
     void duplicateCodes();
     void trivialSearches();
     void searches_data();
@@ -563,6 +564,29 @@ void TestFormulasService::rewriteMemoShortensFile()
     missing.Code = QStringLiteral("NONE");
     QVERIFY(!m_store->rewriteMemo(missing));
     QVERIFY(!QFile::exists(m_store->formulaFilePath(QStringLiteral("NONE"))));
+}
+
+void TestFormulasService::formulaFileOfTooManyLinesIsRefused()
+{
+    QByteArray bytes = "\"";
+    for (int i = 0; i < 651; ++i)
+        bytes += "        12";
+    bytes += "\",\"\",\"a memo that still reads\"";
+    QFile file(path("formulas/LONG0001.KVF"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Formula file refused"));
+    try {
+        m_store->formulaData(QStringLiteral("LONG0001"));
+        QFAIL("no error raised");
+    } catch (const std::runtime_error &error) {
+        QVERIFY2(QString::fromStdString(error.what()).contains("more than 650 lines"),
+                 error.what());
+    }
+    Formular entry;
+    entry.Code = QStringLiteral("LONG0001");
+    QCOMPARE(m_store->memo(entry), QStringLiteral("a memo that still reads"));
 }
 
 void TestFormulasService::formulaSharesEntryAndReadsLines()

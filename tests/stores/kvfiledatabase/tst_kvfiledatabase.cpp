@@ -32,6 +32,12 @@ class TestKVFileDatabase : public QObject
         f.write(content);
     }
 
+    static QByteArray readFile(const QString &file)
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
     static QStringList abbreviations()
     {
         QStringList list;
@@ -142,6 +148,38 @@ private slots:
         QCOMPARE(units()->displayedAbbreviation(), QString("g"));
     }
 
+    void unusableCoefficientsIgnoreTheirUnit_data()
+    {
+        QTest::addColumn<QString>("coefficient");
+        QTest::newRow("not a number") << "nan";
+        QTest::newRow("infinite") << "inf";
+        QTest::newRow("negative") << "-1000";
+        QTest::newRow("below any unit") << "1e-320";
+        QTest::newRow("beyond any unit") << "1e12";
+    }
+
+    void unusableCoefficientsIgnoreTheirUnit()
+    {
+        QFETCH(QString, coefficient);
+        writeFile(path("units.ini"),
+                  "[grams]\nAbbreviation=g\nCoefficient=1\nType=weight\n"
+                  "[kilograms]\nAbbreviation=kg\nCoefficient=" + coefficient.toUtf8()
+                      + "\nType=weight\n"
+                        "[pounds]\nAbbreviation=lb\nCoefficient=453.6\nType=weight\n"
+                        "[UsedUnits]\nStored=g\nDisplayed=kg\n");
+        const QByteArray before = readFile(path("units.ini"));
+        KVFileDatabase db = database();
+        const QStringList warnings
+            = TestEnvironment::warningsDuring([&] { QVERIFY(db.readMeasureUnits(units())); });
+        QCOMPARE(warnings.filter("coefficient is unusable").size(), 1);
+        QCOMPARE(abbreviations(), QStringList({"g", "lb"}));
+        // "kg" is no unit of the table now: it converts like one gram, so no
+        // saved quantity changes its value.
+        QCOMPARE(units()->toStored(2.5), 2.5);
+        QCOMPARE(units()->toDisplayed(2.5), 2.5);
+        QCOMPARE(readFile(path("units.ini")), before);
+    }
+
     void unitsWriteAndReadBack()
     {
         KVFileDatabase db = database();
@@ -245,6 +283,71 @@ private slots:
         QVERIFY(database().godDefinitionNames().isEmpty());
         KVFileDatabase none(path("absent.ini"), QString(), QString(), QString());
         QVERIFY(none.godDefinitionNames().isEmpty());
+    }
+
+    void refusedDefinitionNamesChangeNothing_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("separator") << "/";
+        QTest::newRow("two separators") << "//";
+        QTest::newRow("path of groups") << "Rose/Oud";
+        QTest::newRow("path into the engine's group") << "GODVariables/";
+        QTest::newRow("key of the engine's group") << "GODVariables/Depth";
+        QTest::newRow("backslash") << "a\\b";
+        QTest::newRow("engine's group in capitals") << "GODVARIABLES";
+        QTest::newRow("synonyms in lower case") << "godsynonyms";
+        QTest::newRow("empty") << "";
+        QTest::newRow("blanks") << "  ";
+    }
+
+    void refusedDefinitionNamesChangeNothing()
+    {
+        QFETCH(QString, name);
+        const QByteArray content = "[GODVariables]\nDepth=3\n[GODSynonyms]\nsoft=musk\n"
+                                   "[Rose]\nA=1\n[musk]\nQ=5\n[woody]\nW=30\n";
+        writeFile(path("godwizard.ini"), content);
+        KVFileDatabase db = database();
+        Odosets weights;
+        weights['A'] = 20;
+
+        QStringList warnings = TestEnvironment::warningsDuring(
+            [&] { QVERIFY(!db.saveGodDefinition(name, weights)); });
+        QCOMPARE(warnings.filter("refused definition name").size(), 1);
+        QCOMPARE(readFile(path("godwizard.ini")), content);
+
+        warnings
+            = TestEnvironment::warningsDuring([&] { QVERIFY(!db.removeGodDefinition(name)); });
+        QCOMPARE(warnings.filter("refused definition name").size(), 1);
+        QCOMPARE(readFile(path("godwizard.ini")), content);
+
+        QVERIFY(db.readGodDefinition(name).isNull());
+        QCOMPARE(db.godDefinitionNames(), QStringList({"Rose", "musk", "woody"}));
+    }
+
+    void listedNamesAreTheSavedNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("blank inside") << "Rose Oud";
+        QTest::newRow("accents") << "Été fleuri";
+        QTest::newRow("equals and semicolon") << "a=b;c";
+        QTest::newRow("brackets and hash") << "[top] #1";
+        QTest::newRow("percent") << "100% musk";
+    }
+
+    void listedNamesAreTheSavedNames()
+    {
+        QFETCH(QString, name);
+        writeFile(path("godwizard.ini"), "[GODVariables]\nDepth=3\n[GODSynonyms]\nsoft=musk\n");
+        KVFileDatabase db = database();
+        Odosets weights;
+        weights['C'] = 4.5;
+        QVERIFY(db.saveGodDefinition(name, weights));
+        QCOMPARE(db.godDefinitionNames(), QStringList({name}));
+        QCOMPARE(db.readGodDefinition(name)['C'], 4.5);
+        QVERIFY(db.removeGodDefinition(name));
+        QVERIFY(db.godDefinitionNames().isEmpty());
+        QSettings written(path("godwizard.ini"), QSettings::IniFormat);
+        QCOMPARE(written.childGroups(), QStringList({"GODSynonyms", "GODVariables"}));
     }
 
     void definitionsAreSavedAndRemoved()

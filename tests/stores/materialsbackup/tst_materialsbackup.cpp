@@ -246,6 +246,62 @@ private slots:
         QVERIFY(!QFile::exists(dataDir() + "NoSuchFolder"));
     }
 
+    void backupWhoseRecordCannotBeWrittenFails()
+    {
+        // A folder where the backups file must go: the archive is written, its
+        // record cannot be.
+        QVERIFY(QDir().mkpath(backupsIni()));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("the backups file could not be written"));
+        QVERIFY(!m_store->zipBackup());
+        QVERIFY(m_store->listBackups().isEmpty());
+    }
+
+    void hostileRecordWithoutTargetWritesNothing_data()
+    {
+        QTest::addColumn<QString>("originalPath");
+        QTest::addColumn<QString>("materials");
+        QTest::addColumn<QString>("loop");
+        QTest::addColumn<QString>("message");
+        const QString climbing = "refused folder in the backup record";
+        const QString files = "refused files in the backup record";
+        QTest::newRow("folder above the data directory")
+            << "../.config/autostart" << "USR1.DAT" << "USR1LOOP.DAT" << climbing;
+        QTest::newRow("climbing back out")
+            << "User/../../escape" << "USR1.DAT" << "USR1LOOP.DAT" << climbing;
+        QTest::newRow("absolute folder") << "ABSOLUTE" << "USR1.DAT" << "USR1LOOP.DAT" << climbing;
+        QTest::newRow("drive letter") << "C:/escape" << "USR1.DAT" << "USR1LOOP.DAT" << climbing;
+        QTest::newRow("no folder") << "" << "USR1.DAT" << "USR1LOOP.DAT" << climbing;
+        QTest::newRow("another materials file")
+            << "User/Default" << "evil.desktop" << "USR1LOOP.DAT" << files;
+        QTest::newRow("another loop file")
+            << "User/Default" << "USR1.DAT" << "evil.desktop" << files;
+    }
+
+    void hostileRecordWithoutTargetWritesNothing()
+    {
+        QFETCH(QString, originalPath);
+        QFETCH(QString, materials);
+        QFETCH(QString, loop);
+        QFETCH(QString, message);
+        if (originalPath == "ABSOLUTE")
+            originalPath = m_dir->path() + "/escape";
+        QVERIFY(ZipArchive::write(backupsDir() + "USR1.9.zip",
+                                  { { "USR1.DAT", "foreign materials" },
+                                    { "USR1LOOP.DAT", "1" },
+                                    { "evil.desktop", "[Desktop Entry]" } }));
+        recordBackup("USR1.9.zip", materials, loop);
+        QSettings(backupsIni(), QSettings::IniFormat).setValue("1/OriginalPath", originalPath);
+        const QStringList before = filesBelow(m_dir->path());
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(message));
+        QVERIFY(!m_store->restoreBackup(m_store->listBackups().first(), QString()));
+        QCOMPARE(filesBelow(m_dir->path()), before);
+        QCOMPARE(readAll(materialsFile()), QByteArray(3 * 5120, 'a'));
+        QVERIFY(!QFile::exists(m_dir->path() + "/.config"));
+        QVERIFY(!QFile::exists(m_dir->path() + "/escape"));
+    }
+
     void restoreIntoAnotherFolderLeavesTheDatabase()
     {
         QVERIFY(m_store->zipBackup());

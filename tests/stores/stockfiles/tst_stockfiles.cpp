@@ -237,6 +237,158 @@ private slots:
         QCOMPARE(info.packingSizes(), QString("1,5,10,25,50,100,180"));
     }
 
+    void olderMovementLinesReadWhole_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("reference");
+        QTest::addColumn<QByteArray>("rewritten");
+        QTest::newRow("quote inside a reference")
+            << QByteArray("\"17-03-2024@10:00:00\",\"5000.00\",\"\",\"2.50\",\"\",\"5000.00\","
+                          "\"drum 12\" steel\"")
+            << "drum 12 steel"
+            << QByteArray("\"17-03-2024@10:00:00\",\"5000.00\",\"\",\"2.50\",\"\",\"5000.00\","
+                          "\"drum 12 steel\"");
+        QTest::newRow("no quotes at all")
+            << QByteArray("17-03-2024@10:00:00,5000.00,,2.50,,5000.00,drum 12")
+            << "drum 12"
+            << QByteArray("\"17-03-2024@10:00:00\",\"5000.00\",\"\",\"2.50\",\"\",\"5000.00\","
+                          "\"drum 12\"");
+        QTest::newRow("comma inside a quoted reference")
+            << QByteArray("\"17-03-2024@10:00:00\",\"5000.00\",\"\",\"2.50\",\"\",\"5000.00\","
+                          "\"order 12, part 2\"")
+            << "order 12, part 2"
+            << QByteArray("\"17-03-2024@10:00:00\",\"5000.00\",\"\",\"2.50\",\"\",\"5000.00\","
+                          "\"order 12, part 2\"");
+    }
+
+    void olderMovementLinesReadWhole()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, reference);
+        QFETCH(QByteArray, rewritten);
+        writeAll(movementsFile(8), line + "\n");
+        KVFileDatabase db = database();
+        StockInfo info;
+        QList<StockInOut> read;
+        QVERIFY(db.readStockInfo(8, info, read, 0));
+        QCOMPARE(read.size(), 1);
+        QCOMPARE(read.at(0).reference(), reference);
+        QCOMPARE(read.at(0).dateTime(), QDateTime(QDate(2024, 3, 17), QTime(10, 0)));
+        QCOMPARE(read.at(0).stockIn(), 5.0);
+        QCOMPARE(read.at(0).price(), 2.5);
+        QCOMPARE(read.at(0).balance(), 5.0);
+
+        // Saved and read again, the movement stays what it was.
+        QVERIFY(db.writeStockInfo(8, info, read, "VETIVER TEST", "V"));
+        QCOMPARE(readAll(movementsFile(8)), rewritten + "\n");
+        QList<StockInOut> again;
+        QVERIFY(db.readStockInfo(8, info, again, 0));
+        compareMovements(again, read);
+        QVERIFY(db.writeStockInfo(8, info, again, "VETIVER TEST", "V"));
+        QCOMPARE(readAll(movementsFile(8)), rewritten + "\n");
+    }
+
+    void mergeReplacesEqualMovementsInOrder()
+    {
+        // Three equal movements in the stock file; the movements file holds
+        // two of them (with their times and prices) and a new one.
+        writeAll(stockFile(9),
+                 "\"OUD TEST\",\"O\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\","
+                 "\"\",\"\",\"\",,\n"
+                 "\"01-03-2024\",\"500.00\",\"\",\"\",\"500.00\",\"A\"\n"
+                 "\"01-03-2024\",\"500.00\",\"\",\"\",\"500.00\",\"B\"\n"
+                 "\"02-03-2024\",\"\",\"-0\",\"\",\"\",\"Z\"\n"
+                 "\"01-03-2024\",\"500.00\",\"\",\"\",\"500.00\",\"C\"\n");
+        writeAll(movementsFile(9),
+                 "\"01-03-2024@09:00:00\",\"500.00\",\"\",\"1.00\",\"\",\"500.00\",\"X\"\n"
+                 "\"02-03-2024@11:00:00\",\"\",\"\",\"\",\"\",\"\",\"zero\"\n"
+                 "\"05-03-2024@10:00:00\",\"10.00\",\"\",\"\",\"\",\"510.00\",\"N\"\n"
+                 "\"01-03-2024@09:30:00\",\"500.00\",\"\",\"2.00\",\"\",\"500.00\",\"Y\"\n");
+        KVFileDatabase db = database();
+        StockInfo info;
+        QList<StockInOut> read;
+        QVERIFY(db.readStockInfo(9, info, read, 0));
+        QStringList references;
+        for (const StockInOut &m : read)
+            references << m.reference();
+        QCOMPARE(references, QStringList({"X", "Y", "zero", "C", "N"}));
+        QCOMPARE(read.at(1).price(), 2.0);
+        QCOMPARE(read.at(2).dateTime(), QDateTime(QDate(2024, 3, 2), QTime(11, 0)));
+        QCOMPARE(read.at(3).dateTime(), QDateTime(QDate(2024, 3, 1), QTime(0, 0)));
+    }
+
+    void stockFormulasOfTooManyLinesAreRefused()
+    {
+        auto line = [](const QString &name, int materials) {
+            QByteArray text = "\"" + name.toUtf8() + " (1.0000) 01/Feb/24@ 10:00:00#00000= 1";
+            for (int n = 1; n <= materials; ++n)
+                text += "#" + QByteArray::number(700 + n) + "=1.0000";
+            return text + "\"\n";
+        };
+        writeAll(m_stock + "/STOCKUSE.DAT",
+                 line("LONGEST", 650) + line("TOO LONG", 651) + line("SHORT", 2));
+        KVFileDatabase db = database();
+        QList<StockFormula> formulas;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("lines refused"));
+        formulas = db.readStockFormulas();
+        QCOMPARE(formulas.size(), 2);
+        QCOMPARE(formulas.at(0).name(), QString("LONGEST"));
+        QCOMPARE(formulas.at(0).materials().size(), 650);
+        QCOMPARE(formulas.at(1).name(), QString("SHORT"));
+        QCOMPARE(formulas.at(1).number(), 2);
+        // A material the look-up does not know keeps its Id.
+        QCOMPARE(qint64(formulas.at(1).materials().at(0).material.Id), qint64(701));
+    }
+
+    void stockFormulasLookTheirMaterialsUpWhenAsked()
+    {
+        // 400 formulas naming the same three materials.
+        QByteArray log;
+        for (int n = 0; n < 400; ++n)
+            log += "\"F" + QByteArray::number(n)
+                + " (3.0000) 01/Feb/24@ 10:00:00#00000= 3#00012=1.0000#00013=1.0000#00777=1.0000\"\n";
+        writeAll(m_stock + "/STOCKUSE.DAT", log);
+        KVFileDatabase db = database();
+        // Knows every material but 777, and counts the look-ups.
+        struct CountingSource : MaterialSource
+        {
+            int lookups = 0;
+            RawMaterial answer;
+            RawMaterial &materialById(qint64 id) override
+            {
+                ++lookups;
+                answer = RawMaterial();
+                if (id != 777) {
+                    answer.Id = id;
+                    answer.Name = QString("KNOWN %1").arg(id);
+                    answer.calculateGuid();
+                }
+                return answer;
+            }
+        } source;
+        setMaterialSource(&source);
+        const int &lookups = source.lookups;
+        QList<StockFormula> formulas = db.readStockFormulas();
+        QCOMPARE(formulas.size(), 400);
+        // Marking one rewrites the log without building any material.
+        QVERIFY(db.markStockFormulaDeducted(formulas[0]));
+        QCOMPARE(lookups, 0);
+        const QList<QByteArray> lines = readAll(m_stock + "/STOCKUSE.DAT").split('\n');
+        QVERIFY(lines.at(0).startsWith("&&\"F0 (3.0000) 01/Feb/24@ 10:00:00#00000= 3#00012=1.0000"
+                                       "#00013=1.0000#00777=1.0000\" && Stock Deducted "));
+        QCOMPARE(lines.at(399), log.split('\n').at(399));
+
+        for (const StockFormula &formula : formulas)
+            QCOMPARE(formula.materials().size(), 3);
+        QCOMPARE(lookups, 3); // once a material, for all the formulas
+        const QList<MaterialPair> materials = formulas.at(5).materials();
+        QCOMPARE(QString(materials.at(1).material.Name), QString("KNOWN 13"));
+        QCOMPARE(qint64(materials.at(2).material.Id), qint64(777));
+        QVERIFY(formulas.at(5).containsMaterial(materials.at(0).material));
+        QCOMPARE(formulas.at(5).materialsTotal(), 3.0);
+        setMaterialSource(nullptr);
+    }
+
     void fieldSplitter_data()
     {
         QTest::addColumn<QString>("text");
