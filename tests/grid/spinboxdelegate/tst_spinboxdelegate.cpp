@@ -27,7 +27,7 @@ void registerValue(const QString &name, const QVariant &initial)
 {
     auto *value = new Value(initial);
     value->setObjectName(name);
-    Singleton<ValueRepository>::instance()->entries.insert(name, value);
+    Singleton<ValueRepository>::instance()->insert(name, value);
 }
 
 Value *globalValue(const QString &name)
