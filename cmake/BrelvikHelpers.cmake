@@ -1,3 +1,30 @@
+# Classes register themselves with the factories from static initialisers in
+# their own source files (BRELVIK_REGISTER_CLASS). The linker keeps an object
+# file of a static library only when something else in it is used, so such a
+# registration would silently be dropped: every area holding registrations is
+# marked with brelvik_registering_area(), and every executable links those
+# areas whole through brelvik_link_registrations().
+
+# brelvik_registering_area(area): the area's library holds class registrations.
+function(brelvik_registering_area area)
+  set_property(GLOBAL APPEND PROPERTY BRELVIK_REGISTERING_AREAS ${area})
+endfunction()
+
+# brelvik_link_registrations(target [ALL])
+# Wherever the target links a registering area, directly or through another
+# library, the area is linked whole. With ALL (the program and the start-up
+# test) the target links every registering area.
+function(brelvik_link_registrations target)
+  cmake_parse_arguments(R "ALL" "" "" ${ARGN})
+  get_property(areas GLOBAL PROPERTY BRELVIK_REGISTERING_AREAS)
+  foreach(area IN LISTS areas)
+    set_property(TARGET ${target} PROPERTY LINK_LIBRARY_OVERRIDE_${area} WHOLE_ARCHIVE)
+    if(R_ALL)
+      target_link_libraries(${target} PRIVATE ${area})
+    endif()
+  endforeach()
+endfunction()
+
 # brelvik_add_test(NAME name SOURCES a.cpp ... LIBS lib ...)
 # One QtTest executable registered with CTest, run offscreen and in UTC.
 function(brelvik_add_test)
@@ -5,6 +32,7 @@ function(brelvik_add_test)
   set(target tst_${T_NAME})
   add_executable(${target} ${T_SOURCES})
   target_link_libraries(${target} PRIVATE Qt5::Test testsupport ${T_LIBS})
+  brelvik_link_registrations(${target})
   add_test(NAME ${T_NAME} COMMAND ${target})
   set_tests_properties(${T_NAME} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=UTC;LC_ALL=C.UTF-8"
@@ -16,6 +44,7 @@ function(brelvik_add_bench)
   cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(bench_${B_NAME} ${B_SOURCES})
   target_link_libraries(bench_${B_NAME} PRIVATE benchmark::benchmark ${B_LIBS})
+  brelvik_link_registrations(bench_${B_NAME})
 endfunction()
 
 # Adds every direct sub-folder of the current source folder that has a CMakeLists.txt.
@@ -28,3 +57,65 @@ macro(brelvik_add_subfolders)
     endif()
   endforeach()
 endmacro()
+
+# Everything `target` links, directly or through other targets, as a list in
+# `out` (target names and plain library names; generator expressions unwrapped).
+function(_brelvik_collect_links target out)
+  set(seen "")
+  set(pending ${target})
+  while(pending)
+    list(POP_FRONT pending current)
+    if(current IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${current})
+    if(NOT TARGET ${current})
+      continue()
+    endif()
+    get_target_property(aliased ${current} ALIASED_TARGET)
+    if(aliased)
+      list(APPEND pending ${aliased})
+      continue()
+    endif()
+    set(links "")
+    get_target_property(type ${current} TYPE)
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(direct ${current} LINK_LIBRARIES)
+      if(direct)
+        list(APPEND links ${direct})
+      endif()
+    endif()
+    get_target_property(interface ${current} INTERFACE_LINK_LIBRARIES)
+    if(interface)
+      list(APPEND links ${interface})
+    endif()
+    foreach(link IN LISTS links)
+      # $<LINK_ONLY:X>, $<LINK_LIBRARY:FEATURE,X,...> and the like: keep the names.
+      string(REGEX REPLACE "^\\$<[A-Z_]+:" "" link "${link}")
+      string(REGEX REPLACE ">$" "" link "${link}")
+      string(REGEX REPLACE "^[A-Z_]+," "" link "${link}")
+      string(REPLACE "," ";" names "${link}")
+      list(APPEND pending ${names})
+    endforeach()
+  endwhile()
+  set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
+# brelvik_check_widget_free(target ...)
+# Stops the configuration when one of the targets links Qt Widgets or
+# PrintSupport, directly or through anything it links.
+function(brelvik_check_widget_free)
+  foreach(target IN LISTS ARGN)
+    if(NOT TARGET ${target})
+      continue()
+    endif()
+    _brelvik_collect_links(${target} links)
+    foreach(link IN LISTS links)
+      if(link MATCHES "^(Qt5::Widgets|Qt5::PrintSupport|Qt5Widgets|Qt5PrintSupport)$"
+         OR link MATCHES "libQt5(Widgets|PrintSupport)")
+        message(FATAL_ERROR
+          "${target} must stay free of widgets and printing, but it links ${link}")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()

@@ -36,7 +36,7 @@ struct Setup
         materials->loadMaterials();
         formulas = std::make_unique<KVFileFormulasService>(dir.filePath("Formulas"),
                                                            dir.filePath("USR1FORM.DAT"));
-        formulas->setMaterialsService(materials.get());
+        setRmService(materials.get());
         QList<MaterialPair> lines;
         for (int n = 1; n <= lineCount; ++n) {
             RawMaterial m;

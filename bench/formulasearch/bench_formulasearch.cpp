@@ -116,7 +116,7 @@ KVFileFormulasService &store()
     static KVFileFormulasService *s = [] {
         Data &d = data();
         auto *service = new KVFileFormulasService(d.formulasDir, d.indexFile);
-        service->setMaterialsService(new LookupMaterials(&d.materials));
+        setRmService(new LookupMaterials(&d.materials));
         service->formulas();
         return service;
     }();

@@ -148,9 +148,9 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QHash<RawMaterial::GUID, RawMaterial> byGuid = makeMaterials();
     LookupMaterials materials(nullptr, &byGuid);
-    rmService = &materials;
+    setRmService(&materials);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    rmService = nullptr;
+    setRmService(nullptr);
     return 0;
 }

@@ -218,7 +218,7 @@ int main(int argc, char **argv)
     QTemporaryDir data;
     auto *directory = new Value(data.path() + QLatin1Char('/'));
     directory->setObjectName(QStringLiteral("Directory"));
-    Singleton<ValueRepository>::instance()->entries.insert(QStringLiteral("Directory"), directory);
+    Singleton<ValueRepository>::instance()->insert(QStringLiteral("Directory"), directory);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,5 +1,6 @@
 #include "UndoCommand.h"
 #include "UndoStack.h"
+#include "UndoTestCommands.h"
 
 #include <QCoreApplication>
 #include <QDataStream>
@@ -10,77 +11,23 @@
 
 namespace {
 
-// The shape of the grid's most frequent edit: one cell of one column.
-class EditAmount : public UndoCommand
+// A 60-row order and its reverse, different for every seed.
+SortRows *makeSort(quint32 seed)
 {
-    Q_OBJECT
-    Q_PROPERTY(quint32 Id MEMBER id)
-    Q_PROPERTY(int Column MEMBER column)
-    Q_PROPERTY(double OldAmount MEMBER oldAmount)
-    Q_PROPERTY(double NewAmount MEMBER newAmount)
-
-public:
-    EditAmount() = default;
-    EditAmount(quint32 id, int column, double oldAmount, double newAmount)
-        : UndoCommand(QStringLiteral("Edit amount of Bergamot oil FCF %1").arg(id))
-        , id(id)
-        , column(column)
-        , oldAmount(oldAmount)
-        , newAmount(newAmount)
-    {
+    Order oldOrder;
+    Order newOrder;
+    for (quint32 i = 0; i < 60; ++i) {
+        oldOrder << 0x9E3779B9u * (seed + i);
+        newOrder.prepend(oldOrder.last());
     }
-    EditAmount(const EditAmount &other)
-        : UndoCommand(other)
-        , id(other.id)
-        , column(other.column)
-        , oldAmount(other.oldAmount)
-        , newAmount(other.newAmount)
-    {
-    }
-    void redo() override { benchmark::DoNotOptimize(newAmount); }
-    void undo() override { benchmark::DoNotOptimize(oldAmount); }
-
-    quint32 id = 0;
-    int column = 0;
-    double oldAmount = 0;
-    double newAmount = 0;
-};
-
-// The grid's sort: the row order before and after, here of a 60-row formula.
-class SortRows : public UndoCommand
-{
-    Q_OBJECT
-    Q_PROPERTY(QList<quint32> OldOrder MEMBER oldOrder)
-    Q_PROPERTY(QList<quint32> NewOrder MEMBER newOrder)
-
-public:
-    SortRows() = default;
-    explicit SortRows(quint32 seed)
-        : UndoCommand(QStringLiteral("Sort by amount"))
-    {
-        for (quint32 i = 0; i < 60; ++i) {
-            oldOrder << 0x9E3779B9u * (seed + i);
-            newOrder.prepend(oldOrder.last());
-        }
-    }
-    SortRows(const SortRows &other)
-        : UndoCommand(other)
-        , oldOrder(other.oldOrder)
-        , newOrder(other.newOrder)
-    {
-    }
-    void redo() override { benchmark::DoNotOptimize(newOrder); }
-    void undo() override { benchmark::DoNotOptimize(oldOrder); }
-
-    QList<quint32> oldOrder;
-    QList<quint32> newOrder;
-};
+    return new SortRows(oldOrder, newOrder);
+}
 
 // One edit in fifty is a sort, the rest cell edits.
 UndoCommand *makeCommand(int i)
 {
     if (i % 50 == 49)
-        return new SortRows(quint32(i));
+        return makeSort(quint32(i));
     return new EditAmount(0x9E3779B9u * quint32(i), i % 10, i * 0.5, i * 0.5 + 1);
 }
 
@@ -162,11 +109,8 @@ BENCHMARK(BM_RestoreHistory)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    UndoCommand::registerType<EditAmount>();
-    UndoCommand::registerType<SortRows>();
+    registerUndoTestCommands();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;
 }
-
-#include "bench_undostack.moc"

@@ -17,10 +17,10 @@ QVector<QString> fillTable(int count)
     names.reserve(count);
     for (int i = 0; i < count; ++i) {
         const QString name = QStringLiteral("GlobalSetting%1").arg(i);
-        if (!values.entries.contains(name)) {
+        if (!values.contains(name)) {
             auto *value = new Value(i);
             value->setObjectName(name);
-            values.entries[name] = value;
+            values.insert(name, value);
         }
         names.append(name);
     }

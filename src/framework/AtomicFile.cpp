@@ -1,9 +1,9 @@
 #include "AtomicFile.h"
 
+#include "ProcessSlot.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QRandomGenerator>
 
 #include <cerrno>
@@ -14,25 +14,15 @@
 
 namespace {
 
-QMutex &writeFunctionMutex()
+ProcessSlot<AtomicFile::WriteFunction> &writeFunctionSlot()
 {
-    static QMutex mutex;
-    return mutex;
-}
-
-AtomicFile::WriteFunction &writeFunctionSlot()
-{
-    static AtomicFile::WriteFunction function;
-    return function;
+    static ProcessSlot<AtomicFile::WriteFunction> slot;
+    return slot;
 }
 
 qint64 writeOnce(QFile &file, const char *data, qint64 length)
 {
-    AtomicFile::WriteFunction function;
-    {
-        QMutexLocker lock(&writeFunctionMutex());
-        function = writeFunctionSlot();
-    }
+    const AtomicFile::WriteFunction function = writeFunctionSlot().get();
     if (function)
         return function(file, data, length);
     return file.write(data, length);
@@ -53,8 +43,7 @@ AtomicFile::~AtomicFile()
 
 void AtomicFile::setWriteFunction(WriteFunction function)
 {
-    QMutexLocker lock(&writeFunctionMutex());
-    writeFunctionSlot() = std::move(function);
+    writeFunctionSlot().set(std::move(function));
 }
 
 bool AtomicFile::isOpen() const

@@ -100,10 +100,10 @@ void AutoConnector::connectCommand(Command *command, QObject *receiver)
 
 void AutoConnector::connectGlobals(QObject *receiver)
 {
-    const QList<Value *> values = Singleton<ValueRepository>::instance()->entries.values();
+    const QList<Value *> values = Singleton<ValueRepository>::instance()->objects();
     for (Value *value : values)
         connectValue(value, receiver);
-    const QList<Command *> commands = Singleton<CommandRepository>::instance()->entries.values();
+    const QList<Command *> commands = Singleton<CommandRepository>::instance()->objects();
     for (Command *command : commands) {
         if (command)
             connectCommand(command, receiver);

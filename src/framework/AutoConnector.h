@@ -29,8 +29,9 @@ public:
     // Wires every global Value, then every global Command, to the receiver.
     void connectGlobals(QObject *receiver);
 
-    // Form binding: binds the widgets under root to the presenter its
-    // "Presenter" property names; a top-level call also binds the nested scopes.
+    // Form binding (defined in the widgets library, FormBinding.cpp): binds the widgets under root
+    // to the presenter its "Presenter" property names; a top-level call also binds the nested
+    // scopes.
     void uiConnector(QObject *root, bool topLevel);
     // Fills every stacked widget under root with the pages its "Pages" property
     // names, records class name -> page index, and makes page 0 current.

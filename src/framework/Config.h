@@ -15,6 +15,8 @@ extern const char BrelvikOrganization[];
 extern const char BrelvikApplication[];
 
 // The non-template work of Config, shared by every instance of the template.
+// saveWindow and restoreWindow need QWidget and are defined in the widgets
+// library (framework_widgets): code that places windows links it.
 namespace ConfigDetail {
 void saveWindow(QSettings &settings, QWidget *widget);
 void restoreWindow(QSettings &settings, QWidget *widget);

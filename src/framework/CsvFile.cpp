@@ -1,6 +1,7 @@
 #include "CsvFile.h"
 
 #include "AtomicFile.h"
+#include "FileContent.h"
 
 #include <QFile>
 
@@ -76,12 +77,12 @@ QList<QStringList> CsvFile::parse(const QByteArray &data, bool *ok, QString *err
 QList<QStringList> CsvFile::readToList(const QString &path, bool *ok, QString *error, QChar separator,
                                        QChar delimiter)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        setResult(ok, error, false, file.errorString());
+    const FileContent content = readFile(path, MaxFileSize);
+    if (!content.ok()) {
+        setResult(ok, error, false, QStringLiteral("CSV file %1: %2").arg(path, content.reason()));
         return {};
     }
-    return parse(file.readAll(), ok, error, separator, delimiter);
+    return parse(content.bytes, ok, error, separator, delimiter);
 }
 
 QString CsvFile::formatRow(const QStringList &row, Quoting quoting, QChar separator, QChar delimiter)

@@ -11,8 +11,12 @@
 class CsvFile
 {
 public:
-    // Reads the whole file into rows. On a missing file or a parse error
-    // answers an empty list and, when given, sets *ok to false and *error.
+    // The largest file readToList reads (a full catalogue is a few tens of MB).
+    static constexpr qint64 MaxFileSize = 256 * 1024 * 1024;
+
+    // Reads the whole file into rows. On a file that is missing, larger than
+    // MaxFileSize or unreadable, or on a parse error, answers an empty list
+    // and, when given, sets *ok to false and *error.
     static QList<QStringList> readToList(const QString &path, bool *ok = nullptr,
                                          QString *error = nullptr, QChar separator = QLatin1Char(','),
                                          QChar delimiter = QLatin1Char('"'));

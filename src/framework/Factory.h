@@ -6,9 +6,11 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
-#include <QWidget>
+#include <QStringList>
 
 #include <type_traits>
+
+class QWidget;
 
 // Creates objects derived from Base by their class name. The process-wide
 // factories are Singleton<Factory<Base>>::instance(); every creatable class
@@ -30,15 +32,23 @@ public:
 
     virtual ~Factory() = default;
 
-    // Class name -> creator. A second registration under a name replaces the first.
-    QHash<QString, Creator> creators;
+    // Stores the creator under the class name; a second registration under a
+    // name replaces the first.
+    void insert(const QString &className, Creator creator)
+    {
+        m_creators.insert(className, creator);
+    }
+    bool contains(const QString &className) const { return m_creators.contains(className); }
+    // Every registered class name, in no particular order.
+    QStringList classNames() const { return m_creators.keys(); }
+    int size() const { return m_creators.size(); }
 
     // A new object of the class registered as `className` (exact,
     // case-sensitive), or null (logged) when no class has that name.
     Base *create(const QString &className, QObject *parent = nullptr) const
     {
-        const auto it = creators.constFind(className);
-        if (it == creators.constEnd()) {
+        const auto it = m_creators.constFind(className);
+        if (it == m_creators.constEnd()) {
             Logger() << "Factory: error creating object: " << className;
             return nullptr;
         }
@@ -51,8 +61,11 @@ public:
         static_assert(std::is_base_of<Base, Derived>::value,
                       "class must derive from the factory's base");
         if constexpr (std::is_base_of<QWidget, Derived>::value) {
-            QWidget *widget
-                = parent && parent->isWidgetType() ? static_cast<QWidget *>(parent) : nullptr;
+            // Spelled through Derived so that QWidget need only be complete
+            // where a widget class registers, not in the widget-free core.
+            using Widget = std::conditional_t<std::is_same<Derived, void>::value, Derived, QWidget>;
+            Widget *widget
+                = parent && parent->isWidgetType() ? static_cast<Widget *>(parent) : nullptr;
             return new Derived(widget);
         } else {
             return new Derived(parent);
@@ -62,9 +75,13 @@ public:
     // Stores the creator of Derived under `className` in the process-wide factory.
     template<class Derived> static bool registerClass(const QString &className)
     {
-        Singleton<Factory<Base>>::instance()->creators.insert(className, &creator<Derived>);
+        Singleton<Factory<Base>>::instance()->insert(className, &creator<Derived>);
         return true;
     }
+
+private:
+    // Class name -> creator.
+    QHash<QString, Creator> m_creators;
 };
 
 // Registers Class in the process-wide Factory<Base> under the name "Class".

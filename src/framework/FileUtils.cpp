@@ -1,6 +1,7 @@
 #include "FileUtils.h"
 
 #include "AtomicFile.h"
+#include "FileContent.h"
 #include "Logger.h"
 #include "Singleton.h"
 #include "Value.h"
@@ -348,9 +349,11 @@ QString databaseSummary(const QString &databaseName)
                            + databaseName + QLatin1Char('/');
     const QString suffix = globalText(QStringLiteral("MaterialsFileSuffix"));
     QString result = QString::number(QFileInfo(folder + databaseName + suffix).size() / 5120);
-    QFile loop(folder + databaseName + QStringLiteral("LOOP") + suffix);
-    if (loop.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        QString text = QString::fromUtf8(loop.readAll());
+    // The loop file holds the record count as a few characters of text.
+    const FileContent loop
+        = readFile(folder + databaseName + QStringLiteral("LOOP") + suffix, 1024 * 1024);
+    if (loop.ok()) {
+        QString text = QString::fromUtf8(loop.bytes).remove(QLatin1Char('\r'));
         const int nul = text.indexOf(QChar(0));
         if (nul >= 0)
             text.truncate(nul);
@@ -373,4 +376,11 @@ bool isPlainPathComponent(const QString &name)
             return false;
     }
     return true;
+}
+
+QString joinPath(const QString &folder, const QString &name)
+{
+    if (folder.isEmpty() || folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')))
+        return folder + name;
+    return folder + QLatin1Char('/') + name;
 }

@@ -33,6 +33,9 @@ int countFormulaFiles(const QString &databaseName);
 QString databaseSummary(const QString &databaseName);
 // The data folder (the "Directory" value), ending with "/".
 QString dataDirectory();
+// A folder and a file name joined with one "/" (none added when the folder is
+// empty or already ends with "/" or "\\").
+QString joinPath(const QString &folder, const QString &name);
 // True when `name` can be joined into a path as one plain component: not
 // empty, not "." or "..", no "/" or "\\", no control characters. Checked before
 // a database folder is deleted, moved or renamed.

@@ -409,7 +409,7 @@ void FormulaGridModel::addMaterial(RawMaterial::GUID g, int *row)
         Logger() << "FormulaGridModel::addMaterial: material" << g << "already exists";
         return;
     }
-    IRMService *store = rmService;
+    IRMService *store = rmService();
     if (!store) {
         Logger() << "FormulaGridModel::addMaterial: no materials store for material" << g;
         return;

@@ -1,26 +1,10 @@
 #include "FormulaData.h"
 
+#include "MaterialSource.h"
+
 #include <QDebug>
-#include <QMutex>
-#include <QMutexLocker>
 
 #include <algorithm>
-
-namespace {
-
-QMutex &lookupMutex()
-{
-    static QMutex mutex;
-    return mutex;
-}
-
-FormulaData::MaterialLookup &installedLookup()
-{
-    static FormulaData::MaterialLookup lookup;
-    return lookup;
-}
-
-} // namespace
 
 FormulaData::FormulaData(const QString &memo)
     : memo(memo)
@@ -28,7 +12,7 @@ FormulaData::FormulaData(const QString &memo)
 }
 
 FormulaData::FormulaData(const QVector<qint32> &cv, const QVector<double> &qv, const QString &memo)
-    : FormulaData(cv, qv, memo, materialLookup())
+    : FormulaData(cv, qv, memo, &materialFromSource)
 {
 }
 
@@ -42,16 +26,4 @@ FormulaData::FormulaData(const QVector<qint32> &cv, const QVector<double> &qv, c
     lines.reserve(n);
     for (int i = 0; i < n; ++i)
         lines.append(MaterialPair(lookup ? lookup(cv.at(i)) : RawMaterial(), qv.at(i)));
-}
-
-void FormulaData::setMaterialLookup(const MaterialLookup &lookup)
-{
-    QMutexLocker lock(&lookupMutex());
-    installedLookup() = lookup;
-}
-
-FormulaData::MaterialLookup FormulaData::materialLookup()
-{
-    QMutexLocker lock(&lookupMutex());
-    return installedLookup();
 }

@@ -25,8 +25,8 @@ struct FormulaData : public QSharedData
 
     FormulaData() = default;
     explicit FormulaData(const QString &memo);
-    // Lines from material record Ids and quantities, each Id looked up with the
-    // process-wide material look-up. Vectors of different lengths give the
+    // Lines from material record Ids and quantities, each Id looked up in the
+    // process-wide materials source (MaterialSource.h). Vectors of different lengths give the
     // lines of the shorter one and a warning.
     FormulaData(const QVector<qint32> &cv, const QVector<double> &qv, const QString &memo);
     // The same with an explicit look-up.
@@ -34,12 +34,6 @@ struct FormulaData : public QSharedData
                 const MaterialLookup &lookup);
 
     int count() const { return lines.size(); }
-
-    // The look-up that the three-argument constructor uses. The materials
-    // store installs it once at start-up, before formulas are read; until then
-    // every Id answers an empty material.
-    static void setMaterialLookup(const MaterialLookup &lookup);
-    static MaterialLookup materialLookup();
 
     QList<MaterialPair> lines;
     QString memo;

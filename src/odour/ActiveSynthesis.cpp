@@ -41,10 +41,10 @@ void selectSynthesisEngine(bool classic)
 void updateBudgetTargetEnabled()
 {
     ValueRepository &values = *Singleton<ValueRepository>::instance();
-    Value *budget = values.entries.value(QStringLiteral("BudgetTargetEnabled"));
+    Value *budget = values.find(QStringLiteral("BudgetTargetEnabled"));
     if (!budget)
         return;
-    const Value *newSynthesis = values.entries.value(QStringLiteral("NewSynthesisEnabled"));
+    const Value *newSynthesis = values.find(QStringLiteral("NewSynthesisEnabled"));
     const bool enabled = newSynthesis ? bool(*newSynthesis) : true;
     budget->setVarValue(Value(enabled));
 }

@@ -192,7 +192,7 @@ void CurrencyPresenter::changeCurrency()
     c->setExchangeRate(displayRate);
     *globalValue(QStringLiteral("CurrencySign")) = c->storedSign();
     globalCommand(QStringLiteral("SetCurrencySign"))->setText(c->menuTitle());
-    if (IKVDatabase *store = kvDatabase)
+    if (IKVDatabase *store = kvDatabase())
         store->writeCurrencySettings(c);
     if (differs(priceFactor, 1.0))
         changePrices(priceFactor.toDouble());
@@ -222,7 +222,7 @@ void CurrencyPresenter::onInitialized(int flag)
         return;
     onSetCurrencySign();
     materialsList = globalValue(QStringLiteral("MaterialsList"))->variant().toULongLong();
-    if (IKVDatabase *store = kvDatabase)
+    if (IKVDatabase *store = kvDatabase())
         store->readMeasureUnits(measureUnits());
     buildUnitCommands();
 
@@ -249,10 +249,10 @@ void CurrencyPresenter::buildUnitCommands()
     if (commandsBuilt)
         return;
 
-    auto &repository = Singleton<CommandRepository>::instance()->entries;
+    CommandRepository *repository = Singleton<CommandRepository>::instance();
     for (Command *old : qAsConst(unitCommands)) {
-        if (repository.value(old->objectName(), nullptr) == old)
-            repository.remove(old->objectName());
+        if (repository->find(old->objectName()) == old)
+            repository->take(old->objectName());
         old->deleteLater();
     }
     unitCommands.clear();
@@ -262,14 +262,14 @@ void CurrencyPresenter::buildUnitCommands()
     MeasureUnits *units = measureUnits();
     builtStoredUnit = units->storedUnit().abbreviation();
     builtDisplayedUnit = units->displayedUnit().abbreviation();
-    if (IKVDatabase *store = kvDatabase)
+    if (IKVDatabase *store = kvDatabase())
         store->readMeasureUnits(units);
     checkCmdTitle();
 
     const auto heard = qOverload<bool>(&CurrencyPresenter::onSelectedWeight);
     auto makeCommand = [&](const QString &name) {
         auto *created = new Command(name);
-        repository.insert(name, created);
+        repository->insert(name, created);
         unitCommands.append(created);
         connect(created, &Command::checkedChanged, this, heard);
         return created;
@@ -396,7 +396,7 @@ void CurrencyPresenter::onFinishWeight()
 
     applying = true;
     units->setDisplayedUnit(unit);
-    if (IKVDatabase *store = kvDatabase)
+    if (IKVDatabase *store = kvDatabase())
         store->writeMeasureUnits(units);
     checkCmdTitle();
     applying = false;

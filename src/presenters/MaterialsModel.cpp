@@ -6,18 +6,7 @@
 
 #include <QRegularExpression>
 
-QAbstractItemModel *createMaterialsModel(QObject *parent)
-{
-    return new MaterialsModel(parent);
-}
-
-namespace {
-[[maybe_unused]] const bool registered = [] {
-    Singleton<Factory<QAbstractItemModel>>::instance()->creators.insert(
-        QStringLiteral("MaterialsModel"), &createMaterialsModel);
-    return true;
-}();
-} // namespace
+BRELVIK_REGISTER_CLASS(QAbstractItemModel, MaterialsModel)
 
 MaterialsModel::MaterialsModel(QObject *parent)
     : MarkableMaterialsModel(parent)

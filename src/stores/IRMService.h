@@ -7,6 +7,7 @@
 #include "BackupPoint.h"
 #include "Dilutions.h"
 #include "MaterialLists.h"
+#include "MaterialSource.h"
 #include "RawMaterial.h"
 
 // The materials database as the rest of the program sees it. The one
@@ -16,10 +17,10 @@
 // its values with every other copy of the material, and stays valid until the
 // store loads another database. A look-up that finds nothing answers an empty
 // (not valid) material and leaves the store as it was.
-class IRMService
+class IRMService : public MaterialSource
 {
 public:
-    virtual ~IRMService() = default;
+    ~IRMService() override = default;
 
     // Reads the materials file; answers the visible materials.
     virtual QList<RawMaterial> loadMaterials() = 0;
@@ -28,7 +29,7 @@ public:
     virtual QList<RawMaterial> hiddenMaterials() = 0;
     virtual QList<RawMaterial> allMaterials() = 0;
 
-    virtual RawMaterial &materialById(qint64 id) = 0;
+    RawMaterial &materialById(qint64 id) override = 0;
     virtual RawMaterial &materialByGuid(RawMaterial::GUID guid) = 0;
     // The stock reference is trimmed and its '*' marks are ignored.
     virtual RawMaterial &materialByStockRef(const QString &stockRef) = 0;

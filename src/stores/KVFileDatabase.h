@@ -2,14 +2,20 @@
 
 #include <QObject>
 #include <QString>
-#include <functional>
 
+#include "CurrencyFile.h"
+#include "GodDefinitionsFile.h"
 #include "IKVDatabase.h"
+#include "StockFiles.h"
+#include "StockUseLog.h"
+#include "UnitsFile.h"
 
 // The small-files store: the odour-design definitions of the wizard's INI
 // file, the units file, the currency file, and per material a stock file
 // ("STK<Id>.KVS") and a movements file ("InOut<Id>.KVS") in the stock folder,
-// with the log of formulas sent to stock ("STOCKUSE.DAT").
+// with the log of formulas sent to stock ("STOCKUSE.DAT"). Each of the five
+// jobs is done by a class of its own; this one keeps the store's interface
+// and the paths the program sets.
 //
 // On disk every stock quantity is in the stored unit; callers give and get
 // them in the displayed unit. GUI thread only.
@@ -21,53 +27,64 @@ public:
     KVFileDatabase(const QString &godIni, const QString &stockDir, const QString &measureUnitsIni,
                    const QString &currencySettingsIni);
 
-    Odosets readGodDefinition(const QString &name) override;
-    QStringList godDefinitionNames() override;
+    Odosets readGodDefinition(const QString &name) override { return m_definitions.read(name); }
+    QStringList godDefinitionNames() override { return m_definitions.names(); }
     // Refuses (false, nothing written) an empty name and the wizard's own
     // groups "GODVariables" and "GODSynonyms".
-    bool saveGodDefinition(const QString &name, const Odosets &weights) override;
-    bool removeGodDefinition(const QString &name) override;
+    bool saveGodDefinition(const QString &name, const Odosets &weights) override
+    {
+        return m_definitions.save(name, weights);
+    }
+    bool removeGodDefinition(const QString &name) override { return m_definitions.remove(name); }
 
     // False, and nothing deleted, when the backup generation could not be
     // written completely.
-    bool clearStock() override;
+    bool clearStock() override { return m_stock.clearStock(); }
     bool readStockInfo(qint64 id, StockInfo &info, QList<StockInOut> &movements,
-                       double defaultPrice) override;
+                       double defaultPrice) override
+    {
+        return m_stock.readStockInfo(id, info, movements, defaultPrice);
+    }
     // Double quotes in the name, the stock code and the references are
     // written as single quotes. The caller's records stay as they are.
     bool writeStockInfo(qint64 id, const StockInfo &info, const QList<StockInOut> &movements,
-                        const QString &name, const QString &stockCode) override;
-    QList<StockFormula> readStockFormulas() override;
-    QList<MaterialPair> stockFormulaMaterials(const StockFormula &formula) override;
+                        const QString &name, const QString &stockCode) override
+    {
+        return m_stock.writeStockInfo(id, info, movements, name, stockCode);
+    }
+    QList<StockFormula> readStockFormulas() override { return m_stockUse.read(); }
+    QList<MaterialPair> stockFormulaMaterials(const StockFormula &formula) override
+    {
+        return m_stockUse.materials(formula);
+    }
     // The two marks change the cached formula of the same number (and the
     // formula passed); false when the cache holds no such formula.
-    bool markStockFormulaDeducted(const StockFormula &formula) override;
-    bool markStockFormulaCanceled(const StockFormula &formula, const QString &note) override;
-    bool addStockFormula(const StockFormula &formula) override;
-
-    bool readMeasureUnits(MeasureUnits *units) override;
-    bool writeMeasureUnits(MeasureUnits *units) override;
-    bool readCurrencySettings(Currency *currency) override;
-    bool writeCurrencySettings(Currency *currency) override;
-
-    // How the stock-formulas log finds its materials by Id (the materials
-    // store, set by the composition root).
-    void setMaterialLookup(const StockFormula::MaterialLookup &lookup)
+    bool markStockFormulaDeducted(const StockFormula &formula) override
     {
-        m_materialLookup = lookup;
+        return m_stockUse.markDeducted(formula);
+    }
+    bool markStockFormulaCanceled(const StockFormula &formula, const QString &note) override
+    {
+        return m_stockUse.markCanceled(formula, note);
+    }
+    bool addStockFormula(const StockFormula &formula) override { return m_stockUse.add(formula); }
+
+    bool readMeasureUnits(MeasureUnits *units) override { return m_units.read(units); }
+    bool writeMeasureUnits(MeasureUnits *units) override { return m_units.write(units); }
+    bool readCurrencySettings(Currency *currency) override { return m_currency.read(currency); }
+    bool writeCurrencySettings(Currency *currency) override { return m_currency.write(currency); }
+
+    // See StockFiles::splitFields.
+    static QStringList splitStockFields(const QString &text)
+    {
+        return StockFiles::splitFields(text);
     }
 
-    // The fields of a stock file: the text between each pair of double
-    // quotes, trimmed; between two fields every comma but the one just before
-    // the opening quote is an empty field, and so is every comma after the
-    // last field.
-    static QStringList splitStockFields(const QString &text);
-
-    QString godIni() const { return m_godIni; }
-    QString stockDir() const { return m_stockDir; }
-    QString stockFileName() const { return m_stockFileName; }
-    QString measureUnitsIni() const { return m_measureUnitsIni; }
-    QString currencySettingsIni() const { return m_currencySettingsIni; }
+    QString godIni() const { return m_definitions.path(); }
+    QString stockDir() const { return m_stock.folder(); }
+    QString stockFileName() const { return m_stockUse.fileName(); }
+    QString measureUnitsIni() const { return m_units.path(); }
+    QString currencySettingsIni() const { return m_currency.path(); }
     QString directory() const { return m_directory; }
 
 public slots:
@@ -79,19 +96,10 @@ public slots:
     void setDirectory(QString directory);
 
 private:
-    QString stockPath(const QString &name) const;
-    StockFormula *cachedFormula(const StockFormula &formula);
-    // Marks the cached entry and the caller's formula done now, then saves the log.
-    bool markStockFormula(const StockFormula &formula,
-                          const std::function<void(StockFormula &)> &mark);
-    bool writeStockFormulas();
-
-    QString m_godIni;
-    QString m_stockDir;
-    QString m_stockFileName;
-    QList<StockFormula> m_stockFormulas;
-    QString m_measureUnitsIni;
-    QString m_currencySettingsIni;
+    GodDefinitionsFile m_definitions;
+    UnitsFile m_units;
+    CurrencyFile m_currency;
+    StockFiles m_stock;
+    StockUseLog m_stockUse;
     QString m_directory;
-    StockFormula::MaterialLookup m_materialLookup;
 };

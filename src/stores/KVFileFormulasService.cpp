@@ -1,6 +1,7 @@
 #include "KVFileFormulasService.h"
 
 #include "AtomicFile.h"
+#include "FileContent.h"
 #include "FileUtils.h"
 #include "FormulaExport.h"
 #include "FormulaFile.h"
@@ -12,6 +13,7 @@
 #include "Singleton.h"
 #include "Task.h"
 #include "TextMarkers.h"
+#include "Utf8Text.h"
 #include "ValueRepository.h"
 
 #include <QCoreApplication>
@@ -51,34 +53,35 @@ QString namedText(const QString &name)
     return (*Singleton<ValueRepository>::instance())[name]->toString();
 }
 
-// A folder and a file name; the start-up code gives the copy folders a
-// trailing separator, one is added when it is missing.
-QString inFolder(const QString &folder, const QString &name)
-{
-    if (folder.isEmpty() || folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')))
-        return folder + name;
-    return folder + QLatin1Char('/') + name;
-}
+// The largest formula file read: 650 lines and a long memo stay far below
+// it. A text history grows by one section a save, so it may grow larger.
+constexpr qint64 maxFormulaFileSize = 16 * 1024 * 1024;
+constexpr qint64 maxHistorySize = 512 * 1024 * 1024;
 
-// The file's bytes in text mode (line ends as "\n"); `ok` false when it
-// cannot be opened. A file written on a case-insensitive file system is found
-// whatever the case of its name.
-QByteArray readText(const QString &path, bool *ok, QIODevice::OpenMode mode = QIODevice::Text)
+// The file's bytes, in text mode without its carriage returns; `ok` false
+// when it cannot be read (logged unless it is simply missing). A file written
+// on a case-insensitive file system is found whatever the case of its name.
+QByteArray readText(const QString &path, bool *ok, QIODevice::OpenMode mode = QIODevice::Text,
+                    qint64 maxSize = maxFormulaFileSize)
 {
     *ok = false;
     if (path.isEmpty())
         return QByteArray();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | mode)) {
+    FileContent content = readFile(path, maxSize);
+    if (content.status == FileContent::Missing) {
         const QString legacy = findLegacyFile(path);
-        if (legacy == path)
-            return QByteArray();
-        file.setFileName(legacy);
-        if (!file.open(QIODevice::ReadOnly | mode))
-            return QByteArray();
+        if (legacy != path)
+            content = readFile(legacy, maxSize);
+    }
+    if (!content.ok()) {
+        if (content.status != FileContent::Missing)
+            Logger() << "Formula file" << path << "not read:" << content.reason();
+        return QByteArray();
     }
     *ok = true;
-    return file.readAll();
+    if (mode & QIODevice::Text)
+        content.bytes.replace('\r', QByteArray());
+    return content.bytes;
 }
 
 // The price field: the amount times 10000 to 12 significant digits, truncated.
@@ -92,14 +95,6 @@ qint64 priceField(double price)
     if (scaled <= -9.2e18)
         return std::numeric_limits<qint64>::min();
     return qint64(scaled);
-}
-
-QString utf8Left(const QString &text, int characters)
-{
-    QString left = text.left(characters);
-    if (!left.isEmpty() && left.at(left.size() - 1).isHighSurrogate())
-        left.chop(1);
-    return left;
 }
 
 // One entry of a search snapshot: the entry and its formula file.
@@ -120,8 +115,6 @@ struct RangeScan
     // found on the calling thread, so that the pool threads never read the
     // materials store while the user may be editing it.
     QSet<qint32> matchingMaterials;
-    // Without a materials store, the process-wide look-up is asked instead.
-    FormulaData::MaterialLookup lookup;
 
     static bool matches(const RawMaterial &m, const QString &text)
     {
@@ -130,13 +123,7 @@ struct RangeScan
             || m.CasNo.contains(text, Qt::CaseInsensitive);
     }
 
-    bool materialMatches(qint32 id) const
-    {
-        if (!lookup)
-            return matchingMaterials.contains(id);
-        const RawMaterial m = lookup(id);
-        return m.isValid() && matches(m, text);
-    }
+    bool materialMatches(qint32 id) const { return matchingMaterials.contains(id); }
 
     QList<Formular> operator()(const Task &task) const
     {
@@ -409,8 +396,7 @@ FormulaData KVFileFormulasService::formulaData(const QString &code)
         Logger() << QStringLiteral(
                         "Error opening file \"%1\": codes count not equal to quantities count")
                         .arg(path);
-    return FormulaData(parts.ids, parts.quantities, withTranslatedMarker(parts.memo),
-                       materialLookup());
+    return FormulaData(parts.ids, parts.quantities, withTranslatedMarker(parts.memo));
 }
 
 QString KVFileFormulasService::memo(const Formular &entry)
@@ -450,13 +436,6 @@ Formula KVFileFormulasService::formula(const QString &code, const QString &name)
     Formula result(lines, formular(code));
     result.Name = name;
     return result;
-}
-
-FormulaData::MaterialLookup KVFileFormulasService::materialLookup() const
-{
-    if (IRMService *materials = m_materials)
-        return [materials](qint64 id) { return materials->materialById(id); };
-    return FormulaData::materialLookup();
 }
 
 // ---------------------------------------------------------------------------
@@ -504,10 +483,10 @@ QFuture<QList<Formular>> KVFileFormulasService::startSearch(qint64 materialId, c
             if (!entry.Hidden)
                 items.append({ entry, formulaFilePath(entry.Code) });
     }
-    RangeScan scan { nullptr, materialId, text, {},
-                     m_materials ? FormulaData::MaterialLookup() : FormulaData::materialLookup() };
-    if (m_materials && !text.isEmpty()) {
-        const QList<RawMaterial> all = m_materials->allMaterials();
+    RangeScan scan { nullptr, materialId, text, {} };
+    IRMService *materials = text.isEmpty() ? nullptr : rmService();
+    if (materials) {
+        const QList<RawMaterial> all = materials->allMaterials();
         for (const RawMaterial &m : all) {
             if (m.isValid() && RangeScan::matches(m, text))
                 scan.matchingMaterials.insert(qint32(qint64(m.Id)));
@@ -540,8 +519,8 @@ bool KVFileFormulasService::writeCsvAndTxt(const Formula &formula)
     const QString name = formula.Name;
     QDir().mkpath(m_archiveDir);
     QDir().mkpath(m_recoveryDir);
-    const QString csvPath = inFolder(m_archiveDir, code + QStringLiteral(".CSV"));
-    const QString txtPath = inFolder(m_recoveryDir, code + QStringLiteral(".TXT"));
+    const QString csvPath = joinPath(m_archiveDir, code + QStringLiteral(".CSV"));
+    const QString txtPath = joinPath(m_recoveryDir, code + QStringLiteral(".TXT"));
     auto fail = [&] {
         Logger() << "Error saving csv files:" << csvPath << txtPath;
         return false;
@@ -576,7 +555,7 @@ bool KVFileFormulasService::writeCsvAndTxt(const Formula &formula)
     QByteArray history;
     if (QFileInfo::exists(txtPath)) {
         bool ok = false;
-        history = readText(txtPath, &ok, QIODevice::NotOpen);
+        history = readText(txtPath, &ok, QIODevice::NotOpen, maxHistorySize);
         if (!ok)
             return fail();
     }

@@ -2,6 +2,7 @@
 
 #include "FormulaArchive.h"
 #include "IFormulasService.h"
+#include "ServicePointers.h"
 
 #include <QHash>
 #include <QList>
@@ -76,16 +77,16 @@ public:
     }
     Formula readKvoFile(const QString &path)
     {
-        return FormulaArchive::readKvoFile(path, m_materials, m_archiveNumbers,
+        return FormulaArchive::readKvoFile(path, rmService(), m_archiveNumbers,
                                            m_nextArchiveNumber);
     }
     Formula readCsvFormula(const QString &path)
     {
-        return FormulaArchive::readCsvFormula(path, m_materials);
+        return FormulaArchive::readCsvFormula(path, rmService());
     }
     Formula formulaFromJson(const QJsonObject &object)
     {
-        return FormulaArchive::formulaFromJson(object, *this, m_materials);
+        return FormulaArchive::formulaFromJson(object, *this, rmService());
     }
     Formula formulaById(int id)
     {
@@ -94,10 +95,6 @@ public:
         lock.unlock();
         return FormulaArchive::formulaById(*this, entries, id);
     }
-
-    // The materials the formula lines and the text search look up (not
-    // owned). Without one, the process-wide look-up of FormulaData is used.
-    void setMaterialsService(IRMService *materials) { m_materials = materials; }
 
     // The formula file of a code; empty for a code that is not valid.
     QString formulaFilePath(const QString &code) const;
@@ -118,7 +115,6 @@ signals:
 
 private:
     QFuture<QList<Formular>> startSearch(qint64 materialId, const QString &text);
-    FormulaData::MaterialLookup materialLookup() const;
     void writeFormulaFile(const Formula &formula);
 
     QString m_formulasDir;
@@ -135,7 +131,6 @@ private:
     QHash<QString, int> m_archiveNumbers;
     QList<Formular> m_lastResults;
 
-    IRMService *m_materials = nullptr;
     // Only the newest search may set the last-result list.
     int m_searchGeneration = 0;
 };

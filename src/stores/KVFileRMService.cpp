@@ -133,16 +133,44 @@ KVFileRMService::~KVFileRMService()
 
 // --- paths -----------------------------------------------------------------
 
+namespace {
+
+// "USR1LOOP.DAT" beside "USR1.DAT": "LOOP" before the name's last '.'.
+QString loopFileFor(const QString &materialsFile)
+{
+    const int dot = materialsFile.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? materialsFile
+                   : materialsFile.left(dot) + QLatin1String("LOOP") + materialsFile.mid(dot);
+}
+
+// The materials file's folder without the data directory.
+QString databaseFolderFor(const QString &materialsFile, const QString &directory)
+{
+    const int slash = materialsFile.lastIndexOf(QLatin1Char('/'));
+    QString folder = slash < 0 ? QString() : materialsFile.left(slash);
+    if (!directory.isEmpty())
+        folder.remove(directory);
+    return folder;
+}
+
+} // namespace
+
 void KVFileRMService::setFile(const QString &materialsFile)
 {
     m_materialsFile = materialsFile;
-    const int dot = materialsFile.lastIndexOf(QLatin1Char('.'));
-    m_loopFile = dot < 0 ? materialsFile
-                         : materialsFile.left(dot) + QLatin1String("LOOP") + materialsFile.mid(dot);
-    const int slash = materialsFile.lastIndexOf(QLatin1Char('/'));
-    m_databaseFolder = slash < 0 ? QString() : materialsFile.left(slash);
-    if (!m_directory.isEmpty())
-        m_databaseFolder.remove(m_directory);
+    m_loopFile = loopFileFor(materialsFile);
+    m_databaseFolder = databaseFolderFor(materialsFile, m_directory);
+}
+
+QString KVFileRMService::namedLoopFile() const
+{
+    return m_loopFile.isEmpty() ? loopFileFor(m_materialsFile) : m_loopFile;
+}
+
+QString KVFileRMService::namedDatabaseFolder() const
+{
+    return m_databaseFolder.isEmpty() ? databaseFolderFor(m_materialsFile, m_directory)
+                                      : m_databaseFolder;
 }
 
 void KVFileRMService::setMaterialsFile(const QString &materialsFile)

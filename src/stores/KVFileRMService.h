@@ -86,6 +86,11 @@ public:
     QString materialsFile() const { return m_materialsFile; }
     QString loopFile() const { return m_loopFile; }
     QString databaseFolder() const { return m_databaseFolder; }
+    // The loop file and the database folder as setFile names them, worked out
+    // from the materials file when it was set without setFile. The backups
+    // take these.
+    QString namedLoopFile() const;
+    QString namedDatabaseFolder() const;
     QString modifiedMaterialsIni() const { return m_modifiedMaterialsIni; }
     QString directory() const { return m_directory; }
     QString usr() const { return m_usr; }

@@ -189,20 +189,6 @@ short profileToStored(double value)
     return static_cast<short>(t);
 }
 
-// Fixed-width bytes cut after the last whole UTF-8 character that fits, the
-// rest of the width left as it is (zero in a cleared record).
-void writeZeroPaddedText(const QString &text, char *field, int width)
-{
-    QByteArray bytes = text.toUtf8();
-    int length = bytes.size();
-    if (length > width) {
-        length = width;
-        while (length > 0 && (static_cast<uchar>(bytes.at(length)) & 0xC0) == 0x80)
-            --length;
-    }
-    std::memcpy(field, bytes.constData(), static_cast<size_t>(length));
-}
-
 // A section's text as it goes into a memo block. The reader trims every
 // section, so blanks at either end would only take room from the block (and
 // make a material that was read and saved again come out different).

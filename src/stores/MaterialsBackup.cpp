@@ -1,5 +1,6 @@
 #include "MaterialsBackup.h"
 
+#include "FileUtils.h"
 #include "KVFileRMService.h"
 #include "LegacyFiles.h"
 #include "Logger.h"
@@ -26,37 +27,6 @@ const QString loopFileKey = QStringLiteral("LoopFile");
 const QString zipFileKey = QStringLiteral("ZipFile");
 const QString dateTimeKey = QStringLiteral("DateTime");
 const QString customOptionsKey = QStringLiteral("CustomOptions");
-
-QString joinPath(const QString &folder, const QString &name)
-{
-    if (folder.isEmpty() || folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')))
-        return folder + name;
-    return folder + QLatin1Char('/') + name;
-}
-
-// The loop file's path as the store names it; a store that was only given its
-// materials file names it the way switching to that file would.
-QString loopFileOf(const KVFileRMService &store)
-{
-    if (!store.loopFile().isEmpty())
-        return store.loopFile();
-    const QString materials = store.materialsFile();
-    const int dot = materials.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? materials : materials.left(dot) + QLatin1String("LOOP") + materials.mid(dot);
-}
-
-// The database folder relative to the data directory, likewise.
-QString databaseFolderOf(const KVFileRMService &store)
-{
-    if (!store.databaseFolder().isEmpty())
-        return store.databaseFolder();
-    const QString materials = store.materialsFile();
-    const int slash = materials.lastIndexOf(QLatin1Char('/'));
-    QString folder = slash < 0 ? QString() : materials.left(slash);
-    if (!store.directory().isEmpty())
-        folder.remove(store.directory());
-    return folder;
-}
 
 // "USR1" for "USR1.DAT".
 QString archiveBase(const QString &materialsFile)
@@ -150,7 +120,7 @@ QString recordedDestination(const KVFileRMService &store, const BackupPoint &poi
         return QString();
     }
     const QString materialsName = QFileInfo(store.materialsFile()).fileName();
-    const QString loopName = QFileInfo(loopFileOf(store)).fileName();
+    const QString loopName = QFileInfo(store.namedLoopFile()).fileName();
     if (materialsName.isEmpty() || point.materialsFile() != materialsName
         || point.loopFile() != loopName) {
         Logger() << QStringLiteral("restoreBackup: refused files in the backup record")
@@ -216,7 +186,7 @@ bool zipBackup(const KVFileRMService &store)
         return false;
     }
     materials.close();
-    const QString loopPath = loopFileOf(store);
+    const QString loopPath = store.namedLoopFile();
     const QByteArray loopBytes = KVFileRMService::readFileBytes(loopPath);
 
     // The next number lies past every number in use, by a record or by an
@@ -254,8 +224,8 @@ bool zipBackup(const KVFileRMService &store)
         return false;
     }
 
-    const BackupPoint point(databaseFolderOf(store), backupsDir, materialsName, loopName, zipName,
-                            QDateTime::currentDateTime());
+    const BackupPoint point(store.namedDatabaseFolder(), backupsDir, materialsName, loopName,
+                            zipName, QDateTime::currentDateTime());
     QSettings ini(backupsIniPath(store), QSettings::IniFormat);
     writeBackupRecord(ini, point, n);
     return settingsWritten(ini, "zipBackup");

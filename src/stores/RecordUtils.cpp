@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "Logger.h"
+#include "Utf8Text.h"
 
 #include <QTime>
 
@@ -16,20 +17,6 @@ const QDateTime &oleEpoch()
 {
     static const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0), Qt::LocalTime);
     return epoch;
-}
-
-// Length of the longest prefix of `bytes` that ends on a character boundary and
-// is at most `width` bytes long.
-int utf8PrefixLength(const QByteArray &bytes, int width)
-{
-    if (bytes.size() <= width)
-        return bytes.size();
-    int cut = width;
-    // Step back over continuation bytes (10xxxxxx) to the start of the
-    // character that does not fit.
-    while (cut > 0 && (static_cast<uchar>(bytes.at(cut)) & 0xC0) == 0x80)
-        --cut;
-    return cut;
 }
 
 // Copies `count` bytes from `source` into `target`, in large pieces.
@@ -79,6 +66,13 @@ void writeFixedText(const QString &text, char *field, int width)
     const int length = utf8PrefixLength(bytes, width);
     std::memcpy(field, bytes.constData(), static_cast<size_t>(length));
     std::memset(field + length, ' ', static_cast<size_t>(width - length));
+}
+
+void writeZeroPaddedText(const QString &text, char *field, int width)
+{
+    const QByteArray bytes = text.toUtf8();
+    const int length = utf8PrefixLength(bytes, width);
+    std::memcpy(field, bytes.constData(), static_cast<size_t>(length));
 }
 
 bool stripHiddenMarker(QString &text)

@@ -23,6 +23,9 @@ QString readFixedText(const char *field, int width);
 // Writes exactly `width` bytes: the text's UTF-8 bytes, cut after the last whole
 // character that fits, then blanks up to the width. No terminating NUL.
 void writeFixedText(const QString &text, char *field, int width);
+// The same cut, without padding: the rest of the width is left as it is
+// (zero in a cleared record).
+void writeZeroPaddedText(const QString &text, char *field, int width);
 
 // hiddenNameMarker, put in front of a stored name to mark the material or
 // formula as hidden, comes from FormulaMarkers.h.

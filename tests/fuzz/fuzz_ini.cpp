@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static const bool directory = [] {
         auto *value = new Value(Fuzz::scratch() + QLatin1Char('/'));
         value->setObjectName(QStringLiteral("Directory"));
-        Singleton<ValueRepository>::instance()->entries.insert(QStringLiteral("Directory"), value);
+        Singleton<ValueRepository>::instance()->insert(QStringLiteral("Directory"), value);
         return true;
     }();
     Q_UNUSED(directory);

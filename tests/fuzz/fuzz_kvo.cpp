@@ -24,7 +24,7 @@ struct Stores
         materials.loadMaterials();
         formulas.setArchiveDir(folder + QStringLiteral("/Archive/"));
         formulas.setRecoveryDir(folder + QStringLiteral("/Recovery/"));
-        formulas.setMaterialsService(&materials);
+        setRmService(&materials);
     }
 };
 

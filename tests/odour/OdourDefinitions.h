@@ -20,7 +20,7 @@ public:
     {
         auto *directory = new Value(m_data.path() + QLatin1Char('/'));
         directory->setObjectName(QStringLiteral("Directory"));
-        Singleton<ValueRepository>::instance()->entries.insert(QStringLiteral("Directory"), directory);
+        Singleton<ValueRepository>::instance()->insert(QStringLiteral("Directory"), directory);
         use(QByteArray());
     }
 

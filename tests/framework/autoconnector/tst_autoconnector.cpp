@@ -207,10 +207,10 @@ private slots:
     void connectGlobalsWiresTheRepositories()
     {
         Value *g = named("X", QStringLiteral("global"));
-        Singleton<ValueRepository>::instance()->entries.insert("X", g);
+        Singleton<ValueRepository>::instance()->insert("X", g);
         auto *cmd = new Command("Go");
-        Singleton<CommandRepository>::instance()->entries.insert("Go", cmd);
-        Singleton<CommandRepository>::instance()->entries.insert("Null", nullptr);
+        Singleton<CommandRepository>::instance()->insert("Go", cmd);
+        Singleton<CommandRepository>::instance()->insert("Null", nullptr);
 
         Receiver r;
         binder()->connectGlobals(&r);
@@ -223,7 +223,7 @@ private slots:
 
         // A Value that enters the table later is not wired to this receiver.
         Value *late = named("X", 0);
-        Singleton<ValueRepository>::instance()->entries.insert("X", late);
+        Singleton<ValueRepository>::instance()->insert("X", late);
         r.calls.clear();
         late->setIntValue(9);
         QVERIFY(r.calls.isEmpty());

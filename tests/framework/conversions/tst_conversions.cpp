@@ -22,12 +22,12 @@ private:
     Value *worksheetCounter()
     {
         ValueRepository *values = Singleton<ValueRepository>::instance();
-        if (!values->entries.contains(QStringLiteral("WS"))) {
+        if (!values->contains(QStringLiteral("WS"))) {
             Value *value = new Value(1);
             value->setObjectName(QStringLiteral("WS"));
-            values->entries.insert(QStringLiteral("WS"), value);
+            values->insert(QStringLiteral("WS"), value);
         }
-        return values->entries.value(QStringLiteral("WS"));
+        return values->find(QStringLiteral("WS"));
     }
 
     static QString datePrefix(const QDate &date)

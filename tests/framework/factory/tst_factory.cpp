@@ -100,19 +100,20 @@ protected:
         steps << "values";
         auto *value = new Value(QStringLiteral("User/"));
         value->setObjectName("UserDirName");
-        Singleton<ValueRepository>::instance()->entries["UserDirName"] = value;
+        Singleton<ValueRepository>::instance()->insert("UserDirName", value);
     }
     void createCommands() override
     {
         steps << "commands";
-        Singleton<CommandRepository>::instance()->entries["Quit"] = new Command("Quit");
+        Singleton<CommandRepository>::instance()->insert("Quit", new Command("Quit"));
     }
     void createServices() override
     {
         steps << "services";
         // Services see the Values and Commands of the earlier steps.
-        Singleton<ValueRepository>::instance()->entries["ServicesSawUserDir"]
-            = new Value(Singleton<ValueRepository>::instance()->entries.contains("UserDirName"));
+        Singleton<ValueRepository>::instance()->insert(
+            "ServicesSawUserDir",
+            new Value(Singleton<ValueRepository>::instance()->contains("UserDirName")));
     }
 };
 
@@ -228,11 +229,11 @@ void TestFactory::unknownNameGivesNullAndLogs()
 {
     QFETCH(QString, name);
     Factory<Part> &parts = *Singleton<Factory<Part>>::instance();
-    const int before = parts.creators.size();
+    const int before = parts.size();
     QObject owner;
     QCOMPARE(parts.create(name, &owner), static_cast<Part *>(nullptr));
     QCOMPARE(warnings, QStringList { "\"Factory: error creating object:    " + name + "   \"" });
-    QCOMPARE(parts.creators.size(), before);
+    QCOMPARE(parts.size(), before);
     QVERIFY(owner.children().isEmpty());
 }
 
@@ -243,7 +244,6 @@ void TestFactory::registeringAgainReplacesTheCreator()
     QVERIFY(Factory<Part>::registerClass<RosePart>("Flower"));
     QObject owner;
     QVERIFY(dynamic_cast<RosePart *>(parts.create("Flower", &owner)));
-    parts.creators.remove("Flower");
 }
 
 void TestFactory::constructRunsTheStepsInOrder()

@@ -98,6 +98,32 @@ private slots:
         QCOMPARE(isPlainPathComponent(name), plain);
     }
 
+    void joinPath_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("separator added") << "/home/perfumer/Archive"
+                                         << "ROS00042.CSV"
+                                         << "/home/perfumer/Archive/ROS00042.CSV";
+        QTest::newRow("trailing slash kept") << "/home/perfumer/Recovery/"
+                                             << "ROS00042.TXT"
+                                             << "/home/perfumer/Recovery/ROS00042.TXT";
+        QTest::newRow("trailing backslash kept") << "C:\\Brelvik\\"
+                                                 << "USR1.1.zip"
+                                                 << "C:\\Brelvik\\USR1.1.zip";
+        QTest::newRow("no folder") << ""
+                                   << "USR1.DAT"
+                                   << "USR1.DAT";
+    }
+    void joinPath()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, name);
+        QFETCH(QString, path);
+        QCOMPARE(::joinPath(folder, name), path);
+    }
+
     void removeFilesFlat()
     {
         QTemporaryDir dir;

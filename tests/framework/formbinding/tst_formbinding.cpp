@@ -260,7 +260,7 @@ private:
     {
         auto *v = new Value(content);
         v->setObjectName(name);
-        Singleton<ValueRepository>::instance()->entries.insert(name, v);
+        Singleton<ValueRepository>::instance()->insert(name, v);
         return v;
     }
 
@@ -373,9 +373,9 @@ private slots:
         // Text edits.
         f.memo->setHtml("<b>bold</b>");
         QCOMPARE(p->value("Memo")->toString(), QStringLiteral("bold"));
-        QVERIFY(Singleton<ValueRepository>::instance()->entries.contains("GMemo"));
+        QVERIFY(Singleton<ValueRepository>::instance()->contains("GMemo"));
         f.globalMemo->setPlainText("note");
-        QCOMPARE(Singleton<ValueRepository>::instance()->entries.value("GMemo")->toString(),
+        QCOMPARE(Singleton<ValueRepository>::instance()->find("GMemo")->toString(),
                  QStringLiteral("note"));
 
         // Item view: proxy model over the factory's model, selection and double click.

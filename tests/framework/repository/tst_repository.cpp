@@ -4,6 +4,7 @@
 #include "ValueRepository.h"
 
 #include <QMutex>
+#include <QThread>
 #include <QtTest>
 
 namespace {
@@ -32,7 +33,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void init();
-    void tablesAreProcessWide();
+    void entriesAreSeenFromEveryThread();
     void valueMissLogsOnceAndKeepsTheNewValue_data();
     void valueMissLogsOnceAndKeepsTheNewValue();
     void quietMissCreatesTheSameEntryWithoutLogging();
@@ -59,11 +60,28 @@ void TestRepository::init()
     warnings.clear();
 }
 
-void TestRepository::tablesAreProcessWide()
+void TestRepository::entriesAreSeenFromEveryThread()
 {
-    QVERIFY(Singleton<ValueRepository>::instance());
-    QCOMPARE(Singleton<ValueRepository>::instance(), Singleton<ValueRepository>::instance());
-    QCOMPARE(Singleton<CommandRepository>::instance(), Singleton<CommandRepository>::instance());
+    // What one thread registers or creates through the accessors, another
+    // finds through them: one table of each kind for the whole process.
+    QThread *worker = QThread::create([] {
+        auto *stockDir = new Value(QStringLiteral("/home/perfumer/.Brelvik/Stock/"));
+        stockDir->setObjectName("StockDir");
+        Singleton<ValueRepository>::instance()->insert("StockDir", stockDir);
+        Singleton<CommandRepository>::instance()->insert("Quit", new Command("Quit"));
+        (*Singleton<ValueRepository>::instance())["FormulasFile"];
+    });
+    worker->start();
+    QVERIFY(worker->wait(10000));
+    delete worker;
+    warnings.clear();
+
+    ValueRepository &values = *Singleton<ValueRepository>::instance();
+    QCOMPARE(values["StockDir"]->toString(), QStringLiteral("/home/perfumer/.Brelvik/Stock/"));
+    QCOMPARE(values["FormulasFile"]->toString(), QStringLiteral("FormulasFile"));
+    QCOMPARE((*Singleton<CommandRepository>::instance())["Quit"]->objectName(),
+             QStringLiteral("Quit"));
+    QVERIFY(warnings.isEmpty());
 }
 
 void TestRepository::valueMissLogsOnceAndKeepsTheNewValue_data()
@@ -78,7 +96,7 @@ void TestRepository::valueMissLogsOnceAndKeepsTheNewValue()
 {
     QFETCH(QString, key);
     ValueRepository &values = *Singleton<ValueRepository>::instance();
-    const int before = values.entries.size();
+    const int before = values.size();
 
     Value *value = values[key];
     QVERIFY(value);
@@ -87,11 +105,11 @@ void TestRepository::valueMissLogsOnceAndKeepsTheNewValue()
     QCOMPARE(value->isEmpty(), key.isEmpty());
     QVERIFY(value->objectName().isEmpty());
     QVERIFY(!value->parent());
-    QCOMPARE(values.entries.size(), before + 1);
+    QCOMPARE(values.size(), before + 1);
 
     QCOMPARE(values[key], value);
     QCOMPARE(warnings.size(), 1);
-    QCOMPARE(values.entries.size(), before + 1);
+    QCOMPARE(values.size(), before + 1);
 }
 
 void TestRepository::quietMissCreatesTheSameEntryWithoutLogging()
@@ -126,7 +144,7 @@ void TestRepository::registeredEntriesAreFoundWithoutLogging()
     ValueRepository &values = *Singleton<ValueRepository>::instance();
     auto *directory = new Value(QStringLiteral("/home/perfumer/.Brelvik/"));
     directory->setObjectName("Directory");
-    values.entries["Directory"] = directory;
+    values.insert("Directory", directory);
     QCOMPARE(values["Directory"], directory);
     QCOMPARE(values["Directory"]->toString(), QStringLiteral("/home/perfumer/.Brelvik/"));
     // Keys are exact and case-sensitive.
@@ -137,24 +155,28 @@ void TestRepository::registeredEntriesAreFoundWithoutLogging()
 void TestRepository::registeringAgainReplacesTheEntry()
 {
     ValueRepository &values = *Singleton<ValueRepository>::instance();
-    Value old(1);
-    Value replacement(2);
-    values.entries["Counter"] = &old;
+    Value old(QStringLiteral("/data/Kestova/"));
+    Value replacement(QStringLiteral("/home/perfumer/.Brelvik/"));
+    values.insert("BackupsDirectory", &old);
 
-    int oldSignals = 0;
-    connect(values["Counter"], qOverload<int>(&Value::valueChanged), this,
-            [&oldSignals] { ++oldSignals; });
-    values.entries["Counter"] = &replacement;
+    QStringList heardByOld;
+    connect(values["BackupsDirectory"], qOverload<const QString &>(&Value::valueChanged), this,
+            [&heardByOld](const QString &text) { heardByOld << text; });
+    values.insert("BackupsDirectory", &replacement);
 
-    QCOMPARE(values["Counter"], &replacement);
-    values["Counter"]->setIntValue(5);
-    QCOMPARE(oldSignals, 0);
-    old.setIntValue(5);
-    QCOMPARE(oldSignals, 1);
+    QCOMPARE(values["BackupsDirectory"]->toString(), QStringLiteral("/home/perfumer/.Brelvik/"));
+    values["BackupsDirectory"]->setStringValue(QStringLiteral("/mnt/backups/"));
+    QCOMPARE(replacement.toString(), QStringLiteral("/mnt/backups/"));
+    // The earlier Value is neither changed nor disconnected.
+    QCOMPARE(old.toString(), QStringLiteral("/data/Kestova/"));
+    QVERIFY(heardByOld.isEmpty());
+    old.setStringValue(QStringLiteral("/data/old/"));
+    QCOMPARE(heardByOld, QStringList { "/data/old/" });
     QVERIFY(warnings.isEmpty());
 
     // The table does not own its entries; take these stack objects out again.
-    values.entries.remove("Counter");
+    QCOMPARE(values.take("BackupsDirectory"), &replacement);
+    QVERIFY(!values.find("BackupsDirectory"));
 }
 
 BRELVIK_TEST_MAIN(TestRepository)

@@ -2,6 +2,7 @@
 #include "TestEnvironment.h"
 #include "UndoCommand.h"
 #include "UndoStack.h"
+#include "UndoTestCommands.h"
 
 #include <QDataStream>
 #include <QFile>
@@ -11,81 +12,8 @@
 
 #include <stdexcept>
 
-using Guid = quint32;
-using Order = QList<quint32>;
-
-// What the test commands edit: amounts by material identity and a row order.
-struct TestGrid
-{
-    QMap<Guid, double> amounts;
-    Order order;
-    Guid failOnRedo = 0; // a redo of this identity throws
-};
-static TestGrid grid;
-
-class AddRow : public UndoCommand
-{
-    Q_OBJECT
-    Q_PROPERTY(quint32 Id MEMBER id)
-    Q_PROPERTY(double Amount MEMBER amount)
-
-public:
-    AddRow() = default;
-    AddRow(Guid id, double amount, QObject *parent = nullptr)
-        : UndoCommand(QStringLiteral("Add %1").arg(id), parent)
-        , id(id)
-        , amount(amount)
-    {
-    }
-    AddRow(const AddRow &other)
-        : UndoCommand(other)
-        , id(other.id)
-        , amount(other.amount)
-    {
-    }
-    void redo() override
-    {
-        if (id == grid.failOnRedo)
-            throw std::runtime_error("redo failed");
-        grid.amounts.insert(id, amount);
-        grid.order.append(id);
-    }
-    void undo() override
-    {
-        grid.amounts.remove(id);
-        grid.order.removeAll(id);
-    }
-
-    Guid id = 0;
-    double amount = 0;
-};
-
-class SortRows : public UndoCommand
-{
-    Q_OBJECT
-    Q_PROPERTY(QList<quint32> OldOrder MEMBER oldOrder)
-    Q_PROPERTY(QList<quint32> NewOrder MEMBER newOrder)
-
-public:
-    SortRows() = default;
-    explicit SortRows(const Order &newOrder)
-        : UndoCommand(QStringLiteral("Sort"))
-        , oldOrder(grid.order)
-        , newOrder(newOrder)
-    {
-    }
-    SortRows(const SortRows &other)
-        : UndoCommand(other)
-        , oldOrder(other.oldOrder)
-        , newOrder(other.newOrder)
-    {
-    }
-    void redo() override { grid.order = newOrder; }
-    void undo() override { grid.order = oldOrder; }
-
-    Order oldOrder;
-    Order newOrder;
-};
+// The commands and the grid they edit are shared with the benchmark.
+static TestGrid &grid = testGrid();
 
 class TestUndoStack : public QObject
 {

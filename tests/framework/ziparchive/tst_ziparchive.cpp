@@ -1,3 +1,4 @@
+#include "AtomicFile.h"
 #include "TestEnvironment.h"
 #include "ZipArchive.h"
 
@@ -220,6 +221,39 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(!ZipArchive::write(dir.filePath("missing/a.zip"), {{"a", "b"}}));
         QVERIFY(!QFile::exists(dir.filePath("missing/a.zip")));
+
+        // A backup archive already there survives a write that fails half way
+        // (the disk fills up): same bytes, same entries.
+        const QString path = dir.filePath("USR1.3.zip");
+        QVERIFY(ZipArchive::write(
+            path, { { "USR1.DAT", QByteArray(5120, 'r') }, { "USR1LOOP.DAT", "1" } }));
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        const QByteArray oldBytes = old.readAll();
+        old.close();
+
+        qint64 written = 0;
+        AtomicFile::setWriteFunction(
+            [&written](QFile &file, const char *data, qint64 length) -> qint64 {
+                if (written >= 100)
+                    return -1;
+                const qint64 n = file.write(data, qMin<qint64>(length, 100 - written));
+                written += n;
+                return n;
+            });
+        const bool saved = ZipArchive::write(
+            path, { { "USR1.DAT", QByteArray(10240, 'n') }, { "USR1LOOP.DAT", "2" } });
+        AtomicFile::setWriteFunction(nullptr);
+        QVERIFY(!saved);
+
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), oldBytes);
+        ZipArchive zip(path);
+        QVERIFY(zip.isValid());
+        QByteArray loop;
+        QVERIFY(zip.read("USR1LOOP.DAT", 16, &loop));
+        QCOMPARE(loop, QByteArray("1"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList { "USR1.3.zip" });
     }
 };
 

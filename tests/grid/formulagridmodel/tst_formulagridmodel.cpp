@@ -33,13 +33,13 @@ class TestFormulaGridModel : public QObject
 private slots:
     void initTestCase()
     {
-        rmService = &m_store;
+        setRmService(&m_store);
         RawMaterial &rose = m_store.add(RoseGuid, QStringLiteral("Rose absolute"), 12.5);
         rose.CLass2 = QStringLiteral("FrB");
         rose.odoset_description = QStringLiteral("Floral, rosy");
         m_store.add(SandalGuid, QStringLiteral("Sandalwood"));
     }
-    void cleanupTestCase() { rmService = nullptr; }
+    void cleanupTestCase() { setRmService(nullptr); }
 
     void aFreshGridHasFiftyBlankRowsAndTenFreeColumns()
     {

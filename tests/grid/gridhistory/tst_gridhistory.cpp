@@ -97,13 +97,13 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        rmService = &m_store;
+        setRmService(&m_store);
         m_store.add(RoseGuid, QStringLiteral("Rose absolute"), 12.0);
         m_store.add(SandalGuid, QStringLiteral("Sandalwood"));
         m_store.add(VetiverGuid, QStringLiteral("Vetiver Haiti"), 0.5);
         FormulaGridModel::registerTypes();
     }
-    void cleanupTestCase() { rmService = nullptr; }
+    void cleanupTestCase() { setRmService(nullptr); }
 
     void aHistoryRebuildsTheGridInASecondGrid()
     {

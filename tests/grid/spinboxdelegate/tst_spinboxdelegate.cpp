@@ -27,7 +27,7 @@ void registerValue(const QString &name, const QVariant &initial)
 {
     auto *value = new Value(initial);
     value->setObjectName(name);
-    Singleton<ValueRepository>::instance()->entries.insert(name, value);
+    Singleton<ValueRepository>::instance()->insert(name, value);
 }
 
 Value *globalValue(const QString &name)
@@ -91,7 +91,7 @@ private slots:
     {
         registerValue(QStringLiteral("GrayZeroes"), false);
         registerValue(QStringLiteral("TextColor"), QStringLiteral("TextColor"));
-        rmService = &m_store;
+        setRmService(&m_store);
         m_store.add(RoseGuid, QStringLiteral("Rose absolute"), 3.0);
 
         m_grid = new FormulaGridModel(this);
@@ -108,7 +108,7 @@ private slots:
     void cleanupTestCase()
     {
         delete m_view;
-        rmService = nullptr;
+        setRmService(nullptr);
     }
     void init()
     {

@@ -3,6 +3,7 @@
 #include "FormulaMarkers.h"
 #include "Formular.h"
 #include "TestEnvironment.h"
+#include "TestMaterialSource.h"
 #include "TestMaterials.h"
 
 #include <QtTest>
@@ -264,19 +265,17 @@ private slots:
         QCOMPARE(data.lines.at(1).amount, 2.5);
     }
 
-    void installedLookUp()
+    void processWideSource()
     {
-        FormulaData::setMaterialLookup(FormulaData::MaterialLookup());
         const FormulaData withoutStore({ 1 }, { 4.0 }, QString());
         QCOMPARE(withoutStore.count(), 1);
         QVERIFY(!withoutStore.lines.at(0).material.isValid());
 
-        FormulaData::setMaterialLookup(&lookUp);
+        TestMaterialSource source({ { 1, lookUp(1) }, { 3, lookUp(3) } });
         auto *data = new FormulaData({ 1, 3 }, { 4.0, 6.0 }, "m");
         QCOMPARE(QString(data->lines.at(1).material.Name), QString("Hedione"));
         const Formula f(data, Formular());
         QCOMPARE(f.totalAmount(), 10.0);
-        FormulaData::setMaterialLookup(FormulaData::MaterialLookup());
     }
 
     void totalAmount_data()

@@ -20,20 +20,37 @@ private slots:
         QTest::addColumn<Profile>("profile");
         QTest::addColumn<QStringList>("labels");
         QTest::addColumn<QStringList>("values");
-        QTest::newRow("tie keeps letter order") << Profile{{'C', 12.5}, {'A', 30}, {'R', 12.5}}
-                                                << QStringList{"A-30", "C-12.5", "R-12.5"}
-                                                << QStringList{"30", "12.5", "12.5"};
-        QTest::newRow("all zero") << Profile{} << QStringList{} << QStringList{};
-        QTest::newRow("negative has no row") << Profile{{'B', -4}, {'Z', 0.25}}
-                                             << QStringList{"Z-0.25"} << QStringList{"0.25"};
-        QTest::newRow("six digits") << Profile{{'D', 1.0 / 3}} << QStringList{"D-0.333333"}
-                                    << QStringList{"0.333333"};
+        // From the class table: each row's colour and class word.
+        QTest::addColumn<QStringList>("colours");
+        QTest::addColumn<QStringList>("words");
+        QTest::newRow("tie keeps letter order")
+            << Profile { { 'C', 12.5 }, { 'A', 30 }, { 'R', 12.5 } }
+            << QStringList { "A-30", "C-12.5", "R-12.5" } << QStringList { "30", "12.5", "12.5" }
+            << QStringList { "#1414c8", "#ffff00", "#ffdcf0" }
+            << QStringList { "aliFATic", "Citrus", "Rose" };
+        QTest::newRow("all zero") << Profile {} << QStringList {} << QStringList {}
+                                  << QStringList {} << QStringList {};
+        QTest::newRow("negative has no row")
+            << Profile { { 'B', -4 }, { 'Z', 0.25 } } << QStringList { "Z-0.25" }
+            << QStringList { "0.25" } << QStringList { "#fafafa" } << QStringList { "Zolvent" };
+        QTest::newRow("six digits")
+            << Profile { { 'D', 1.0 / 3 } } << QStringList { "D-0.333333" }
+            << QStringList { "0.333333" } << QStringList { "#ffffcc" } << QStringList { "Dairy" };
+        // The words that do not begin with their letter.
+        QTest::newRow("words of other letters")
+            << Profile { { 'Y', 1 }, { 'X', 2 }, { 'U', 3 }, { 'T', 4 }, { 'Q', 5 } }
+            << QStringList { "Q-5", "T-4", "U-3", "X-2", "Y-1" }
+            << QStringList { "5", "4", "3", "2", "1" }
+            << QStringList { "#e64e23", "#321e1e", "#beaa3c", "#e6e6d2", "#646432" }
+            << QStringList { "Balsam", "Smoke", "Animal", "Musk", "Earthy" };
     }
     void rows()
     {
         QFETCH(Profile, profile);
         QFETCH(QStringList, labels);
         QFETCH(QStringList, values);
+        QFETCH(QStringList, colours);
+        QFETCH(QStringList, words);
         RawMaterial m;
         Odosets o;
         for (const auto &p : profile)
@@ -50,9 +67,9 @@ private slots:
             QCOMPARE(model->index(r, 1).data().toString(), values.at(r));
             const int cls = labels.at(r).at(0).toLatin1() - 'A';
             QCOMPARE(label.data(Qt::UserRole).toDouble(), o[cls]);
-            QCOMPARE(label.data(Qt::DecorationRole).value<QColor>(), Odosets::colors.at(cls));
-            QCOMPARE(label.data(Qt::ToolTipRole).toString(), Odosets::categoryName(cls));
-            QCOMPARE(model->index(r, 1).data(Qt::ToolTipRole).toString(), Odosets::categoryName(cls));
+            QCOMPARE(label.data(Qt::DecorationRole).value<QColor>(), QColor(colours.at(r)));
+            QCOMPARE(label.data(Qt::ToolTipRole).toString(), words.at(r));
+            QCOMPARE(model->index(r, 1).data(Qt::ToolTipRole).toString(), words.at(r));
         }
     }
 };

@@ -104,12 +104,26 @@ void TestPropertiesJson::formulaRoundTrip()
     QCOMPARE(lines.at(0).amount, 10.5);
     QCOMPARE(lines.at(1).amount, -1.0);
     const RawMaterial &m = lines.at(0).material;
-    // Every field of the material, compared through the JSON forms.
-    QCOMPARE(propertiesToJson(m.properties()), propertiesToJson(material.properties()));
+    // The material's fields as they were written, and the untouched ones at
+    // the values of a new record.
     QCOMPARE(qint64(m.Id), qint64(42));
-    QCOMPARE(QString(m.RemarkFra.at(2)), QStringLiteral("crème"));
+    QCOMPARE(QString(m.Name), QStringLiteral("Rose Absolute"));
+    QCOMPARE(QString(m.StockRef6), QStringLiteral("3RM00042*"));
+    QCOMPARE(QString(m.CLass2), QStringLiteral("FA"));
+    QCOMPARE(double(m.ArtPrice), 123.25);
+    QCOMPARE(m.CreatedNow.value(), QDateTime(QDate(2025, 3, 4), QTime(5, 6, 7)));
+    QCOMPARE(m.RemarkFra.value(),
+             (QVector<QString> { QStringLiteral("soap"), QString(), QStringLiteral("crème") }));
     QCOMPARE(m.Perfume.value(), (QVector<short> { 1, -2, 3 }));
+    QCOMPARE(m.Class.value()['A'], 2.0);
     QCOMPARE(m.Class.value()['F'], 77.5);
+    QCOMPARE(m.Class.value().total(), 79.5);
+    QCOMPARE(double(m.Impact), 0.0);
+    QCOMPARE(int(m.SoluteRec), 0);
+    QCOMPARE(qint64(m.Position), qint64(-1));
+    QCOMPARE(QString(m.CasNo), QString());
+    QCOMPARE(m.Flavour.value(), QVector<short>(21, 0));
+    QVERIFY(!bool(m.Private));
     QCOMPARE(int(uchar(m.RIFM)), 233);
     QCOMPARE(short(m.DcCode), short(-7));
     QVERIFY(bool(m.Hidden));

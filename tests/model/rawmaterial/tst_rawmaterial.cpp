@@ -311,11 +311,77 @@ void TestRawMaterial::fieldTable()
     QCOMPARE(countFields<Odosets>(m), 1);
     QCOMPARE(countFields<RawMaterial::GUID>(m), 1);
 
-    // Each name leads to the member of that name.
-#define CHECK_BINDING(type, name, defaultValue)                                                    \
-    QVERIFY2(m.typedProperty<type>(QStringLiteral(#name)) == &m.name, #name);
-    BRELVIK_RAWMATERIAL_FIELDS(CHECK_BINDING)
-#undef CHECK_BINDING
+    // Each name leads to the member of that name: values written through the
+    // members come back through the field table, neighbours with similar
+    // names (Class / CLass2, ClassHr / Hour, SG / SGMax, the Min / Max pairs,
+    // the first and last retention indexes) included.
+    m.Hidden = true;
+    m.Name = QStringLiteral("Rose Absolute");
+    m.Id = 4711;
+    m.SoluteRec = 12;
+    m.DiluentRec = 1057;
+    m.SolutePercent = 10.0;
+    m.ArtPrice = 0.4825;
+    m.StockRef6 = QStringLiteral("RA100*");
+    m.ProductionOrder = 'P';
+    m.Class = Odosets::fromString(QStringLiteral("F=60 B=40"), false);
+    m.CLass2 = QStringLiteral("FBTX");
+    m.ClassSubClass = QStringLiteral("Rose");
+    m.Impact = 120.0;
+    m.ClassHr = 400.0;
+    m.Hour = 3.5;
+    m.DoseFraMin = 0.1;
+    m.DoseFraMax = 2.0;
+    m.SG = 0.96;
+    m.SGMax = 0.99;
+    m.RtPolar1 = 1810.0;
+    m.RtPolar4 = 1840.0;
+    m.Ms1 = 69;
+    m.Ms5 = 41;
+    m.CasNo = QStringLiteral("8007-01-0");
+    m.RIFM = 'Y';
+    m.CreatedNow = QDateTime(QDate(2024, 3, 1), QTime(9, 30));
+    m.Position = 12;
+    m.Private = true;
+    m.DbId = 77;
+    m.PdfLink = QStringLiteral("rose.pdf");
+
+    QCOMPARE(m.typedProperty<bool>("Hidden")->value(), true);
+    QCOMPARE(m.typedProperty<QString>("Name")->value(), QStringLiteral("Rose Absolute"));
+    QCOMPARE(m.typedProperty<long long>("Id")->value(), 4711LL);
+    QCOMPARE(m.typedProperty<int>("SoluteRec")->value(), 12);
+    QCOMPARE(m.typedProperty<int>("DiluentRec")->value(), 1057);
+    QCOMPARE(m.typedProperty<double>("SolutePercent")->value(), 10.0);
+    QCOMPARE(m.typedProperty<double>("ArtPrice")->value(), 0.4825);
+    QCOMPARE(m.typedProperty<QString>("StockRef6")->value(), QStringLiteral("RA100*"));
+    QCOMPARE(m.typedProperty<char>("ProductionOrder")->value(), 'P');
+    QCOMPARE(m.typedProperty<Odosets>("Class")->value().toString(), QStringLiteral("B=40 F=60 "));
+    QCOMPARE(m.typedProperty<QString>("CLass2")->value(), QStringLiteral("FBTX"));
+    QCOMPARE(m.typedProperty<QString>("ClassSubClass")->value(), QStringLiteral("Rose"));
+    QCOMPARE(m.typedProperty<double>("Impact")->value(), 120.0);
+    QCOMPARE(m.typedProperty<double>("ClassHr")->value(), 400.0);
+    QCOMPARE(m.typedProperty<double>("Hour")->value(), 3.5);
+    QCOMPARE(m.typedProperty<double>("DoseFraMin")->value(), 0.1);
+    QCOMPARE(m.typedProperty<double>("DoseFraMax")->value(), 2.0);
+    QCOMPARE(m.typedProperty<double>("SG")->value(), 0.96);
+    QCOMPARE(m.typedProperty<double>("SGMax")->value(), 0.99);
+    QCOMPARE(m.typedProperty<double>("RtPolar1")->value(), 1810.0);
+    QCOMPARE(m.typedProperty<double>("RtPolar4")->value(), 1840.0);
+    QCOMPARE(m.typedProperty<short>("Ms1")->value(), short(69));
+    QCOMPARE(m.typedProperty<short>("Ms5")->value(), short(41));
+    QCOMPARE(m.typedProperty<QString>("CasNo")->value(), QStringLiteral("8007-01-0"));
+    QCOMPARE(m.typedProperty<char>("RIFM")->value(), 'Y');
+    QCOMPARE(m.typedProperty<QDateTime>("CreatedNow")->value(),
+             QDateTime(QDate(2024, 3, 1), QTime(9, 30)));
+    QCOMPARE(m.typedProperty<long long>("Position")->value(), 12LL);
+    QCOMPARE(m.typedProperty<bool>("Private")->value(), true);
+    QCOMPARE(m.typedProperty<int>("DbId")->value(), 77);
+    QCOMPARE(m.typedProperty<QString>("PdfLink")->value(), QStringLiteral("rose.pdf"));
+
+    // Fields not written keep the defaults of a new record.
+    QCOMPARE(m.typedProperty<double>("SolWater")->value(), 0.0);
+    QCOMPARE(m.typedProperty<QString>("SKU")->value(), QString());
+    QCOMPARE(m.typedProperty<QVector<short>>("Perfume")->value(), QVector<short>(21, 0));
 }
 
 void TestRawMaterial::fieldByName()

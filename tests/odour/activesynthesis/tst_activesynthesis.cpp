@@ -22,11 +22,11 @@ ValueRepository &values()
 // Registers a global Value as the composition root does.
 Value *globalValue(const QString &name, const QVariant &content)
 {
-    Value *value = values().entries.value(name);
+    Value *value = values().find(name);
     if (!value) {
         value = new Value(content);
         value->setObjectName(name);
-        values().entries.insert(name, value);
+        values().insert(name, value);
     } else {
         value->setValue(content);
     }
@@ -139,9 +139,9 @@ private slots:
         Value *budget = globalValue("BudgetTargetEnabled", !expected);
         Value *flag = globalValue("NewSynthesisEnabled", newSynthesis);
         if (!hasBudget)
-            values().entries.remove("BudgetTargetEnabled");
+            values().take("BudgetTargetEnabled");
         if (!hasNewSynthesis)
-            values().entries.remove("NewSynthesisEnabled");
+            values().take("NewSynthesisEnabled");
         QSignalSpy spy(budget, QOverload<const Value &>::of(&Value::valueChanged));
         {
             MessageCatcher catcher;
@@ -149,10 +149,10 @@ private slots:
             updateBudgetTargetEnabled();
             QCOMPARE(MessageCatcher::messages(), QStringList());
         }
-        QCOMPARE(values().entries.contains("BudgetTargetEnabled"), hasBudget);
-        QCOMPARE(values().entries.contains("NewSynthesisEnabled"), hasNewSynthesis);
-        values().entries.insert("BudgetTargetEnabled", budget);
-        values().entries.insert("NewSynthesisEnabled", flag);
+        QCOMPARE(values().contains("BudgetTargetEnabled"), hasBudget);
+        QCOMPARE(values().contains("NewSynthesisEnabled"), hasNewSynthesis);
+        values().insert("BudgetTargetEnabled", budget);
+        values().insert("NewSynthesisEnabled", flag);
         QCOMPARE(spy.count(), hasBudget ? 1 : 0);
         if (hasBudget)
             QCOMPARE(bool(*budget), expected);

@@ -106,11 +106,11 @@ class TestCurrencyPresenter : public QObject
 
     static Value *global(const QString &name)
     {
-        return Singleton<ValueRepository>::instance()->entries.value(name);
+        return Singleton<ValueRepository>::instance()->find(name);
     }
     static Command *globalCommand(const QString &name)
     {
-        return Singleton<CommandRepository>::instance()->entries.value(name);
+        return Singleton<CommandRepository>::instance()->find(name);
     }
     static CurrencyPresenter *presenter()
     {
@@ -134,13 +134,13 @@ class TestCurrencyPresenter : public QObject
         for (const auto &d : defaults) {
             auto *v = new Value(d.second);
             v->setObjectName(d.first);
-            values->entries.insert(d.first, v);
+            values->insert(d.first, v);
             globals << v;
         }
         auto *commands = Singleton<CommandRepository>::instance();
         for (const char *name : { "SetCurrencySign", "SetWeightUnits", "UpdateMU", "QuickStart" }) {
             auto *c = new Command(name);
-            commands->entries.insert(name, c);
+            commands->insert(name, c);
             globals << c;
         }
         connect(global("Status"), qOverload<const QString &>(&Value::valueChanged), this,
@@ -230,7 +230,7 @@ private slots:
         // units, the dollar for both signs.
         store.reset(new KVFileDatabase(path("godwizard.ini"), path("stock"),
                                        path("MeasureUnits.ini"), path("CurrencySettings.ini")));
-        kvDatabase = store.get();
+        setKvDatabase(store.get());
         store->readMeasureUnits(units());
         currency()->setStoredSign("$");
         currency()->setDisplayedSign("$");
@@ -259,12 +259,12 @@ private slots:
         globals.clear();
         // The unit choices stay in the repository after their presenter; drop
         // them so the next test starts without any.
-        auto &commands = Singleton<CommandRepository>::instance()->entries;
-        for (const QString &name : commands.keys()) {
+        CommandRepository *commands = Singleton<CommandRepository>::instance();
+        for (const QString &name : commands->keys()) {
             if (name.startsWith("MU"))
-                delete commands.take(name);
+                delete commands->take(name);
         }
-        kvDatabase = nullptr;
+        setKvDatabase(nullptr);
         store.reset();
     }
 

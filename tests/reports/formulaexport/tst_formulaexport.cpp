@@ -6,6 +6,7 @@
 #include "Singleton.h"
 #include "TestEnvironment.h"
 #include "TestMaterials.h"
+#include "TestUnits.h"
 #include "TextMarkers.h"
 
 #include <QtTest>
@@ -28,11 +29,6 @@ RawMaterial material(qint64 id, const QString &name, double impact, double life,
     m.Class = profile;
     m.calculateGuid();
     return m;
-}
-
-QString word(char letter)
-{
-    return Odosets::categoryName(letter).trimmed() + QLatin1Char(' ');
 }
 
 } // namespace
@@ -82,9 +78,9 @@ void TestFormulaExport::writesTheBlock()
     QCOMPARE(lines.at(1), QStringLiteral("\"<Memo>\""));
     QCOMPARE(lines.at(2), QStringLiteral("\"say \"\"hi\"\"\""));
     QCOMPARE(lines.at(3), QStringLiteral("\"Relative Odour Impact: 80  Odour Life: 24.00 hours"));
-    QCOMPARE(lines.at(4), QStringLiteral("Top notes: ") + word('F'));
-    QCOMPARE(lines.at(5), QStringLiteral("Heart notes: Light ") + word('R'));
-    QCOMPARE(lines.at(6), QStringLiteral("Base notes: ") + word('F') + word('R'));
+    QCOMPARE(lines.at(4), QStringLiteral("Top notes: Fruit "));
+    QCOMPARE(lines.at(5), QStringLiteral("Heart notes: Light Rose "));
+    QCOMPARE(lines.at(6), QStringLiteral("Base notes: Fruit Rose "));
     QCOMPARE(lines.at(7), QStringLiteral("\""));
     QCOMPARE(lines.at(8), QStringLiteral("\"Suggested applications to test in:\""));
     QCOMPARE(lines.at(9), QStringLiteral("\"Perfumes: Not suitable for use in perfumes\""));
@@ -104,11 +100,7 @@ void TestFormulaExport::writesTheBlock()
 void TestFormulaExport::leavesOutEmptyLinesAndConvertsUnits()
 {
     MeasureUnits *units = Singleton<MeasureUnits>::instance();
-    units->addUnit(QStringLiteral("g"), QStringLiteral("grams"), 1.0, QStringLiteral("weight"));
-    units->addUnit(QStringLiteral("kg"), QStringLiteral("kilograms"), 1000.0,
-                   QStringLiteral("weight"));
-    QVERIFY(units->setStoredUnit(QStringLiteral("g")));
-    QVERIFY(units->setDisplayedUnit(QStringLiteral("kg")));
+    QVERIFY(useGramsStoredKilogramsShown());
 
     const RawMaterial a = material(1, QStringLiteral("A"), 10, 1, {});
     const RawMaterial b = material(2, QStringLiteral("B"), 10, 1, {});
@@ -183,16 +175,16 @@ void TestFormulaExport::namesNotesByPhase()
     // never C to I.
     const RawMaterial m = material(1, "A", 100, 10, { { 'A', 10 }, { 'C', 30 }, { 'R', 60 } });
     const FormulaOdour odour = describeFormulaOdour(makeTestFormula({ MaterialPair(m, 1) }));
-    QCOMPARE(odour.topNotes, word('C') + word('A'));
-    QCOMPARE(odour.heartNotes, word('R') + word('A'));
-    QCOMPARE(odour.baseNotes, word('R') + word('C') + word('A'));
+    QCOMPARE(odour.topNotes, QStringLiteral("Citrus aliFATic "));
+    QCOMPARE(odour.heartNotes, QStringLiteral("Rose aliFATic "));
+    QCOMPARE(odour.baseNotes, QStringLiteral("Rose Citrus aliFATic "));
 
     // Equal shares come in class order; classes at or below the last
     // threshold are never named.
     const RawMaterial even
         = material(2, "B", 100, 10, { { 'Q', 50 }, { 'F', 49.7 }, { 'E', 0.3 } });
     QCOMPARE(describeFormulaOdour(makeTestFormula({ MaterialPair(even, 1) })).baseNotes,
-             word('Q') + word('F'));
+             QStringLiteral("Balsam Fruit "));
 
     // Nothing with impact: every phase empty, the base notes faint.
     const FormulaOdour faint = describeFormulaOdour(

@@ -33,8 +33,9 @@ struct Fixture
                                                            dir.filePath("USR1FORM.DAT"));
         formulas->setArchiveDir(dir.path() + "/Archive/");
         formulas->setRecoveryDir(dir.path() + "/Recovery/");
-        formulas->setMaterialsService(materials.get());
+        setRmService(materials.get());
     }
+    ~Fixture() { setRmService(nullptr); }
 
     RawMaterial add(qint64 id, const QString &name, const QString &stockRef, bool isPrivate = false,
                     const QString &sku = QString())

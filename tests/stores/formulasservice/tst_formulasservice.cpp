@@ -4,6 +4,7 @@
 #include "RecordUtils.h"
 #include "Singleton.h"
 #include "TestEnvironment.h"
+#include "TestUnits.h"
 #include "TextMarkers.h"
 #include "ValueRepository.h"
 
@@ -156,9 +157,9 @@ void TestFormulasService::initTestCase()
                     QStringLiteral("16409-43-1"));
     m_materials.add(1057, QStringLiteral("Bergamot oil"), QStringLiteral("BG200"),
                     QStringLiteral("8007-75-8"));
-    auto &values = Singleton<ValueRepository>::instance()->entries;
-    values.insert(QStringLiteral("User"), new Value(QStringLiteral("Jane \"JD\" Doe")));
-    values.insert(QStringLiteral("ShippingEmail"), new Value(QStringLiteral("jane@example.org")));
+    ValueRepository *values = Singleton<ValueRepository>::instance();
+    values->insert(QStringLiteral("User"), new Value(QStringLiteral("Jane \"JD\" Doe")));
+    values->insert(QStringLiteral("ShippingEmail"), new Value(QStringLiteral("jane@example.org")));
 }
 
 void TestFormulasService::init()
@@ -169,11 +170,12 @@ void TestFormulasService::init()
     m_store.reset(new KVFileFormulasService(path("formulas"), path("USRFORM.DAT")));
     m_store->setArchiveDir(path("Archive") + QLatin1Char('/'));
     m_store->setRecoveryDir(path("Recovery") + QLatin1Char('/'));
-    m_store->setMaterialsService(&m_materials);
+    setRmService(&m_materials);
 }
 
 void TestFormulasService::cleanup()
 {
+    setRmService(nullptr);
     m_store.reset();
     m_dir.reset();
 }
@@ -590,11 +592,7 @@ void TestFormulasService::formulaFileOfTooManyLinesIsRefused()
 void TestFormulasService::formulaSharesEntryAndReadsLines()
 {
     MeasureUnits *units = Singleton<MeasureUnits>::instance();
-    units->addUnit(QStringLiteral("g"), QStringLiteral("grams"), 1.0, QStringLiteral("weight"));
-    units->addUnit(QStringLiteral("kg"), QStringLiteral("kilograms"), 1000.0,
-                   QStringLiteral("weight"));
-    QVERIFY(units->setStoredUnit(QStringLiteral("g")));
-    QVERIFY(units->setDisplayedUnit(QStringLiteral("kg")));
+    QVERIFY(useGramsStoredKilogramsShown());
 
     Formula f = newFormula(QStringLiteral("Rose"),
                            { MaterialPair(m_materials.byId[12], 0.0025),

@@ -225,7 +225,10 @@ private slots:
         QCOMPARE(readFloat32(r.constData() + 4445), 100.5f);
         QCOMPARE(r.mid(4529, 7), QByteArray("60-12-8"));
         QCOMPARE(r.at(4592), 'Y');
-        QCOMPARE(readFloat64(r.constData() + 5096), dateTimeToOleDate(QDateTime(QDate(2024, 5, 17), QTime(13, 45, 30))));
+        // 2024-05-17 13:45:30 is day 45429 after 1899-12-30 plus 49530 / 86400
+        // of a day: 45429.5732638889 as a little-endian double.
+        QCOMPARE(r.mid(5096, 8), QByteArray::fromHex("d8822d58b22ee640"));
+        QCOMPARE(readFloat64(r.constData() + 5096), 45429.0 + 49530.0 / 86400.0);
         QCOMPARE(readLittleEndian<qint64>(r.constData() + 5104), 999999LL);
         QCOMPARE(r.mid(5116, 4), QByteArray("sp  "));
     }

@@ -217,28 +217,32 @@ private slots:
 
     void rangesKeepListOrder()
     {
-        const QList<RawMaterial> list = variedMaterials(100);
+        // Ten materials, Ids 1 to 10; the stock items (a '*' in the stock
+        // reference) are 1, 3, 4, 6, 7, 8 and 10.
+        QList<RawMaterial> list;
+        for (qint64 id = 1; id <= 10; ++id) {
+            RawMaterial m = makeTestMaterial(id, QStringLiteral("Material %1").arg(id));
+            if (id != 2 && id != 5 && id != 9)
+                m.StockRef6 = QStringLiteral("S%1*").arg(id);
+            list << m;
+        }
         RMFilter filter(list);
         filter.setThreadCount(1);
-        QList<qint64> inOrder;
-        for (const RawMaterial &m : list)
-            if (MaterialFilters::isStockItem(m))
-                inOrder << qint64(m.Id);
-        QCOMPARE(ids(filter.apply(RMFilter::StockOnly, -1)), inOrder);
+        QCOMPARE(ids(filter.apply(RMFilter::StockOnly, -1)),
+                 (QList<qint64> { 1, 3, 4, 6, 7, 8, 10 }));
 
-        // With several ranges each range's materials stay in list order.
+        // Four threads scan rows 0-2, 3-5, 6-8 and 9; each range's materials
+        // stay in list order, whichever range finishes first.
         filter.setThreadCount(4);
         const QList<qint64> parts = ids(filter.apply(RMFilter::StockOnly, -1));
-        for (const Task &task : Task::split(list.size(), 4)) {
-            QList<qint64> expected;
-            for (int i = task.begin; i < task.end; ++i)
-                if (MaterialFilters::isStockItem(list.at(i)))
-                    expected << qint64(list.at(i).Id);
-            if (expected.isEmpty())
-                continue;
-            const int at = parts.indexOf(expected.first());
+        QList<qint64> sorted = parts;
+        std::sort(sorted.begin(), sorted.end());
+        QCOMPARE(sorted, (QList<qint64> { 1, 3, 4, 6, 7, 8, 10 }));
+        const QList<QList<qint64>> ranges = { { 1, 3 }, { 4, 6 }, { 7, 8 }, { 10 } };
+        for (const QList<qint64> &range : ranges) {
+            const int at = parts.indexOf(range.first());
             QVERIFY(at >= 0);
-            QCOMPARE(parts.mid(at, expected.size()), expected);
+            QCOMPARE(parts.mid(at, range.size()), range);
         }
     }
 

@@ -2,6 +2,8 @@
 #include "MeasureUnits.h"
 #include "Singleton.h"
 #include "TestEnvironment.h"
+#include "TestMaterialSource.h"
+#include "TestUnits.h"
 
 #include <QDir>
 #include <QFile>
@@ -76,11 +78,7 @@ private slots:
         m_stock = m_root.filePath("Stock");
         QDir(m_stock).removeRecursively();
         QVERIFY(QDir().mkpath(m_stock));
-        units()->clear();
-        units()->addUnit("g", "grams", 1.0, "weight");
-        units()->addUnit("kg", "kilograms", 1000.0, "weight");
-        QVERIFY(units()->setStoredUnit("g"));
-        QVERIFY(units()->setDisplayedUnit("kg"));
+        QVERIFY(useGramsStoredKilogramsShown());
     }
 
     void neitherFile()
@@ -351,17 +349,25 @@ private slots:
                 + " (3.0000) 01/Feb/24@ 10:00:00#00000= 3#00012=1.0000#00013=1.0000#00777=1.0000\"\n";
         writeAll(m_stock + "/STOCKUSE.DAT", log);
         KVFileDatabase db = database();
-        int lookups = 0;
-        db.setMaterialLookup([&lookups](qint64 id) {
-            ++lookups;
-            RawMaterial m;
-            if (id != 777) {
-                m.Id = id;
-                m.Name = QString("KNOWN %1").arg(id);
-                m.calculateGuid();
+        // Knows every material but 777, and counts the look-ups.
+        struct CountingSource : MaterialSource
+        {
+            int lookups = 0;
+            RawMaterial answer;
+            RawMaterial &materialById(qint64 id) override
+            {
+                ++lookups;
+                answer = RawMaterial();
+                if (id != 777) {
+                    answer.Id = id;
+                    answer.Name = QString("KNOWN %1").arg(id);
+                    answer.calculateGuid();
+                }
+                return answer;
             }
-            return m;
-        });
+        } source;
+        setMaterialSource(&source);
+        const int &lookups = source.lookups;
         QList<StockFormula> formulas = db.readStockFormulas();
         QCOMPARE(formulas.size(), 400);
         // Marking one rewrites the log without building any material.
@@ -380,6 +386,7 @@ private slots:
         QCOMPARE(qint64(materials.at(2).material.Id), qint64(777));
         QVERIFY(formulas.at(5).containsMaterial(materials.at(0).material));
         QCOMPARE(formulas.at(5).materialsTotal(), 3.0);
+        setMaterialSource(nullptr);
     }
 
     void fieldSplitter_data()
@@ -448,15 +455,11 @@ private slots:
                       "03/Feb/24@ 12:00:00 - spilt !&\r\n"
                       "\"AMBER3 (2.0000) 04/Feb/24@ 13:00:00#00000= 2#00345=2.0000\"\n");
         KVFileDatabase db = database();
-        db.setMaterialLookup([](qint64 id) {
-            RawMaterial m;
-            if (id == 12) {
-                m.Id = 12;
-                m.Name = "LABDANUM TEST";
-                m.calculateGuid();
-            }
-            return m;
-        });
+        RawMaterial labdanum;
+        labdanum.Id = 12;
+        labdanum.Name = "LABDANUM TEST";
+        labdanum.calculateGuid();
+        TestMaterialSource source({ { 12, labdanum } });
         QList<StockFormula> formulas = db.readStockFormulas();
         QCOMPARE(formulas.size(), 3);
         for (int n = 0; n < 3; ++n)

@@ -2,6 +2,7 @@
 #include "MeasureUnits.h"
 #include "Singleton.h"
 #include "TestEnvironment.h"
+#include "TestUnits.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -14,14 +15,7 @@ class TestCurrency : public QObject
 
     MeasureUnits *units() const { return Singleton<MeasureUnits>::instance(); }
 
-    void useGramsAndKilograms()
-    {
-        units()->clear();
-        units()->addUnit("g", "grams", 1.0, "weight");
-        units()->addUnit("kg", "kilograms", 1000.0, "weight");
-        QVERIFY(units()->setStoredUnit("g"));
-        QVERIFY(units()->setDisplayedUnit("kg"));
-    }
+    void useGramsAndKilograms() { QVERIFY(useGramsStoredKilogramsShown()); }
 
 private slots:
     void freshObject()

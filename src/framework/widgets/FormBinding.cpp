@@ -37,8 +37,8 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QRadioButton>
-#include <QSortFilterProxyModel>
 #include <QSignalBlocker>
+#include <QSortFilterProxyModel>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTextEdit>
@@ -79,8 +79,7 @@ Command *globalCommand(const QString &name)
 
 // Widgets of class T below the root, depth first in child order; the root
 // itself last when asked for and of that class.
-template<class T>
-QList<T *> widgetsOf(QObject *root, bool withRoot = false)
+template<class T> QList<T *> widgetsOf(QObject *root, bool withRoot = false)
 {
     QList<T *> found = root->findChildren<T *>();
     if (withRoot) {

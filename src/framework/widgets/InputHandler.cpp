@@ -25,9 +25,9 @@ void InputHandler::onRequest(Request *request)
 
     switch (request->kind) {
     case Request::Integer: {
-        const int answer = QInputDialog::getInt(parent, request->caption(), request->text(),
-                                                request->value.toInt(), request->minimum.toInt(),
-                                                request->maximum.toInt(), 1, &ok, Qt::WindowFlags());
+        const int answer = QInputDialog::getInt(
+            parent, request->caption(), request->text(), request->value.toInt(),
+            request->minimum.toInt(), request->maximum.toInt(), 1, &ok, Qt::WindowFlags());
         if (ok)
             request->accept(answer);
         else
@@ -45,9 +45,9 @@ void InputHandler::onRequest(Request *request)
         return;
     }
     case Request::Text: {
-        const QString answer = QInputDialog::getText(parent, request->caption(), request->text(),
-                                                     QLineEdit::Normal, request->value.toString(),
-                                                     &ok, Qt::WindowFlags(), Qt::ImhNone);
+        const QString answer
+            = QInputDialog::getText(parent, request->caption(), request->text(), QLineEdit::Normal,
+                                    request->value.toString(), &ok, Qt::WindowFlags(), Qt::ImhNone);
         if (ok)
             request->accept(answer);
         else

@@ -13,8 +13,7 @@ LineEditProxy::LineEditProxy(QLineEdit *lineEdit, Value *value)
     if (lineEdit->text() != value->toString())
         value->setVarValue(Value(lineEdit->text()));
     connect(lineEdit, &QLineEdit::textChanged, this, &LineEditProxy::onTextChanged);
-    connect(value, qOverload<const QString &>(&Value::valueChanged), this,
-            &LineEditProxy::setText);
+    connect(value, qOverload<const QString &>(&Value::valueChanged), this, &LineEditProxy::setText);
 }
 
 void LineEditProxy::setText(const QString &text)

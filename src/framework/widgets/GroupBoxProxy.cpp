@@ -8,8 +8,7 @@ GroupBoxProxy::GroupBoxProxy(QGroupBox *groupBox, Value *value)
     : QObject(groupBox)
     , groupBox(groupBox)
 {
-    connect(value, qOverload<const QString &>(&Value::valueChanged), this,
-            &GroupBoxProxy::setText);
+    connect(value, qOverload<const QString &>(&Value::valueChanged), this, &GroupBoxProxy::setText);
     if (groupBox->title() != value->toString())
         value->setVarValue(Value(groupBox->title()));
 }

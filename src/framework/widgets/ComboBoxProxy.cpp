@@ -17,8 +17,7 @@ ComboBoxProxy::ComboBoxProxy(QComboBox *comboBox, Presenter *presenter, const QS
             &QComboBox::setEditText);
 
     Value *index = presenter->value(name + QStringLiteral("Index"));
-    connect(comboBox, qOverload<int>(&QComboBox::currentIndexChanged), index,
-            &Value::setIntValue);
+    connect(comboBox, qOverload<int>(&QComboBox::currentIndexChanged), index, &Value::setIntValue);
     connect(index, qOverload<int>(&Value::valueChanged), comboBox, &QComboBox::setCurrentIndex);
     connect(index, qOverload<int>(&Value::valueChanged), this, &ComboBoxProxy::indexChanged);
     if (comboBox->currentIndex() != index->variant().toInt())
