@@ -1,3 +1,4 @@
+#include "BenchSupport.h"
 #include "FormulaGridModel.h"
 #include "LookupMaterials.h"
 #include "ServicePointers.h"
@@ -20,22 +21,7 @@ constexpr int Formula1 = 4;
 
 RawMaterial::GUID guidOf(int i)
 {
-    return 0x9E3779B9u * RawMaterial::GUID(i + 1);
-}
-
-QHash<RawMaterial::GUID, RawMaterial> makeMaterials()
-{
-    QHash<RawMaterial::GUID, RawMaterial> byGuid;
-    for (int i = 0; i < Materials; ++i) {
-        RawMaterial m;
-        m.Id = i + 1;
-        m.Name = QStringLiteral("Material %1").arg(i + 1);
-        m.StockRef6 = QStringLiteral("RM%1").arg(i + 1);
-        m.ArtPrice = 0.25 * (i % 17);
-        m.guid = guidOf(i);
-        byGuid.insert(guidOf(i), m);
-    }
-    return byGuid;
+    return gridMaterialGuid(i);
 }
 
 // A grid of `rows` materials with random quantities in formula 1 (a few
@@ -107,7 +93,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QHash<RawMaterial::GUID, RawMaterial> byGuid = makeMaterials();
+    QHash<RawMaterial::GUID, RawMaterial> byGuid = gridMaterials(Materials);
     LookupMaterials materials(nullptr, &byGuid);
     rmService = &materials;
     benchmark::Initialize(&argc, argv);

@@ -43,7 +43,6 @@ void ColumnParams::rescale(double ratio)
     QVariant &total = (*this)[5];
     if (!total.toString().isEmpty())
         total = total.toDouble() / ratio;
-    QVariant &price = (*this)[7];
-    if (!price.toString().isEmpty())
-        price = price.toDouble() * ratio;
+    // The price per unit is the mean displayed price times the displayed
+    // size of one stored unit: the two factors cancel, so it stays.
 }

@@ -17,8 +17,9 @@ public:
     ColumnParams();
     ColumnParams(const QVector<QVariant> &other);
 
-    // The displayed weight unit grew by `ratio`: the total is divided by it,
-    // the price per unit multiplied by it (empty entries stay empty).
+    // The displayed weight unit grew by `ratio`: the total is divided by it
+    // (an empty one stays empty). The price per unit does not depend on the
+    // displayed unit.
     void rescale(double ratio);
 };
 

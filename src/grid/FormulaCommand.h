@@ -28,9 +28,9 @@ public:
 
     // The grid's displayed weight unit changed to one `ratio` times the size
     // of the old one (1000 from grams to kilograms): every quantity the
-    // command recorded is divided by the ratio and every recorded price per
-    // unit multiplied by it, so that undo and redo write the new unit's
-    // figures. The base command records no amounts.
+    // command recorded (column totals included) is divided by the ratio, so
+    // that undo and redo write the new unit's figures. The base command
+    // records no amounts.
     virtual void rescaleAmounts(double ratio);
 
 protected:

@@ -61,24 +61,27 @@ QString decimalsText(double value, int extra)
     return text;
 }
 
-// A quantity in the displayed unit: four decimals, more when that unit is
-// larger than the table's base unit, so that an amount of the base unit
-// keeps its four decimals.
-QString quantityText(double quantity)
+// Decimals past the fourth for quantities in the displayed unit: as many as
+// keep an amount of the table's base unit at four decimals.
+int displayedExtraDecimals()
 {
-    if (quantity == 0)
-        return QString();
     const MeasureUnits *units = Singleton<MeasureUnits>::instance();
     const double base = units->baseUnit().coefficient();
     const double shown = units->displayedUnit().coefficient();
-    return decimalsText(quantity, base > 0 && shown > 0 ? extraDecimals(shown / base) : 0);
+    return base > 0 && shown > 0 ? extraDecimals(shown / base) : 0;
 }
 
 } // namespace
 
+QString FormulaGridModel::quantityText(double quantity) const
+{
+    return quantity == 0 ? QString() : decimalsText(quantity, m_extraDecimals);
+}
+
 FormulaGridModel::FormulaGridModel(QObject *parent)
     : QStandardItemModel(parent)
     , m_weightUnit(Singleton<MeasureUnits>::instance()->displayedAbbreviation())
+    , m_extraDecimals(displayedExtraDecimals())
 {
     registerTypes();
 
@@ -734,6 +737,7 @@ void FormulaGridModel::onWeightUnitsChanged()
         const MeasureUnit old = units->unit(m_weightUnit);
         if (old.isValid() && next.isValid()) {
             const double ratio = old.ratioTo(next);
+            m_extraDecimals = displayedExtraDecimals();
             // Prices come again from the records, so no rounded text is scaled.
             updatePrices();
             for (int c = 1; c <= FormulaColumns; ++c) {
@@ -747,6 +751,7 @@ void FormulaGridModel::onWeightUnitsChanged()
         }
         m_weightUnit = next.abbreviation();
     }
+    m_extraDecimals = displayedExtraDecimals();
     calculateParameters();
     updateHeaders();
 }

@@ -209,6 +209,10 @@ private:
     void arrangeRows(const QVector<int> &sources);
     // Rescales what every recorded command holds and writes the history once.
     void rescaleHistory(double ratio);
+    // A quantity of the displayed unit as a cell shows it: four decimals, more
+    // when that unit is larger than the table's base unit, so that an amount
+    // of the base unit keeps its four decimals; no zeros past the fourth.
+    QString quantityText(double quantity) const;
     // Column 1 lost its code: nothing is left to save.
     void dropModifiedWithoutCode();
 
@@ -216,6 +220,7 @@ private:
     bool m_modified = false;
     double m_roundOffValue = 100.0;
     QString m_weightUnit;
+    int m_extraDecimals = 0;
     QVector<Formular> m_columnFormulars;
     bool m_stockCodesVisible = true;
     // First row of each guid, built on demand (see rowOfGuid).

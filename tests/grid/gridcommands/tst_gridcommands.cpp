@@ -52,7 +52,7 @@ int enabledColumnCommands(int c)
 
 QString cell(const FormulaGridModel &grid, int row, int gridColumn)
 {
-    return grid.index(row, gridColumn).data().toString();
+    return cellText(grid, row, gridColumn);
 }
 
 // The header of column c as texts (a free column's price per unit is not a
@@ -355,6 +355,25 @@ private slots:
         stack->undo();
         QVERIFY(grid.isColumnFree(2));
         QCOMPARE(grid.rowCount(), 50);
+    }
+
+    void aUnitChangeRescalesWhatAClearHolds()
+    {
+        FormulaGridModel grid;
+        grid.undoStack()->push(new OpenFormulaFromDb(QStringLiteral("open"), &grid, 5,
+                                                     QStringLiteral("ROS00001"), QStringLiteral("Rose")));
+        const double pricePerGram = grid.pricePerUnit(5);
+        grid.undoStack()->push(new ClearAll(QStringLiteral("clear"), &grid));
+
+        // The rows and the column come back from the clear's children.
+        GridStores::useUnits(QStringLiteral("kg"), QStringLiteral("g"));
+        grid.undoStack()->undo();
+        QCOMPARE(cell(grid, grid.rowOfGuid(m_a.guid), 8), QStringLiteral("0.5000"));
+        QCOMPARE(cell(grid, grid.rowOfGuid(m_b.guid), 8), QStringLiteral("0.0001234"));
+        const ColumnParams params = grid.columnParams(5);
+        QVERIFY(qAbs(params.at(5).toDouble() - 0.5001234) < 1e-12);
+        QVERIFY(qAbs(params.at(7).toDouble() - pricePerGram) < 1e-9);
+        QCOMPARE(grid.formulaCode(5), QStringLiteral("ROS00001"));
     }
 
 private:

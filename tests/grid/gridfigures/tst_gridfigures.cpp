@@ -16,7 +16,7 @@ namespace {
 
 QString cell(const FormulaGridModel &grid, int row, int gridColumn)
 {
-    return grid.index(row, gridColumn).data().toString();
+    return cellText(grid, row, gridColumn);
 }
 
 } // namespace
