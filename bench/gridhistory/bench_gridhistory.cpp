@@ -1,3 +1,4 @@
+#include "BenchSupport.h"
 #include "AtomicFile.h"
 #include "FormulaGridModel.h"
 #include "LookupMaterials.h"
@@ -16,24 +17,9 @@ namespace {
 
 constexpr int Entries = 200;
 
-// The guids of the materials of a large formula.
 RawMaterial::GUID guidOf(int i)
 {
-    return 0x9E3779B9u * RawMaterial::GUID(i + 1);
-}
-
-QHash<RawMaterial::GUID, RawMaterial> makeMaterials()
-{
-    QHash<RawMaterial::GUID, RawMaterial> byGuid;
-    for (int i = 0; i < Entries; ++i) {
-        RawMaterial m;
-        m.Id = i + 1;
-        m.Name = QStringLiteral("Material %1").arg(i + 1);
-        m.ArtPrice = 0.25 * (i % 17);
-        m.guid = guidOf(i);
-        byGuid.insert(guidOf(i), m);
-    }
-    return byGuid;
+    return gridMaterialGuid(i);
 }
 
 // A wizard's result: every material of the formula with an amount.
@@ -146,7 +132,7 @@ BENCHMARK(BM_RestoreHistory)->Arg(1000)->Arg(10240)->Unit(benchmark::kMillisecon
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QHash<RawMaterial::GUID, RawMaterial> byGuid = makeMaterials();
+    QHash<RawMaterial::GUID, RawMaterial> byGuid = gridMaterials(Entries);
     LookupMaterials materials(nullptr, &byGuid);
     setRmService(&materials);
     benchmark::Initialize(&argc, argv);

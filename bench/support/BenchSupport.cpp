@@ -87,3 +87,18 @@ QString odourSentence(QRandomGenerator &random, int words, int commonWords)
     }
     return parts.join(QLatin1Char(' '));
 }
+
+QHash<RawMaterial::GUID, RawMaterial> gridMaterials(int count)
+{
+    QHash<RawMaterial::GUID, RawMaterial> byGuid;
+    for (int i = 0; i < count; ++i) {
+        RawMaterial m;
+        m.Id = i + 1;
+        m.Name = QStringLiteral("Material %1").arg(i + 1);
+        m.StockRef6 = QStringLiteral("RM%1").arg(i + 1);
+        m.ArtPrice = 0.25 * (i % 17);
+        m.guid = gridMaterialGuid(i);
+        byGuid.insert(gridMaterialGuid(i), m);
+    }
+    return byGuid;
+}

@@ -2,6 +2,7 @@
 
 #include "RawMaterial.h"
 
+#include <QHash>
 #include <QRandomGenerator>
 #include <QString>
 #include <QStringList>
@@ -32,3 +33,13 @@ QString randomWords(QRandomGenerator &random, const QStringList &words, int coun
 // `words` words of the vocabulary, joined by blanks. With `commonWords` above
 // 0 every second word comes from the first `commonWords` entries.
 QString odourSentence(QRandomGenerator &random, int words, int commonWords = 0);
+
+// The guid of grid material i (0-based): spread over the whole 32-bit range.
+inline RawMaterial::GUID gridMaterialGuid(int i)
+{
+    return 0x9E3779B9u * RawMaterial::GUID(i + 1);
+}
+
+// `count` materials for grid benchmarks by guid: Ids 1 to count, names
+// "Material <Id>", stock references "RM<Id>" and a spread of prices.
+QHash<RawMaterial::GUID, RawMaterial> gridMaterials(int count);

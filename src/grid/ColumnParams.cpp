@@ -35,3 +35,14 @@ QDataStream &operator>>(QDataStream &stream, ColumnParams &params)
         params.clear();
     return stream;
 }
+
+void ColumnParams::rescale(double ratio)
+{
+    if (size() < Size)
+        return;
+    QVariant &total = (*this)[5];
+    if (!total.toString().isEmpty())
+        total = total.toDouble() / ratio;
+    // The price per unit is the mean displayed price times the displayed
+    // size of one stored unit: the two factors cancel, so it stays.
+}

@@ -16,6 +16,11 @@ public:
     // Eight empty values.
     ColumnParams();
     ColumnParams(const QVector<QVariant> &other);
+
+    // The displayed weight unit grew by `ratio`: the total is divided by it
+    // (an empty one stays empty). The price per unit does not depend on the
+    // displayed unit.
+    void rescale(double ratio);
 };
 
 // A 32-bit count, then every element as a QVariant. A list that cannot be

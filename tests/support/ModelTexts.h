@@ -13,3 +13,9 @@ inline QStringList cellTexts(const QAbstractItemModel &model)
             texts << model.index(row, column).data().toString();
     return texts;
 }
+
+// The display text of one cell.
+inline QString cellText(const QAbstractItemModel &model, int row, int column)
+{
+    return model.index(row, column).data().toString();
+}
