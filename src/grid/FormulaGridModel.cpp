@@ -1,13 +1,21 @@
 #include "FormulaGridModel.h"
 
+#include "AdjustPrice.h"
+#include "CalculateNewTotal.h"
 #include "Currency.h"
 #include "DoubleItem.h"
 #include "Factory.h"
 #include "IRMService.h"
 #include "Logger.h"
+#include "MakeAccord.h"
 #include "MeasureUnits.h"
+#include "MixFormulas.h"
 #include "ModifyColumn.h"
+#include "ModifyForApplication.h"
+#include "ModifySpecificNote.h"
 #include "NewLines.h"
+#include "RoundOff.h"
+#include "RoundOffDecimal.h"
 #include "ServicePointers.h"
 #include "Singleton.h"
 #include "StringItem.h"
@@ -79,6 +87,14 @@ void FormulaGridModel::registerTypes()
     std::call_once(once, [] {
         RawMaterial::registerMetaTypes();
         UndoCommand::registerType<ModifyColumn>();
+        UndoCommand::registerType<MixFormulas>();
+        UndoCommand::registerType<ModifySpecificNote>();
+        UndoCommand::registerType<MakeAccord>();
+        UndoCommand::registerType<AdjustPrice>();
+        UndoCommand::registerType<ModifyForApplication>();
+        UndoCommand::registerType<CalculateNewTotal>();
+        UndoCommand::registerType<RoundOff>();
+        UndoCommand::registerType<RoundOffDecimal>();
         FormulaValues::registerMetaTypes();
         qRegisterMetaTypeStreamOperators<ColumnParams>("ColumnParams");
         qRegisterMetaType<QPair<int, QByteArray>>("QPair<int, QByteArray>");
