@@ -53,6 +53,7 @@ public:
     // What the last read loaded and restore() has not replayed yet, in file order.
     QList<UndoCommand *> loadedCommands() const { return m_loaded; }
     const UndoCommand *command(int position) const { return m_commands.value(position); }
+    UndoCommand *command(int position) { return m_commands.value(position); }
 
 signals:
     void cantUndo();

@@ -35,3 +35,15 @@ QDataStream &operator>>(QDataStream &stream, ColumnParams &params)
         params.clear();
     return stream;
 }
+
+void ColumnParams::rescale(double ratio)
+{
+    if (size() < Size)
+        return;
+    QVariant &total = (*this)[5];
+    if (!total.toString().isEmpty())
+        total = total.toDouble() / ratio;
+    QVariant &price = (*this)[7];
+    if (!price.toString().isEmpty())
+        price = price.toDouble() * ratio;
+}

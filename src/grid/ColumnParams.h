@@ -16,6 +16,10 @@ public:
     // Eight empty values.
     ColumnParams();
     ColumnParams(const QVector<QVariant> &other);
+
+    // The displayed weight unit grew by `ratio`: the total is divided by it,
+    // the price per unit multiplied by it (empty entries stay empty).
+    void rescale(double ratio);
 };
 
 // A 32-bit count, then every element as a QVariant. A list that cannot be

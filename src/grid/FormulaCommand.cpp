@@ -29,6 +29,17 @@ FormulaGridModel *FormulaCommand::boundModel() const
     return m_model;
 }
 
+void FormulaCommand::rescaleAmounts(double)
+{
+}
+
+void rescaleValues(FormulaValues &values, double ratio)
+{
+    const QList<FormulaValues::Key> keys = values.keys();
+    for (const FormulaValues::Key key : keys)
+        values[key] /= ratio;
+}
+
 void removeUnusedRows(const NewLines &lines, FormulaGridModel *model)
 {
     if (!model)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FormulaValues.h"
 #include "NewLines.h"
 #include "UndoCommand.h"
 
@@ -25,6 +26,13 @@ public:
     FormulaGridModel *model() const { return m_model; }
     void setModel(FormulaGridModel *model);
 
+    // The grid's displayed weight unit changed to one `ratio` times the size
+    // of the old one (1000 from grams to kilograms): every quantity the
+    // command recorded is divided by the ratio and every recorded price per
+    // unit multiplied by it, so that undo and redo write the new unit's
+    // figures. The base command records no amounts.
+    virtual void rescaleAmounts(double ratio);
+
 protected:
     // The grid, or null (logged with the command's class name) while unbound.
     FormulaGridModel *boundModel() const;
@@ -32,6 +40,9 @@ protected:
 private:
     QPointer<FormulaGridModel> m_model;
 };
+
+// Every amount divided by ratio.
+void rescaleValues(FormulaValues &values, double ratio);
 
 // Removes the row of every guid in `lines` that has no quantity in formula
 // columns 2 to 10 (column 1 is not looked at): the undo of a command that

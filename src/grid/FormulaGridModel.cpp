@@ -1,10 +1,14 @@
 #include "FormulaGridModel.h"
 
+#include "AddMaterial.h"
 #include "AdjustPrice.h"
 #include "CalculateNewTotal.h"
+#include "ClearAll.h"
 #include "Currency.h"
 #include "DoubleItem.h"
+#include "EditCell.h"
 #include "Factory.h"
+#include "IFormulasService.h"
 #include "IRMService.h"
 #include "Logger.h"
 #include "MakeAccord.h"
@@ -14,10 +18,15 @@
 #include "ModifyForApplication.h"
 #include "ModifySpecificNote.h"
 #include "NewLines.h"
+#include "OpenFormulaFromDb.h"
+#include "OpenFormulaFromKvo.h"
+#include "RemoveColumn.h"
+#include "RemoveRow.h"
 #include "RoundOff.h"
 #include "RoundOffDecimal.h"
 #include "ServicePointers.h"
 #include "Singleton.h"
+#include "SortMaterials.h"
 #include "StringItem.h"
 #include "UndoStack.h"
 #include "Value.h"
@@ -27,6 +36,8 @@
 #include <QCoreApplication>
 #include <QPair>
 
+#include <algorithm>
+#include <cmath>
 #include <mutex>
 
 BRELVIK_REGISTER_CLASS(QAbstractItemModel, FormulaGridModel)
@@ -39,16 +50,43 @@ double number(const QVariant &text)
     return text.toString().toDouble();
 }
 
+// Decimals past the fourth that a unit `ratio` times larger than another
+// needs to keep every digit of a four-decimal amount of that other.
+int extraDecimals(double ratio)
+{
+    return ratio > 1 ? int(std::ceil(std::log10(ratio) - 1e-9)) : 0;
+}
+
+// Four decimals and up to `extra` more, without zeros past the fourth.
+QString decimalsText(double value, int extra)
+{
+    QString text = QString::number(value, 'f', 4 + extra);
+    const int fourth = text.indexOf(QLatin1Char('.')) + 4;
+    int end = text.size();
+    while (end > fourth + 1 && text.at(end - 1) == QLatin1Char('0'))
+        --end;
+    text.truncate(end);
+    return text;
+}
+
+// A quantity in the displayed unit: four decimals, more when that unit is
+// larger than the table's base unit, so that an amount of the base unit
+// keeps its four decimals.
 QString quantityText(double quantity)
 {
-    return quantity == 0 ? QString() : QString::number(quantity, 'f', 4);
+    if (quantity == 0)
+        return QString();
+    const MeasureUnits *units = Singleton<MeasureUnits>::instance();
+    const double base = units->baseUnit().coefficient();
+    const double shown = units->displayedUnit().coefficient();
+    return decimalsText(quantity, base > 0 && shown > 0 ? extraDecimals(shown / base) : 0);
 }
 
 } // namespace
 
 FormulaGridModel::FormulaGridModel(QObject *parent)
     : QStandardItemModel(parent)
-    , m_weightUnit(tr("g"))
+    , m_weightUnit(Singleton<MeasureUnits>::instance()->displayedAbbreviation())
 {
     registerTypes();
 
@@ -87,6 +125,14 @@ void FormulaGridModel::registerTypes()
     std::call_once(once, [] {
         RawMaterial::registerMetaTypes();
         UndoCommand::registerType<ModifyColumn>();
+        UndoCommand::registerType<AddMaterial>();
+        UndoCommand::registerType<EditCell>();
+        UndoCommand::registerType<RemoveRow>();
+        UndoCommand::registerType<SortMaterials>();
+        UndoCommand::registerType<OpenFormulaFromDb>();
+        UndoCommand::registerType<OpenFormulaFromKvo>();
+        UndoCommand::registerType<RemoveColumn>();
+        UndoCommand::registerType<ClearAll>();
         UndoCommand::registerType<MixFormulas>();
         UndoCommand::registerType<ModifySpecificNote>();
         UndoCommand::registerType<MakeAccord>();
@@ -396,10 +442,8 @@ void FormulaGridModel::setData(RawMaterial::GUID g, int c, double amount, bool a
         return;
     }
     const QModelIndex cell = index(row, gridColumn(c));
-    QString text;
-    if (amount != 0)
-        text = QString::number(replace ? amount : amount + number(cell.data(Qt::DisplayRole)), 'f', 4);
-    setData(cell, text, Qt::DisplayRole);
+    const double value = replace ? amount : amount + number(cell.data(Qt::DisplayRole));
+    setData(cell, amount != 0 ? quantityText(value) : QString(), Qt::DisplayRole);
 }
 
 void FormulaGridModel::setRowValues(RawMaterial::GUID g, const FormulaValues &byColumn, bool addIfMissing)
@@ -540,6 +584,125 @@ void FormulaGridModel::dropModifiedWithoutCode()
 
 void FormulaGridModel::calculateParameters()
 {
+    const double perUnit = Singleton<MeasureUnits>::instance()->toDisplayed(1);
+    for (int c = 1; c <= FormulaColumns; ++c) {
+        double sum = 0;
+        double cost = 0;
+        int count = 0;
+        if (!isColumnFree(c)) {
+            for (int row = 0; row < rowCount(); ++row) {
+                bool ok = false;
+                const double q = index(row, gridColumn(c)).data(Qt::DisplayRole).toString().toDouble(&ok);
+                if (!ok || q == 0)
+                    continue;
+                ++count;
+                sum += q;
+                cost += q * number(index(row, PriceColumn).data(Qt::DisplayRole));
+            }
+        }
+        setTotal(c, sum);
+        setMaterialsCount(c, count);
+        // A column without quantities has no price per unit (0 / 0).
+        setPricePerUnit(c, cost / sum * perUnit);
+    }
+}
+
+void FormulaGridModel::updateCostExt(int c)
+{
+    if (!isFormulaColumn(c)) {
+        for (int row = 0; row < rowCount(); ++row)
+            setData(index(row, CostColumn), QString(), Qt::DisplayRole);
+        return;
+    }
+    const double columnTotal = total(c);
+    for (int row = 0; row < rowCount(); ++row) {
+        const double cost = number(index(row, PriceColumn).data(Qt::DisplayRole)) * quantityAt(row, c)
+                            / columnTotal;
+        // An empty column (total 0) has no cost to spread: nothing is shown.
+        const bool shown = std::isfinite(cost) && cost > 0;
+        setData(index(row, CostColumn), shown ? QString::number(cost, 'f', 4) : QString(),
+                Qt::DisplayRole);
+    }
+}
+
+void FormulaGridModel::updatePrices()
+{
+    const Currency *currency = Singleton<Currency>::instance();
+    for (int row = 0; row < rowCount(); ++row) {
+        const QVariant variant = materialVariant(row);
+        const RawMaterial *m = storedMaterial(variant);
+        if (!m || !m->isValid())
+            continue;
+        const double price = currency->toDisplayedPrice(double(m->ArtPrice));
+        setData(index(row, PriceColumn), price == 0 ? QString() : QString::number(price, 'f', 4),
+                Qt::DisplayRole);
+    }
+}
+
+Formula FormulaGridModel::formula(int c) const
+{
+    if (!isFormulaColumn(c))
+        return Formula();
+    const MeasureUnits *units = Singleton<MeasureUnits>::instance();
+    QVector<qint32> ids;
+    QVector<double> quantities;
+    QHash<qint64, RawMaterial> materials;
+    for (int row = 0; row < rowCount(); ++row) {
+        const QString text = index(row, gridColumn(c)).data(Qt::DisplayRole).toString();
+        if (text.isEmpty())
+            continue;
+        bool ok = false;
+        const double q = text.toDouble(&ok);
+        if (!ok || q <= 0)
+            continue;
+        const QVariant variant = materialVariant(row);
+        const RawMaterial *m = storedMaterial(variant);
+        if (!m || !m->isValid())
+            continue;
+        ids << qint32(qint64(m->Id));
+        quantities << units->toStored(q);
+        materials.insert(qint64(m->Id), *m);
+    }
+    // The lines take the grid's own records of their materials.
+    auto *lines = new FormulaData(ids, quantities, formulaMemo(c),
+                                  [&materials](qint64 id) { return materials.value(id); });
+    return Formula(lines, m_columnFormulars.at(c - 1));
+}
+
+void FormulaGridModel::openFormula(const Formula &f, int c)
+{
+    if (!isFormulaColumn(c))
+        return;
+    clearRowsIfEmpty();
+    const MeasureUnits *units = Singleton<MeasureUnits>::instance();
+    const QList<MaterialPair> lines = f.Data;
+    const QString code = f.Code;
+    for (const MaterialPair &line : lines) {
+        const double amount = units->toDisplayed(line.amount);
+        const int row = findRow(line.material);
+        if (row >= 0) {
+            setData(index(row, gridColumn(c)), quantityText(amount), Qt::DisplayRole);
+        } else if (line.material.isValid()) {
+            appendRow(makeRow(line.material, c, amount));
+        } else {
+            Logger() << QStringLiteral("Error opening file %1: material with code %2 not found in database")
+                            .arg(code + QStringLiteral(".KVF"))
+                            .arg(qint64(line.material.Id));
+        }
+    }
+    m_columnFormulars[c - 1] = f.header;
+    setFormulaName(c, f.Name, code, f.Memo, true);
+    calculateParameters();
+    emit formulaOpened(c);
+    emit lastAction(tr("Opened formula %1 in column %2").arg(QString(f.Name)).arg(c));
+}
+
+QDate FormulaGridModel::formulaDate(int c) const
+{
+    const QString code = formulaCode(c).trimmed();
+    if (code.isEmpty() || !formulasService)
+        return QDate();
+    return formulasService->createdDate(code);
 }
 
 void FormulaGridModel::setStockCodesVisible(bool codeVisible)
@@ -572,6 +735,173 @@ void FormulaGridModel::onLoadedUndoHistory()
     }
 }
 
+QString FormulaGridModel::convertedQuantityText(double quantity, double ratio)
+{
+    if (quantity == 0)
+        return QString();
+    return decimalsText(quantity / ratio, extraDecimals(ratio));
+}
+
 void FormulaGridModel::onWeightUnitsChanged()
 {
+    const MeasureUnits *units = Singleton<MeasureUnits>::instance();
+    const MeasureUnit next = units->displayedUnit();
+    if (next.abbreviation() != m_weightUnit) {
+        const MeasureUnit old = units->unit(m_weightUnit);
+        if (old.isValid() && next.isValid()) {
+            const double ratio = old.ratioTo(next);
+            // Prices come again from the records, so no rounded text is scaled.
+            updatePrices();
+            for (int c = 1; c <= FormulaColumns; ++c) {
+                for (int row = 0; row < rowCount(); ++row) {
+                    const double q = quantityAt(row, c);
+                    if (q != 0)
+                        setData(index(row, gridColumn(c)), convertedQuantityText(q, ratio), Qt::DisplayRole);
+                }
+            }
+            rescaleHistory(ratio);
+        }
+        m_weightUnit = next.abbreviation();
+    }
+    calculateParameters();
+    updateHeaders();
+}
+
+void FormulaGridModel::rescaleHistory(double ratio)
+{
+    if (ratio == 1 || m_undoStack->count() == 0)
+        return;
+    for (int position = 0; position < m_undoStack->count(); ++position) {
+        if (auto *command = qobject_cast<FormulaCommand *>(m_undoStack->command(position)))
+            command->rescaleAmounts(ratio);
+    }
+    if (!m_undoStack->fileName().isEmpty())
+        m_undoStack->save();
+}
+
+RawMaterial::Order FormulaGridModel::order() const
+{
+    RawMaterial::Order rows;
+    rows.reserve(rowCount());
+    for (int row = 0; row < rowCount(); ++row)
+        rows << guidAt(row);
+    return rows;
+}
+
+void FormulaGridModel::applyOrder(const RawMaterial::Order &order)
+{
+    // The rows of each guid, top to bottom; every entry of the order takes
+    // the first of them not yet taken.
+    const int n = rowCount();
+    QHash<RawMaterial::GUID, QVector<int>> rowsOf;
+    for (int row = 0; row < n; ++row)
+        rowsOf[guidAt(row)] << row;
+    QHash<RawMaterial::GUID, int> used;
+    QVector<bool> taken(n, false);
+    QVector<int> sources;
+    sources.reserve(n);
+    for (const RawMaterial::GUID g : order) {
+        const auto it = rowsOf.constFind(g);
+        if (it == rowsOf.constEnd())
+            continue;
+        int &next = used[g];
+        if (next >= it->size())
+            continue;
+        const int row = it->at(next++);
+        taken[row] = true;
+        sources << row;
+    }
+    for (int row = 0; row < n; ++row) {
+        if (!taken[row])
+            sources << row;
+    }
+    arrangeRows(sources);
+}
+
+void FormulaGridModel::arrangeRows(const QVector<int> &sources)
+{
+    bool unchanged = true;
+    for (int i = 0; i < sources.size() && unchanged; ++i)
+        unchanged = sources[i] == i;
+    if (unchanged)
+        return;
+    QVector<QList<QStandardItem *>> rows(rowCount());
+    for (int row = rowCount() - 1; row >= 0; --row)
+        rows[row] = takeRow(row);
+    for (const int source : sources)
+        appendRow(rows[source]);
+}
+
+void FormulaGridModel::swapRows(int a, int b)
+{
+    if (a < 0 || a >= b || b >= rowCount())
+        return;
+    const QList<QStandardItem *> first = takeRow(a);
+    const QList<QStandardItem *> second = takeRow(b - 1);
+    insertRow(a, second);
+    insertRow(b, first);
+}
+
+QVariant FormulaGridModel::sortKey(int row, int column) const
+{
+    const QString text = index(row, column).data(Qt::DisplayRole).toString();
+    if (column == PriceColumn || column == CostColumn
+        || (column > NameColumn && column <= FormulaColumns + FormulaColumnOffset))
+        return text.toDouble();
+    if (column == NameColumn)
+        return text;
+    if (column == CodeColumn) {
+        const Value *stockRefInGrid
+            = Singleton<ValueRepository>::instance()->quietly(QStringLiteral("StockRefInGrid"));
+        return bool(*stockRefInGrid) ? text.mid(1, 2) : text;
+    }
+    return QVariant();
+}
+
+int FormulaGridModel::compareKeys(const QVariant &a, const QVariant &b)
+{
+    if (a.userType() == QMetaType::Double) {
+        const double x = a.toDouble();
+        const double y = b.toDouble();
+        return x > y ? 1 : (x < y ? -1 : 0);
+    }
+    if (a.userType() == QMetaType::QString) {
+        const int r = QString::compare(a.toString(), b.toString(), Qt::CaseSensitive);
+        return r > 0 ? 1 : (r < 0 ? -1 : 0);
+    }
+    return 0;
+}
+
+int FormulaGridModel::compareRows(int a, int b, int gridColumn) const
+{
+    return compareKeys(sortKey(a, gridColumn), sortKey(b, gridColumn));
+}
+
+void FormulaGridModel::bubbleSortRows(int gridColumn)
+{
+    const int n = rowCount();
+    for (int pass = 0; pass < n - 1; ++pass) {
+        for (int j = 0; j < n - 1; ++j) {
+            if (compareRows(j, j + 1, gridColumn) == 1)
+                swapRows(j, j + 1);
+        }
+    }
+}
+
+void FormulaGridModel::sortRows(int gridColumn)
+{
+    // The outcome of the neighbour-exchanging sort (ascending, equal keys in
+    // their order), reached with one reorder of the rows.
+    const int n = rowCount();
+    if (n < 2)
+        return;
+    QVector<QVariant> keys(n);
+    for (int row = 0; row < n; ++row)
+        keys[row] = sortKey(row, gridColumn);
+    QVector<int> sources(n);
+    for (int row = 0; row < n; ++row)
+        sources[row] = row;
+    std::stable_sort(sources.begin(), sources.end(),
+                     [&keys](int a, int b) { return compareKeys(keys[a], keys[b]) < 0; });
+    arrangeRows(sources);
 }

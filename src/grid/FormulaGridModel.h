@@ -2,9 +2,11 @@
 
 #include "ColumnParams.h"
 #include "FormulaValues.h"
+#include "Formula.h"
 #include "Formular.h"
 #include "RawMaterial.h"
 
+#include <QDate>
 #include <QHash>
 #include <QList>
 #include <QStandardItemModel>
@@ -120,6 +122,39 @@ public:
     // Removes all rows when no column has a total above 0.
     void clearRowsIfEmpty();
 
+    // Extended cost of column c in grid column 1; a c outside 1..10 blanks it.
+    void updateCostExt(int c);
+    // Every material row's price from its stored material in the current currency.
+    void updatePrices();
+
+    // The formula of column c for the formula store: its positive quantities
+    // in the stored weight unit, the column's memo and its formula's header.
+    Formula formula(int c) const;
+    // Writes f's lines (amounts in the stored unit) into column c, appending
+    // rows for materials not yet in the grid, and makes c show f.
+    void openFormula(const Formula &f, int c);
+    // Creation date of column c's formula; invalid without a code or store.
+    QDate formulaDate(int c) const;
+
+    // Row order: the guid of every row, top to bottom (0 for a blank row).
+    RawMaterial::Order order() const;
+    // Moves the rows of the order's guids to the top in that order (each 0
+    // takes the next blank row); the other rows follow in their sequence.
+    void applyOrder(const RawMaterial::Order &order);
+    // Exchanges rows a and b, a < b.
+    void swapRows(int a, int b);
+    // 1 when row a's key in the grid column is greater, -1 when smaller, else 0.
+    int compareRows(int a, int b, int gridColumn) const;
+    // One complete ascending sort exchanging neighbouring rows.
+    void bubbleSortRows(int gridColumn);
+    // Ascending by the grid column, equal keys in their former order.
+    void sortRows(int gridColumn);
+
+    // A quantity converted to a unit `ratio` times larger: 4 decimals, or as
+    // many more as the ratio needs to keep every digit, without zeros past the
+    // fourth decimal.
+    static QString convertedQuantityText(double quantity, double ratio);
+
     UndoStack *undoStack() const { return m_undoStack; }
     bool isModified() const { return m_modified; }
     void setRoundOff(double value) { m_roundOffValue = value; }
@@ -167,6 +202,13 @@ private:
     // The guid of the row's material; 0 for a blank row.
     RawMaterial::GUID guidAt(int row) const;
     void setHeaderRole(int c, int role, const QVariant &value);
+    // The key of a row in a grid column, as compareRows compares it.
+    QVariant sortKey(int row, int gridColumn) const;
+    static int compareKeys(const QVariant &a, const QVariant &b);
+    // New row i is the former row sources[i] (a permutation of all rows).
+    void arrangeRows(const QVector<int> &sources);
+    // Rescales what every recorded command holds and writes the history once.
+    void rescaleHistory(double ratio);
     // Column 1 lost its code: nothing is left to save.
     void dropModifiedWithoutCode();
 

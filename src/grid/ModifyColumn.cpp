@@ -40,3 +40,9 @@ void ModifyColumn::undo()
         grid->setColumnValues(m_column, m_oldData, false);
     }
 }
+
+void ModifyColumn::rescaleAmounts(double ratio)
+{
+    rescaleValues(m_oldData, ratio);
+    rescaleValues(m_newData, ratio);
+}

@@ -31,6 +31,8 @@ public:
 
     void undo() override;
     void redo() override;
+    // Both value maps; a subclass with more recorded amounts adds its own.
+    void rescaleAmounts(double ratio) override;
 
 protected:
     int m_column = 0;

@@ -2,3 +2,4 @@
 
 IRMService *rmService = nullptr;
 IKVDatabase *kvDatabase = nullptr;
+IFormulasService *formulasService = nullptr;

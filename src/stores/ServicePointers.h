@@ -1,5 +1,6 @@
 #pragma once
 
+class IFormulasService;
 class IKVDatabase;
 class IRMService;
 
@@ -12,3 +13,6 @@ extern IRMService *rmService;
 
 // The small-files store (units, currency, odour-design definitions, stock).
 extern IKVDatabase *kvDatabase;
+
+// The saved-formulas store.
+extern IFormulasService *formulasService;

@@ -1,0 +1,117 @@
+#include "FormulaGridModel.h"
+#include "LookupMaterials.h"
+#include "ServicePointers.h"
+#include "SortMaterials.h"
+#include "UndoStack.h"
+
+#include <QApplication>
+#include <QRandomGenerator>
+#include <QTableView>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int Materials = 1000;
+// Grid column of formula column 1.
+constexpr int Formula1 = 4;
+
+RawMaterial::GUID guidOf(int i)
+{
+    return 0x9E3779B9u * RawMaterial::GUID(i + 1);
+}
+
+QHash<RawMaterial::GUID, RawMaterial> makeMaterials()
+{
+    QHash<RawMaterial::GUID, RawMaterial> byGuid;
+    for (int i = 0; i < Materials; ++i) {
+        RawMaterial m;
+        m.Id = i + 1;
+        m.Name = QStringLiteral("Material %1").arg(i + 1);
+        m.StockRef6 = QStringLiteral("RM%1").arg(i + 1);
+        m.ArtPrice = 0.25 * (i % 17);
+        m.guid = guidOf(i);
+        byGuid.insert(guidOf(i), m);
+    }
+    return byGuid;
+}
+
+// A grid of `rows` materials with random quantities in formula 1 (a few
+// rows without one), shown in a table view.
+struct ShownGrid
+{
+    FormulaGridModel grid;
+    QTableView view;
+
+    explicit ShownGrid(int rows)
+    {
+        grid.setFormulaName(1, QStringLiteral("Big"), QStringLiteral("BIG00001"), QString(), false);
+        grid.removeRows(0, grid.rowCount());
+        for (int i = 0; i < rows; ++i)
+            grid.setData(guidOf(i), 1, i % 13 == 0 ? 0.0 : 1 + (i * 7919) % 500, true, true);
+        view.setModel(&grid);
+        view.resize(900, 600);
+        view.show();
+        QCoreApplication::processEvents();
+    }
+
+    // Puts the rows back into a random order (not timed).
+    void shuffle(QRandomGenerator &random)
+    {
+        RawMaterial::Order order = grid.order();
+        for (int i = order.size() - 1; i > 0; --i)
+            std::swap(order[i], order[int(random.bounded(i + 1))]);
+        grid.applyOrder(order);
+        grid.undoStack()->clear();
+        QCoreApplication::processEvents();
+    }
+};
+
+// The sort command as the grid pushes it: the sort, the capture of both
+// orders and the push, whose redo puts the sorted order in place.
+void BM_SortMaterials(benchmark::State &state)
+{
+    ShownGrid shown(int(state.range(0)));
+    QRandomGenerator random(7);
+    for (auto _ : state) {
+        state.PauseTiming();
+        shown.shuffle(random);
+        state.ResumeTiming();
+        shown.grid.undoStack()->push(new SortMaterials(QStringLiteral("Sort"), &shown.grid, Formula1));
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_SortMaterials)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// Baseline: the two neighbour-exchanging sorts the command's result equals.
+void BM_TwoBubbleSorts(benchmark::State &state)
+{
+    ShownGrid shown(int(state.range(0)));
+    QRandomGenerator random(7);
+    for (auto _ : state) {
+        state.PauseTiming();
+        shown.shuffle(random);
+        state.ResumeTiming();
+        shown.grid.bubbleSortRows(Formula1);
+        shown.grid.bubbleSortRows(Formula1);
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_TwoBubbleSorts)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QHash<RawMaterial::GUID, RawMaterial> byGuid = makeMaterials();
+    LookupMaterials materials(nullptr, &byGuid);
+    rmService = &materials;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    rmService = nullptr;
+    return 0;
+}
