@@ -8,6 +8,7 @@
 #include "FormulaGridModel.h"
 #include "LookupMaterials.h"
 #include "ModifyForApplication.h"
+#include "ModifyTone.h"
 #include "ServicePointers.h"
 #include "Singleton.h"
 #include "Value.h"
@@ -15,6 +16,7 @@
 
 #include <QApplication>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -156,14 +158,36 @@ BENCHMARK(BM_ModifyForApplication)
     ->Args({ 20000, 1 })
     ->Unit(benchmark::kMillisecond);
 
+void BM_ModifyToneDepth(benchmark::State &state)
+{
+    ListStore &materials = store(int(state.range(0)));
+    const std::unique_ptr<FormulaGridModel> grid = formulaGrid(materials);
+    int added = 0;
+    for (auto _ : state) {
+        const ModifyTone command(QStringLiteral("Increase depth by 10 %"), grid.get(), ModifyTone::Depth, 10);
+        added = command.line().size();
+        benchmark::DoNotOptimize(added);
+    }
+    state.counters["new rows"] = added;
+}
+BENCHMARK(BM_ModifyToneDepth)->ArgName("candidates")->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    // The engine's tuning file is looked for in an empty folder: the defaults hold.
+    QTemporaryDir settings;
+    auto *directory = new Value(settings.path() + QLatin1Char('/'));
+    directory->setObjectName(QStringLiteral("Directory"));
+    Singleton<ValueRepository>::instance()->entries.insert(directory->objectName(), directory);
     auto *classic = new Value(false);
     classic->setObjectName(QStringLiteral("ClassicSynthesis"));
     Singleton<ValueRepository>::instance()->entries.insert(classic->objectName(), classic);
+    // Made before any timing, so that no run pays for the generation.
+    store(5000);
+    store(20000);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     rmService = nullptr;

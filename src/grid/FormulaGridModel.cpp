@@ -17,6 +17,7 @@
 #include "ModifyColumn.h"
 #include "ModifyForApplication.h"
 #include "ModifySpecificNote.h"
+#include "ModifyTone.h"
 #include "NewLines.h"
 #include "OpenFormulaFromDb.h"
 #include "OpenFormulaFromKvo.h"
@@ -136,6 +137,7 @@ void FormulaGridModel::registerTypes()
         UndoCommand::registerType<MixFormulas>();
         UndoCommand::registerType<ModifySpecificNote>();
         UndoCommand::registerType<MakeAccord>();
+        UndoCommand::registerType<ModifyTone>();
         UndoCommand::registerType<AdjustPrice>();
         UndoCommand::registerType<ModifyForApplication>();
         UndoCommand::registerType<CalculateNewTotal>();
