@@ -79,3 +79,13 @@ QString odourSentence(QRandomGenerator &random, int words, int commonWords)
     }
     return parts.join(QLatin1Char(' '));
 }
+
+Odosets randomProfile(QRandomGenerator &random)
+{
+    Odosets classes;
+    const int present = 2 + random.bounded(5);
+    for (int k = 0; k < present; ++k)
+        classes[random.bounded(26)] += 5 + random.bounded(60);
+    classes.normalize();
+    return classes;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Odosets.h"
 #include "RawMaterial.h"
 
 #include <QRandomGenerator>
@@ -29,3 +30,7 @@ QString randomWords(QRandomGenerator &random, const QStringList &words, int coun
 // `words` words of the vocabulary, joined by blanks. With `commonWords` above
 // 0 every second word comes from the first `commonWords` entries.
 QString odourSentence(QRandomGenerator &random, int words, int commonWords = 0);
+
+// A normalised odour profile of 2 to 6 classes drawn at random, as the
+// generated materials of the benchmarks carry.
+Odosets randomProfile(QRandomGenerator &random);
