@@ -102,3 +102,13 @@ QHash<RawMaterial::GUID, RawMaterial> gridMaterials(int count)
     }
     return byGuid;
 }
+
+Odosets randomProfile(QRandomGenerator &random)
+{
+    Odosets classes;
+    const int present = 2 + random.bounded(5);
+    for (int k = 0; k < present; ++k)
+        classes[random.bounded(26)] += 5 + random.bounded(60);
+    classes.normalize();
+    return classes;
+}

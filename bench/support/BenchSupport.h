@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Odosets.h"
 #include "RawMaterial.h"
 
 #include <QHash>
@@ -43,3 +44,7 @@ inline RawMaterial::GUID gridMaterialGuid(int i)
 // `count` materials for grid benchmarks by guid: Ids 1 to count, names
 // "Material <Id>", stock references "RM<Id>" and a spread of prices.
 QHash<RawMaterial::GUID, RawMaterial> gridMaterials(int count);
+
+// A normalised odour profile of 2 to 6 classes drawn at random, as the
+// generated materials of the benchmarks carry.
+Odosets randomProfile(QRandomGenerator &random);

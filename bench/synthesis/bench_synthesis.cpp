@@ -41,12 +41,7 @@ RawMaterial generated(QRandomGenerator &random, int i)
     m.StockRef6 = QString::number(i);
     m.Synonyms = sentence(random, 6);
     m.OdourDescription = sentence(random, 40);
-    Odosets classes;
-    const int present = 2 + random.bounded(5);
-    for (int k = 0; k < present; ++k)
-        classes[random.bounded(26)] += 5 + random.bounded(60);
-    classes.normalize();
-    m.Class = classes;
+    m.Class = randomProfile(random);
     m.Impact = 10 + random.bounded(990);
     m.ClassHr = 1 + random.bounded(500);
     m.DoseFraMin = random.bounded(4) == 0 ? 0.5 : 0;

@@ -19,7 +19,7 @@ const QString scopeName = QStringLiteral("AICloudConsentScope");
 
 Value *existingValue(const QString &name)
 {
-    return Singleton<ValueRepository>::instance()->entries.value(name, nullptr);
+    return Singleton<ValueRepository>::instance()->find(name);
 }
 
 QJsonValue toJson(const QVariant &value);

@@ -1,24 +1,33 @@
 #include "FormulaGridModel.h"
 
 #include "AddMaterial.h"
+#include "AdjustPrice.h"
+#include "CalculateNewTotal.h"
 #include "ClearAll.h"
 #include "Currency.h"
-#include "EditCell.h"
 #include "DoubleItem.h"
+#include "EditCell.h"
 #include "Factory.h"
 #include "IFormulasService.h"
 #include "IRMService.h"
 #include "Logger.h"
+#include "MakeAccord.h"
 #include "MeasureUnits.h"
+#include "MixFormulas.h"
 #include "ModifyColumn.h"
+#include "ModifyForApplication.h"
+#include "ModifySpecificNote.h"
+#include "ModifyTone.h"
 #include "NewLines.h"
 #include "OpenFormulaFromDb.h"
 #include "OpenFormulaFromKvo.h"
 #include "RemoveColumn.h"
 #include "RemoveRow.h"
-#include "SortMaterials.h"
+#include "RoundOff.h"
+#include "RoundOffDecimal.h"
 #include "ServicePointers.h"
 #include "Singleton.h"
+#include "SortMaterials.h"
 #include "StringItem.h"
 #include "UndoStack.h"
 #include "Value.h"
@@ -128,6 +137,15 @@ void FormulaGridModel::registerTypes()
         UndoCommand::registerType<OpenFormulaFromKvo>();
         UndoCommand::registerType<RemoveColumn>();
         UndoCommand::registerType<ClearAll>();
+        UndoCommand::registerType<MixFormulas>();
+        UndoCommand::registerType<ModifySpecificNote>();
+        UndoCommand::registerType<MakeAccord>();
+        UndoCommand::registerType<ModifyTone>();
+        UndoCommand::registerType<AdjustPrice>();
+        UndoCommand::registerType<ModifyForApplication>();
+        UndoCommand::registerType<CalculateNewTotal>();
+        UndoCommand::registerType<RoundOff>();
+        UndoCommand::registerType<RoundOffDecimal>();
         FormulaValues::registerMetaTypes();
         qRegisterMetaTypeStreamOperators<ColumnParams>("ColumnParams");
         qRegisterMetaType<QPair<int, QByteArray>>("QPair<int, QByteArray>");

@@ -14,12 +14,12 @@ namespace AITestValues {
 inline Value *value(const QString &name)
 {
     ValueRepository *repository = Singleton<ValueRepository>::instance();
-    if (!repository->entries.contains(name)) {
+    if (!repository->contains(name)) {
         auto *value = new Value();
         value->setObjectName(name);
-        repository->entries.insert(name, value);
+        repository->insert(name, value);
     }
-    return repository->entries.value(name);
+    return repository->find(name);
 }
 
 inline void reset()

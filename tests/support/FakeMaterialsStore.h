@@ -4,9 +4,11 @@
 #include "RawMaterial.h"
 
 #include <QHash>
+#include <QList>
 #include <QString>
 
-// A materials store that holds what a test puts in, found by guid and by Id.
+// A materials store that holds what a test puts in, found by guid and by Id;
+// its visible materials are all of them, in the order they were put in.
 class FakeMaterialsStore : public LookupMaterials
 {
 public:
@@ -25,10 +27,35 @@ public:
         m.StockRef6 = QStringLiteral("S%1").arg(guid);
         m.ArtPrice = price;
         m.guid = guid;
-        byId.insert(qint64(guid), m);
-        return byGuid[guid] = m;
+        return put(m);
+    }
+
+    // A material as the test made it, under its own guid and Id.
+    RawMaterial &put(const RawMaterial &m)
+    {
+        if (!byGuid.contains(m.guid))
+            order.append(m.guid);
+        byId.insert(qint64(m.Id), m);
+        return byGuid[m.guid] = m;
+    }
+
+    QList<RawMaterial> visibleMaterials() override
+    {
+        QList<RawMaterial> visible;
+        for (const RawMaterial::GUID guid : qAsConst(order))
+            visible.append(byGuid.value(guid));
+        return visible;
+    }
+
+    // Forgets every material.
+    void clear()
+    {
+        byId.clear();
+        byGuid.clear();
+        order.clear();
     }
 
     QHash<qint64, RawMaterial> byId;
     QHash<RawMaterial::GUID, RawMaterial> byGuid;
+    QList<RawMaterial::GUID> order;
 };

@@ -109,7 +109,7 @@ private slots:
         QVERIFY(m_data.isValid());
         auto *directory = new Value(m_data.path() + "/");
         directory->setObjectName("Directory");
-        Singleton<ValueRepository>::instance()->entries.insert("Directory", directory);
+        Singleton<ValueRepository>::instance()->insert("Directory", directory);
     }
 
     void init() { QDir(runs()).removeRecursively(); }

@@ -221,7 +221,7 @@ void TestCloudConsentGate::agentAlwaysCloud()
 void TestCloudConsentGate::missingShowConsentValueAsks()
 {
     ValueRepository *repository = Singleton<ValueRepository>::instance();
-    Value *saved = repository->entries.take("AIShowCloudConsent");
+    Value *saved = repository->take("AIShowCloudConsent");
     Gate gate;
     RecordingPrompter prompter;
     prompter.answers = { 2 };
@@ -229,8 +229,8 @@ void TestCloudConsentGate::missingShowConsentValueAsks()
     QCOMPARE(gate.ask("anthropic", cloud, briefPayload), 2);
     QCOMPARE(prompter.previews.size(), 1);
     // The lookup created nothing.
-    QVERIFY(!repository->entries.contains("AIShowCloudConsent"));
-    repository->entries.insert("AIShowCloudConsent", saved);
+    QVERIFY(!repository->contains("AIShowCloudConsent"));
+    repository->insert("AIShowCloudConsent", saved);
 }
 
 void TestCloudConsentGate::previewText()

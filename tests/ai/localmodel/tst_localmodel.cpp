@@ -40,7 +40,7 @@ private slots:
         QVERIFY(m_data.isValid());
         auto *directory = new Value(m_data.path() + "/");
         directory->setObjectName("Directory");
-        Singleton<ValueRepository>::instance()->entries.insert("Directory", directory);
+        Singleton<ValueRepository>::instance()->insert("Directory", directory);
     }
 
     void init() { QDir(models()).removeRecursively(); }
