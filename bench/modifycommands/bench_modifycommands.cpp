@@ -102,7 +102,7 @@ ListStore &store(int count)
 // score 4 or less in the application.
 std::unique_ptr<FormulaGridModel> formulaGrid(ListStore &materials)
 {
-    rmService = &materials;
+    setRmService(&materials);
     auto grid = std::make_unique<FormulaGridModel>();
     const QList<RawMaterial> list = materials.visibleMaterials();
     for (int i = 0; i < FormulaMaterials; ++i)
@@ -176,15 +176,15 @@ int main(int argc, char **argv)
     QTemporaryDir settings;
     auto *directory = new Value(settings.path() + QLatin1Char('/'));
     directory->setObjectName(QStringLiteral("Directory"));
-    Singleton<ValueRepository>::instance()->entries.insert(directory->objectName(), directory);
+    Singleton<ValueRepository>::instance()->insert(directory->objectName(), directory);
     auto *classic = new Value(false);
     classic->setObjectName(QStringLiteral("ClassicSynthesis"));
-    Singleton<ValueRepository>::instance()->entries.insert(classic->objectName(), classic);
+    Singleton<ValueRepository>::instance()->insert(classic->objectName(), classic);
     // Made before any timing, so that no run pays for the generation.
     store(5000);
     store(20000);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    rmService = nullptr;
+    setRmService(nullptr);
     return 0;
 }

@@ -41,7 +41,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        rmService = &m_store;
+        setRmService(&m_store);
         FormulaGridModel::registerTypes();
         const char *codes[] = { "AB", "CA", "RA", "ZA", "MW", "BB" };
         for (int i = 0; i < 6; ++i) {
@@ -51,7 +51,7 @@ private slots:
         }
         m_sorted = byGuid(m_materials);
     }
-    void cleanupTestCase() { rmService = nullptr; }
+    void cleanupTestCase() { setRmService(nullptr); }
 
     void newTotalScalesEveryAmount_data()
     {
