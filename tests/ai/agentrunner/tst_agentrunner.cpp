@@ -1,3 +1,4 @@
+#include "DataDirectoryValue.h"
 #include "AgentRunner.h"
 #include "RunFiles.h"
 #include "Singleton.h"
@@ -107,9 +108,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_data.isValid());
-        auto *directory = new Value(m_data.path() + "/");
-        directory->setObjectName("Directory");
-        Singleton<ValueRepository>::instance()->insert("Directory", directory);
+        useDataDirectory(m_data.path());
     }
 
     void init() { QDir(runs()).removeRecursively(); }

@@ -1,3 +1,4 @@
+#include "DataDirectoryValue.h"
 #include "LocalModel.h"
 #include "Singleton.h"
 #include "TestEnvironment.h"
@@ -38,9 +39,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_data.isValid());
-        auto *directory = new Value(m_data.path() + "/");
-        directory->setObjectName("Directory");
-        Singleton<ValueRepository>::instance()->insert("Directory", directory);
+        useDataDirectory(m_data.path());
     }
 
     void init() { QDir(models()).removeRecursively(); }

@@ -1,3 +1,4 @@
+#include "DataDirectoryValue.h"
 #include "BrelvikConfig.h"
 #include "Singleton.h"
 #include "TestEnvironment.h"
@@ -38,9 +39,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_data.isValid());
-        auto *directory = new Value(m_data.path() + "/");
-        directory->setObjectName("Directory");
-        Singleton<ValueRepository>::instance()->insert("Directory", directory);
+        useDataDirectory(m_data.path());
         // The native store lives under the isolated home of the test.
         QVERIFY(nativeFile().startsWith(TestEnvironment::home()));
     }
