@@ -1,29 +1,19 @@
 #include "KVFileRMService.h"
 
-#include "AtomicFile.h"
 #include "LegacyFiles.h"
 #include "Logger.h"
-#include "MaterialRecord.h"
-#include "MaterialsJournal.h"
-#include "RecordUtils.h"
+#include "MaterialRecordWriter.h"
+#include "MaterialsLoader.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
-#include <QThreadPool>
-#include <QtConcurrent>
-
-#include <map>
-#include <numeric>
-#include <utility>
 
 namespace {
 
 const QString lastUserIdKey = QStringLiteral("LastUsersMaterialId");
 constexpr qint64 firstUserMaterialId = 100000;
-// Records that go through the stages of a load together: 1.3 MB of the file.
-constexpr qint64 recordsPerChunk = 256;
 
 // Two records share their values when their fields read from one block.
 bool sharesBlock(const RawMaterial &a, const RawMaterial &b)
@@ -31,34 +21,27 @@ bool sharesBlock(const RawMaterial &a, const RawMaterial &b)
     return &a.Name.value() == &b.Name.value();
 }
 
-// The Id field of a record holds six characters.
-bool idFitsRecord(qint64 id)
-{
-    return id <= 999999 && id >= -99999;
-}
+} // namespace
 
-QString nameKey(const QString &name)
+QString KVFileRMService::nameKeyOf(const QString &name)
 {
     QString key = name;
     key.remove(QLatin1String(" TM"));
     return key.toUpper();
 }
 
-QString starless(const QString &text)
+QString KVFileRMService::starless(const QString &text)
 {
     QString key = text;
     key.remove(QLatin1Char('*'));
     return key;
 }
 
-// The key of a stock-reference or SKU look-up; empty when nothing is left of it.
-QString lookupKey(const QString &text)
+QString KVFileRMService::lookupKey(const QString &text)
 {
     const QString key = starless(text.trimmed());
     return key.trimmed().isEmpty() ? QString() : key;
 }
-
-} // namespace
 
 KVFileRMService::KVFileRMService(const QString &modifiedMaterialsIni, const QString &materialsFile,
                                  const QString &backupsDir, const QString &backupsIni,
@@ -71,64 +54,13 @@ KVFileRMService::KVFileRMService(const QString &modifiedMaterialsIni, const QStr
 {
 }
 
-// The saves of an open batch: the records to write, by record number, and what
-// the indexes and the saved materials' numbers were before the batch's first save.
-struct KVFileRMService::SaveBatch
-{
-    struct Before
-    {
-        RawMaterial material; // shares the saved material's values
-        qint64 position;
-        qint64 id;
-        RawMaterial::GUID guid;
-    };
-
-    // What an index held under a key before the batch changed it.
-    template<typename Key> struct Held
-    {
-        QHash<Key, RawMaterial *> *index;
-        Key key;
-        RawMaterial *entry; // null: the key was absent
-    };
-
-    int depth = 0;
-    bool started = false; // the first save has begun noting what it changes
-    QString path;
-    qint64 size = 0; // of the file once the records are written
-    std::map<qint64, QByteArray> records;
-    QList<int> marks; // Ids to mark modified once written
-    std::vector<Before> before;
-    // Every change to the indexes since the batch's first save, in order.
-    std::vector<Held<qint64>> heldIds;
-    std::vector<Held<QString>> heldKeys;
-
-    void note(QHash<qint64, RawMaterial *> &index, qint64 key)
-    {
-        heldIds.push_back({ &index, key, index.value(key) });
-    }
-    void note(QHash<QString, RawMaterial *> &index, const QString &key)
-    {
-        heldKeys.push_back({ &index, key, index.value(key) });
-    }
-    template<typename Key> static void undo(std::vector<Held<Key>> &held)
-    {
-        for (auto it = held.rbegin(); it != held.rend(); ++it) {
-            if (it->entry)
-                it->index->insert(it->key, it->entry);
-            else
-                it->index->remove(it->key);
-        }
-        held.clear();
-    }
-};
-
 KVFileRMService::~KVFileRMService()
 {
     if (m_batch && !m_batch->records.empty())
         Logger() << QStringLiteral("%1 saved materials of an open batch were not written to %2")
                         .arg(m_batch->records.size())
                         .arg(m_batch->path);
-    releaseDatabase();
+    MaterialsLoader::releaseDatabase(*this);
 }
 
 // --- paths -----------------------------------------------------------------
@@ -242,43 +174,8 @@ RawMaterial *KVFileRMService::keep(const RawMaterial &material)
 
 void KVFileRMService::clearIndexes()
 {
-    releaseDatabase();
+    MaterialsLoader::releaseDatabase(*this);
     listsChanged();
-}
-
-void KVFileRMService::releaseDatabase()
-{
-    // Releasing tens of thousands of records takes a while: the database goes
-    // away on a pool thread, while the next one loads or the program goes on.
-    // Nothing refers to these entry objects any more (references handed out
-    // are valid only until the next load), and the records' shared blocks are
-    // counted atomically.
-    struct Released
-    {
-        QHash<qint64, RawMaterial *> ids[4];
-        QHash<QString, RawMaterial *> keys[3];
-        std::vector<std::unique_ptr<RawMaterial>> pool;
-        QList<RawMaterial> lists[5];
-    };
-    auto released = std::make_shared<Released>();
-    released->ids[0] = std::exchange(m_visible, {});
-    released->ids[1] = std::exchange(m_hidden, {});
-    released->ids[2] = std::exchange(m_all, {});
-    released->ids[3] = std::exchange(m_guids, {});
-    released->keys[0] = std::exchange(m_names, {});
-    released->keys[1] = std::exchange(m_stockRefs, {});
-    released->keys[2] = std::exchange(m_skus, {});
-    released->pool = std::exchange(m_pool, {});
-    released->lists[0] = std::exchange(m_visibleList, {});
-    released->lists[1] = std::exchange(m_hiddenList, {});
-    released->lists[2] = std::exchange(m_allList, {});
-    released->lists[3] = std::exchange(m_loadedVisible, {});
-    released->lists[4] = std::exchange(m_loadedOthers, {});
-    if (released->ids[2].isEmpty() && released->ids[3].isEmpty())
-        return; // nothing worth a thread
-    // At the very end of the program the global pool may be gone already.
-    if (QThreadPool *pool = QThreadPool::globalInstance())
-        pool->start([released]() mutable { released.reset(); });
 }
 
 namespace {
@@ -297,7 +194,7 @@ bool enter(QHash<qint64, RawMaterial *> &index, qint64 id, RawMaterial *entry)
 
 void KVFileRMService::indexMaterial(RawMaterial *entry)
 {
-    indexMaterial(entry, nameKey(entry->Name), starless(entry->StockRef6));
+    indexMaterial(entry, nameKeyOf(entry->Name), starless(entry->StockRef6));
 }
 
 void KVFileRMService::noteIndexChange(QHash<qint64, RawMaterial *> &index, qint64 key)
@@ -371,45 +268,9 @@ QList<RawMaterial> KVFileRMService::valuesOf(const QHash<qint64, RawMaterial *> 
 
 // --- loading ---------------------------------------------------------------
 
-namespace {
-
-// One piece of the materials file on its way into the store.
-struct Chunk
-{
-    // A decoded material's values, with its name and stock-reference keys,
-    // worked out on the pool so that the indexing thread only enters them.
-    struct Decoded
-    {
-        QExplicitlySharedDataPointer<RawMaterialData> values; // null for a free slot
-        QString nameKey;
-        QString stockKey;
-    };
-
-    std::vector<char> bytes;
-    qint64 first = 0; // record number of the first record
-    int count = 0; // 0: no chunk
-    std::vector<int> positions;
-    std::vector<Decoded> decoded;
-    std::vector<RawMaterial *> entries; // null for a free slot
-    QFuture<void> decoding;
-    QFuture<void> listing;
-};
-
-} // namespace
-
 QList<RawMaterial> KVFileRMService::loadMaterials()
 {
-    if (m_batch && m_batch->started) {
-        // The file's own content replaces the batch's materials.
-        if (!m_batch->records.empty())
-            Logger() << QStringLiteral("%1 saved materials of an open batch were not written to %2")
-                            .arg(m_batch->records.size())
-                            .arg(m_batch->path);
-        rollBack(*m_batch);
-        const int depth = m_batch->depth;
-        *m_batch = SaveBatch();
-        m_batch->depth = depth;
-    }
+    MaterialRecordWriter(*this).dropBatchRecords();
     clearIndexes();
 
     // A save that was interrupted is finished (or, torn, forgotten) first.
@@ -418,116 +279,7 @@ QList<RawMaterial> KVFileRMService::loadMaterials()
     QFile file(resolvedMaterialsFile());
     if (m_materialsFile.isEmpty() || !file.open(QIODevice::ReadOnly))
         return visibleMaterials();
-    const qint64 size = file.size();
-    const qint64 step = size < 512000 ? 1 : size / 512000;
-    const qint64 slotCount = size / MaterialRecord::Size;
-    m_loadedVisible.reserve(static_cast<int>(slotCount));
-    m_visible.reserve(static_cast<int>(slotCount));
-    m_all.reserve(static_cast<int>(slotCount));
-    m_guids.reserve(static_cast<int>(slotCount));
-    m_names.reserve(static_cast<int>(slotCount));
-    m_stockRefs.reserve(static_cast<int>(slotCount));
-
-    // The file goes through three stages a chunk at a time, each stage working
-    // on its own chunk:
-    // - decoding: the chunk's records in parallel on the pool;
-    // - listing: one pool task appends the chunk's materials to the two load
-    //   lists, whose elements are the entry objects of the indexes (the
-    //   slowest step, for the memory of those objects);
-    // - indexing: this thread enters the entries strictly in record order, so
-    //   that of two records with one key the later one wins, and reports
-    //   progress in order.
-    qint64 next = 1;
-    bool endOfFile = false;
-    const auto startDecoding = [&](Chunk &chunk) {
-        chunk.count = 0;
-        if (endOfFile || next > slotCount)
-            return;
-        const qint64 wanted = qMin(recordsPerChunk, slotCount - next + 1);
-        chunk.bytes.resize(static_cast<size_t>(wanted * MaterialRecord::Size));
-        const qint64 got = file.read(chunk.bytes.data(), wanted * MaterialRecord::Size);
-        const int count = got > 0 ? static_cast<int>(got / MaterialRecord::Size) : 0;
-        if (count < wanted)
-            endOfFile = true; // a short last record is ignored
-        if (count == 0)
-            return;
-        chunk.count = count;
-        chunk.first = next;
-        next += count;
-        chunk.decoded.clear();
-        chunk.decoded.resize(static_cast<size_t>(count));
-        chunk.positions.resize(static_cast<size_t>(count));
-        std::iota(chunk.positions.begin(), chunk.positions.end(), 0);
-        Chunk *c = &chunk;
-        chunk.decoding = QtConcurrent::map(chunk.positions, [c](const int &i) {
-            // Every stored field is read from the record, so the values start
-            // without the time of construction.
-            QExplicitlySharedDataPointer<RawMaterialData> values(
-                new RawMaterialData(RawMaterialData::Undated));
-            RawMaterial material(values.data());
-            decodeRecordInto(c->bytes.data() + static_cast<qint64>(i) * MaterialRecord::Size,
-                             c->first + i, material);
-            if (material.isValid())
-                c->decoded[static_cast<size_t>(i)]
-                    = { values, nameKey(material.Name), starless(material.StockRef6) };
-        });
-    };
-    // Only one listing runs at a time, and nothing else touches the load
-    // lists meanwhile.
-    const auto startListing = [this](Chunk &chunk) {
-        chunk.decoding.waitForFinished();
-        Chunk *c = &chunk;
-        chunk.listing = QtConcurrent::run([this, c] {
-            c->entries.assign(static_cast<size_t>(c->count), nullptr);
-            for (int i = 0; i < c->count; ++i) {
-                const auto &values = c->decoded[static_cast<size_t>(i)].values;
-                if (!values)
-                    continue;
-                QList<RawMaterial> &list = values->Hidden ? m_loadedOthers : m_loadedVisible;
-                list.append(RawMaterial(values.data()));
-                c->entries[static_cast<size_t>(i)] = &list.last();
-            }
-        });
-    };
-
-    // Chunk k lies in chunks[k % 3]: while this thread indexes chunk k, chunk
-    // k + 1 is listed and chunk k + 2 decoded.
-    bool visibleListMatches = true;
-    Chunk chunks[3];
-    startDecoding(chunks[0]);
-    startDecoding(chunks[1]);
-    if (chunks[0].count > 0)
-        startListing(chunks[0]);
-    for (int k = 0; chunks[k % 3].count > 0; ++k) {
-        Chunk &chunk = chunks[k % 3];
-        chunk.listing.waitForFinished();
-        if (chunks[(k + 1) % 3].count > 0)
-            startListing(chunks[(k + 1) % 3]);
-        startDecoding(chunks[(k + 2) % 3]);
-        for (int i = 0; i < chunk.count; ++i) {
-            const Chunk::Decoded &decoded = chunk.decoded[static_cast<size_t>(i)];
-            if (RawMaterial *entry = chunk.entries[static_cast<size_t>(i)]) {
-                // A second visible record with the same Id takes the first
-                // one's place in the index: the load list is then no longer
-                // the visible list.
-                if (!decoded.values->Hidden && m_visible.contains(decoded.values->Id))
-                    visibleListMatches = false;
-                indexMaterial(entry, decoded.nameKey, decoded.stockKey);
-            }
-            const qint64 n = chunk.first + i;
-            if (n % step == 0)
-                emit progress(double(n) * MaterialRecord::Size / double(size) * 100.0);
-        }
-    }
-    for (Chunk &chunk : chunks) {
-        chunk.decoding.waitForFinished();
-        chunk.listing.waitForFinished();
-    }
-
-    if (visibleListMatches) {
-        m_visibleList = m_loadedVisible;
-        m_visibleListValid = true;
-    }
+    MaterialsLoader(*this).load(file);
     return visibleMaterials();
 }
 
@@ -676,13 +428,6 @@ bool KVFileRMService::drawFreeId(RawMaterial &m)
     return true;
 }
 
-void KVFileRMService::writeLoopFile()
-{
-    // The count lets other parts of the program show the size of a database
-    // without reading it; a loop file that cannot be written is left as it was.
-    AtomicFile::save(loopFilePath(), QByteArray::number(m_all.size()));
-}
-
 bool KVFileRMService::nothingLoaded() const
 {
     // With both indexes empty the store holds no entry objects, so loading
@@ -692,177 +437,17 @@ bool KVFileRMService::nothingLoaded() const
 
 bool KVFileRMService::saveMaterial(RawMaterial &m, bool markModified)
 {
-    if (nothingLoaded())
-        loadMaterials();
-    if (m_batch)
-        startBatchRecords();
-    const QString path = m_batch ? m_batch->path : resolvedMaterialsFile();
-    // A journal left by a write in place that failed goes into the file
-    // before the file's size numbers a new record.
-    if (!m_batch && MaterialsJournal::recover(path) == MaterialsJournal::Recovery::Failed)
-        return false;
-
-    m.CreatedNow = QDateTime::currentDateTime();
-    const qint64 oldPosition = m.Position;
-    const qint64 oldId = m.Id;
-    const RawMaterial::GUID oldGuid = m.guid;
-    const bool isNew = m.Position < 0;
-    if (isNew)
-        m.Position = (m_batch ? m_batch->size : QFileInfo(path).size()) / MaterialRecord::Size + 1;
-    if (m.Id <= 0)
-        m.Id = m.Private ? nextUserMaterialId() : qint64(m.Position);
-    if (isNew && idTaken(m.Id, m.Position)) {
-        const qint64 taken = m.Id;
-        if (!drawFreeId(m)) {
-            Logger() << QStringLiteral("saveMaterial: no free Id for a new material; Id %1 is taken")
-                                .arg(taken);
-            return false;
-        }
-        Logger() << QStringLiteral("saveMaterial: Id %1 is held by another material, the new "
-                                   "material gets Id %2")
-                            .arg(taken)
-                            .arg(m.Id.value());
-    }
-    if (!idFitsRecord(m.Id)) {
-        Logger() << QStringLiteral("saveMaterial: Id %1 does not fit the materials file")
-                            .arg(m.Id.value());
-        return false;
-    }
-
-    char record[MaterialRecord::Size];
-    encodeRecord(record, m);
-    const qint64 offset = (m.Position - 1) * MaterialRecord::Size;
-    if (m_batch) {
-        // Written at the commit; a later save of the same record replaces it.
-        if (offset < 0) {
-            Logger() << QStringLiteral("Error seeking file %1 to %2").arg(path).arg(offset);
-            return false;
-        }
-        m_batch->records[m.Position] = QByteArray(record, MaterialRecord::Size);
-        m_batch->size = qMax(m_batch->size, offset + MaterialRecord::Size);
-        m_batch->before.push_back({ m, oldPosition, oldId, oldGuid });
-        if (markModified)
-            m_batch->marks.append(static_cast<int>(m.Id.value()));
-    } else if (!writeRecords(path, { { m.Position, QByteArray(record, MaterialRecord::Size) } })) {
-        return false;
-    }
-
-    m.calculateGuid();
-    if (markModified && !m_batch) {
-        m_modified = true;
-        setMarkedModified(static_cast<int>(m.Id.value()), true);
-    }
-    RawMaterial *entry = keep(m);
-    if (!isNew) {
-        QHash<qint64, RawMaterial *> &other = m.Hidden ? m_visible : m_hidden;
-        if (other.contains(m.Id)) {
-            noteIndexChange(other, m.Id);
-            other.remove(m.Id);
-            listsChanged();
-        }
-    }
-    indexMaterial(entry);
-    if (!m_batch)
-        writeLoopFile();
-    return true;
+    return MaterialRecordWriter(*this).save(m, markModified);
 }
-
-bool KVFileRMService::writeRecords(const QString &path,
-                                   const std::vector<MaterialsJournal::Record> &records)
-{
-    switch (MaterialsJournal::write(path, records)) {
-    case MaterialsJournal::Result::Ok:
-        return true;
-    case MaterialsJournal::Result::OpenFailed:
-        if (!m_materialsFile.isEmpty())
-            Logger() << QStringLiteral("saveRecord: Error opening file: '%1'").arg(path);
-        return false;
-    case MaterialsJournal::Result::SeekFailed:
-        Logger() << QStringLiteral("Error seeking file %1 to %2")
-                        .arg(path)
-                        .arg((records.front().number - 1) * MaterialRecord::Size);
-        return false;
-    case MaterialsJournal::Result::JournalFailed:
-        Logger() << QStringLiteral("Error saving to file: %1").arg(MaterialsJournal::journalPath(path));
-        return false;
-    case MaterialsJournal::Result::WriteFailed:
-        Logger() << QStringLiteral("Error saving to file: %1").arg(path);
-        return false;
-    }
-    return false;
-}
-
-// --- batches of saves ------------------------------------------------------
 
 void KVFileRMService::beginSaveBatch()
 {
-    if (!m_batch)
-        m_batch = std::make_unique<SaveBatch>();
-    ++m_batch->depth;
-}
-
-void KVFileRMService::startBatchRecords()
-{
-    // Taken at the batch's first save, after the load an empty store makes.
-    SaveBatch &batch = *m_batch;
-    if (batch.started)
-        return;
-    batch.started = true;
-    batch.path = resolvedMaterialsFile();
-    // As for a single save; a journal that cannot be settled fails the commit.
-    MaterialsJournal::recover(batch.path);
-    batch.size = QFileInfo(batch.path).size();
-}
-
-void KVFileRMService::rollBack(SaveBatch &batch)
-{
-    if (!batch.started)
-        return;
-    SaveBatch::undo(batch.heldIds);
-    SaveBatch::undo(batch.heldKeys);
-    listsChanged();
-    // New materials are new again, with the Id they came with.
-    for (auto it = batch.before.rbegin(); it != batch.before.rend(); ++it) {
-        it->material.Position = it->position;
-        it->material.Id = it->id;
-        it->material.guid = it->guid;
-    }
+    MaterialRecordWriter(*this).beginBatch();
 }
 
 bool KVFileRMService::commitSaveBatch()
 {
-    if (!m_batch)
-        return true;
-    if (--m_batch->depth > 0)
-        return true;
-    const std::unique_ptr<SaveBatch> batch = std::move(m_batch);
-    if (batch->records.empty())
-        return true;
-
-    // All records through one journal, in record order.
-    std::vector<MaterialsJournal::Record> records;
-    records.reserve(batch->records.size());
-    for (const auto &record : batch->records)
-        records.push_back({ record.first, record.second });
-    if (!writeRecords(batch->path, records)) {
-        Logger() << QStringLiteral("None of the %1 saved materials of the batch was written")
-                        .arg(batch->records.size());
-        rollBack(*batch);
-        return false;
-    }
-
-    if (!batch->marks.isEmpty()) {
-        m_modified = true;
-        if (!m_modifiedMaterialsIni.isEmpty()) {
-            QSettings settings(findLegacyFile(m_modifiedMaterialsIni), QSettings::IniFormat);
-            const QString now
-                = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"));
-            for (int id : qAsConst(batch->marks))
-                settings.setValue(QString::number(id), now);
-        }
-    }
-    writeLoopFile();
-    return true;
+    return MaterialRecordWriter(*this).commitBatch();
 }
 
 bool KVFileRMService::renameMaterial(int id, const QString &newName)

@@ -16,7 +16,9 @@
 
 // The materials store: the whole materials database of one user in memory,
 // indexed by Id (visible, hidden and all materials), guid, name, stock
-// reference and SKU, written back one 5120-byte record at a time.
+// reference and SKU, written back one 5120-byte record at a time. The load
+// (MaterialsLoader) and the writing of records (MaterialRecordWriter) work on
+// the store's indexes from their own classes.
 //
 // Beside the materials file lie the loop file (the material count) and the
 // modified-materials INI file (the user's change marks and the counter of the
@@ -117,11 +119,18 @@ signals:
     void progress(double percent);
 
 private:
+    friend class MaterialsLoader;
+    friend class MaterialRecordWriter;
+
+    // The keys of the name and stock-reference indexes.
+    static QString nameKeyOf(const QString &name);
+    static QString starless(const QString &text);
+    // The key of a stock-reference or SKU look-up; empty when nothing is left of it.
+    static QString lookupKey(const QString &text);
     // One entry object per stored material, which every index points to, so
     // the references handed out stay valid until the next load.
     RawMaterial *keep(const RawMaterial &material);
     void clearIndexes();
-    void releaseDatabase();
     void indexMaterial(RawMaterial *material);
     // The same with the name and stock-reference keys already worked out.
     void indexMaterial(RawMaterial *material, const QString &nameKey, const QString &stockKey);
@@ -133,15 +142,11 @@ private:
     QList<RawMaterial> valuesOf(const QHash<qint64, RawMaterial *> &index) const;
     QString resolvedMaterialsFile() const;
     QString loopFilePath() const;
-    void writeLoopFile();
-    // Writes whole records in place through the journal; failures are logged.
-    bool writeRecords(const QString &path, const std::vector<MaterialsJournal::Record> &records);
     bool nothingLoaded() const;
     bool idTaken(qint64 id, qint64 position) const;
     bool drawFreeId(RawMaterial &material);
+    // The saves of an open batch (MaterialRecordWriter.h).
     struct SaveBatch;
-    void startBatchRecords();
-    void rollBack(SaveBatch &batch);
 
     QHash<qint64, RawMaterial *> m_visible;
     QHash<qint64, RawMaterial *> m_hidden;
