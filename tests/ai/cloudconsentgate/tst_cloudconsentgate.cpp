@@ -41,12 +41,12 @@ private slots:
 
     void localEndpointSkips_data();
     void localEndpointSkips();
-    void emptyEndpointAsks();
+    void asksOnce_data();
+    void asksOnce();
     void defaultPrompterCancels();
     void emptyPrompterIgnored();
     void sessionConsentCoversItsPair();
     void standingConsentCoversItsPair();
-    void standingConsentWithoutScopeAsksAgain();
     void declinedAnswersRecordNothing_data();
     void declinedAnswersRecordNothing();
     void agentAlwaysCloud();
@@ -84,14 +84,33 @@ void TestCloudConsentGate::localEndpointSkips()
     QCOMPARE(prompter.previews.size(), 1);
 }
 
-void TestCloudConsentGate::emptyEndpointAsks()
+void TestCloudConsentGate::asksOnce_data()
 {
+    QTest::addColumn<QString>("provider");
+    QTest::addColumn<QString>("endpoint");
+    QTest::addColumn<bool>("unscopedStandingConsent");
+
+    QTest::newRow("empty endpoint") << "openai-compat" << QString() << false;
+    // A standing consent from before consents were scoped carries no pair.
+    QTest::newRow("standing consent without scope") << "anthropic" << cloud << true;
+}
+
+void TestCloudConsentGate::asksOnce()
+{
+    QFETCH(QString, provider);
+    QFETCH(QString, endpoint);
+    QFETCH(bool, unscopedStandingConsent);
+    if (unscopedStandingConsent) {
+        *value("AIShowCloudConsent") = false;
+        *value("AICloudConsentScope") = QString();
+    }
     Gate gate;
     RecordingPrompter prompter;
     prompter.answers = { 0 };
     gate.setPrompter(prompter.function());
-    QCOMPARE(gate.ask("openai-compat", QString(), briefPayload), 0);
+    QCOMPARE(gate.ask(provider, endpoint, briefPayload), 0);
     QCOMPARE(prompter.previews.size(), 1);
+    QCOMPARE(bool(*value("AIShowCloudConsent")), true);
 }
 
 void TestCloudConsentGate::defaultPrompterCancels()
@@ -169,20 +188,6 @@ void TestCloudConsentGate::standingConsentCoversItsPair()
     // Answer 0 granted nothing, so the first host asks again too.
     QCOMPARE(gate.ask("anthropic", cloud, briefPayload), 3);
     QCOMPARE(prompter.previews.size(), 3);
-}
-
-void TestCloudConsentGate::standingConsentWithoutScopeAsksAgain()
-{
-    // A standing consent from before consents were scoped carries no pair.
-    *value("AIShowCloudConsent") = false;
-    *value("AICloudConsentScope") = QString();
-    Gate gate;
-    RecordingPrompter prompter;
-    prompter.answers = { 0 };
-    gate.setPrompter(prompter.function());
-    QCOMPARE(gate.ask("anthropic", cloud, briefPayload), 0);
-    QCOMPARE(prompter.previews.size(), 1);
-    QCOMPARE(bool(*value("AIShowCloudConsent")), true);
 }
 
 void TestCloudConsentGate::declinedAnswersRecordNothing_data()
