@@ -376,14 +376,21 @@ public:
         if (remark->isEmpty())
             *remark = QString(15, QLatin1Char(' '));
     }
-    void scores(const char *const *tags, int count, QVector<short> &scores, QVector<QString> &remarks)
+    // Reads the scores and remarks into a material's score and remark lists,
+    // which are first grown to `count` entries.
+    template <class ScoreField, class RemarkField>
+    void scores(const char *const *tags, int count, ScoreField &scoreField, RemarkField &remarkField)
     {
+        QVector<short> scores = scoreField;
+        QVector<QString> remarks = remarkField;
         if (scores.size() < count)
             scores.resize(count);
         if (remarks.size() < count)
             remarks.resize(count);
         for (int i = 0; i < count; ++i)
             score(tags[i], &scores[i], &remarks[i]);
+        scoreField = scores;
+        remarkField = remarks;
     }
 
 private:
@@ -445,21 +452,13 @@ void fromTaggedText(RawMaterial &m, const QString &text)
     m.DoseFraMax = r.real("<to-%=>");
     m.ClassFra = r.real("<typical-%=>");
 
-    QVector<short> perfume = m.Perfume;
-    QVector<QString> perfumeRemarks = m.RemarkFra;
-    r.scores(PerfumeScoreTags, RawMaterial::PerfumeApplicationCount, perfume, perfumeRemarks);
-    m.Perfume = perfume;
-    m.RemarkFra = perfumeRemarks;
+    r.scores(PerfumeScoreTags, RawMaterial::PerfumeApplicationCount, m.Perfume, m.RemarkFra);
 
     m.DoseFlaMin = r.real("<Flavour-use-levels-ppm=>");
     m.DoseFlaMax = r.real("<to-ppm=>");
     m.ClassFla = r.real("<typical-ppm=>");
 
-    QVector<short> flavour = m.Flavour;
-    QVector<QString> flavourRemarks = m.RemarkFla;
-    r.scores(FlavourScoreTags, RawMaterial::FlavourApplicationCount, flavour, flavourRemarks);
-    m.Flavour = flavour;
-    m.RemarkFla = flavourRemarks;
+    r.scores(FlavourScoreTags, RawMaterial::FlavourApplicationCount, m.Flavour, m.RemarkFla);
 
     m.TherapyUses = r.text("<Therapy-uses=>");
     m.TherapySafety = r.text("<Therapy-Safety=>");
