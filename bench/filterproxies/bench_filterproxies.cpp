@@ -291,7 +291,7 @@ void BM_BaselineSortNames(benchmark::State &state)
     }
 }
 
-void BM_FormulasRefilter(benchmark::State &state)
+void formulasRefilter(benchmark::State &state, const QString &word)
 {
     FormulasModel model;
     model.setFormulas(formulas(int(state.range(0))));
@@ -299,19 +299,18 @@ void BM_FormulasRefilter(benchmark::State &state)
     proxy.setSourceModel(&model);
     proxy.setFilterCaseSensitivity(Qt::CaseInsensitive);
     proxy.sort(0);
-    refilter(state, proxy, QString(), QStringLiteral("amber"));
+    refilter(state, proxy, QString(), word);
+}
+
+void BM_FormulasRefilter(benchmark::State &state)
+{
+    formulasRefilter(state, QStringLiteral("amber"));
 }
 
 // A creation date typed into the filter: every field of every row is read.
 void BM_FormulasRefilterDate(benchmark::State &state)
 {
-    FormulasModel model;
-    model.setFormulas(formulas(int(state.range(0))));
-    FormulasProxyModel proxy;
-    proxy.setSourceModel(&model);
-    proxy.setFilterCaseSensitivity(Qt::CaseInsensitive);
-    proxy.sort(0);
-    refilter(state, proxy, QString(), QStringLiteral("03/14/1"));
+    formulasRefilter(state, QStringLiteral("03/14/1"));
 }
 
 // Baseline: the base class's own bookkeeping for the same change of the
