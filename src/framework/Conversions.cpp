@@ -11,6 +11,11 @@
 
 #include <cmath>
 
+QString translated(const char *text)
+{
+    return QCoreApplication::translate("QObject", text);
+}
+
 QString formatNumber(const QVariant &value, int decimals)
 {
     QString text = QString::number(value.toDouble(), 'f', decimals);

@@ -7,6 +7,9 @@
 // Conversions between numbers, codes, dates and the texts the program shows.
 // Numbers are always written with a decimal point, whatever the locale.
 
+// A text of the shared "QObject" translation context, in the installed language.
+QString translated(const char *text);
+
 // The number in fixed notation with `decimals` digits after the point; a
 // fraction of only zeros is dropped, and with more than three decimals two
 // trailing zeros are cut once (1.2 with four decimals gives "1.20").

@@ -1,4 +1,5 @@
 #include "MaterialClass.h"
+#include "Conversions.h"
 
 #include "Odosets.h"
 #include "RawMaterial.h"
@@ -8,11 +9,6 @@
 namespace {
 
 const QChar Blank = QLatin1Char(' ');
-
-QString translated(const char *text)
-{
-    return QCoreApplication::translate("QObject", text);
-}
 
 // The words of a volatility and a function letter, joined by ", " when both
 // have one.

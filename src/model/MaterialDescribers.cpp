@@ -1,15 +1,11 @@
 #include "MaterialDescribers.h"
+#include "Conversions.h"
 
 #include "RawMaterial.h"
 
 #include <QCoreApplication>
 
 namespace {
-
-QString translated(const char *text)
-{
-    return QCoreApplication::translate("QObject", text);
-}
 
 // Phrases of the main class letter (upper case) and of the second class
 // letter (lower case), indexed by letter - 'A'.

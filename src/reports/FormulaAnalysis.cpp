@@ -1,4 +1,5 @@
 #include "FormulaAnalysis.h"
+#include "Conversions.h"
 
 #include "Formula.h"
 #include "Odosets.h"
@@ -55,11 +56,6 @@ const char *const flavourApplications[] = {
 constexpr int perfumeCount = int(sizeof perfumeApplications / sizeof *perfumeApplications);
 constexpr int flavourCount = int(sizeof flavourApplications / sizeof *flavourApplications);
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("QObject", text);
-}
-
 double quantitySum(const QList<MaterialPair> &lines)
 {
     double sum = 0.0;
@@ -82,9 +78,9 @@ int truncatedScore(double value)
 QString applicationName(int kind, int index)
 {
     if (kind == perfumeKind && index >= 0 && index < perfumeCount)
-        return tr(perfumeApplications[index]);
+        return translated(perfumeApplications[index]);
     if (kind == flavourKind && index >= 0 && index < flavourCount)
-        return tr(flavourApplications[index]);
+        return translated(flavourApplications[index]);
     return QString();
 }
 
@@ -122,8 +118,8 @@ QString suitableApplicationsText(const Formula &formula, int kind)
     if (result.endsWith(QStringLiteral(", ")))
         result.chop(2);
     if (result.isEmpty())
-        result = tr("Not suitable for use in %1")
-                     .arg(kind == perfumeKind ? tr("perfumes") : tr("flavours"));
+        result = translated("Not suitable for use in %1")
+                     .arg(kind == perfumeKind ? translated("perfumes") : translated("flavours"));
     return result;
 }
 
@@ -218,8 +214,8 @@ void formulaApplicationScores(const Formula &formula, int kind, QVector<QString>
         lineScores.append(kind == perfumeKind ? line.material.Perfume.value()
                                               : line.material.Flavour.value());
 
-    const QString testStability = tr("Test stability");
-    const QString noFema = tr("No FEMA No.");
+    const QString testStability = translated("Test stability");
+    const QString noFema = translated("No FEMA No.");
     for (int index = 0; index < applications; ++index) {
         remarks[index] = QString();
         double total = 0.0;
@@ -310,23 +306,23 @@ QString intensityWord(double i, double g)
 {
     QString word;
     if (i < 50) {
-        word = tr("Soft ");
+        word = translated("Soft ");
         if (g > 100)
-            word = tr("Heavy ");
+            word = translated("Heavy ");
     }
     if (i > 49 && i < 75 && g < 80)
-        word = tr("Light ");
+        word = translated("Light ");
     if (i > 74 && i < 110 && g < 120)
-        word = tr("Light ");
+        word = translated("Light ");
     if (i > 109 && i < 135 && g < 50)
-        word = tr("Fresh ");
+        word = translated("Fresh ");
     if (i > 134) {
-        word = tr("Strong ");
+        word = translated("Strong ");
         if (g < 10)
-            word = tr("Ethereal") + QLatin1Char(' ');
+            word = translated("Ethereal") + QLatin1Char(' ');
     }
     if (i > 199 && g > 100)
-        word = tr("Powerful ");
+        word = translated("Powerful ");
     return word;
 }
 
@@ -344,18 +340,18 @@ FormulaOdour describeFormulaOdour(const Formula &formula)
     odour.baseNotes = phaseNotes(lines, 3, totals.averageLife);
     odour.intensity = intensityWord(totals.averageImpact, totals.averageLife);
     if (odour.baseNotes.isEmpty())
-        odour.baseNotes = tr("faint");
+        odour.baseNotes = translated("faint");
     return odour;
 }
 
 QString odourSummaryText(const FormulaOdour &odour)
 {
-    QString text = tr("Relative Odour Impact: %1").arg(qint64(odour.impact));
+    QString text = translated("Relative Odour Impact: %1").arg(qint64(odour.impact));
     text += QStringLiteral("  ");
-    text += tr("Odour Life: %1 hours").arg(odour.odourLife, 0, 'f', 2);
+    text += translated("Odour Life: %1 hours").arg(odour.odourLife, 0, 'f', 2);
     text += QLatin1Char('\n');
-    text += tr("Top notes: ") + odour.topNotes + QLatin1Char('\n');
-    text += tr("Heart notes: ") + odour.intensity + odour.heartNotes + QLatin1Char('\n');
-    text += tr("Base notes: ") + odour.baseNotes + QLatin1Char('\n');
+    text += translated("Top notes: ") + odour.topNotes + QLatin1Char('\n');
+    text += translated("Heart notes: ") + odour.intensity + odour.heartNotes + QLatin1Char('\n');
+    text += translated("Base notes: ") + odour.baseNotes + QLatin1Char('\n');
     return text;
 }

@@ -1,4 +1,5 @@
 #include "FormulaExport.h"
+#include "Conversions.h"
 
 #include "Formula.h"
 #include "FormulaAnalysis.h"
@@ -9,11 +10,6 @@
 #include <QCoreApplication>
 
 namespace {
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("QObject", text);
-}
 
 QString general(double value)
 {
@@ -48,16 +44,16 @@ QString formulaExportText(const Formula &formula, bool cutPrivateNotes)
     text += csvRecord({ QStringLiteral("<Memo>") }) + end;
     text += csvRecord({ cutPrivateNotes ? ::cutPrivateNotes(memo) : memo }) + end;
     text += csvRecord({ odourSummaryText(describeFormulaOdour(formula)) }) + end;
-    text += csvRecord({ tr("Suggested applications to test in:") }) + end;
-    text += csvRecord({ tr("Perfumes:") + QLatin1Char(' ')
+    text += csvRecord({ translated("Suggested applications to test in:") }) + end;
+    text += csvRecord({ translated("Perfumes:") + QLatin1Char(' ')
                         + suitableApplicationsText(formula, perfumeKind) })
         + end;
-    text += csvRecord({ tr("Flavours:") + QLatin1Char(' ')
+    text += csvRecord({ translated("Flavours:") + QLatin1Char(' ')
                         + suitableApplicationsText(formula, flavourKind) })
         + end;
-    text += csvRecord({ tr("Record"), tr("Stock Ref:"), tr("Class2"), tr("Raw Material"),
-                        QStringLiteral("%"), tr("Price"), tr("Impact"), tr("OdourLife"),
-                        tr("Class A-Z"), tr("Remarks") })
+    text += csvRecord({ translated("Record"), translated("Stock Ref:"), translated("Class2"), translated("Raw Material"),
+                        QStringLiteral("%"), translated("Price"), translated("Impact"), translated("OdourLife"),
+                        translated("Class A-Z"), translated("Remarks") })
         + end;
     text += csvRecord({ QStringLiteral("<Materials>") }) + end;
 
@@ -81,7 +77,7 @@ QString formulaExportText(const Formula &formula, bool cutPrivateNotes)
     }
 
     text += csvRecord({ QStringLiteral("</Materials>") }) + end;
-    text += csvRecord({ QString(), QString(), QString(), tr("Total") }) + QLatin1Char(',')
+    text += csvRecord({ QString(), QString(), QString(), translated("Total") }) + QLatin1Char(',')
         + general(total) + QLatin1Char(',') + csvField(QString()) + end;
     text += end;
     return text;

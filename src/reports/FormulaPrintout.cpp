@@ -18,11 +18,6 @@
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("QObject", text);
-}
-
 Value *global(const QString &key)
 {
     return (*Singleton<ValueRepository>::instance())[key];
@@ -80,14 +75,14 @@ struct Printout
 
     QString price(const Formula &formula, double priceFactor) const
     {
-        return tr("Price: %1/%2")
+        return translated("Price: %1/%2")
             .arg(fixed(formulaCost(formula) * priceFactor, 4),
                  Singleton<MeasureUnits>::instance()->displayedAbbreviation());
     }
 
     QString materialsCount() const
     {
-        return tr("RM: %1/%2").arg(QString::number(lines.size()), general(total));
+        return translated("RM: %1/%2").arg(QString::number(lines.size()), general(total));
     }
 
     QString date() const { return QLocale().toString(now.date(), QLocale::ShortFormat); }
@@ -141,8 +136,8 @@ QList<QList<QString>> formulaPrintTable(const Formula &formula, double amount, d
 
     QList<QList<QString>> rows;
     rows.reserve(p.lines.size() + 5);
-    rows.append({ formula.Name, tr("Code: ") + QString(formula.Code), worksheet });
-    rows.append({ tr("by") + QLatin1Char(' ') + p.user, p.price(formula, priceFactor),
+    rows.append({ formula.Name, translated("Code: ") + QString(formula.Code), worksheet });
+    rows.append({ translated("by") + QLatin1Char(' ') + p.user, p.price(formula, priceFactor),
                   p.materialsCount() });
 
     if (stockUseLine)
@@ -174,11 +169,11 @@ QString formulaPrintText(const Formula &formula, double amount, int linesPerPage
 
     // The worksheet column is as wide as its text with the page number still
     // a placeholder.
-    const QString worksheetText = tr("WS: %1/%2");
+    const QString worksheetText = translated("WS: %1/%2");
     const QString worksheetPadding
         = padding(worksheetText.arg(worksheet, QStringLiteral("%2")), 12);
     const QString nameAndCode
-        = leftIn(formula.Name, 33) + blank + leftIn(tr("Code: ") + QString(formula.Code), 21) + blank;
+        = leftIn(formula.Name, 33) + blank + leftIn(translated("Code: ") + QString(formula.Code), 21) + blank;
     auto headLine = [&](int page) {
         return nameAndCode + worksheetPadding
             + worksheetText.arg(worksheet, QString::number(page)).toHtmlEscaped() + end;
@@ -195,7 +190,7 @@ QString formulaPrintText(const Formula &formula, double amount, int linesPerPage
 
     int page = 1;
     text += headLine(page);
-    text += leftIn(tr("by") + blank + p.user, 33) + blank + leftIn(p.price(formula, priceFactor), 21)
+    text += leftIn(translated("by") + blank + p.user, 33) + blank + leftIn(p.price(formula, priceFactor), 21)
         + blank + leftIn(p.materialsCount(), 12) + end;
     text += reportSeparatorLine;
 
@@ -236,11 +231,11 @@ QString formulaPrintText(const Formula &formula, double amount, int linesPerPage
     }
 
     text += reportSeparatorLine;
-    text += rightIn(tr("Total"), 57) + QLatin1Char(':') + rightIn(fixed(amount, 4), 13) + end;
+    text += rightIn(translated("Total"), 57) + QLatin1Char(':') + rightIn(fixed(amount, 4), 13) + end;
     text += reportSeparatorLine + end;
-    text += rightIn(tr("Memo"), 8) + QStringLiteral(": ")
+    text += rightIn(translated("Memo"), 8) + QStringLiteral(": ")
         + cutPrivateNotes(formula.Memo).toHtmlEscaped() + end;
-    text += rightIn(tr("Date: %1").arg(p.date()), 70) + end;
+    text += rightIn(translated("Date: %1").arg(p.date()), 70) + end;
     text += footer + QStringLiteral("</pre></body></html>");
     return text;
 }

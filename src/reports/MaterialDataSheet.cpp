@@ -12,11 +12,6 @@
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("QObject", text);
-}
-
 QString html(const QString &text)
 {
     return text.toHtmlEscaped();
@@ -173,7 +168,7 @@ void Page::topLink()
     if (!exporting)
         return;
     add("<DIV ALIGN=right><a href=\"#Top\"><FONT SIZE=\"-2\">");
-    add(tr("Top^"));
+    add(translated("Top^"));
     add("</FONT></a></DIV>\n");
 }
 
@@ -208,7 +203,7 @@ void Page::pictureAndChart()
     add("<td>\n<DIV ALIGN=right>\n");
     add("<SCRIPT LANGUAGE=\"JavaScript1.2\">\n");
     add("var g = new Graph(200,75);\n");
-    add(QLatin1String("g.xLabel = \"<i>") + jsString(html(tr("The Odoset"))) + QLatin1String("</i>\";\n"));
+    add(QLatin1String("g.xLabel = \"<i>") + jsString(html(translated("The Odoset"))) + QLatin1String("</i>\";\n"));
     add("g.yLabel = \"\";\n");
     appendOdosetsChart(m.Class, text);
     add("g.build();</SCRIPT>\n");
@@ -248,7 +243,7 @@ void Page::navigation()
         { "Flavour", QT_TRANSLATE_NOOP("QObject", "FLAVOURS"), "</a>\n" },
     };
     for (const Link &link : links)
-        add(QStringLiteral("<a href=\"#%1\">").arg(QLatin1String(link.anchor)) + tr(link.label)
+        add(QStringLiteral("<a href=\"#%1\">").arg(QLatin1String(link.anchor)) + translated(link.label)
             + QLatin1String(link.end));
     add("<hr width=\"100%\"></center>\n");
 }
@@ -256,12 +251,12 @@ void Page::navigation()
 void Page::applicationTable(const char *const *labels, int count, const QVector<short> &scores,
                             const QVector<QString> &remarks)
 {
-    add(QLatin1String("<tr><td>") + tr(QT_TRANSLATE_NOOP("QObject", "Application"))
-        + QLatin1String("</td><td>") + tr(QT_TRANSLATE_NOOP("QObject", "Suitability"))
-        + QLatin1String("</td><td>") + tr(QT_TRANSLATE_NOOP("QObject", "Remarks"))
+    add(QLatin1String("<tr><td>") + translated(QT_TRANSLATE_NOOP("QObject", "Application"))
+        + QLatin1String("</td><td>") + translated(QT_TRANSLATE_NOOP("QObject", "Suitability"))
+        + QLatin1String("</td><td>") + translated(QT_TRANSLATE_NOOP("QObject", "Remarks"))
         + QLatin1String("&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;</td></tr>\n"));
     for (int i = 0; i < count; ++i)
-        add(QLatin1String("<tr><td>") + tr(labels[i]) + QLatin1String("</td><td>")
+        add(QLatin1String("<tr><td>") + translated(labels[i]) + QLatin1String("</td><td>")
             + QString::number(scores.value(i)) + QLatin1String("</td><td>&nbsp;")
             + html(remarks.value(i)) + QLatin1String("</td></tr>\n"));
 }
@@ -271,18 +266,18 @@ void Page::perfumeryNotes()
     if (!exporting)
         return;
     add("<br><b>");
-    add(tr("Important Notes:"));
+    add(translated("Important Notes:"));
     add("</b><br><i> \n");
-    add(tr("End application data applies to experiments carried out by the authors or "
+    add(translated("End application data applies to experiments carried out by the authors or "
            "extrapolated from those experiments using computer algorithms. "));
-    add(tr("As application product formulations vary widely this information is only a "
+    add(translated("As application product formulations vary widely this information is only a "
            "general guide. "));
     add("\n<br><br>");
-    add(tr("Full testing by both perfumers, flavorists and end users is the only proven method "
+    add(translated("Full testing by both perfumers, flavorists and end users is the only proven method "
            "to ensuring a perfume or flavour's safety, strength, suitability, stability and "
            "success."));
     add("\n<br><br>");
-    add(tr("Legislation and regulations vary widely and change with time so it is your duty to "
+    add(translated("Legislation and regulations vary widely and change with time so it is your duty to "
            "check this."));
     add("</i>");
 }
@@ -292,19 +287,19 @@ void Page::flavourNotes()
     if (!exporting)
         return;
     add("\n<br><br><b>");
-    add(tr("Important Notes:"));
+    add(translated("Important Notes:"));
     add("</b><i> \n");
     add("\n<Br>");
-    add(tr("Be very careful as there are many qualities of materials for Industrial, Technical, "
+    add(translated("Be very careful as there are many qualities of materials for Industrial, Technical, "
            "Perfumery, Flavour or Pharmaceutical use and you must check with the manufacturer "
            "if this is really a Flavour grade or Food grade material."));
     add("\n<Br><Br>");
-    add(tr("Even though they may be Food or Flavour grade they may still be toxic in their "
+    add(translated("Even though they may be Food or Flavour grade they may still be toxic in their "
            "concentrated form so be sure to check the appropriate concentration before use. "
            "Usually concentration in the final product will be expressed in ppm(Parts per "
            "million = 0.0001% or about 1 drop in 100 litres)"));
     add("\n<Br><Br>");
-    add(tr("Keep out of the reach of children, those unable to understand the directions for "
+    add(translated("Keep out of the reach of children, those unable to understand the directions for "
            "use or animals."));
     add("</FONT></i><br>");
 }
@@ -314,13 +309,13 @@ void Page::physicalRow(double value, const char *label)
     if (value == 0.0)
         return;
     add("<tr><td valign=\"top\" width=\"30%\">\n");
-    add(QLatin1String("<b>") + tr(label) + QLatin1String("</b></td><td valign=\"top\">")
+    add(QLatin1String("<b>") + translated(label) + QLatin1String("</b></td><td valign=\"top\">")
         + formatNumber(value, 4) + QLatin1String("</td></tr>\n"));
 }
 
 void Page::regulatoryRow(const char *label, const QString &value, const char *end)
 {
-    add(QLatin1String("<tr><td><b>") + tr(label) + QLatin1String("</b></td><td>") + value
+    add(QLatin1String("<tr><td><b>") + translated(label) + QLatin1String("</b></td><td>") + value
         + QLatin1String(end));
 }
 
@@ -384,21 +379,21 @@ QString Page::build()
 
     if (hasText(m.Synonyms)) {
         add("<tr><td valign=\"top\" width=\"30%\">\n");
-        add(QLatin1String("<a name=\"Synonyms\"></a><b>") + tr("Synonyms:")
-            + QLatin1String("</b><i><br><FONT SIZE=\"-2\">") + tr("Other names for this material")
+        add(QLatin1String("<a name=\"Synonyms\"></a><b>") + translated("Synonyms:")
+            + QLatin1String("</b><i><br><FONT SIZE=\"-2\">") + translated("Other names for this material")
             + QLatin1String("</i></FONT></td>\n"));
         add(QLatin1String("<td valign=\"top\">") + html(m.Synonyms) + QLatin1String("<br>\n"));
         add("</td></tr>\n");
     }
     if (hasText(m.Contains)) {
         add("<tr><td valign=\"top\" width=\"30%\">\n");
-        add(QLatin1String("<FONT SIZE=\"-1\">") + tr("Contains  :")
+        add(QLatin1String("<FONT SIZE=\"-1\">") + translated("Contains  :")
             + QLatin1String("</td><td><FONT SIZE=\"-1\">") + html(m.Contains) + QLatin1String("</FONT>\n"));
         add("</td></tr>\n");
     }
     if (hasText(m.OccursIn)) {
         add("<tr><td valign=\"top\" width=\"30%\">\n");
-        add(QLatin1String("<FONT SIZE=\"-1\">") + tr("Occurs in : ")
+        add(QLatin1String("<FONT SIZE=\"-1\">") + translated("Occurs in : ")
             + QLatin1String("</td><td><FONT SIZE=\"-1\">") + html(m.OccursIn) + QLatin1String("</FONT>\n"));
         add("</td></tr>\n");
     }
@@ -406,30 +401,30 @@ QString Page::build()
     // Odour
     add("<tr><td valign=\"top\" width=\"30%\">\n");
     add("<a name=\"Odour\">\n");
-    add(QLatin1String("</a><b>") + tr("Odour & Description:") + QLatin1String("</b><br><i><FONT SIZE=\"-2\">")
-        + tr("The odour of the material") + QLatin1String("</Font></i></td>\n"));
+    add(QLatin1String("</a><b>") + translated("Odour & Description:") + QLatin1String("</b><br><i><FONT SIZE=\"-2\">")
+        + translated("The odour of the material") + QLatin1String("</Font></i></td>\n"));
     add(QLatin1String("<td valign=\"top\">") + html(m.OdourDescription) + QLatin1String("<br><BR>\n"));
-    add(QLatin1String("<FONT SIZE=\"-1\">") + tr("Relative Odour Impact ")
-        + QStringLiteral("%1.").arg(general2(m.Impact)) + tr(" Odour Life ")
-        + QStringLiteral("%1 ").arg(general2(m.ClassHr)) + tr("hours on a smelling strip.")
+    add(QLatin1String("<FONT SIZE=\"-1\">") + translated("Relative Odour Impact ")
+        + QStringLiteral("%1.").arg(general2(m.Impact)) + translated(" Odour Life ")
+        + QStringLiteral("%1 ").arg(general2(m.ClassHr)) + translated("hours on a smelling strip.")
         + QLatin1String("<BR><BR></FONT>\n"));
     topLink();
     add("</td></tr>\n");
 
     // Perfumery
     add("<tr><td valign=\"top\" width=\"30%\">\n");
-    add(QLatin1String("<a name=\"Perfumery\"></a><b>") + tr("Perfumery Uses:")
+    add(QLatin1String("<a name=\"Perfumery\"></a><b>") + translated("Perfumery Uses:")
         + QLatin1String("</b><br><i><FONT SIZE=\"-2\">")
-        + tr("Used in these perfume types but not limited to them.") + QLatin1String("</FONT></i>\n"));
+        + translated("Used in these perfume types but not limited to them.") + QLatin1String("</FONT></i>\n"));
     add("<FONT SIZE=\"-2\">\n");
-    add(QLatin1String("<br><br>") + tr("APPLICATION SUITABILITY") + QLatin1String("<br>\n"));
+    add(QLatin1String("<br><br>") + translated("APPLICATION SUITABILITY") + QLatin1String("<br>\n"));
     for (int i = 0; i < 10; ++i)
-        add(QStringLiteral("%1 = ").arg(9 - i) + tr(LegendTexts[i]) + QLatin1String("<br>\n"));
+        add(QStringLiteral("%1 = ").arg(9 - i) + translated(LegendTexts[i]) + QLatin1String("<br>\n"));
     perfumeryNotes();
     add("</FONT>\n</td>\n");
     add(QLatin1String("<td valign=\"top\">") + html(m.PerfumeUses) + QLatin1String("<br><br>"));
-    add(QLatin1String("<FONT SIZE=\"-1\">") + tr("Typically used ") + general2(m.DoseFraMin) + tr("% to ")
-        + general2(m.DoseFraMax) + tr("% in perfume compounds, average use ") + general2(m.ClassFra)
+    add(QLatin1String("<FONT SIZE=\"-1\">") + translated("Typically used ") + general2(m.DoseFraMin) + translated("% to ")
+        + general2(m.DoseFraMax) + translated("% in perfume compounds, average use ") + general2(m.ClassFra)
         + QLatin1String("%<BR><BR></FONT>\n"));
     add("<center>\n");
     add("<table border=\"1\" cols=\"3\" width=\"100%\"><tbody>\n");
@@ -441,14 +436,14 @@ QString Page::build()
     // Flavour
     add("<tr><td valign=\"top\" width=\"30%\">\n");
     add("<a name=\"Flavour\">\n");
-    add(QLatin1String("</a><b>") + tr("Flavour Uses:") + QLatin1String("</b><br><i><FONT SIZE=\"-2\">\n"));
-    add(tr("Used in these Flavours"));
+    add(QLatin1String("</a><b>") + translated("Flavour Uses:") + QLatin1String("</b><br><i><FONT SIZE=\"-2\">\n"));
+    add(translated("Used in these Flavours"));
     flavourNotes();
     add("</td>\n<td valign=\"top\">\n");
     add(html(m.FlavourUses) + QLatin1String("<Br><Br>\n"));
-    add(QLatin1String("<FONT SIZE=\"-1\">") + tr("Typically used ") + formatNumber(m.DoseFlaMin.value(), 2)
-        + tr("ppm to ") + formatNumber(m.DoseFlaMax.value(), 2) + tr("ppm in finished product, average use ")
-        + formatNumber(m.ClassFla.value(), 2) + tr("ppm") + QLatin1String("<BR><BR></FONT>\n"));
+    add(QLatin1String("<FONT SIZE=\"-1\">") + translated("Typically used ") + formatNumber(m.DoseFlaMin.value(), 2)
+        + translated("ppm to ") + formatNumber(m.DoseFlaMax.value(), 2) + translated("ppm in finished product, average use ")
+        + formatNumber(m.ClassFla.value(), 2) + translated("ppm") + QLatin1String("<BR><BR></FONT>\n"));
     add("<center><table border=\"1\" cols=\"3\" width=\"100%\">\n<tbody>\n");
     applicationTable(FlavourLabels, RawMaterial::FlavourApplicationCount, m.Flavour, m.RemarkFla);
     add("</tbody></table><br>\n");
@@ -457,7 +452,7 @@ QString Page::build()
 
     if (hasText(m.TherapyUses)) {
         add("<tr><td valign=\"top\" width=\"30%\">\n");
-        add(QLatin1String("<a name=\"Aromatherapy\"></a><b>") + tr("Aromatherapy uses:")
+        add(QLatin1String("<a name=\"Aromatherapy\"></a><b>") + translated("Aromatherapy uses:")
             + QLatin1String("</b></td>\n"));
         add(QLatin1String("<td valign=\"top\">") + html(m.TherapyUses) + QLatin1String("</td></tr>\n"));
     }
@@ -470,7 +465,7 @@ QString Page::build()
     if (hasText(m.State)) {
         add("<tr><td valign=\"top\" width=\"30%\">\n");
         add("<a name=\"Physical\">\n");
-        add(QLatin1String("</a><b>") + tr("Physical State:") + QLatin1String("</b></td>\n"));
+        add(QLatin1String("</a><b>") + translated("Physical State:") + QLatin1String("</b></td>\n"));
         add(QLatin1String("<td valign=\"top\">") + html(m.State) + QLatin1String("</td></tr>\n"));
     }
     physicalRow(m.SG, QT_TRANSLATE_NOOP("QObject", "Specific Gravity:"));
@@ -482,7 +477,7 @@ QString Page::build()
     const QString solubility = m.solubilityText().trimmed();
     if (!solubility.isEmpty()) {
         add("<tr><td valign=\"top\" width=\"30%\">\n");
-        add(QLatin1String("<b>") + tr("Soluble in:") + QLatin1String("</b></td><td valign=\"top\">")
+        add(QLatin1String("<b>") + translated("Soluble in:") + QLatin1String("</b></td><td valign=\"top\">")
             + html(solubility) + QLatin1String("</td></tr>\n"));
     }
 
@@ -490,7 +485,7 @@ QString Page::build()
     add("</td><td>\n");
     topLink();
     add("</td></tr><tr><td>\n");
-    add(QLatin1String("<a name=\"Regulatory\"></a><b>") + tr("Regulatory") + QLatin1String("</b></td>\n"));
+    add(QLatin1String("<a name=\"Regulatory\"></a><b>") + translated("Regulatory") + QLatin1String("</b></td>\n"));
     add("<td></td></tr>\n");
 
     if (hasText(m.CasNo))

@@ -14,11 +14,6 @@ const QString sectionSeparator = QString(39, QLatin1Char('=')) + QLatin1Char('\n
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("QObject", text);
-}
-
 // Section titles, in the order they are written.
 const char *const SynonymsTitle = QT_TRANSLATE_NOOP("QObject", "Synonyms");
 const char *const OdourTitle = QT_TRANSLATE_NOOP("QObject", "Odour");
@@ -120,7 +115,7 @@ public:
     QString text;
 
     void heading(const QString &title) { text += sectionSeparator + title + QLatin1Char('\n') + sectionSeparator; }
-    void section(const char *title) { heading(tr(title)); }
+    void section(const char *title) { heading(translated(title)); }
     void line(const char *tag, const QString &value)
     {
         text += QLatin1String(tag) + value + QLatin1Char('\n');
@@ -296,7 +291,7 @@ QString escapedBrackets(QString text)
 QString htmlText(const RawMaterial &m, const QString &plain)
 {
     const QString head = QLatin1String("<html><head><meta content=\"Brelvik\" name=\"GENERATOR\">\n<title>")
-                         + tr("The Brelvik") + QLatin1String(" - ") + m.Name.value().toHtmlEscaped()
+                         + translated("The Brelvik") + QLatin1String(" - ") + m.Name.value().toHtmlEscaped()
                          + QLatin1String("</title></head><body>\n<a name=\"Top\"></a>\n");
     QString document = head + escapedBrackets(plain);
 
@@ -304,7 +299,7 @@ QString htmlText(const RawMaterial &m, const QString &plain)
     // like a section does not take its anchor.
     const int bodyStart = head.size() + escapedBrackets(sectionSeparator + m.Name + QLatin1Char('\n')).size();
     for (const Anchor &anchor : Anchors) {
-        const int at = document.indexOf(sectionSeparator + escapedBrackets(tr(anchor.title)), bodyStart);
+        const int at = document.indexOf(sectionSeparator + escapedBrackets(translated(anchor.title)), bodyStart);
         if (at >= 0)
             document.insert(at, QStringLiteral("<a name=\"%1\"></a>\n").arg(QLatin1String(anchor.name)));
     }

@@ -1,4 +1,5 @@
 #include "Gender.h"
+#include "Conversions.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -12,11 +13,6 @@ bool startsWithAny(const QString &text, const QStringList &words)
             return true;
     }
     return false;
-}
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("QObject", text);
 }
 
 } // namespace
@@ -39,25 +35,25 @@ QString Gender::toDisplayString() const
 {
     switch (kind()) {
     case Unisex:
-        return tr("Unisex");
+        return translated("Unisex");
     case Male:
-        return tr("Male");
+        return translated("Male");
     case Female:
-        return tr("Female");
+        return translated("Female");
     default:
-        return tr("Unknown");
+        return translated("Unknown");
     }
 }
 
 Gender Gender::fromString(const QString &text)
 {
     const QString word = text.trimmed().toLower();
-    if (startsWithAny(word, { tr("male"), tr("mal"), tr("m"), QStringLiteral("m") }))
+    if (startsWithAny(word, { translated("male"), translated("mal"), translated("m"), QStringLiteral("m") }))
         return Gender(Male);
-    if (startsWithAny(word, { tr("female"), tr("fem"), tr("f"), QStringLiteral("f") }))
+    if (startsWithAny(word, { translated("female"), translated("fem"), translated("f"), QStringLiteral("f") }))
         return Gender(Female);
     if (startsWithAny(word,
-                      { tr("unisex"), tr("uni"), tr("all"), tr("any"), QStringLiteral("uni"),
+                      { translated("unisex"), translated("uni"), translated("all"), translated("any"), QStringLiteral("uni"),
                         QStringLiteral("all"), QStringLiteral("any") }))
         return Gender(Unisex);
     return Gender(Unknown);
