@@ -1,7 +1,5 @@
 #include "BenchSupport.h"
 #include "FormulaGridModel.h"
-#include "LookupMaterials.h"
-#include "ServicePointers.h"
 #include "SortMaterials.h"
 #include "UndoStack.h"
 
@@ -93,11 +91,6 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QHash<RawMaterial::GUID, RawMaterial> byGuid = gridMaterials(Materials);
-    LookupMaterials materials(nullptr, &byGuid);
-    setRmService(&materials);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    setRmService(nullptr);
+    runWithGridMaterials(argc, argv, Materials);
     return 0;
 }
