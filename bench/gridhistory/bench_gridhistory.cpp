@@ -1,9 +1,7 @@
 #include "BenchSupport.h"
 #include "AtomicFile.h"
 #include "FormulaGridModel.h"
-#include "LookupMaterials.h"
 #include "ModifyColumn.h"
-#include "ServicePointers.h"
 #include "UndoStack.h"
 
 #include <QApplication>
@@ -132,11 +130,6 @@ BENCHMARK(BM_RestoreHistory)->Arg(1000)->Arg(10240)->Unit(benchmark::kMillisecon
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QHash<RawMaterial::GUID, RawMaterial> byGuid = gridMaterials(Entries);
-    LookupMaterials materials(nullptr, &byGuid);
-    setRmService(&materials);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    setRmService(nullptr);
+    runWithGridMaterials(argc, argv, Entries);
     return 0;
 }

@@ -1,7 +1,5 @@
 #include "BenchSupport.h"
 #include "FormulaGridModel.h"
-#include "LookupMaterials.h"
-#include "ServicePointers.h"
 #include "SortMaterials.h"
 #include "UndoStack.h"
 
@@ -19,11 +17,6 @@ constexpr int Materials = 1000;
 // Grid column of formula column 1.
 constexpr int Formula1 = 4;
 
-RawMaterial::GUID guidOf(int i)
-{
-    return gridMaterialGuid(i);
-}
-
 // A grid of `rows` materials with random quantities in formula 1 (a few
 // rows without one), shown in a table view.
 struct ShownGrid
@@ -36,7 +29,7 @@ struct ShownGrid
         grid.setFormulaName(1, QStringLiteral("Big"), QStringLiteral("BIG00001"), QString(), false);
         grid.removeRows(0, grid.rowCount());
         for (int i = 0; i < rows; ++i)
-            grid.setData(guidOf(i), 1, i % 13 == 0 ? 0.0 : 1 + (i * 7919) % 500, true, true);
+            grid.setData(gridMaterialGuid(i), 1, i % 13 == 0 ? 0.0 : 1 + (i * 7919) % 500, true, true);
         view.setModel(&grid);
         view.resize(900, 600);
         view.show();
@@ -55,9 +48,9 @@ struct ShownGrid
     }
 };
 
-// The sort command as the grid pushes it: the sort, the capture of both
-// orders and the push, whose redo puts the sorted order in place.
-void BM_SortMaterials(benchmark::State &state)
+// Times `sort` on a shown grid of range(0) rows, shuffled before each run.
+template <typename Sort>
+void timeSort(benchmark::State &state, Sort sort)
 {
     ShownGrid shown(int(state.range(0)));
     QRandomGenerator random(7);
@@ -65,25 +58,28 @@ void BM_SortMaterials(benchmark::State &state)
         state.PauseTiming();
         shown.shuffle(random);
         state.ResumeTiming();
-        shown.grid.undoStack()->push(new SortMaterials(QStringLiteral("Sort"), &shown.grid, Formula1));
+        sort(shown.grid);
         QCoreApplication::processEvents();
     }
+}
+
+// The sort command as the grid pushes it: the sort, the capture of both
+// orders and the push, whose redo puts the sorted order in place.
+void BM_SortMaterials(benchmark::State &state)
+{
+    timeSort(state, [](FormulaGridModel &grid) {
+        grid.undoStack()->push(new SortMaterials(QStringLiteral("Sort"), &grid, Formula1));
+    });
 }
 BENCHMARK(BM_SortMaterials)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 // Baseline: the two neighbour-exchanging sorts the command's result equals.
 void BM_TwoBubbleSorts(benchmark::State &state)
 {
-    ShownGrid shown(int(state.range(0)));
-    QRandomGenerator random(7);
-    for (auto _ : state) {
-        state.PauseTiming();
-        shown.shuffle(random);
-        state.ResumeTiming();
-        shown.grid.bubbleSortRows(Formula1);
-        shown.grid.bubbleSortRows(Formula1);
-        QCoreApplication::processEvents();
-    }
+    timeSort(state, [](FormulaGridModel &grid) {
+        grid.bubbleSortRows(Formula1);
+        grid.bubbleSortRows(Formula1);
+    });
 }
 BENCHMARK(BM_TwoBubbleSorts)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -93,11 +89,6 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QHash<RawMaterial::GUID, RawMaterial> byGuid = gridMaterials(Materials);
-    LookupMaterials materials(nullptr, &byGuid);
-    setRmService(&materials);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    setRmService(nullptr);
+    runWithGridMaterials(argc, argv, Materials);
     return 0;
 }

@@ -1,9 +1,13 @@
 #include "BenchSupport.h"
 
+#include "LookupMaterials.h"
 #include "MaterialRecord.h"
+#include "ServicePointers.h"
 
 #include <QByteArray>
 #include <QFile>
+
+#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -101,6 +105,16 @@ QHash<RawMaterial::GUID, RawMaterial> gridMaterials(int count)
         byGuid.insert(gridMaterialGuid(i), m);
     }
     return byGuid;
+}
+
+void runWithGridMaterials(int &argc, char **argv, int count)
+{
+    QHash<RawMaterial::GUID, RawMaterial> byGuid = gridMaterials(count);
+    LookupMaterials materials(nullptr, &byGuid);
+    setRmService(&materials);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    setRmService(nullptr);
 }
 
 Odosets randomProfile(QRandomGenerator &random)

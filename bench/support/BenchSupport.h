@@ -45,6 +45,10 @@ inline RawMaterial::GUID gridMaterialGuid(int i)
 // "Material <Id>", stock references "RM<Id>" and a spread of prices.
 QHash<RawMaterial::GUID, RawMaterial> gridMaterials(int count);
 
+// Runs the benchmarks named on the command line with the `count` grid
+// materials as the process's materials store (looked up by guid).
+void runWithGridMaterials(int &argc, char **argv, int count);
+
 // A normalised odour profile of 2 to 6 classes drawn at random, as the
 // generated materials of the benchmarks carry.
 Odosets randomProfile(QRandomGenerator &random);

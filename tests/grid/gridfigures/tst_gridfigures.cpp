@@ -12,15 +12,6 @@
 
 #include <cmath>
 
-namespace {
-
-QString cell(const FormulaGridModel &grid, int row, int gridColumn)
-{
-    return cellText(grid, row, gridColumn);
-}
-
-} // namespace
-
 class TestGridFigures : public QObject
 {
     Q_OBJECT
@@ -72,17 +63,17 @@ private slots:
         QVERIFY(std::isnan(grid.pricePerUnit(5)));
 
         grid.updateCostExt(2);
-        QCOMPARE(cell(grid, rowA, 1), QStringLiteral("6.0000"));
-        QCOMPARE(cell(grid, rowB, 1), QStringLiteral("8.0000"));
-        QVERIFY(cell(grid, 0, 1).isEmpty());
+        QCOMPARE(cellText(grid, rowA, 1), QStringLiteral("6.0000"));
+        QCOMPARE(cellText(grid, rowB, 1), QStringLiteral("8.0000"));
+        QVERIFY(cellText(grid, 0, 1).isEmpty());
         // A column without quantities gives no cost (0 / 0) rather than "nan".
         grid.updateCostExt(5);
-        QVERIFY(cell(grid, rowA, 1).isEmpty());
+        QVERIFY(cellText(grid, rowA, 1).isEmpty());
         for (int outside : { 0, 11, -1 }) {
             grid.updateCostExt(2);
             grid.updateCostExt(outside);
             for (int row = 0; row < grid.rowCount(); ++row)
-                QVERIFY(cell(grid, row, 1).isEmpty());
+                QVERIFY(cellText(grid, row, 1).isEmpty());
         }
     }
 
@@ -103,13 +94,13 @@ private slots:
         int rowA = -1, rowC = -1;
         grid.addMaterial(m_a.guid, &rowA);
         grid.addMaterial(m_c.guid, &rowC);
-        QCOMPARE(cell(grid, rowA, 0), QStringLiteral("10.0000"));
+        QCOMPARE(cellText(grid, rowA, 0), QStringLiteral("10.0000"));
         grid.setData(grid.index(rowC, 0), QStringLiteral("3.0000"), Qt::DisplayRole);
         Singleton<Currency>::instance()->setExchangeRate(2.5);
         grid.updatePrices();
-        QCOMPARE(cell(grid, rowA, 0), QStringLiteral("25.0000"));
-        QVERIFY(cell(grid, rowC, 0).isEmpty());
-        QVERIFY(cell(grid, 0, 0).isEmpty());
+        QCOMPARE(cellText(grid, rowA, 0), QStringLiteral("25.0000"));
+        QVERIFY(cellText(grid, rowC, 0).isEmpty());
+        QVERIFY(cellText(grid, 0, 0).isEmpty());
         QVERIFY(!grid.material(0).isValid());
     }
 
@@ -152,9 +143,9 @@ private slots:
         QSignalSpy actions(&grid, &FormulaGridModel::lastAction);
         grid.openFormula(makeFormula({ { m_a, 60 }, { m_b, 40 } }), 1);
         QCOMPARE(grid.rowCount(), 2);
-        QCOMPARE(cell(grid, 0, 3), QStringLiteral("Phenyl ethyl alcohol"));
-        QCOMPARE(cell(grid, 0, 4), QStringLiteral("60.0000"));
-        QCOMPARE(cell(grid, 1, 4), QStringLiteral("40.0000"));
+        QCOMPARE(cellText(grid, 0, 3), QStringLiteral("Phenyl ethyl alcohol"));
+        QCOMPARE(cellText(grid, 0, 4), QStringLiteral("60.0000"));
+        QCOMPARE(cellText(grid, 1, 4), QStringLiteral("40.0000"));
         QCOMPARE(grid.formulaCode(1), QStringLiteral("ROS00042"));
         QVERIFY(grid.isOpened(1));
         QCOMPARE(opened.takeFirst().at(0).toInt(), 1);
@@ -164,11 +155,11 @@ private slots:
         second.Code = QStringLiteral("GER00007");
         grid.openFormula(second, 3);
         QCOMPARE(grid.rowCount(), 3);
-        QCOMPARE(cell(grid, 1, 6), QStringLiteral("5.0000"));
-        QCOMPARE(cell(grid, 2, 6), QStringLiteral("2.5000"));
-        QCOMPARE(cell(grid, 2, 3), QStringLiteral("Hedione"));
-        QVERIFY(cell(grid, 0, 6).isEmpty());
-        QCOMPARE(cell(grid, 1, 4), QStringLiteral("40.0000"));
+        QCOMPARE(cellText(grid, 1, 6), QStringLiteral("5.0000"));
+        QCOMPARE(cellText(grid, 2, 6), QStringLiteral("2.5000"));
+        QCOMPARE(cellText(grid, 2, 3), QStringLiteral("Hedione"));
+        QVERIFY(cellText(grid, 0, 6).isEmpty());
+        QCOMPARE(cellText(grid, 1, 4), QStringLiteral("40.0000"));
     }
 
     void anUnknownMaterialIsLoggedAndSkipped()
@@ -179,7 +170,7 @@ private slots:
         LogCapture log;
         grid.openFormula(makeFormula({ { unknown, 5 }, { m_a, 1 } }), 1);
         QCOMPARE(grid.rowCount(), 1);
-        QCOMPARE(cell(grid, 0, 4), QStringLiteral("1.0000"));
+        QCOMPARE(cellText(grid, 0, 4), QStringLiteral("1.0000"));
         QCOMPARE(log.containing(QStringLiteral(
                      "Error opening file ROS00042.KVF: material with code 777 not found in database"))
                      .size(),
@@ -209,8 +200,8 @@ private slots:
         FormulaGridModel reopened;
         reopened.openFormula(m_stores->formulas->readKvoFile(kvo), 1);
         QCOMPARE(reopened.rowCount(), 2);
-        QCOMPARE(cell(reopened, 0, 4), QStringLiteral("0.5000"));
-        QCOMPARE(cell(reopened, 1, 4), QStringLiteral("12.2500"));
+        QCOMPARE(cellText(reopened, 0, 4), QStringLiteral("0.5000"));
+        QCOMPARE(cellText(reopened, 1, 4), QStringLiteral("12.2500"));
     }
 
     void formulaDateComesFromTheIndex()
@@ -246,21 +237,21 @@ private slots:
         grid.setData(m_a.guid, 3, grams, true, true);
         grid.setData(m_b.guid, 10, 2, true, true);
         const int row = grid.rowOfGuid(m_a.guid);
-        QCOMPARE(cell(grid, row, 6), inGrams);
+        QCOMPARE(cellText(grid, row, 6), inGrams);
 
         GridStores::useUnits(QStringLiteral("kg"), QStringLiteral("g"));
-        QCOMPARE(cell(grid, row, 6), inKilograms);
-        QCOMPARE(cell(grid, grid.rowOfGuid(m_b.guid), 13), QStringLiteral("0.0020"));
+        QCOMPARE(cellText(grid, row, 6), inKilograms);
+        QCOMPARE(cellText(grid, grid.rowOfGuid(m_b.guid), 13), QStringLiteral("0.0020"));
         QCOMPARE(grid.weightUnit(), QStringLiteral("kg"));
         QCOMPARE(grid.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Price/kg"));
         const Currency *currency = Singleton<Currency>::instance();
-        QCOMPARE(cell(grid, row, 0), QString::number(currency->toDisplayedPrice(10), 'f', 4));
-        QCOMPARE(cell(grid, row, 0), QStringLiteral("10000.0000"));
+        QCOMPARE(cellText(grid, row, 0), QString::number(currency->toDisplayedPrice(10), 'f', 4));
+        QCOMPARE(cellText(grid, row, 0), QStringLiteral("10000.0000"));
         QVERIFY(qAbs(grid.total(3) - grams / 1000) < 1e-12);
 
         GridStores::useUnits(QStringLiteral("g"), QStringLiteral("g"));
-        QCOMPARE(cell(grid, row, 6), inGrams);
-        QCOMPARE(cell(grid, row, 0), QStringLiteral("10.0000"));
+        QCOMPARE(cellText(grid, row, 6), inGrams);
+        QCOMPARE(cellText(grid, row, 0), QStringLiteral("10.0000"));
         QCOMPARE(grid.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Price/g"));
     }
 
@@ -272,8 +263,8 @@ private slots:
         MeasureUnits *units = Singleton<MeasureUnits>::instance();
         units->setDisplayedUnit(MeasureUnit(QStringLiteral("zz"), QStringLiteral("broken"), 0, 99,
                                             QStringLiteral("weight")));
-        QCOMPARE(cell(grid, row, 4), QStringLiteral("0.1234"));
-        QCOMPARE(cell(grid, row, 0), QStringLiteral("10.0000"));
+        QCOMPARE(cellText(grid, row, 4), QStringLiteral("0.1234"));
+        QCOMPARE(cellText(grid, row, 0), QStringLiteral("10.0000"));
         QCOMPARE(grid.weightUnit(), QStringLiteral("zz"));
         QCOMPARE(grid.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Price/zz"));
     }
@@ -313,7 +304,7 @@ private slots:
                 grid.sortRows(gridColumn);
             QStringList sorted;
             for (int row = 0; row < grid.rowCount(); ++row)
-                sorted << cell(grid, row, 3);
+                sorted << cellText(grid, row, 3);
             QCOMPARE(sorted, names);
             grid.applyOrder(before);
             QCOMPARE(grid.order(), before);
