@@ -1,13 +1,20 @@
 #include "AIPresets.h"
 
+#include "FileContent.h"
 #include "Singleton.h"
 #include "ValueRepository.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QtDebug>
+
+namespace {
+
+// A presets file lists a handful of providers.
+constexpr qint64 MaxPresetsFileSize = 4 * 1024 * 1024;
+
+} // namespace
 
 namespace AIPresets {
 
@@ -92,17 +99,16 @@ QList<Preset> loadPresetOverrides()
 {
     QList<Preset> presets = builtInPresets();
     const QString path = presetsFilePath();
-    QFile file(path);
-    if (!file.exists())
+    const FileContent content = readFile(path, MaxPresetsFileSize);
+    if (content.status == FileContent::Missing)
         return presets;
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        qWarning() << "AIPresets: cannot read" << path << file.errorString()
+    if (!content.ok()) {
+        qWarning() << "AIPresets: cannot read" << path << content.reason()
                    << "- using built-in defaults";
         return presets;
     }
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-    file.close();
+    const QJsonDocument document = QJsonDocument::fromJson(content.bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
         const QString reason = error.error != QJsonParseError::NoError
                                    ? error.errorString()
