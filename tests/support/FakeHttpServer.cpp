@@ -164,7 +164,7 @@ void FakeHttpServer::clearAnswers()
 {
     QMutexLocker lock(&m_mutex);
     m_answers.clear();
-    m_defaultAnswer = Answer { 404, {}, QByteArrayLiteral("not found"), false, false };
+    m_defaultAnswer = Answer { 404, {}, QByteArrayLiteral("not found"), false, false, 0 };
 }
 
 QList<FakeHttpServer::Request> FakeHttpServer::requests() const
@@ -263,8 +263,17 @@ void FakeHttpServer::readFrom(QTcpSocket *socket)
             m_requests.append(request);
         }
         emit requestReceived();
-        if (!answer.never)
+        if (answer.never)
+            continue;
+        if (answer.delayMsec > 0) {
+            QPointer<QTcpSocket> alive(socket);
+            QTimer::singleShot(answer.delayMsec, this, [this, alive, answer]() {
+                if (alive)
+                    respond(alive, answer);
+            });
+        } else {
             respond(socket, answer);
+        }
     }
 }
 

@@ -31,14 +31,24 @@ public:
         bool chunked = false;
         // The request is recorded and never answered.
         bool never = false;
+        // The answer is sent this long after the request arrived.
+        int delayMsec = 0;
 
-        static Answer ok(const QByteArray &body) { return Answer { 200, {}, body, false, false }; }
+        static Answer ok(const QByteArray &body) { return Answer { 200, {}, body, false, false, 0 }; }
         static Answer withStatus(int status, const QByteArray &body = QByteArray())
         {
-            return Answer { status, {}, body, false, false };
+            return Answer { status, {}, body, false, false, 0 };
         }
-        static Answer chunkedBody(const QByteArray &body) { return Answer { 200, {}, body, true, false }; }
-        static Answer silence() { return Answer { 200, {}, {}, false, true }; }
+        static Answer chunkedBody(const QByteArray &body)
+        {
+            return Answer { 200, {}, body, true, false, 0 };
+        }
+        static Answer silence() { return Answer { 200, {}, {}, false, true, 0 }; }
+        static Answer delayed(int msec, Answer answer)
+        {
+            answer.delayMsec = msec;
+            return answer;
+        }
     };
 
     // One part of a multipart/form-data body.
@@ -100,7 +110,7 @@ private:
 
     mutable QMutex m_mutex;
     QHash<QByteArray, Answer> m_answers;
-    Answer m_defaultAnswer { 404, {}, QByteArrayLiteral("not found"), false, false };
+    Answer m_defaultAnswer { 404, {}, QByteArrayLiteral("not found"), false, false, 0 };
     QList<Request> m_requests;
     QHash<QTcpSocket *, QByteArray> m_buffers;
     bool m_tls = false;
