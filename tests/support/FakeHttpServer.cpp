@@ -198,6 +198,12 @@ bool FakeHttpServer::waitForRequests(int count, int timeoutMsec) const
     return true;
 }
 
+int FakeHttpServer::openConnections() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_openConnections;
+}
+
 void FakeHttpServer::incomingConnection(qintptr descriptor)
 {
     QTcpSocket *socket = nullptr;
@@ -218,9 +224,17 @@ void FakeHttpServer::incomingConnection(qintptr descriptor)
             return;
         }
     }
+    {
+        QMutexLocker lock(&m_mutex);
+        ++m_openConnections;
+    }
     connect(socket, &QTcpSocket::readyRead, this, [this, socket]() { readFrom(socket); });
     connect(socket, &QTcpSocket::disconnected, this, [this, socket]() {
         m_buffers.remove(socket);
+        {
+            QMutexLocker lock(&m_mutex);
+            --m_openConnections;
+        }
         socket->deleteLater();
     });
 }

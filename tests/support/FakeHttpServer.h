@@ -11,7 +11,10 @@
 class QTcpSocket;
 
 // A small HTTP/1.1 server on 127.0.0.1 for tests: it listens on a free port,
-// records every request it receives and answers each path from a table.
+// records every request it receives and answers each path from a table. An
+// answer may be sent late (delayMsec) or never (silence()), for clients with
+// time-outs; a request in proxy form ("POST http://host/path") is recorded
+// with that whole target, so the server can also stand in for an HTTP proxy.
 // start() serves plain HTTP, startTls() HTTPS with the self-signed
 // certificate of tests/support/certs (which no client trusts by default).
 //
@@ -94,6 +97,8 @@ public:
     void clearRequests();
     // Lets events through until `count` requests have arrived.
     bool waitForRequests(int count, int timeoutMsec = 5000) const;
+    // The client connections still open (a client that gave up closes its own).
+    int openConnections() const;
 
     // The fixture's certificate (PEM).
     static QByteArray certificatePem();
@@ -113,6 +118,7 @@ private:
     Answer m_defaultAnswer { 404, {}, QByteArrayLiteral("not found"), false, false, 0 };
     QList<Request> m_requests;
     QHash<QTcpSocket *, QByteArray> m_buffers;
+    int m_openConnections = 0;
     bool m_tls = false;
 };
 

@@ -63,6 +63,8 @@ void TestHttpAITransport::init()
 {
     m_server.clearAnswers();
     m_server.clearRequests();
+    // The connections of the previous test's transport are gone.
+    QTRY_COMPARE(m_server.openConnections(), 0);
 }
 
 void TestHttpAITransport::post_data()
@@ -118,6 +120,12 @@ void TestHttpAITransport::post()
     HttpAITransport transport(nullptr, AICancelFlag(), shortLocalMsec, shortCloudMsec);
     const AITransport::Response response = transport.post(url, "{}", jsonHeaders);
     proxy.reset();
+    // A call that timed out has aborted its reply, which closes the
+    // connection (one that was answered is kept open for the next call).
+    if (response.error.startsWith("timeout"))
+        QTRY_COMPARE(m_server.openConnections(), 0);
+    else
+        QCOMPARE(m_server.openConnections(), 1);
 
     QCOMPARE(response.ok, ok);
     QCOMPARE(response.status, status);
