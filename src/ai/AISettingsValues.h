@@ -27,6 +27,8 @@ void updateAIFieldVisibility(const QString &provider, const QString &endpoint);
 void applyPreset(const QString &name);
 
 // True when a key is set for one of the HTTP providers and the endpoint is
-// neither local nor https, so the key would travel in clear text.
+// neither local nor https, so the key would travel in clear text. The AI
+// settings warn with it, and the HTTP providers refuse such a request URL
+// before anything is sent.
 bool apiKeyWouldBeSentInClear(const QString &provider, const QString &endpoint,
                               const QString &key);
