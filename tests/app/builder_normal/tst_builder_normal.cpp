@@ -263,6 +263,10 @@ void TestBuilderNormal::catalogue_data()
     row("HistoryFileName", QString("HISTORY.DAT"));
     row("MaxBackupCount", QVariant(9));
     row("Copied", QString("Copied"));
+    // Read before anyone sets them: the user's name for printouts and orders,
+    // and the pair a standing cloud consent was given for.
+    row("User", QString());
+    row("AICloudConsentScope", QString());
 }
 
 void TestBuilderNormal::catalogue()
@@ -277,7 +281,8 @@ void TestBuilderNormal::catalogue()
     // Settings bound to the settings store hold the stored text form.
     static const QStringList bound = { "ClassicSynthesis", "AIProvider", "AIPreset",
                                        "AIBaseUrl", "AIModel", "AIClaudeCodePath",
-                                       "AIIncludeUserBRV", "AIShowCloudConsent" };
+                                       "AIIncludeUserBRV", "AIShowCloudConsent",
+                                       "AICloudConsentScope" };
     if (bound.contains(name)) {
         QCOMPARE(value->toString(), expected.toString());
         return;
