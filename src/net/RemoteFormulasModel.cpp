@@ -5,6 +5,8 @@
 #include "IFormulasService.h"
 #include "ServicePointers.h"
 
+#include <limits>
+
 BRELVIK_REGISTER_CLASS(QAbstractItemModel, RemoteFormulasModel)
 
 namespace {
@@ -13,6 +15,13 @@ enum Column { NameColumn = 0, CodeColumn = 1, DateColumn = 2, MarkColumn = 3 };
 
 // The server's stamps are seven hours behind UTC.
 const int ServerBehindUtc = 7 * 3600;
+
+const qint64 NoStamp = std::numeric_limits<qint64>::min();
+
+QDateTime stampOf(const QJsonObject &entry)
+{
+    return QDateTime::fromString(entry.value(QStringLiteral("cdatetime ")).toString(), Qt::ISODate);
+}
 
 // The local index entry with the entry's code, or an empty one.
 Formular localCopy(const QJsonObject &entry)
@@ -50,13 +59,31 @@ int RemoteFormulasModel::columnCount(const QModelIndex &parent) const
 
 QDateTime RemoteFormulasModel::shiftedDate(const QJsonObject &entry)
 {
-    const QDateTime stamp
-        = QDateTime::fromString(entry.value(QStringLiteral("cdatetime ")).toString(), Qt::ISODate);
+    const QDateTime stamp = stampOf(entry);
     if (!stamp.isValid())
         return QDateTime();
     // The local zone's present offset from UTC, positive east of Greenwich.
     const int offset = QDateTime::currentDateTime().offsetFromUtc();
     return stamp.addSecs(offset + ServerBehindUtc);
+}
+
+int RemoteFormulasModel::presentOffset() const
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now >= m_offsetUntil || now < m_offsetUntil - 1000) {
+        m_offset = QDateTime::currentDateTime().offsetFromUtc();
+        m_offsetUntil = now + 1000;
+    }
+    return m_offset;
+}
+
+QDateTime RemoteFormulasModel::shiftedDateAt(int row) const
+{
+    const qint64 stamp = m_stamps.value(row, NoStamp);
+    if (stamp == NoStamp)
+        return QDateTime();
+    // As shiftedDate: the stamp plus the present offset and the server's lag.
+    return QDateTime::fromMSecsSinceEpoch(stamp + (qint64(presentOffset()) + ServerBehindUtc) * 1000);
 }
 
 QVariant RemoteFormulasModel::data(const QModelIndex &index, int role) const
@@ -76,7 +103,7 @@ QVariant RemoteFormulasModel::data(const QModelIndex &index, int role) const
         case CodeColumn:
             return entry.value(QStringLiteral("formula_refID")).toString();
         case DateColumn: {
-            const QDateTime shifted = shiftedDate(entry);
+            const QDateTime shifted = shiftedDateAt(index.row());
             return shifted.isValid() ? shifted.toString(Qt::TextDate) : QString();
         }
         case MarkColumn: {
@@ -84,7 +111,7 @@ QVariant RemoteFormulasModel::data(const QModelIndex &index, int role) const
             if (local.Hidden.value())
                 return QStringLiteral(" ");
             if (local.Id.value() > 0)
-                return isOlder(local, shiftedDate(entry)) ? QStringLiteral("\u00b7")
+                return isOlder(local, shiftedDateAt(index.row())) ? QStringLiteral("\u00b7")
                                                           : QStringLiteral("\u2713");
             return QString();
         }
@@ -98,7 +125,7 @@ QVariant RemoteFormulasModel::data(const QModelIndex &index, int role) const
         return name;
     const Formular local = localCopy(entry);
     if (local.Id.value() > 0)
-        return isOlder(local, shiftedDate(entry)) ? tr("Local copy is older")
+        return isOlder(local, shiftedDateAt(index.row())) ? tr("Local copy is older")
                                                   : tr("Present in the local database");
     return name;
 }
@@ -108,11 +135,19 @@ void RemoteFormulasModel::setFormulas(const QJsonArray &formulas)
     if (!m_formulas.isEmpty()) {
         beginRemoveRows(QModelIndex(), 0, m_formulas.size() - 1);
         m_formulas = QJsonArray();
+        m_stamps.clear();
         endRemoveRows();
     }
     if (!formulas.isEmpty()) {
+        QVector<qint64> stamps;
+        stamps.reserve(formulas.size());
+        for (const QJsonValue &entry : formulas) {
+            const QDateTime stamp = stampOf(entry.toObject());
+            stamps.append(stamp.isValid() ? stamp.toMSecsSinceEpoch() : NoStamp);
+        }
         beginInsertRows(QModelIndex(), 0, formulas.size() - 1);
         m_formulas = formulas;
+        m_stamps = stamps;
         endInsertRows();
     }
 }

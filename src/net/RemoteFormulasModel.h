@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QVector>
 
 class Formular;
 
@@ -35,5 +36,16 @@ public:
     static QDateTime shiftedDate(const QJsonObject &entry);
 
 private:
+    // The shifted date of a row; invalid when its stamp could not be read.
+    QDateTime shiftedDateAt(int row) const;
+    // The local zone's present offset from UTC in seconds, asked of the
+    // clock at most once a second.
+    int presentOffset() const;
+
     QJsonArray m_formulas;
+    // Each row's stamp read as local time, in ms since the epoch (parsed once
+    // when the list arrives; the offset is added when the date is shown).
+    QVector<qint64> m_stamps;
+    mutable int m_offset = 0;
+    mutable qint64 m_offsetUntil = 0;
 };
