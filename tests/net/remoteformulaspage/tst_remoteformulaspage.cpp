@@ -141,7 +141,7 @@ void TestRemoteFormulasPage::formIsBoundToItsPresenterAndModels()
     QVERIFY(presenter);
 
     auto *view = page->findChild<QTableView *>("tableView");
-    auto *proxy = dynamic_cast<RemoteFormulasProxyModel *>(view->model());
+    auto *proxy = qobject_cast<RemoteFormulasProxyModel *>(view->model());
     QVERIFY(proxy);
     auto *model = qobject_cast<RemoteFormulasModel *>(presenter->model("Formulas"));
     QVERIFY(model);

@@ -13,6 +13,9 @@ class RemoteFormulasModel;
 // like a plain sort-filter proxy.
 class RemoteFormulasProxyModel : public QSortFilterProxyModel
 {
+    // Its own class name, so creation by name can be checked.
+    Q_OBJECT
+
 public:
     explicit RemoteFormulasProxyModel(QObject *parent = nullptr);
     ~RemoteFormulasProxyModel() override;
