@@ -6,6 +6,11 @@
 // answers need without the model (the entry's text members read from the
 // list; one prepared expression over the three texts of each row, worked
 // out beforehand).
+//
+// The model reads local time (the dates shown, the local copies' dates). With
+// TZ unset, glibc looks at /etc/localtime again on every such conversion, which
+// costs several times the whole model here: run it with TZ set, as the tests
+// are run.
 
 #include "FakeFormulasStore.h"
 #include "RemoteFormulasModel.h"

@@ -18,6 +18,8 @@
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
+#include <QTranslator>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -98,6 +100,7 @@ private slots:
     void columnWidths();
     void rowHeights_data();
     void rowHeights();
+    void textsFollowTheLanguage();
     void screenshot();
 
 private:
@@ -236,6 +239,37 @@ void TestRemoteFormulasPage::rowHeights()
     auto later = createPage();
     QCOMPARE(later->findChild<QTableView *>("tableView")->verticalHeader()->defaultSectionSize(),
              expected);
+}
+
+namespace {
+
+// Translates the page's texts to upper case.
+class UpperCaseTranslator : public QTranslator
+{
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char *context, const char *sourceText, const char *,
+                      int) const override
+    {
+        if (QByteArray(context) != "RemoteFormulas")
+            return QString();
+        return QString::fromUtf8(sourceText).toUpper();
+    }
+};
+
+} // namespace
+
+void TestRemoteFormulasPage::textsFollowTheLanguage()
+{
+    auto page = createPage();
+    UpperCaseTranslator translator;
+    QCoreApplication::installTranslator(&translator); // the page hears of it by an event
+    QTRY_COMPARE(page->windowTitle(), QStringLiteral("FORM"));
+    QCOMPARE(page->findChild<QLabel *>("label")->text(), QStringLiteral("EMAIL"));
+    QCOMPARE(page->findChild<QCheckBox *>("checkBox")->text(), QStringLiteral("KEEP ME LOGGED IN"));
+    QCOMPARE(page->findChild<QPushButton *>("pushButton_2")->text(), QStringLiteral("&OPEN FORMULA"));
+    QCoreApplication::removeTranslator(&translator);
+    QTRY_COMPARE(page->findChild<QPushButton *>("pushButton_3")->text(), QStringLiteral("Log out"));
 }
 
 // With BRELVIK_SHOT=<file> the page is shown with a list and saved as a picture.
