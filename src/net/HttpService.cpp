@@ -333,6 +333,26 @@ void HttpService::stampEnvelope(QJsonObject &body)
                 QUuid::createUuid().toString(QUuid::WithoutBraces).toLower());
 }
 
+void HttpService::enqueueJson(int action, const QJsonObject &body,
+                              const QList<QPair<QByteArray, QByteArray>> &headers,
+                              const QString &authorization)
+{
+    {
+        QWriteLocker lock(&m_lock);
+        QNetworkRequest request = createRequest(m_endpoints.value(action));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        for (const auto &header : headers)
+            request.setRawHeader(header.first, header.second);
+        if (!authorization.isEmpty())
+            request.setRawHeader(QByteArrayLiteral("Authorization"), authorization.toUtf8());
+        const QByteArray text = QJsonDocument(body).toJson(QJsonDocument::Indented);
+        // The body holds no secret: credentials travel in a header.
+        qDebug().noquote() << text;
+        m_jsonQueue.append(JsonEntry { action, request, text });
+    }
+    QMetaObject::invokeMethod(this, "postJson", Qt::QueuedConnection);
+}
+
 void HttpService::postJsonRequest(int action, const QHash<QString, QString> &parameters,
                                   const QString &authorization)
 {
@@ -340,25 +360,14 @@ void HttpService::postJsonRequest(int action, const QHash<QString, QString> &par
         return;
     QJsonObject body;
     stampEnvelope(body);
-    {
-        QWriteLocker lock(&m_lock);
-        QNetworkRequest request = createRequest(m_endpoints.value(action));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-        for (auto it = parameters.constBegin(); it != parameters.constEnd(); ++it) {
-            if (it.key() == QLatin1String("clientCredentials"))
-                request.setRawHeader(QByteArrayLiteral("clientCredentials"),
-                                     it.value().toUtf8().toBase64());
-            else
-                body.insert(it.key(), it.value());
-        }
-        if (!authorization.isEmpty())
-            request.setRawHeader(QByteArrayLiteral("Authorization"), authorization.toUtf8());
-        const QByteArray text = QJsonDocument(body).toJson(QJsonDocument::Indented);
-        // The body holds no secret: the credentials travel in the header.
-        qDebug().noquote() << text;
-        m_jsonQueue.append(JsonEntry { action, request, text });
+    QList<QPair<QByteArray, QByteArray>> headers;
+    for (auto it = parameters.constBegin(); it != parameters.constEnd(); ++it) {
+        if (it.key() == QLatin1String("clientCredentials"))
+            headers.append({ QByteArrayLiteral("clientCredentials"), it.value().toUtf8().toBase64() });
+        else
+            body.insert(it.key(), it.value());
     }
-    QMetaObject::invokeMethod(this, "postJson", Qt::QueuedConnection);
+    enqueueJson(action, body, headers, authorization);
 }
 
 void HttpService::getToken(const QString &credentials)
@@ -383,18 +392,8 @@ void HttpService::sendItem(QJsonObject formula)
     if (!accountAddressAllowed())
         return;
     stampEnvelope(formula);
-    {
-        QWriteLocker lock(&m_lock);
-        QNetworkRequest request = createRequest(m_endpoints.value(SendItem));
-        qDebug() << "HttpService::sendItem:" << loggedAddress(request.url());
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-        if (!m_authorization.isEmpty())
-            request.setRawHeader(QByteArrayLiteral("Authorization"), m_authorization.toUtf8());
-        const QByteArray text = QJsonDocument(formula).toJson(QJsonDocument::Indented);
-        qDebug().noquote() << text;
-        m_jsonQueue.append(JsonEntry { SendItem, request, text });
-    }
-    QMetaObject::invokeMethod(this, "postJson", Qt::QueuedConnection);
+    qDebug() << "HttpService::sendItem:" << loggedAddress(QUrl(m_endpoints.value(SendItem)));
+    enqueueJson(SendItem, formula, {}, locked(m_authorization));
 }
 
 // --- Sending (service thread) ----------------------------------------------

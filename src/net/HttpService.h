@@ -193,6 +193,11 @@ private:
     void dispatchAccount(QNetworkReply *reply, int action, const QString &host);
     // False, with a networkError on its way, when the account address is unsafe.
     bool accountAddressAllowed();
+    // Queues a JSON POST of `body` to the action's address with the given
+    // headers and, when not empty, the Authorization.
+    void enqueueJson(int action, const QJsonObject &body,
+                     const QList<QPair<QByteArray, QByteArray>> &headers,
+                     const QString &authorization);
     // The three members every account request carries.
     static void stampEnvelope(QJsonObject &body);
     void onSslErrors(QNetworkReply *reply, const QList<QSslError> &errors);
