@@ -1,5 +1,6 @@
 #include "AIPresets.h"
 
+#include "AISettingsValues.h"
 #include "FileContent.h"
 #include "Singleton.h"
 #include "ValueRepository.h"
@@ -39,7 +40,7 @@ bool Preset::operator==(const Preset &other) const
 QList<Preset> builtInPresets()
 {
     static const QList<Preset> presets = {
-        { "Anthropic", "anthropic", "https://api.anthropic.com", "claude-opus-4-7", true, false },
+        { "Anthropic", "anthropic", defaultAIBaseUrl(), "claude-opus-4-7", true, false },
         { "Claude Code (local)", "claude-code", "", "claude-sonnet-4-6", false, false },
         { "OpenAI", "openai-compat", "https://api.openai.com/v1", "gpt-5.5", true, false },
         { "Google Gemini", "openai-compat",

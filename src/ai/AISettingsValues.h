@@ -6,7 +6,8 @@
 // AIModel, AIApiKey, AIClaudeCodePath, AIIncludeUserBRV, AIShowCloudConsent and
 // the three visibility Values AIShowBaseUrl, AIShowApiKey, AIShowClaudeCodePath).
 
-// The endpoint the program starts with: the default cloud provider's API root.
+// The endpoint the program starts with: the default cloud provider's API root,
+// also the endpoint of that provider's built-in preset.
 QString defaultAIBaseUrl();
 
 // Whether the endpoint lies on this machine or the local network: loopback,
