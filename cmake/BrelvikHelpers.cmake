@@ -119,3 +119,34 @@ function(brelvik_check_widget_free)
     endforeach()
   endforeach()
 endfunction()
+
+# brelvik_compile_catalogues(target DESTINATION dir SOURCES a.ts sub/b.ts ...)
+# Compiles Qt message catalogues (.ts) with lrelease at build time into `dir`,
+# keeping each source's path relative to the current source folder (sub/b.ts
+# gives dir/sub/b.qm), before `target` is built.
+function(brelvik_compile_catalogues target)
+  cmake_parse_arguments(C "" "DESTINATION" "SOURCES" ${ARGN})
+  if(NOT BRELVIK_LRELEASE)
+    get_target_property(_qmake Qt5::qmake IMPORTED_LOCATION)
+    get_filename_component(_qtbin "${_qmake}" DIRECTORY)
+    find_program(BRELVIK_LRELEASE NAMES lrelease lrelease-qt5 HINTS "${_qtbin}" NO_DEFAULT_PATH)
+    find_program(BRELVIK_LRELEASE NAMES lrelease-qt5 lrelease)
+    if(NOT BRELVIK_LRELEASE)
+      message(FATAL_ERROR "lrelease not found (Debian package qttools5-dev-tools)")
+    endif()
+  endif()
+  set(outputs "")
+  foreach(ts IN LISTS C_SOURCES)
+    string(REGEX REPLACE "\\.ts$" ".qm" qm "${ts}")
+    set(out "${C_DESTINATION}/${qm}")
+    get_filename_component(outdir "${out}" DIRECTORY)
+    add_custom_command(OUTPUT "${out}"
+      COMMAND ${CMAKE_COMMAND} -E make_directory "${outdir}"
+      COMMAND "${BRELVIK_LRELEASE}" -silent "${CMAKE_CURRENT_SOURCE_DIR}/${ts}" -qm "${out}"
+      DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${ts}"
+      VERBATIM)
+    list(APPEND outputs "${out}")
+  endforeach()
+  add_custom_target(${target}_catalogues DEPENDS ${outputs})
+  add_dependencies(${target} ${target}_catalogues)
+endfunction()
