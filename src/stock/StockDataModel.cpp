@@ -103,6 +103,14 @@ StockDataModel *StockDataModel::create(QObject *parent)
     return new StockDataModel(parent);
 }
 
+// A valid index of this model's table; checked quietly, since views ask
+// about indexes outside it.
+bool StockDataModel::isCell(const QModelIndex &index) const
+{
+    return index.isValid() && index.model() == this && !index.parent().isValid()
+        && index.row() < rowCount() && index.column() < columnCount();
+}
+
 int StockDataModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : RowCount;
@@ -201,7 +209,7 @@ QString StockDataModel::unitText(int row) const
 
 QVariant StockDataModel::data(const QModelIndex &index, int role) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+    if (!isCell(index))
         return QVariant();
     const int row = index.row();
     const int column = index.column();
@@ -224,7 +232,7 @@ QVariant StockDataModel::data(const QModelIndex &index, int role) const
 
 Qt::ItemFlags StockDataModel::flags(const QModelIndex &index) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+    if (!isCell(index))
         return Qt::NoItemFlags;
     if (index.column() == AmountColumn && isEditableRow(index.row()))
         return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
@@ -233,7 +241,7 @@ Qt::ItemFlags StockDataModel::flags(const QModelIndex &index) const
 
 bool StockDataModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+    if (!isCell(index))
         return false;
     if (role == Qt::ForegroundRole || role == Qt::BackgroundRole) {
         m_cellColours.insert(qMakePair(index.row(), index.column()), value);

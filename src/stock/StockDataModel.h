@@ -69,6 +69,7 @@ public:
     bool isModified() const { return m_modified; }
 
 private:
+    bool isCell(const QModelIndex &index) const;
     QVariant amount(int row) const;
     QString unitText(int row) const;
     bool store(int row, const QVariant &value);

@@ -28,6 +28,14 @@ StockFormulasModel *StockFormulasModel::create(QObject *parent)
     return new StockFormulasModel(parent);
 }
 
+// A valid index of this model's table; checked quietly, since views ask
+// about indexes outside it.
+bool StockFormulasModel::isCell(const QModelIndex &index) const
+{
+    return index.isValid() && index.model() == this && !index.parent().isValid()
+        && index.row() < rowCount() && index.column() < columnCount();
+}
+
 int StockFormulasModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : m_formulas.size();
@@ -52,7 +60,7 @@ QString StockFormulasModel::totalText(double total)
 
 QVariant StockFormulasModel::data(const QModelIndex &index, int role) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+    if (!isCell(index))
         return QVariant();
     const StockFormula &formula = m_formulas.at(index.row());
     const int column = index.column();
@@ -94,8 +102,9 @@ QVariant StockFormulasModel::data(const QModelIndex &index, int role) const
 
 Qt::ItemFlags StockFormulasModel::flags(const QModelIndex &index) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
-        return Qt::ItemIsEnabled;
+    // The root has no flags, as item views expect.
+    if (!isCell(index))
+        return Qt::NoItemFlags;
     const StockFormula &formula = m_formulas.at(index.row());
     if (formula.isDeducted() || formula.isCanceled())
         return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;

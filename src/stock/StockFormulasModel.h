@@ -42,5 +42,6 @@ public:
     static QString totalText(double total);
 
 private:
+    bool isCell(const QModelIndex &index) const;
     QList<StockFormula> m_formulas;
 };

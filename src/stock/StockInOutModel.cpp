@@ -54,6 +54,14 @@ StockInOutModel *StockInOutModel::create(QObject *parent)
     return new StockInOutModel(parent);
 }
 
+// A valid index of this model's table; checked quietly, since views ask
+// about indexes outside it.
+bool StockInOutModel::isCell(const QModelIndex &index) const
+{
+    return index.isValid() && index.model() == this && !index.parent().isValid()
+        && index.row() < rowCount() && index.column() < columnCount();
+}
+
 int StockInOutModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : m_movements.size();
@@ -84,7 +92,7 @@ QString StockInOutModel::cellText(const StockInOut &movement, int column) const
 
 QVariant StockInOutModel::data(const QModelIndex &index, int role) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+    if (!isCell(index))
         return QVariant();
     const StockInOut &movement = m_movements.at(index.row());
     const int column = index.column();
@@ -114,7 +122,7 @@ QVariant StockInOutModel::data(const QModelIndex &index, int role) const
 
 Qt::ItemFlags StockInOutModel::flags(const QModelIndex &index) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+    if (!isCell(index))
         return Qt::NoItemFlags;
     if (index.column() == DateColumn)
         return Qt::ItemIsEnabled;
@@ -124,7 +132,7 @@ Qt::ItemFlags StockInOutModel::flags(const QModelIndex &index) const
 bool StockInOutModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
     if (role != Qt::EditRole
-        || !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)
+        || !isCell(index)
         || index.column() == DateColumn)
         return false;
     if (index.column() == ReferenceColumn)

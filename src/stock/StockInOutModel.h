@@ -57,6 +57,7 @@ signals:
     void modified();
 
 private:
+    bool isCell(const QModelIndex &index) const;
     QString cellText(const StockInOut &movement, int column) const;
     bool setReference(int row, const QString &text);
     bool setAmount(int row, int column, const QVariant &value);
