@@ -243,6 +243,43 @@ private slots:
         }
     }
 
+    // A typed price shows again as typed at any rate and any pair of units.
+    void typedPriceShowsAgain_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("displayed");
+        QTest::newRow("grams shown as kilograms") << "g" << "kg";
+        QTest::newRow("kilograms shown as grams") << "kg" << "g";
+        QTest::newRow("grams shown as pounds") << "g" << "lb";
+        QTest::newRow("one unit") << "g" << "g";
+    }
+
+    void typedPriceShowsAgain()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, displayed);
+        MeasureUnits *units = Singleton<MeasureUnits>::instance();
+        units->clear();
+        units->addUnit("g", "grams", 1.0, "weight");
+        units->addUnit("kg", "kilograms", 1000.0, "weight");
+        units->addUnit("lb", "pounds", 453.59237, "weight");
+        QVERIFY(units->setStoredUnit(stored));
+        QVERIFY(units->setDisplayedUnit(displayed));
+        for (double rate : { 2.0, 0.8, 1.37, 0.0913 }) {
+            Singleton<Currency>::instance()->setExchangeRate(rate);
+            for (double typed : { 5.0, 12.34, 0.07, 1999.99 }) {
+                model().setInfo(StockInfo());
+                QVERIFY(edit(6, QString::number(typed, 'f', 4)));
+                QCOMPARE(shown(6).toDouble(), typed);
+                QVERIFY(edit(6, shown(6)));
+                QVERIFY(edit(6, QString::number(typed, 'f', 4)));
+                model().setInfo(model().info());
+                QVERIFY(edit(6, QString::number(typed, 'f', 4)));
+                QVERIFY2(!model().isModified(), qPrintable(QString::number(typed)));
+            }
+        }
+    }
+
     void packingSizesAreText()
     {
         QVERIFY(edit(8, "1,2,5"));
