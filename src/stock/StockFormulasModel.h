@@ -13,7 +13,7 @@ class StockFormulasModel : public QAbstractTableModel
     Q_OBJECT
 public:
     enum Role {
-        NumberRole = Qt::UserRole,  // the formula's number, a 64-bit integer
+        NumberRole = Qt::UserRole, // the formula's number, a 64-bit integer
         TimeRole = Qt::UserRole + 1 // when the formula was sent to stock
     };
     enum Column { NameColumn, WorksheetColumn, TotalColumn, DateColumn, TimeColumn, ColumnCount };

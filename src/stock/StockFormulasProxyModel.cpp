@@ -52,8 +52,7 @@ bool StockFormulasProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex 
     const bool useRegular = !regular.pattern().isEmpty();
     if (!useRegular && classic.pattern().isEmpty())
         return true;
-    regular.setPatternOptions(regular.patternOptions()
-                              | QRegularExpression::CaseInsensitiveOption);
+    regular.setPatternOptions(regular.patternOptions() | QRegularExpression::CaseInsensitiveOption);
     classic.setCaseSensitivity(Qt::CaseInsensitive);
 
     // The time column is not searched.

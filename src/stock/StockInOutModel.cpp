@@ -15,9 +15,9 @@ BRELVIK_REGISTER_CLASS(QAbstractItemModel, StockInOutModel)
 namespace {
 
 const char *const headers[StockInOutModel::ColumnCount] = {
-    QT_TRANSLATE_NOOP("QObject", "Date"),    QT_TRANSLATE_NOOP("QObject", "In"),
-    QT_TRANSLATE_NOOP("QObject", "Out"),     QT_TRANSLATE_NOOP("QObject", "Price"),
-    QT_TRANSLATE_NOOP("QObject", "Waste"),   QT_TRANSLATE_NOOP("QObject", "Balance"),
+    QT_TRANSLATE_NOOP("QObject", "Date"),      QT_TRANSLATE_NOOP("QObject", "In"),
+    QT_TRANSLATE_NOOP("QObject", "Out"),       QT_TRANSLATE_NOOP("QObject", "Price"),
+    QT_TRANSLATE_NOOP("QObject", "Waste"),     QT_TRANSLATE_NOOP("QObject", "Balance"),
     QT_TRANSLATE_NOOP("QObject", "Reference"),
 };
 
@@ -131,9 +131,7 @@ Qt::ItemFlags StockInOutModel::flags(const QModelIndex &index) const
 
 bool StockInOutModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (role != Qt::EditRole
-        || !isCell(index)
-        || index.column() == DateColumn)
+    if (role != Qt::EditRole || !isCell(index) || index.column() == DateColumn)
         return false;
     if (index.column() == ReferenceColumn)
         return setReference(index.row(), value.toString());

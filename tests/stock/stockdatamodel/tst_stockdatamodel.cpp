@@ -113,9 +113,11 @@ private slots:
         QCOMPARE(model().flags(model().index(row, 1)), Qt::ItemIsEnabled);
         QCOMPARE(model().headerData(0, Qt::Horizontal).toString(), QString("Amount"));
         QCOMPARE(model().headerData(1, Qt::Horizontal).toString(), QString("Unit"));
-        QCOMPARE(model().index(row, 0).data(Qt::TextAlignmentRole).toInt() & Qt::AlignHorizontal_Mask,
+        QCOMPARE(model().index(row, 0).data(Qt::TextAlignmentRole).toInt()
+                     & Qt::AlignHorizontal_Mask,
                  int(Qt::AlignRight));
-        QCOMPARE(model().index(row, 1).data(Qt::TextAlignmentRole).toInt() & Qt::AlignHorizontal_Mask,
+        QCOMPARE(model().index(row, 1).data(Qt::TextAlignmentRole).toInt()
+                     & Qt::AlignHorizontal_Mask,
                  int(Qt::AlignLeft));
         QCOMPARE(model().index(row, 0).data(Qt::ToolTipRole),
                  row == 8 ? QVariant("1,5,10,25,50,100,180") : QVariant());
@@ -186,18 +188,18 @@ private slots:
             << 0.8 << true << 6 << QVariant("12.5000") << 0.015625 << QVariant(12.5) << true;
         QTest::newRow("on order") << 1.0 << false << 3 << QVariant("250.5") << 250.5
                                   << QVariant(250.5) << true;
-        QTest::newRow("minimum level") << 1.0 << false << 7 << QVariant(400.0) << 400.0
-                                       << QVariant(400.0) << true;
-        QTest::newRow("weighing adjustment") << 1.0 << false << 12 << QVariant("2.5") << 2.5
-                                             << QVariant(2.5) << true;
-        QTest::newRow("minimum use") << 1.0 << false << 13 << QVariant("0.5") << 0.5
-                                     << QVariant(0.5) << true;
-        QTest::newRow("text in a numeric row") << 1.0 << false << 7 << QVariant("lots") << 0.0
-                                               << QVariant(0.0) << true;
-        QTest::newRow("the minimum level it shows") << 1.0 << false << 7 << QVariant("1000.0000")
-                                                    << 1000.0 << QVariant(1000.0) << false;
-        QTest::newRow("the storage life it shows") << 1.0 << false << 9 << QVariant("350.4")
-                                                   << 350.0 << QVariant(350) << false;
+        QTest::newRow("minimum level")
+            << 1.0 << false << 7 << QVariant(400.0) << 400.0 << QVariant(400.0) << true;
+        QTest::newRow("weighing adjustment")
+            << 1.0 << false << 12 << QVariant("2.5") << 2.5 << QVariant(2.5) << true;
+        QTest::newRow("minimum use")
+            << 1.0 << false << 13 << QVariant("0.5") << 0.5 << QVariant(0.5) << true;
+        QTest::newRow("text in a numeric row")
+            << 1.0 << false << 7 << QVariant("lots") << 0.0 << QVariant(0.0) << true;
+        QTest::newRow("the minimum level it shows")
+            << 1.0 << false << 7 << QVariant("1000.0000") << 1000.0 << QVariant(1000.0) << false;
+        QTest::newRow("the storage life it shows")
+            << 1.0 << false << 9 << QVariant("350.4") << 350.0 << QVariant(350) << false;
     }
 
     void edits()
@@ -248,10 +250,14 @@ private slots:
     {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("displayed");
-        QTest::newRow("grams shown as kilograms") << "g" << "kg";
-        QTest::newRow("kilograms shown as grams") << "kg" << "g";
-        QTest::newRow("grams shown as pounds") << "g" << "lb";
-        QTest::newRow("one unit") << "g" << "g";
+        QTest::newRow("grams shown as kilograms") << "g"
+                                                  << "kg";
+        QTest::newRow("kilograms shown as grams") << "kg"
+                                                  << "g";
+        QTest::newRow("grams shown as pounds") << "g"
+                                               << "lb";
+        QTest::newRow("one unit") << "g"
+                                  << "g";
     }
 
     void typedPriceShowsAgain()

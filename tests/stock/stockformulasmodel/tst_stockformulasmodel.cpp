@@ -51,11 +51,11 @@ class TestStockFormulasModel : public QObject
     // Sent on 2, 5, 3, 4 and 1 March; the third deducted, the fourth cancelled.
     QList<StockFormula> five()
     {
-        QList<StockFormula> list = { formula(1, "ROSE1", "100.0000", at(2, 10, 30)),
-                                     formula(2, "AMBER.2", "417[12.5000]", at(5, 9)),
-                                     formula(3, "MUSK3", "0.5000", at(3, 8)),
-                                     formula(4, "CITRUS4", "", at(4, 17)),
-                                     formula(5, "OUD5", "7.2500", at(1, 11)) };
+        QList<StockFormula> list
+            = { formula(1, "ROSE1", "100.0000", at(2, 10, 30)),
+                formula(2, "AMBER.2", "417[12.5000]", at(5, 9)),
+                formula(3, "MUSK3", "0.5000", at(3, 8)), formula(4, "CITRUS4", "", at(4, 17)),
+                formula(5, "OUD5", "7.2500", at(1, 11)) };
         list[2].setDeducted(true);
         list[3].setCanceled(true);
         return list;
@@ -138,7 +138,8 @@ private slots:
                  QLocale().toString(QDate(2021, 3, 5), QLocale::ShortFormat));
         QCOMPARE(model().index(1, 4).data().toString(), QString("09:00"));
         // English month names whatever the locale: the text becomes a reference.
-        QCOMPARE(amber.data(Qt::ToolTipRole).toString(), QString("AMBER.2 W/S417 (12.5) 05/Mar/21@09:00"));
+        QCOMPARE(amber.data(Qt::ToolTipRole).toString(),
+                 QString("AMBER.2 W/S417 (12.5) 05/Mar/21@09:00"));
         for (int c = 2; c < 5; ++c)
             QCOMPARE(model().index(1, c).data(Qt::ToolTipRole).toString(),
                      at(5, 9).toString("ddd dd MMM yy @ hh:mm:ss"));
@@ -190,8 +191,8 @@ private slots:
     void proxySortsLatestFirst()
     {
         StockFormulasProxyModel proxy;
-        QAbstractItemModelTester proxyTester(&proxy,
-                                             QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester proxyTester(
+            &proxy, QAbstractItemModelTester::FailureReportingMode::QtTest);
         proxy.setSourceModel(&model());
         proxy.sort(0, Qt::AscendingOrder);
         model().setFormulas(five());
@@ -208,9 +209,8 @@ private slots:
         QTest::newRow("worksheet") << "417" << QStringList({ "AMBER.2" });
         QTest::newRow("total") << "7.25" << QStringList({ "OUD5" });
         QTest::newRow("time of day is not searched") << "10:30" << QStringList();
-        QTest::newRow("empty shows all") << ""
-                                         << QStringList({ "ROSE1", "AMBER.2", "MUSK3", "CITRUS4",
-                                                          "OUD5" });
+        QTest::newRow("empty shows all")
+            << "" << QStringList({ "ROSE1", "AMBER.2", "MUSK3", "CITRUS4", "OUD5" });
     }
 
     void proxyFilters()
@@ -218,8 +218,8 @@ private slots:
         QFETCH(QString, filter);
         QFETCH(QStringList, found);
         StockFormulasProxyModel proxy;
-        QAbstractItemModelTester proxyTester(&proxy,
-                                             QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester proxyTester(
+            &proxy, QAbstractItemModelTester::FailureReportingMode::QtTest);
         proxy.setSourceModel(&model());
         model().setFormulas(five());
         proxy.setFilterFixedString(filter);

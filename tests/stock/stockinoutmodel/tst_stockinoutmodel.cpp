@@ -54,7 +54,10 @@ class TestStockInOutModel : public QObject
     {
         return m_model->setData(m_model->index(row, column), value, Qt::EditRole);
     }
-    QString text(int row, int column) const { return m_model->index(row, column).data().toString(); }
+    QString text(int row, int column) const
+    {
+        return m_model->index(row, column).data().toString();
+    }
 
     // 100 in; 30 out with 5 waste; 20 in.
     void fillThree()
@@ -88,12 +91,12 @@ private slots:
 
     void cellsAndHeaders()
     {
-        model().addMovement(StockInOut(7, QDateTime(QDate(2021, 3, 5), QTime(14, 7, 9)), 10, 0,
-                                       2.5, 0, 0, "PO 123, part 2"));
+        model().addMovement(StockInOut(7, QDateTime(QDate(2021, 3, 5), QTime(14, 7, 9)), 10, 0, 2.5,
+                                       0, 0, "PO 123, part 2"));
         QCOMPARE(model().columnCount(), 7);
-        const QStringList headers = { "Date", "In", "Out", "Price", "Waste", "Balance", "Reference" };
-        const QStringList cells
-            = { "05-03-2021", "10.00", "", "2.50", "", "10.00", "PO 123" };
+        const QStringList headers
+            = { "Date", "In", "Out", "Price", "Waste", "Balance", "Reference" };
+        const QStringList cells = { "05-03-2021", "10.00", "", "2.50", "", "10.00", "PO 123" };
         for (int c = 0; c < 7; ++c) {
             QCOMPARE(model().headerData(c, Qt::Horizontal).toString(), headers.at(c));
             QCOMPARE(text(0, c), cells.at(c));
@@ -146,14 +149,13 @@ private slots:
         QTest::newRow("out") << 2 << "40" << QList<double>({ 100, 55, 75 }) << "OUT";
         QTest::newRow("in") << 1 << "10" << QList<double>({ 100, 75, 95 }) << "In";
         QTest::newRow("waste") << 4 << "0" << QList<double>({ 100, 70, 90 }) << "WASTAGE";
-        QTest::newRow("price, balances kept") << 3 << "2.75" << QList<double>({ 100, 65, 85 })
-                                              << "PRICE";
+        QTest::newRow("price, balances kept")
+            << 3 << "2.75" << QList<double>({ 100, 65, 85 }) << "PRICE";
         // A stock check books the difference: 5 more waste on that row.
-        QTest::newRow("balance counted lower") << 5 << "60" << QList<double>({ 100, 60, 80 })
-                                               << "Stock Check";
-        QTest::newRow("balance counted higher") << 5 << "70.5"
-                                                << QList<double>({ 100, 70.5, 90.5 })
-                                                << "Stock Check";
+        QTest::newRow("balance counted lower")
+            << 5 << "60" << QList<double>({ 100, 60, 80 }) << "Stock Check";
+        QTest::newRow("balance counted higher")
+            << 5 << "70.5" << QList<double>({ 100, 70.5, 90.5 }) << "Stock Check";
     }
 
     void amountEdits()
@@ -235,10 +237,18 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<bool>("modified");
-        QTest::newRow("changed") << "PO 12" << "PO 13" << "PO 13 (PO 12)" << true;
-        QTest::newRow("was empty") << "" << "PO 5" << "PO 5 ()" << true;
-        QTest::newRow("blanks trimmed") << " PO 12 " << "  PO 13" << "PO 13 (PO 12)" << true;
-        QTest::newRow("the same") << "PO 12" << " PO 12 " << "PO 12" << false;
+        QTest::newRow("changed") << "PO 12"
+                                 << "PO 13"
+                                 << "PO 13 (PO 12)" << true;
+        QTest::newRow("was empty") << ""
+                                   << "PO 5"
+                                   << "PO 5 ()" << true;
+        QTest::newRow("blanks trimmed") << " PO 12 "
+                                        << "  PO 13"
+                                        << "PO 13 (PO 12)" << true;
+        QTest::newRow("the same") << "PO 12"
+                                  << " PO 12 "
+                                  << "PO 12" << false;
     }
 
     void referenceEdits()
@@ -280,8 +290,8 @@ private slots:
     void proxyShowsOldestFirst()
     {
         StockInOutProxyModel proxy;
-        QAbstractItemModelTester proxyTester(&proxy,
-                                             QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester proxyTester(
+            &proxy, QAbstractItemModelTester::FailureReportingMode::QtTest);
         proxy.setSourceModel(&model());
         model().setMovements({ movement(9, 5, 0, 0), movement(2, 100, 0, 0),
                                StockInOut(7, day(2, 8), 1, 0, 0, 0, 0, QString()),
