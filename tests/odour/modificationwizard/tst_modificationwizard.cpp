@@ -1,3 +1,5 @@
+#include "../ModificationWizardPage.h"
+
 #include "AMWizardPresenter.h"
 #include "AutoConnector.h"
 #include "Command.h"
@@ -62,94 +64,19 @@ class TestModificationWizard : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QWidget> host;
-    QPointer<QWidget> page;
+    ModificationWizardPage w;
     GridDouble grid;
 
     static Value *global(const QString &name)
     {
         return (*Singleton<ValueRepository>::instance())[name];
     }
-    static AMWizardPresenter *presenter()
-    {
-        return qobject_cast<AMWizardPresenter *>(
-            Singleton<AutoConnector>::instance()->presenters.value("AMWizardPresenter"));
-    }
-    template<class T = QWidget> T *find(const char *name) const
-    {
-        T *w = page->findChild<T *>(QString::fromLatin1(name));
-        if (!w)
-            qFatal("no widget %s in the form", name);
-        return w;
-    }
-    QStackedWidget *stack() const { return find<QStackedWidget>("stackedWidget"); }
-    int shownPage() const { return stack()->currentIndex(); }
+    static AMWizardPresenter *presenter() { return ModificationWizardPage::presenter(); }
     int pageIndex() const { return int(*presenter()->value("PageIndex")); }
-    QString labelText(const char *name) const { return find<QLabel>(name)->text(); }
-    bool enabled(const char *button) const { return find<QAbstractButton>(button)->isEnabled(); }
-
-    // Clicks a control, which must be on the page shown.
-    bool click(const char *name)
-    {
-        auto *button = find<QAbstractButton>(name);
-        if (!button->isVisible()) {
-            qWarning("%s is not shown", name);
-            return false;
-        }
-        // A radio button reacts on its indicator and text, not on the whole row.
-        const QPoint at = qobject_cast<QRadioButton *>(button)
-            ? QPoint(6, button->height() / 2)
-            : button->rect().center();
-        QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, at);
-        return true;
-    }
-    void type(QLineEdit *edit, const QString &text)
-    {
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClick(edit, Qt::Key_Backspace);
-        QTest::keyClicks(edit, text);
-    }
-    void typeIn(const char *combo, const QString &text)
-    {
-        type(find<QComboBox>(combo)->lineEdit(), text);
-    }
-    void typeNumber(QAbstractSpinBox *box, const QString &text)
-    {
-        box->setFocus();
-        box->selectAll();
-        QTest::keyClick(box, Qt::Key_Backspace);
-        QTest::keyClicks(box, text);
-    }
-    void typeAmount(const QString &text)
-    {
-        typeNumber(find<QAbstractSpinBox>("sbToneBalanceAmount"), text);
-    }
-    void typePrice(const QString &text)
-    {
-        typeNumber(find<QAbstractSpinBox>("doubleSpinBox"), text);
-    }
-    void choose(const char *combo, int index) { find<QComboBox>(combo)->setCurrentIndex(index); }
-
-    void setGrid(QObject *object)
-    {
-        *global("FormulaGrid") = qulonglong(reinterpret_cast<quintptr>(object));
-    }
-
-    // The page as the main window builds it: created by name, then bound.
-    void buildPage()
-    {
-        host.reset(new QWidget);
-        page = Singleton<Factory<QWidget>>::instance()->create("ModificationWizard", host.get());
-        QVERIFY(page);
-        Singleton<AutoConnector>::instance()->uiConnector(page, true);
-        QVERIFY(presenter());
-        page->resize(498, 379);
-        host->resize(498, 379);
-        host->show();
-        QVERIFY(QTest::qWaitForWindowExposed(host.get()));
-        QCoreApplication::processEvents();
-    }
+    QString labelText(const char *name) const { return w.find<QLabel>(name)->text(); }
+    bool enabled(const char *button) const { return w.find<QAbstractButton>(button)->isEnabled(); }
+    void typeAmount(const QString &text) { w.typeNumber("sbToneBalanceAmount", text); }
+    void typePrice(const QString &text) { w.typeNumber("doubleSpinBox", text); }
 
 private slots:
     void initTestCase()
@@ -167,15 +94,14 @@ private slots:
     {
         grid.calls.clear();
         grid.formulaTotal = 100;
-        setGrid(&grid);
-        buildPage();
+        ModificationWizardPage::setGrid(&grid);
+        QVERIFY(w.build());
     }
 
     void cleanup()
     {
-        host.reset();
-        delete presenter();
-        setGrid(nullptr);
+        w.destroy();
+        ModificationWizardPage::setGrid(nullptr);
     }
 
     void createdByNameWithWidgetParentOnly()
@@ -185,14 +111,14 @@ private slots:
             Singleton<Factory<QWidget>>::instance()->create("ModificationWizard", &notAWidget));
         QVERIFY(orphan);
         QCOMPARE(orphan->parent(), nullptr);
-        QCOMPARE(page->parentWidget(), host.get());
-        QCOMPARE(page->objectName(), QString("ModificationWizard"));
-        QCOMPARE(page->windowTitle(), QString("The Modifications Wizard"));
+        QCOMPARE(w.page->parentWidget(), w.host.get());
+        QCOMPARE(w.page->objectName(), QString("ModificationWizard"));
+        QCOMPARE(w.page->windowTitle(), QString("The Modifications Wizard"));
     }
 
     void startsOnFirstPageWithTheFormsStates()
     {
-        QCOMPARE(shownPage(), 0);
+        QCOMPARE(w.shownPage(), 0);
         QCOMPARE(pageIndex(), 0);
         for (const char *b : { "Next_1_1", "Next_2_1", "pushButton_4", "pushButton_7",
                                "pushButton_8", "pushButton_11" })
@@ -201,24 +127,24 @@ private slots:
                                "Next_5_1" })
             QVERIFY2(enabled(b), b);
 
-        auto *notes = find<QComboBox>("comboBox");
+        auto *notes = w.find<QComboBox>("comboBox");
         QCOMPARE(notes->count(), 26);
         QVERIFY(notes->itemText(0).startsWith("A - aliFATic"));
         QVERIFY(notes->itemText(25).startsWith("Z - "));
         QCOMPARE(notes->currentIndex(), -1);
-        QCOMPARE(find<QComboBox>("comboBox_3")->currentIndex(), -1);
-        QCOMPARE(find<QComboBox>("comboBox_4")->count(), 20);
-        QCOMPARE(find<QComboBox>("comboBox_7")->count(), 14);
-        QCOMPARE(find<QComboBox>("comboBox_4")->itemText(3), QString(" 4. Lipsticks"));
-        QCOMPARE(find<QComboBox>("comboBox_7")->itemText(13), QString("14. Tobacco and snuff"));
+        QCOMPARE(w.find<QComboBox>("comboBox_3")->currentIndex(), -1);
+        QCOMPARE(w.find<QComboBox>("comboBox_4")->count(), 20);
+        QCOMPARE(w.find<QComboBox>("comboBox_7")->count(), 14);
+        QCOMPARE(w.find<QComboBox>("comboBox_4")->itemText(3), QString(" 4. Lipsticks"));
+        QCOMPARE(w.find<QComboBox>("comboBox_7")->itemText(13), QString("14. Tobacco and snuff"));
 
-        auto *link = find<QCommandLinkButton>("AMW_1");
+        auto *link = w.find<QCommandLinkButton>("AMW_1");
         QVERIFY(!link->icon().isNull());
         QCOMPARE(link->iconSize(), QSize(20, 18));
         QCOMPARE(link->font().pointSize(), 8);
         QCOMPARE(link->description(), link->statusTip());
-        QCOMPARE(find<QSpinBox>("sbToneBalanceAmount")->minimum(), -95);
-        QCOMPARE(find<QSpinBox>("sbToneBalanceAmount")->suffix(), QString("%"));
+        QCOMPARE(w.find<QSpinBox>("sbToneBalanceAmount")->minimum(), -95);
+        QCOMPARE(w.find<QSpinBox>("sbToneBalanceAmount")->suffix(), QString("%"));
         QCOMPARE(labelText("label_12"), QString());
     }
 
@@ -244,25 +170,25 @@ private slots:
         QFETCH(QString, summary);
         QFETCH(QString, call);
 
-        QVERIFY(click("AMW_1"));
-        QCOMPARE(shownPage(), 1);
+        QVERIFY(w.click("AMW_1"));
+        QCOMPARE(w.shownPage(), 1);
         if (item >= 0)
-            choose("comboBox", item);
+            w.choose("comboBox", item);
         else
-            typeIn("comboBox", typed);
-        choose("comboBox_2", direction);
-        choose("comboBox_3", 2); // "30 %"
+            w.typeIn("comboBox", typed);
+        w.choose("comboBox_2", direction);
+        w.choose("comboBox_3", 2); // "30 %"
         QVERIFY(enabled("Next_1_1"));
-        QVERIFY(click("Next_1_1"));
-        QCOMPARE(shownPage(), 2);
+        QVERIFY(w.click("Next_1_1"));
+        QCOMPARE(w.shownPage(), 2);
         QCOMPARE(labelText("label_12"), summary);
-        QVERIFY(click("pushButton"));
+        QVERIFY(w.click("pushButton"));
         QCOMPARE(grid.calls, QStringList { call });
-        QCOMPARE(shownPage(), 0);
+        QCOMPARE(w.shownPage(), 0);
         QCOMPARE(pageIndex(), 0);
-        QCOMPARE(find<QComboBox>("comboBox")->currentIndex(), -1);
+        QCOMPARE(w.find<QComboBox>("comboBox")->currentIndex(), -1);
         // The other modes keep theirs.
-        QCOMPARE(find<QComboBox>("comboBox_2")->currentIndex(), direction);
+        QCOMPARE(w.find<QComboBox>("comboBox_2")->currentIndex(), direction);
     }
 
     void proportionText_data()
@@ -289,30 +215,30 @@ private slots:
         QFETCH(double, number);
         QCOMPARE(AMWizardPresenter::readProportion(text), number);
 
-        QVERIFY(click("AMW_1"));
-        choose("comboBox", 17);
-        typeIn("comboBox_3", text);
+        QVERIFY(w.click("AMW_1"));
+        w.choose("comboBox", 17);
+        w.typeIn("comboBox_3", text);
         QCOMPARE(presenter()->proportion(), number);
         QCOMPARE(enabled("Next_1_1"), number != 0);
 
         // No direction chosen, or no note: Next stays off whatever the number.
-        choose("comboBox_2", -1);
+        w.choose("comboBox_2", -1);
         QVERIFY(!enabled("Next_1_1"));
-        choose("comboBox_2", 0);
+        w.choose("comboBox_2", 0);
         QCOMPARE(enabled("Next_1_1"), number != 0);
-        find<QComboBox>("comboBox")->setEditText(QString());
-        choose("comboBox_2", 1);
+        w.find<QComboBox>("comboBox")->setEditText(QString());
+        w.choose("comboBox_2", 1);
         QVERIFY(!enabled("Next_1_1"));
     }
 
     void typingANoteDoesNotReEvaluateNext()
     {
-        QVERIFY(click("AMW_1"));
-        typeIn("comboBox_3", "40");
+        QVERIFY(w.click("AMW_1"));
+        w.typeIn("comboBox_3", "40");
         QVERIFY(!enabled("Next_1_1"));
-        typeIn("comboBox", "rose");
+        w.typeIn("comboBox", "rose");
         QVERIFY(!enabled("Next_1_1"));
-        choose("comboBox_2", 1);
+        w.choose("comboBox_2", 1);
         QVERIFY(enabled("Next_1_1"));
     }
 
@@ -330,17 +256,17 @@ private slots:
         QFETCH(int, direction);
         QFETCH(int, flipped);
         QFETCH(QString, word);
-        QVERIFY(click("AMW_1"));
-        typeIn("comboBox", "apple");
-        choose("comboBox_2", direction);
-        typeIn("comboBox_3", "-25");
+        QVERIFY(w.click("AMW_1"));
+        w.typeIn("comboBox", "apple");
+        w.choose("comboBox_2", direction);
+        w.typeIn("comboBox_3", "-25");
         QVERIFY(enabled("Next_1_1"));
-        QVERIFY(click("Next_1_1"));
-        QCOMPARE(find<QComboBox>("comboBox_2")->currentIndex(), flipped);
-        QCOMPARE(find<QComboBox>("comboBox_3")->currentText(), QString("25"));
+        QVERIFY(w.click("Next_1_1"));
+        QCOMPARE(w.find<QComboBox>("comboBox_2")->currentIndex(), flipped);
+        QCOMPARE(w.find<QComboBox>("comboBox_3")->currentText(), QString("25"));
         QCOMPARE(presenter()->proportion(), 25.0);
         QCOMPARE(labelText("label_12"), word + " apple notes by 25 %");
-        QVERIFY(click("pushButton"));
+        QVERIFY(w.click("pushButton"));
         QCOMPARE(grid.calls,
                  QStringList { QString("note apple %1").arg(flipped == 0 ? -25 : 25) });
     }
@@ -349,29 +275,29 @@ private slots:
     // matches every material: no grid call, back to page 0 all the same.
     void erasedNoteCallsNothing()
     {
-        QVERIFY(click("AMW_1"));
-        choose("comboBox", 0);
-        choose("comboBox_3", 0);
-        QVERIFY(click("Next_1_1"));
-        QVERIFY(click("Back_1_2"));
-        typeIn("comboBox", QString());
-        QCOMPARE(find<QComboBox>("comboBox")->currentIndex(), 0);
+        QVERIFY(w.click("AMW_1"));
+        w.choose("comboBox", 0);
+        w.choose("comboBox_3", 0);
+        QVERIFY(w.click("Next_1_1"));
+        QVERIFY(w.click("Back_1_2"));
+        w.typeIn("comboBox", QString());
+        QCOMPARE(w.find<QComboBox>("comboBox")->currentIndex(), 0);
         QVERIFY(enabled("Next_1_1"));
-        QVERIFY(click("Next_1_1"));
-        QVERIFY(click("pushButton"));
+        QVERIFY(w.click("Next_1_1"));
+        QVERIFY(w.click("pushButton"));
         QCOMPARE(grid.calls, QStringList());
-        QCOMPARE(shownPage(), 0);
-        QCOMPARE(find<QComboBox>("comboBox")->currentIndex(), -1);
+        QCOMPARE(w.shownPage(), 0);
+        QCOMPARE(w.find<QComboBox>("comboBox")->currentIndex(), -1);
     }
 
     void editedItemSendsItsFirstCharacter()
     {
-        QVERIFY(click("AMW_1"));
-        choose("comboBox", 0);
-        choose("comboBox_3", 0);
-        typeIn("comboBox", "rose");
-        QVERIFY(click("Next_1_1"));
-        QVERIFY(click("pushButton"));
+        QVERIFY(w.click("AMW_1"));
+        w.choose("comboBox", 0);
+        w.choose("comboBox_3", 0);
+        w.typeIn("comboBox", "rose");
+        QVERIFY(w.click("Next_1_1"));
+        QVERIFY(w.click("pushButton"));
         QCOMPARE(grid.calls, QStringList { "note r -10" });
     }
 
@@ -398,24 +324,24 @@ private slots:
         const QByteArray kindName = kind.toLatin1(), listName = list.toLatin1(),
                          rangeName = range.toLatin1();
 
-        QVERIFY(click("AMW_2"));
-        QCOMPARE(shownPage(), 3);
-        QVERIFY(click(kindName));
+        QVERIFY(w.click("AMW_2"));
+        QCOMPARE(w.shownPage(), 3);
+        QVERIFY(w.click(kindName));
         QVERIFY(!enabled("Next_2_1"));
-        choose(listName, item);
+        w.choose(listName, item);
         QVERIFY(enabled("Next_2_1"));
-        QVERIFY(click("Next_2_1"));
-        QCOMPARE(shownPage(), 4);
-        QVERIFY(labelText("label_5").contains(find<QComboBox>(listName)->itemText(item)));
+        QVERIFY(w.click("Next_2_1"));
+        QCOMPARE(w.shownPage(), 4);
+        QVERIFY(labelText("label_5").contains(w.find<QComboBox>(listName)->itemText(item)));
         QVERIFY(!enabled("pushButton_4"));
-        QVERIFY(click(rangeName));
+        QVERIFY(w.click(rangeName));
         QVERIFY(enabled("pushButton_4"));
-        QVERIFY(click("pushButton_4"));
+        QVERIFY(w.click("pushButton_4"));
         QCOMPARE(grid.calls, QStringList { call });
-        QCOMPARE(shownPage(), 0);
-        QCOMPARE(find<QComboBox>("comboBox_4")->currentIndex(), -1);
-        QCOMPARE(find<QComboBox>("comboBox_7")->currentIndex(), -1);
-        QVERIFY(find<QRadioButton>("radioButton_3")->isChecked());
+        QCOMPARE(w.shownPage(), 0);
+        QCOMPARE(w.find<QComboBox>("comboBox_4")->currentIndex(), -1);
+        QCOMPARE(w.find<QComboBox>("comboBox_7")->currentIndex(), -1);
+        QVERIFY(w.find<QRadioButton>("radioButton_3")->isChecked());
     }
 
     void applicationKindShowsItsList_data()
@@ -435,115 +361,115 @@ private slots:
         QFETCH(bool, perfumeList);
         QFETCH(bool, flavourList);
         QFETCH(bool, emptyBox);
-        QVERIFY(click("AMW_2"));
+        QVERIFY(w.click("AMW_2"));
         // Before any choice: both lists hidden, the empty box in their place.
-        QVERIFY(!find("comboBox_4")->isVisible());
-        QVERIFY(!find("comboBox_7")->isVisible());
-        QVERIFY(find("comboBox_8")->isVisible());
+        QVERIFY(!w.find("comboBox_4")->isVisible());
+        QVERIFY(!w.find("comboBox_7")->isVisible());
+        QVERIFY(w.find("comboBox_8")->isVisible());
         // Another kind first, so that the change of kind is seen too.
-        QVERIFY(click(kind == "radioButton" ? "radioButton_2" : "radioButton"));
-        QVERIFY(click(kind.toLatin1()));
-        QCOMPARE(find("comboBox_4")->isVisible(), perfumeList);
-        QCOMPARE(find("comboBox_7")->isVisible(), flavourList);
-        QCOMPARE(find("comboBox_8")->isVisible(), emptyBox);
-        QVERIFY(!find("comboBox_8")->isEnabled());
-        QCOMPARE(find<QComboBox>("comboBox_8")->count(), 0);
+        QVERIFY(w.click(kind == "radioButton" ? "radioButton_2" : "radioButton"));
+        QVERIFY(w.click(kind.toLatin1()));
+        QCOMPARE(w.find("comboBox_4")->isVisible(), perfumeList);
+        QCOMPARE(w.find("comboBox_7")->isVisible(), flavourList);
+        QCOMPARE(w.find("comboBox_8")->isVisible(), emptyBox);
+        QVERIFY(!w.find("comboBox_8")->isEnabled());
+        QCOMPARE(w.find<QComboBox>("comboBox_8")->count(), 0);
     }
 
     void cancelReturnsWithoutAChange()
     {
-        QVERIFY(click("AMW_2"));
-        QVERIFY(click("radioButton"));
-        choose("comboBox_4", 5);
-        choose("comboBox_7", 2);
-        QVERIFY(click("radioButton_3"));
+        QVERIFY(w.click("AMW_2"));
+        QVERIFY(w.click("radioButton"));
+        w.choose("comboBox_4", 5);
+        w.choose("comboBox_7", 2);
+        QVERIFY(w.click("radioButton_3"));
         QVERIFY(enabled("Next_2_1"));
-        QVERIFY(click("Next_2_1"));
-        QCOMPARE(shownPage(), 0);
+        QVERIFY(w.click("Next_2_1"));
+        QCOMPARE(w.shownPage(), 0);
         QCOMPARE(int(*presenter()->value("PerfumeAppIndex")), -1);
         QCOMPARE(int(*presenter()->value("FlavourAppIndex")), -1);
         QCOMPARE(grid.calls, QStringList());
 
-        QVERIFY(click("AMW_2"));
-        QVERIFY(find<QRadioButton>("radioButton_3")->isChecked());
+        QVERIFY(w.click("AMW_2"));
+        QVERIFY(w.find<QRadioButton>("radioButton_3")->isChecked());
         QVERIFY(!enabled("Next_2_1"));
     }
 
     void toneMode()
     {
-        QVERIFY(click("AMW_3"));
-        QCOMPARE(shownPage(), 5);
-        choose("cbToneBalanceOption", 3);
+        QVERIFY(w.click("AMW_3"));
+        QCOMPARE(w.shownPage(), 5);
+        w.choose("cbToneBalanceOption", 3);
         QVERIFY(!enabled("pushButton_7"));
         typeAmount("20");
         QVERIFY(enabled("pushButton_7"));
-        QVERIFY(click("pushButton_7"));
-        QCOMPARE(shownPage(), 6);
+        QVERIFY(w.click("pushButton_7"));
+        QCOMPARE(w.shownPage(), 6);
         QCOMPARE(labelText("label_7"),
                  QString("To process your automatic modification\nof Strength to 20 % then\nclick FINISH"));
         QVERIFY(enabled("pushButton_8"));
-        QVERIFY(!find("radioButton_6")->isVisible());
-        QVERIFY(click("pushButton_8"));
+        QVERIFY(!w.find("radioButton_6")->isVisible());
+        QVERIFY(w.click("pushButton_8"));
         QCOMPARE(grid.calls, QStringList { "tone 3 20" });
-        QCOMPARE(shownPage(), 0);
-        QCOMPARE(find<QSpinBox>("sbToneBalanceAmount")->value(), 0);
-        QCOMPARE(find<QComboBox>("cbToneBalanceOption")->currentIndex(), -1);
+        QCOMPARE(w.shownPage(), 0);
+        QCOMPARE(w.find<QSpinBox>("sbToneBalanceAmount")->value(), 0);
+        QCOMPARE(w.find<QComboBox>("cbToneBalanceOption")->currentIndex(), -1);
     }
 
     void depthAsksForARangeOfMaterials()
     {
-        QVERIFY(click("AMW_3"));
-        auto *amount = find<QSpinBox>("sbToneBalanceAmount");
+        QVERIFY(w.click("AMW_3"));
+        auto *amount = w.find<QSpinBox>("sbToneBalanceAmount");
         typeAmount("-20");
         QCOMPARE(amount->value(), -20);
-        choose("cbToneBalanceOption", 6);
+        w.choose("cbToneBalanceOption", 6);
         QCOMPARE(amount->minimum(), 0);
         QCOMPARE(amount->maximum(), 200);
         QCOMPARE(amount->value(), 0);
         QVERIFY(!enabled("pushButton_7"));
         typeAmount("15");
-        QVERIFY(click("pushButton_7"));
-        QCOMPARE(shownPage(), 6);
-        QVERIFY(find("radioButton_6")->isVisible());
-        QVERIFY(find("radioButton_7")->isVisible());
+        QVERIFY(w.click("pushButton_7"));
+        QCOMPARE(w.shownPage(), 6);
+        QVERIFY(w.find("radioButton_6")->isVisible());
+        QVERIFY(w.find("radioButton_7")->isVisible());
         QVERIFY(!enabled("pushButton_8"));
-        QVERIFY(click("radioButton_7"));
+        QVERIFY(w.click("radioButton_7"));
         QVERIFY(enabled("pushButton_8"));
-        QVERIFY(click("pushButton_9"));
+        QVERIFY(w.click("pushButton_9"));
 
-        choose("cbToneBalanceOption", 1);
+        w.choose("cbToneBalanceOption", 1);
         QCOMPARE(amount->minimum(), -100);
-        QVERIFY(find("radioButton_6")->isHidden());
-        QVERIFY(find("radioButton_7")->isHidden());
+        QVERIFY(w.find("radioButton_6")->isHidden());
+        QVERIFY(w.find("radioButton_7")->isHidden());
     }
 
     // With no tone type the Finish does nothing at all.
     void toneFinishWithoutATypeDoesNothing()
     {
-        QVERIFY(click("AMW_3"));
+        QVERIFY(w.click("AMW_3"));
         typeAmount("30");
-        QVERIFY(click("pushButton_7"));
-        choose("cbToneBalanceOption", -1);
+        QVERIFY(w.click("pushButton_7"));
+        w.choose("cbToneBalanceOption", -1);
         presenter()->command("Finish_3")->execute();
         QCOMPARE(grid.calls, QStringList());
-        QCOMPARE(shownPage(), 6);
-        QCOMPARE(find<QSpinBox>("sbToneBalanceAmount")->value(), 30);
+        QCOMPARE(w.shownPage(), 6);
+        QCOMPARE(w.find<QSpinBox>("sbToneBalanceAmount")->value(), 30);
     }
 
     void priceModeConvertsToTheStoredCurrency()
     {
-        QVERIFY(click("AMW_4"));
-        QCOMPARE(shownPage(), 7);
+        QVERIFY(w.click("AMW_4"));
+        QCOMPARE(w.shownPage(), 7);
         QVERIFY(!enabled("pushButton_11"));
         typePrice("10");
         QVERIFY(enabled("pushButton_11"));
-        QVERIFY(click("pushButton_11"));
-        QCOMPARE(shownPage(), 8);
+        QVERIFY(w.click("pushButton_11"));
+        QCOMPARE(w.shownPage(), 8);
         QVERIFY(labelText("label_9").contains("of Target Price to 10 then"));
-        QVERIFY(click("pushButton_12"));
+        QVERIFY(w.click("pushButton_12"));
         QCOMPARE(grid.calls, QStringList { "price 5" });
-        QCOMPARE(shownPage(), 0);
-        QCOMPARE(find<QDoubleSpinBox>("doubleSpinBox")->value(), 0.0);
+        QCOMPARE(w.shownPage(), 0);
+        QCOMPARE(w.find<QDoubleSpinBox>("doubleSpinBox")->value(), 0.0);
     }
 
     void accordMode_data()
@@ -560,35 +486,35 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QString, word);
         QFETCH(QString, call);
-        QVERIFY(click("AMW_5"));
-        QCOMPARE(shownPage(), 9);
-        QVERIFY(click(kind.toLatin1()));
-        QVERIFY(click("Next_5_1"));
-        QCOMPARE(shownPage(), 10);
+        QVERIFY(w.click("AMW_5"));
+        QCOMPARE(w.shownPage(), 9);
+        QVERIFY(w.click(kind.toLatin1()));
+        QVERIFY(w.click("Next_5_1"));
+        QCOMPARE(w.shownPage(), 10);
         QCOMPARE(labelText("label_11"),
                  QString("To process your automatic creation of an %1 then\nclick FINISH").arg(word));
-        QVERIFY(click("pushButton_14"));
+        QVERIFY(w.click("pushButton_14"));
         QCOMPARE(grid.calls, QStringList { call });
-        QCOMPARE(shownPage(), 0);
-        QVERIFY(find<QRadioButton>("radioButton_8")->isChecked());
+        QCOMPARE(w.shownPage(), 0);
+        QVERIFY(w.find<QRadioButton>("radioButton_8")->isChecked());
     }
 
     void accordWithoutAKind()
     {
-        QVERIFY(click("AMW_5"));
+        QVERIFY(w.click("AMW_5"));
         const QString before = labelText("label_11");
-        QVERIFY(click("Next_5_1"));
-        QCOMPARE(shownPage(), 10);
+        QVERIFY(w.click("Next_5_1"));
+        QCOMPARE(w.shownPage(), 10);
         QCOMPARE(labelText("label_11"), before);
-        QVERIFY(click("pushButton_14"));
+        QVERIFY(w.click("pushButton_14"));
         QCOMPARE(grid.calls, QStringList());
-        QCOMPARE(shownPage(), 0);
-        QVERIFY(find<QRadioButton>("radioButton_8")->isChecked());
+        QCOMPARE(w.shownPage(), 0);
+        QVERIFY(w.find<QRadioButton>("radioButton_8")->isChecked());
 
         // None chosen: Next goes straight back.
-        QVERIFY(click("AMW_5"));
-        QVERIFY(click("Next_5_1"));
-        QCOMPARE(shownPage(), 0);
+        QVERIFY(w.click("AMW_5"));
+        QVERIFY(w.click("Next_5_1"));
+        QCOMPARE(w.shownPage(), 0);
     }
 
     void backButtonsReturn_data()
@@ -608,35 +534,35 @@ private slots:
         QFETCH(QString, start);
         QFETCH(QString, back);
         QFETCH(int, page);
-        QVERIFY(click(start.toLatin1()));
-        QCOMPARE(shownPage(), page);
+        QVERIFY(w.click(start.toLatin1()));
+        QCOMPARE(w.shownPage(), page);
         QCOMPARE(pageIndex(), page);
-        QVERIFY(click(back.toLatin1()));
-        QCOMPARE(shownPage(), 0);
+        QVERIFY(w.click(back.toLatin1()));
+        QCOMPARE(w.shownPage(), 0);
     }
 
     void finalPagesGoBackToTheirParameters()
     {
-        QVERIFY(click("AMW_5"));
-        QVERIFY(click("radioButton_9"));
-        QVERIFY(click("Next_5_1"));
-        QVERIFY(click("pushButton_15"));
-        QCOMPARE(shownPage(), 9);
-        QVERIFY(click("Back_5_1"));
-        QVERIFY(click("AMW_2"));
-        QVERIFY(click("radioButton"));
-        choose("comboBox_4", 0);
-        QVERIFY(click("Next_2_1"));
-        QVERIFY(click("Back_2_2"));
-        QCOMPARE(shownPage(), 3);
+        QVERIFY(w.click("AMW_5"));
+        QVERIFY(w.click("radioButton_9"));
+        QVERIFY(w.click("Next_5_1"));
+        QVERIFY(w.click("pushButton_15"));
+        QCOMPARE(w.shownPage(), 9);
+        QVERIFY(w.click("Back_5_1"));
+        QVERIFY(w.click("AMW_2"));
+        QVERIFY(w.click("radioButton"));
+        w.choose("comboBox_4", 0);
+        QVERIFY(w.click("Next_2_1"));
+        QVERIFY(w.click("Back_2_2"));
+        QCOMPARE(w.shownPage(), 3);
     }
 
     void emptyFormulaHasNothingToModify()
     {
         grid.formulaTotal = 0;
-        QVERIFY(click("AMW_4"));
+        QVERIFY(w.click("AMW_4"));
         typePrice("3");
-        QVERIFY(click("pushButton_11"));
+        QVERIFY(w.click("pushButton_11"));
         for (const char *label : { "label_12", "label_5", "label_7", "label_9", "label_11" })
             QCOMPARE(labelText(label), QString("No data to modify!"));
         for (const char *finish :
@@ -644,38 +570,36 @@ private slots:
             QVERIFY2(!enabled(finish), finish);
 
         // A range choice turns the application's Finish on again.
-        QVERIFY(click("pushButton_13"));
-        QVERIFY(click("pushButton_10"));
-        QVERIFY(click("AMW_2"));
-        QVERIFY(click("radioButton"));
-        choose("comboBox_4", 1);
-        QVERIFY(click("Next_2_1"));
-        QVERIFY(click("radioButton_4"));
+        QVERIFY(w.click("pushButton_13"));
+        QVERIFY(w.click("pushButton_10"));
+        QVERIFY(w.click("AMW_2"));
+        QVERIFY(w.click("radioButton"));
+        w.choose("comboBox_4", 1);
+        QVERIFY(w.click("Next_2_1"));
+        QVERIFY(w.click("radioButton_4"));
         QVERIFY(enabled("pushButton_4"));
     }
 
     void withoutAGridNothingHappens()
     {
-        setGrid(nullptr);
+        ModificationWizardPage::setGrid(nullptr);
         QCoreApplication::processEvents();
-        QVERIFY(click("AMW_3"));
-        choose("cbToneBalanceOption", 2);
+        QVERIFY(w.click("AMW_3"));
+        w.choose("cbToneBalanceOption", 2);
         typeAmount("10");
         QVERIFY(!enabled("pushButton_8"));
         const QString before = labelText("label_7");
-        const QStringList warnings = TestEnvironment::warningsDuring([this] {
-            QVERIFY(click("pushButton_7"));
-        });
+        const QStringList warnings = TestEnvironment::warningsDuring([this] { QVERIFY(w.click("pushButton_7")); });
         QCOMPARE(warnings.size(), 1);
         QVERIFY(warnings.first().contains(
             "Error: AMWizardPresenter::updateState() - no formula model"));
-        QCOMPARE(shownPage(), 6);
+        QCOMPARE(w.shownPage(), 6);
         QCOMPARE(labelText("label_7"), before);
 
         for (const char *finish : { "Finish_1", "Finish_2", "Finish_3", "Finish_4", "Finish_5" })
             presenter()->command(finish)->execute();
-        QCOMPARE(shownPage(), 6);
-        QCOMPARE(find<QComboBox>("cbToneBalanceOption")->currentIndex(), 2);
+        QCOMPARE(w.shownPage(), 6);
+        QCOMPARE(w.find<QComboBox>("cbToneBalanceOption")->currentIndex(), 2);
         QCOMPARE(grid.calls, QStringList());
     }
 
@@ -683,31 +607,31 @@ private slots:
     void aGridWithoutTheOperationsIsLogged()
     {
         QObject plain;
-        setGrid(&plain);
+        ModificationWizardPage::setGrid(&plain);
         QCoreApplication::processEvents();
-        QVERIFY(click("AMW_5"));
-        QVERIFY(click("radioButton_9"));
-        QVERIFY(click("Next_5_1"));
+        QVERIFY(w.click("AMW_5"));
+        QVERIFY(w.click("radioButton_9"));
+        QVERIFY(w.click("Next_5_1"));
         QCOMPARE(labelText("label_11"), QString("No data to modify!"));
         const QStringList warnings = TestEnvironment::warningsDuring(
             [] { presenter()->command("Finish_5")->execute(); });
         QCOMPARE(warnings.filter("AMWizardPresenter").size(), 1);
         QVERIFY(warnings.filter("AMWizardPresenter").first().contains("has no operation makeAccord"));
-        setGrid(&grid);
+        ModificationWizardPage::setGrid(&grid);
         QCoreApplication::processEvents();
     }
 
     void mainWindowOpensAModesPage()
     {
         *global("ModificationPageIndex") = 5;
-        QCOMPARE(shownPage(), 5);
+        QCOMPARE(w.shownPage(), 5);
         QCOMPARE(pageIndex(), 5);
-        choose("cbToneBalanceOption", 0);
+        w.choose("cbToneBalanceOption", 0);
         typeAmount("10");
-        QVERIFY(click("pushButton_7"));
-        QCOMPARE(shownPage(), 6);
+        QVERIFY(w.click("pushButton_7"));
+        QCOMPARE(w.shownPage(), 6);
         *global("ModificationPageIndex") = 5;
-        QCOMPARE(shownPage(), 5);
+        QCOMPARE(w.shownPage(), 5);
         QCOMPARE(pageIndex(), 5);
         *global("ModificationPageIndex") = 9;
         QCOMPARE(pageIndex(), 9);
@@ -721,7 +645,7 @@ private slots:
         QVERIFY(!enabled("pushButton_12"));
         grid.formulaTotal = 50;
         *global("FormulaOpened") = 2;
-        QCOMPARE(shownPage(), 0);
+        QCOMPARE(w.shownPage(), 0);
         QVERIFY(labelText("label_9").startsWith("To process your automatic modification\nof Target Price"));
         QCOMPARE(labelText("label_12"), QString("Reduce  notes by 0 %"));
         for (const char *finish : { "pushButton", "pushButton_8", "pushButton_12", "pushButton_14" })
@@ -731,18 +655,18 @@ private slots:
 
     void languageChangeResetsTheSummary()
     {
-        QVERIFY(click("AMW_1"));
-        typeIn("comboBox", "apple");
-        choose("comboBox_3", 0);
-        QVERIFY(click("Next_1_1"));
+        QVERIFY(w.click("AMW_1"));
+        w.typeIn("comboBox", "apple");
+        w.choose("comboBox_3", 0);
+        QVERIFY(w.click("Next_1_1"));
         QVERIFY(!labelText("label_12").isEmpty());
         QEvent change(QEvent::LanguageChange);
-        QCoreApplication::sendEvent(page, &change);
-        QCOMPARE(shownPage(), 2);
+        QCoreApplication::sendEvent(w.page, &change);
+        QCOMPARE(w.shownPage(), 2);
         QCOMPARE(labelText("label_12"), QString());
         QCOMPARE(labelText("label_7"),
                  QString("To process your automatic modification\nof %1 to %2 then\nclick FINISH\n\n"));
-        QCOMPARE(find<QComboBox>("comboBox_3")->currentText(), QString("10%"));
+        QCOMPARE(w.find<QComboBox>("comboBox_3")->currentText(), QString("10%"));
     }
 };
 

@@ -1,7 +1,7 @@
+#include "../ModificationWizardPage.h"
+
 #include "AMWizardPresenter.h"
-#include "AutoConnector.h"
 #include "Currency.h"
-#include "Factory.h"
 #include "FakeMaterialsStore.h"
 #include "FormulaGridModel.h"
 #include "GridCommandFixture.h"
@@ -13,13 +13,6 @@
 #include "Value.h"
 #include "ValueRepository.h"
 
-#include <QAbstractButton>
-#include <QAbstractSpinBox>
-#include <QComboBox>
-#include <QLineEdit>
-#include <QPointer>
-#include <QRadioButton>
-#include <QStackedWidget>
 #include <QtTest>
 
 #include <memory>
@@ -34,45 +27,8 @@ class TestModificationWizardGrid : public QObject
 
     FakeMaterialsStore store;
     std::unique_ptr<FormulaGridModel> grid;
-    std::unique_ptr<QWidget> host;
-    QPointer<QWidget> page;
+    ModificationWizardPage w;
 
-    static AMWizardPresenter *presenter()
-    {
-        return qobject_cast<AMWizardPresenter *>(
-            Singleton<AutoConnector>::instance()->presenters.value("AMWizardPresenter"));
-    }
-    template<class T = QWidget> T *find(const char *name) const
-    {
-        T *w = page->findChild<T *>(QString::fromLatin1(name));
-        if (!w)
-            qFatal("no widget %s in the form", name);
-        return w;
-    }
-    bool click(const char *name)
-    {
-        auto *button = find<QAbstractButton>(name);
-        if (!button->isVisible() || !button->isEnabled()) {
-            qWarning("%s is not shown or not enabled", name);
-            return false;
-        }
-        const QPoint at = qobject_cast<QRadioButton *>(button) ? QPoint(6, button->height() / 2)
-                                                               : button->rect().center();
-        QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, at);
-        return true;
-    }
-    void typeInto(QWidget *w, const QString &text)
-    {
-        w->setFocus();
-        if (auto *edit = qobject_cast<QLineEdit *>(w))
-            edit->selectAll();
-        else if (auto *box = qobject_cast<QAbstractSpinBox *>(w))
-            box->selectAll();
-        QTest::keyClick(w, Qt::Key_Backspace);
-        QTest::keyClicks(w, text);
-    }
-    void choose(const char *combo, int index) { find<QComboBox>(combo)->setCurrentIndex(index); }
-    int shownPage() const { return find<QStackedWidget>("stackedWidget")->currentIndex(); }
     QString topUndoText() const
     {
         const UndoStack *stack = grid->undoStack();
@@ -124,87 +80,78 @@ private slots:
         grid->calculateParameters();
         QVERIFY(grid->total(1) > 0);
 
-        *globalValue("FormulaGrid") = qulonglong(reinterpret_cast<quintptr>(grid.get()));
-        host.reset(new QWidget);
-        page = Singleton<Factory<QWidget>>::instance()->create("ModificationWizard", host.get());
-        QVERIFY(page);
-        Singleton<AutoConnector>::instance()->uiConnector(page, true);
-        QVERIFY(presenter());
-        host->resize(498, 379);
-        host->show();
-        QVERIFY(QTest::qWaitForWindowExposed(host.get()));
-        QCoreApplication::processEvents();
+        ModificationWizardPage::setGrid(grid.get());
+        QVERIFY(w.build());
     }
 
     void cleanup()
     {
-        host.reset();
-        delete presenter();
-        *globalValue("FormulaGrid") = 0;
+        w.destroy();
+        ModificationWizardPage::setGrid(nullptr);
         grid.reset();
     }
 
     void noteByClassLetter()
     {
-        QVERIFY(click("AMW_1"));
-        choose("comboBox", 0);
-        choose("comboBox_2", 1);
-        choose("comboBox_3", 2);
-        QVERIFY(click("Next_1_1"));
-        QVERIFY(click("pushButton"));
+        QVERIFY(w.click("AMW_1"));
+        w.choose("comboBox", 0);
+        w.choose("comboBox_2", 1);
+        w.choose("comboBox_3", 2);
+        QVERIFY(w.click("Next_1_1"));
+        QVERIFY(w.click("pushButton"));
         QCOMPARE(topUndoText(), QString("Increase A note by 30 %"));
-        QCOMPARE(shownPage(), 0);
+        QCOMPARE(w.shownPage(), 0);
     }
 
     void typedNote()
     {
-        QVERIFY(click("AMW_1"));
-        typeInto(find<QComboBox>("comboBox")->lineEdit(), "apple");
-        choose("comboBox_2", 0);
-        choose("comboBox_3", 2);
-        QVERIFY(click("Next_1_1"));
-        QVERIFY(click("pushButton"));
+        QVERIFY(w.click("AMW_1"));
+        w.typeIn("comboBox", "apple");
+        w.choose("comboBox_2", 0);
+        w.choose("comboBox_3", 2);
+        QVERIFY(w.click("Next_1_1"));
+        QVERIFY(w.click("pushButton"));
         QCOMPARE(topUndoText(), QString("Reduce apple note by 30 %"));
     }
 
     void application()
     {
-        QVERIFY(click("AMW_2"));
-        QVERIFY(click("radioButton"));
-        choose("comboBox_4", 3);
-        QVERIFY(click("Next_2_1"));
-        QVERIFY(click("radioButton_4"));
-        QVERIFY(click("pushButton_4"));
+        QVERIFY(w.click("AMW_2"));
+        QVERIFY(w.click("radioButton"));
+        w.choose("comboBox_4", 3);
+        QVERIFY(w.click("Next_2_1"));
+        QVERIFY(w.click("radioButton_4"));
+        QVERIFY(w.click("pushButton_4"));
         QVERIFY2(topUndoText().startsWith("Modify for "), qPrintable(topUndoText()));
         QVERIFY(topUndoText().contains("Lipsticks"));
     }
 
     void tone()
     {
-        QVERIFY(click("AMW_3"));
-        choose("cbToneBalanceOption", 3);
-        typeInto(find<QAbstractSpinBox>("sbToneBalanceAmount"), "20");
-        QVERIFY(click("pushButton_7"));
-        QVERIFY(click("pushButton_8"));
+        QVERIFY(w.click("AMW_3"));
+        w.choose("cbToneBalanceOption", 3);
+        w.typeNumber("sbToneBalanceAmount", "20");
+        QVERIFY(w.click("pushButton_7"));
+        QVERIFY(w.click("pushButton_8"));
         QVERIFY2(topUndoText().startsWith("Increase "), qPrintable(topUndoText()));
         QVERIFY(topUndoText().endsWith(" by 20 %"));
     }
 
     void price()
     {
-        QVERIFY(click("AMW_4"));
-        typeInto(find<QAbstractSpinBox>("doubleSpinBox"), "10");
-        QVERIFY(click("pushButton_11"));
-        QVERIFY(click("pushButton_12"));
+        QVERIFY(w.click("AMW_4"));
+        w.typeNumber("doubleSpinBox", "10");
+        QVERIFY(w.click("pushButton_11"));
+        QVERIFY(w.click("pushButton_12"));
         QVERIFY2(topUndoText().startsWith("Price changed to 5"), qPrintable(topUndoText()));
     }
 
     void accord()
     {
-        QVERIFY(click("AMW_5"));
-        QVERIFY(click("radioButton_9"));
-        QVERIFY(click("Next_5_1"));
-        QVERIFY(click("pushButton_14"));
+        QVERIFY(w.click("AMW_5"));
+        QVERIFY(w.click("radioButton_9"));
+        QVERIFY(w.click("Next_5_1"));
+        QVERIFY(w.click("pushButton_14"));
         QCOMPARE(topUndoText(), QString("Make an linear accord"));
     }
 };
