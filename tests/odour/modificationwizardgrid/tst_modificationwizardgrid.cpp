@@ -13,6 +13,7 @@
 #include "Value.h"
 #include "ValueRepository.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -26,6 +27,7 @@ class TestModificationWizardGrid : public QObject
     Q_OBJECT
 
     FakeMaterialsStore store;
+    QTemporaryDir dir;
     std::unique_ptr<FormulaGridModel> grid;
     ModificationWizardPage w;
 
@@ -50,7 +52,7 @@ private slots:
 
         setRmService(&store);
         FormulaGridModel::registerTypes();
-        for (const char *name : { "ErrorCaption", "Error", "Message", "Status" })
+        for (const char *name : { "ErrorCaption", "Error", "Message", "Status", "FormulaName1" })
             registerValue(name, QString());
         registerValue("ClassicSynthesis", false);
         registerValue("RoundOff", 100);
@@ -66,6 +68,7 @@ private slots:
     {
         store.clear();
         grid.reset(new FormulaGridModel);
+        grid->undoStack()->setFileName(dir.filePath("HISTORY.DAT"));
         const RawMaterial apple = store.put(odourMaterial(1, "Apple base", "AF", 50, 10, { { 'A', 60 }, { 'F', 40 } }));
         const RawMaterial rose = store.put(odourMaterial(2, "Rose oxide", "RA", 80, 30, { { 'R', 100 } }));
         const RawMaterial musk = store.put(odourMaterial(3, "Musk ketone", "XA", 120, 300, { { 'X', 100 } }));
