@@ -17,10 +17,6 @@ endfunction()
 function(brelvik_link_registrations target)
   cmake_parse_arguments(R "ALL" "" "" ${ARGN})
   get_property(areas GLOBAL PROPERTY BRELVIK_REGISTERING_AREAS)
-  # Areas register in dependency order; linked the other way round, an area
-  # that another registering area needs (odour under grid) comes after it and
-  # so only once: twice as a whole archive would define its symbols twice.
-  list(REVERSE areas)
   foreach(area IN LISTS areas)
     set_property(TARGET ${target} PROPERTY LINK_LIBRARY_OVERRIDE_${area} WHOLE_ARCHIVE)
     if(R_ALL)

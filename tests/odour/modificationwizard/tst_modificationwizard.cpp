@@ -4,6 +4,12 @@
 #include "AutoConnector.h"
 #include "Command.h"
 #include "Currency.h"
+#include "FakeMaterialsStore.h"
+#include "FormulaGridModel.h"
+#include "GridCommandFixture.h"
+#include "ServicePointers.h"
+#include "UndoCommand.h"
+#include "UndoStack.h"
 #include "Factory.h"
 #include "Presenter.h"
 #include "Singleton.h"
@@ -21,51 +27,54 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
 
-// Stands in for the formula grid: answers formula 1's total and records each
-// modification it is asked for, by the operation names the grid offers.
-class GridDouble : public QObject
-{
-    Q_OBJECT
+using namespace GridCommandFixture;
 
-public:
-    double formulaTotal = 100;
-    QStringList calls;
-
-    Q_INVOKABLE double total(int column) const { return column == 1 ? formulaTotal : 0; }
-
-public slots:
-    void modifySpecificNote(const QString &note, double percent)
-    {
-        calls << QStringLiteral("note %1 %2").arg(note).arg(percent);
-    }
-    void modifyForApplication(bool perfume, int application)
-    {
-        calls << QStringLiteral("application %1 %2")
-                     .arg(perfume ? QStringLiteral("perfume") : QStringLiteral("flavour"))
-                     .arg(application);
-    }
-    void modifyTone(int type, int percent)
-    {
-        calls << QStringLiteral("tone %1 %2").arg(type).arg(percent);
-    }
-    void adjustPrice(double target) { calls << QStringLiteral("price %1").arg(target); }
-    void makeAccord(bool linear)
-    {
-        calls << QStringLiteral("accord %1").arg(linear ? QStringLiteral("linear")
-                                                         : QStringLiteral("inverse"));
-    }
-};
-
+// The wizard page bound to its presenter and the real formula grid, driven
+// through its controls.
 class TestModificationWizard : public QObject
 {
     Q_OBJECT
 
     ModificationWizardPage w;
-    GridDouble grid;
+    FakeMaterialsStore store;
+    QTemporaryDir dir;
+    std::unique_ptr<FormulaGridModel> grid;
+
+    // Formula 1 of three materials: an apple base (classes A and F), a rose
+    // (R) and a musk (X), 100 in all.
+    void fillFormula()
+    {
+        const RawMaterial apple = store.put(odourMaterial(1, "Apple base", "AF", 50, 10, { { 'A', 60 }, { 'F', 40 } }));
+        const RawMaterial rose = store.put(odourMaterial(2, "Rose oxide", "RA", 80, 30, { { 'R', 100 } }));
+        const RawMaterial musk = store.put(odourMaterial(3, "Musk ketone", "XA", 120, 300, { { 'X', 100 } }));
+        store.byGuid[apple.guid].OdourDescription = "Fresh green apple, fruity";
+        store.byGuid[apple.guid].ArtPrice = 40;
+        store.byGuid[rose.guid].ArtPrice = 20;
+        store.byGuid[musk.guid].ArtPrice = 4;
+        grid->setFormulaName(1, "Test accord", "T1", QString(), false);
+        grid->setData(apple.guid, 1, 30, true, true);
+        grid->setData(rose.guid, 1, 50, true, true);
+        grid->setData(musk.guid, 1, 20, true, true);
+        grid->calculateParameters();
+    }
+    void emptyFormula()
+    {
+        grid->clearColumn(1);
+        grid->calculateParameters();
+    }
+    // The captions of the commands the grid took, oldest first.
+    QStringList changes() const
+    {
+        QStringList texts;
+        for (int i = 0; i < grid->undoStack()->count(); ++i)
+            texts << grid->undoStack()->command(i)->text();
+        return texts;
+    }
 
     static Value *global(const QString &name)
     {
@@ -81,27 +90,36 @@ class TestModificationWizard : public QObject
 private slots:
     void initTestCase()
     {
-        for (const char *name : { "FormulaGrid", "MaterialsList", "FormulaOpened",
-                                  "ModificationPageIndex" }) {
-            auto *v = new Value(0);
-            v->setObjectName(name);
-            Singleton<ValueRepository>::instance()->insert(name, v);
-        }
+        QVERIFY(dir.isValid());
+        setRmService(&store);
+        FormulaGridModel::registerTypes();
+        for (const char *name : { "ErrorCaption", "Error", "Message", "Status", "FormulaName1" })
+            registerValue(name, QString());
+        registerValue("ClassicSynthesis", false);
+        registerValue("RoundOff", 100);
+        for (const char *name : { "FormulaGrid", "MaterialsList", "FormulaOpened", "ModificationPageIndex" })
+            registerValue(name, 0);
         Singleton<Currency>::instance()->setExchangeRate(2);
     }
 
     void init()
     {
-        grid.calls.clear();
-        grid.formulaTotal = 100;
-        ModificationWizardPage::setGrid(&grid);
+        store.clear();
+        grid.reset(new FormulaGridModel);
+        grid->undoStack()->setFileName(dir.filePath("HISTORY.DAT"));
+        fillFormula();
+        QVERIFY(grid->total(1) > 0);
+        ModificationWizardPage::setGrid(grid.get());
         QVERIFY(w.build());
     }
+
+    void cleanupTestCase() { setRmService(nullptr); }
 
     void cleanup()
     {
         w.destroy();
         ModificationWizardPage::setGrid(nullptr);
+        grid.reset();
     }
 
     void createdByNameWithWidgetParentOnly()
@@ -154,12 +172,12 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<int>("direction");
         QTest::addColumn<QString>("summary");
-        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("change");
         QTest::newRow("class A, increase") << 0 << QString() << 1
                                            << "Increase A - aliFATic\n notes by 30 %"
-                                           << "note A 30";
+                                           << "Increase A note by 30 %";
         QTest::newRow("typed apple, reduce") << -1 << "apple" << 0 << "Reduce apple notes by 30 %"
-                                             << "note apple -30";
+                                             << "Reduce apple note by 30 %";
     }
 
     void noteMode()
@@ -168,7 +186,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(int, direction);
         QFETCH(QString, summary);
-        QFETCH(QString, call);
+        QFETCH(QString, change);
 
         QVERIFY(w.click("AMW_1"));
         QCOMPARE(w.shownPage(), 1);
@@ -183,7 +201,7 @@ private slots:
         QCOMPARE(w.shownPage(), 2);
         QCOMPARE(labelText("label_12"), summary);
         QVERIFY(w.click("pushButton"));
-        QCOMPARE(grid.calls, QStringList { call });
+        QCOMPARE(changes(), QStringList { change });
         QCOMPARE(w.shownPage(), 0);
         QCOMPARE(pageIndex(), 0);
         QCOMPARE(w.find<QComboBox>("comboBox")->currentIndex(), -1);
@@ -267,8 +285,7 @@ private slots:
         QCOMPARE(presenter()->proportion(), 25.0);
         QCOMPARE(labelText("label_12"), word + " apple notes by 25 %");
         QVERIFY(w.click("pushButton"));
-        QCOMPARE(grid.calls,
-                 QStringList { QString("note apple %1").arg(flipped == 0 ? -25 : 25) });
+        QCOMPARE(changes(), QStringList { word + " apple note by 25 %" });
     }
 
     // A chosen item whose text was then erased would send an empty note, which
@@ -285,7 +302,7 @@ private slots:
         QVERIFY(enabled("Next_1_1"));
         QVERIFY(w.click("Next_1_1"));
         QVERIFY(w.click("pushButton"));
-        QCOMPARE(grid.calls, QStringList());
+        QCOMPARE(changes(), QStringList());
         QCOMPARE(w.shownPage(), 0);
         QCOMPARE(w.find<QComboBox>("comboBox")->currentIndex(), -1);
     }
@@ -298,7 +315,7 @@ private slots:
         w.typeIn("comboBox", "rose");
         QVERIFY(w.click("Next_1_1"));
         QVERIFY(w.click("pushButton"));
-        QCOMPARE(grid.calls, QStringList { "note r -10" });
+        QCOMPARE(changes(), QStringList { "Reduce r note by 10 %" });
     }
 
     void applicationMode_data()
@@ -307,11 +324,11 @@ private slots:
         QTest::addColumn<QString>("list");
         QTest::addColumn<int>("item");
         QTest::addColumn<QString>("range");
-        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("change");
         QTest::newRow("perfume lipsticks, any materials")
-            << "radioButton" << "comboBox_4" << 3 << "radioButton_4" << "application perfume 3";
+            << "radioButton" << "comboBox_4" << 3 << "radioButton_4" << "Modify for lipsticks";
         QTest::newRow("flavour tobacco, stock only")
-            << "radioButton_2" << "comboBox_7" << 13 << "radioButton_5" << "application flavour 13";
+            << "radioButton_2" << "comboBox_7" << 13 << "radioButton_5" << "Modify for tobacco and snuff";
     }
 
     void applicationMode()
@@ -320,7 +337,7 @@ private slots:
         QFETCH(QString, list);
         QFETCH(int, item);
         QFETCH(QString, range);
-        QFETCH(QString, call);
+        QFETCH(QString, change);
         const QByteArray kindName = kind.toLatin1(), listName = list.toLatin1(),
                          rangeName = range.toLatin1();
 
@@ -337,7 +354,7 @@ private slots:
         QVERIFY(w.click(rangeName));
         QVERIFY(enabled("pushButton_4"));
         QVERIFY(w.click("pushButton_4"));
-        QCOMPARE(grid.calls, QStringList { call });
+        QCOMPARE(changes(), QStringList { change });
         QCOMPARE(w.shownPage(), 0);
         QCOMPARE(w.find<QComboBox>("comboBox_4")->currentIndex(), -1);
         QCOMPARE(w.find<QComboBox>("comboBox_7")->currentIndex(), -1);
@@ -388,7 +405,7 @@ private slots:
         QCOMPARE(w.shownPage(), 0);
         QCOMPARE(int(*presenter()->value("PerfumeAppIndex")), -1);
         QCOMPARE(int(*presenter()->value("FlavourAppIndex")), -1);
-        QCOMPARE(grid.calls, QStringList());
+        QCOMPARE(changes(), QStringList());
 
         QVERIFY(w.click("AMW_2"));
         QVERIFY(w.find<QRadioButton>("radioButton_3")->isChecked());
@@ -410,7 +427,7 @@ private slots:
         QVERIFY(enabled("pushButton_8"));
         QVERIFY(!w.find("radioButton_6")->isVisible());
         QVERIFY(w.click("pushButton_8"));
-        QCOMPARE(grid.calls, QStringList { "tone 3 20" });
+        QCOMPARE(changes(), QStringList { "Increase strength by 20 %" });
         QCOMPARE(w.shownPage(), 0);
         QCOMPARE(w.find<QSpinBox>("sbToneBalanceAmount")->value(), 0);
         QCOMPARE(w.find<QComboBox>("cbToneBalanceOption")->currentIndex(), -1);
@@ -451,7 +468,7 @@ private slots:
         QVERIFY(w.click("pushButton_7"));
         w.choose("cbToneBalanceOption", -1);
         presenter()->command("Finish_3")->execute();
-        QCOMPARE(grid.calls, QStringList());
+        QCOMPARE(changes(), QStringList());
         QCOMPARE(w.shownPage(), 6);
         QCOMPARE(w.find<QSpinBox>("sbToneBalanceAmount")->value(), 30);
     }
@@ -467,7 +484,7 @@ private slots:
         QCOMPARE(w.shownPage(), 8);
         QVERIFY(labelText("label_9").contains("of Target Price to 10 then"));
         QVERIFY(w.click("pushButton_12"));
-        QCOMPARE(grid.calls, QStringList { "price 5" });
+        QCOMPARE(changes(), QStringList { "Price changed to 5" });
         QCOMPARE(w.shownPage(), 0);
         QCOMPARE(w.find<QDoubleSpinBox>("doubleSpinBox")->value(), 0.0);
     }
@@ -476,16 +493,16 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("word");
-        QTest::addColumn<QString>("call");
-        QTest::newRow("linear") << "radioButton_9" << "Linear Accord" << "accord linear";
-        QTest::newRow("inverse") << "radioButton_10" << "Inverse Accord" << "accord inverse";
+        QTest::addColumn<QString>("change");
+        QTest::newRow("linear") << "radioButton_9" << "Linear Accord" << "Make an linear accord";
+        QTest::newRow("inverse") << "radioButton_10" << "Inverse Accord" << "Make an inverse accord";
     }
 
     void accordMode()
     {
         QFETCH(QString, kind);
         QFETCH(QString, word);
-        QFETCH(QString, call);
+        QFETCH(QString, change);
         QVERIFY(w.click("AMW_5"));
         QCOMPARE(w.shownPage(), 9);
         QVERIFY(w.click(kind.toLatin1()));
@@ -494,7 +511,7 @@ private slots:
         QCOMPARE(labelText("label_11"),
                  QString("To process your automatic creation of an %1 then\nclick FINISH").arg(word));
         QVERIFY(w.click("pushButton_14"));
-        QCOMPARE(grid.calls, QStringList { call });
+        QCOMPARE(changes(), QStringList { change });
         QCOMPARE(w.shownPage(), 0);
         QVERIFY(w.find<QRadioButton>("radioButton_8")->isChecked());
     }
@@ -507,7 +524,7 @@ private slots:
         QCOMPARE(w.shownPage(), 10);
         QCOMPARE(labelText("label_11"), before);
         QVERIFY(w.click("pushButton_14"));
-        QCOMPARE(grid.calls, QStringList());
+        QCOMPARE(changes(), QStringList());
         QCOMPARE(w.shownPage(), 0);
         QVERIFY(w.find<QRadioButton>("radioButton_8")->isChecked());
 
@@ -559,7 +576,7 @@ private slots:
 
     void emptyFormulaHasNothingToModify()
     {
-        grid.formulaTotal = 0;
+        emptyFormula();
         QVERIFY(w.click("AMW_4"));
         typePrice("3");
         QVERIFY(w.click("pushButton_11"));
@@ -600,25 +617,7 @@ private slots:
             presenter()->command(finish)->execute();
         QCOMPARE(w.shownPage(), 6);
         QCOMPARE(w.find<QComboBox>("cbToneBalanceOption")->currentIndex(), 2);
-        QCOMPARE(grid.calls, QStringList());
-    }
-
-    // A grid without the operations is reported, not taken as done.
-    void aGridWithoutTheOperationsIsLogged()
-    {
-        QObject plain;
-        ModificationWizardPage::setGrid(&plain);
-        QCoreApplication::processEvents();
-        QVERIFY(w.click("AMW_5"));
-        QVERIFY(w.click("radioButton_9"));
-        QVERIFY(w.click("Next_5_1"));
-        QCOMPARE(labelText("label_11"), QString("No data to modify!"));
-        const QStringList warnings = TestEnvironment::warningsDuring(
-            [] { presenter()->command("Finish_5")->execute(); });
-        QCOMPARE(warnings.filter("AMWizardPresenter").size(), 1);
-        QVERIFY(warnings.filter("AMWizardPresenter").first().contains("has no operation makeAccord"));
-        ModificationWizardPage::setGrid(&grid);
-        QCoreApplication::processEvents();
+        QCOMPARE(changes(), QStringList());
     }
 
     void mainWindowOpensAModesPage()
@@ -639,11 +638,11 @@ private slots:
 
     void openedFormulaRewritesTheSummaries()
     {
-        grid.formulaTotal = 0;
+        emptyFormula();
         *global("FormulaOpened") = 1;
         QCOMPARE(labelText("label_9"), QString("No data to modify!"));
         QVERIFY(!enabled("pushButton_12"));
-        grid.formulaTotal = 50;
+        fillFormula();
         *global("FormulaOpened") = 2;
         QCOMPARE(w.shownPage(), 0);
         QVERIFY(labelText("label_9").startsWith("To process your automatic modification\nof Target Price"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FormulaGridModel.h"
 #include "Presenter.h"
 #include "Value.h"
 
@@ -16,12 +17,9 @@
 // operation of the grid and returns to page 0. It touches no widget: the form
 // "ModificationWizard" binds its controls to these names.
 //
-// The grid is the object whose address the global Value "FormulaGrid" holds.
-// It is reached through its meta-object by the operation names total(int),
-// modifySpecificNote(QString,double), modifyForApplication(bool,int),
-// modifyTone(int,int), adjustPrice(double) and makeAccord(bool), so that this
-// widget-free library does not depend on the grid's widget library. An
-// operation the grid does not offer is logged and treated as not done.
+// The grid is the FormulaGridModel whose address the global Value
+// "FormulaGrid" holds; each Finish calls one of its checked operations, which
+// reports its own result or refusal.
 class AMWizardPresenter : public Presenter
 {
     Q_OBJECT
@@ -37,7 +35,7 @@ public:
     // point; 0 when that run does not convert or holds a ",".
     static double readProportion(const QString &text);
 
-    QObject *grid() const { return formulaGrid.data(); }
+    FormulaGridModel *grid() const { return formulaGrid.data(); }
     double proportion() const { return noteProportion; }
 
 public slots:
@@ -56,11 +54,8 @@ public slots:
     void onApplicationParameters();
 
 private:
-    // Formula 1's total; 0 without a grid or when the grid cannot tell.
+    // Formula 1's total; 0 without a grid.
     double formulaTotal() const;
-    // Calls the grid's operation of that name; false (logged) when it has none.
-    bool callGrid(const char *operation, QGenericArgument first,
-                  QGenericArgument second = QGenericArgument(nullptr));
     void showPage(int page);
     void showFirstPage();
     void setEnabled(const char *command, bool enabled);
@@ -68,7 +63,7 @@ private:
     int number(const char *name);
     QString text(const char *name);
 
-    QPointer<QObject> formulaGrid;
+    QPointer<FormulaGridModel> formulaGrid;
     double noteProportion = 0;
     bool updatingNote = false;
 };

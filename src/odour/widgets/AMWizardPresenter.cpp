@@ -3,12 +3,12 @@
 #include "Command.h"
 #include "Currency.h"
 #include "Factory.h"
+#include "FormulaGridModel.h"
 #include "Logger.h"
 #include "RawMaterial.h"
 #include "Singleton.h"
 #include "ValueRepository.h"
 
-#include <QMetaObject>
 #include <QVariant>
 
 #include <cmath>
@@ -40,13 +40,13 @@ Value *globalValue(const QString &name)
     return (*Singleton<ValueRepository>::instance())[name];
 }
 
-// The object at the address a Value carries; null for 0 or a text that is not
+// The grid at the address a Value carries; null for 0 or a text that is not
 // a number (such as the name the Value holds until it is set).
-QObject *addressedObject(const Value &value)
+FormulaGridModel *addressedGrid(const Value &value)
 {
     bool ok = false;
     const qulonglong address = value.variant().toULongLong(&ok);
-    return ok ? reinterpret_cast<QObject *>(static_cast<quintptr>(address)) : nullptr;
+    return ok ? reinterpret_cast<FormulaGridModel *>(static_cast<quintptr>(address)) : nullptr;
 }
 
 bool isDecimalDigit(QChar c)
@@ -100,7 +100,7 @@ void AMWizardPresenter::init()
     *value(QStringLiteral("PerfumeAppVisible")) = false;
     *value(QStringLiteral("FlavourAppVisible")) = false;
 
-    formulaGrid = addressedObject(*globalValue(QStringLiteral("FormulaGrid")));
+    formulaGrid = addressedGrid(*globalValue(QStringLiteral("FormulaGrid")));
     onMaterialsList(*globalValue(QStringLiteral("MaterialsList")));
 }
 
@@ -127,28 +127,7 @@ double AMWizardPresenter::readProportion(const QString &text)
 
 double AMWizardPresenter::formulaTotal() const
 {
-    if (!formulaGrid)
-        return 0;
-    double total = 0;
-    if (!QMetaObject::invokeMethod(formulaGrid.data(), "total", Qt::DirectConnection,
-                                   Q_RETURN_ARG(double, total), Q_ARG(int, 1))) {
-        Logger() << "Error: AMWizardPresenter - the formula model has no operation total(int)";
-        return 0;
-    }
-    return total;
-}
-
-bool AMWizardPresenter::callGrid(const char *operation, QGenericArgument first,
-                                 QGenericArgument second)
-{
-    if (!formulaGrid)
-        return false;
-    if (QMetaObject::invokeMethod(formulaGrid.data(), operation, Qt::DirectConnection, first,
-                                  second))
-        return true;
-    Logger() << QStringLiteral("Error: AMWizardPresenter - the formula model has no operation %1")
-                    .arg(QString::fromLatin1(operation));
-    return false;
+    return formulaGrid ? formulaGrid->total(1) : 0;
 }
 
 void AMWizardPresenter::showPage(int page)
@@ -184,7 +163,7 @@ QString AMWizardPresenter::text(const char *name)
 
 void AMWizardPresenter::onFormulaGrid(Value v)
 {
-    formulaGrid = addressedObject(v);
+    formulaGrid = addressedGrid(v);
 }
 
 void AMWizardPresenter::onMaterialsList(Value)
@@ -359,7 +338,7 @@ void AMWizardPresenter::onFinish_1()
     // An empty note would be found in every material's text and change the
     // whole formula.
     if (!note.isEmpty())
-        callGrid("modifySpecificNote", Q_ARG(QString, note), Q_ARG(double, percent));
+        formulaGrid->modifySpecificNote(note, percent);
     showFirstPage();
     *value(QStringLiteral("OdosetIndex")) = -1;
 }
@@ -369,9 +348,9 @@ void AMWizardPresenter::onFinish_2()
     if (!formulaGrid)
         return;
     if (flag("ProductPerfume"))
-        callGrid("modifyForApplication", Q_ARG(bool, true), Q_ARG(int, number("PerfumeAppIndex")));
+        formulaGrid->modifyForApplication(true, number("PerfumeAppIndex"));
     else if (flag("ProductFlavour"))
-        callGrid("modifyForApplication", Q_ARG(bool, false), Q_ARG(int, number("FlavourAppIndex")));
+        formulaGrid->modifyForApplication(false, number("FlavourAppIndex"));
     *value(QStringLiteral("PerfumeAppIndex")) = -1;
     *value(QStringLiteral("FlavourAppIndex")) = -1;
     *value(QStringLiteral("ProductNone")) = true;
@@ -385,7 +364,7 @@ void AMWizardPresenter::onFinish_3()
     const int tone = number("ToneBalanceIndex");
     if (tone < 0)
         return;
-    callGrid("modifyTone", Q_ARG(int, tone), Q_ARG(int, number("ToneBalanceAmount")));
+    formulaGrid->modifyTone(tone, number("ToneBalanceAmount"));
     *value(QStringLiteral("ToneBalanceAmount")) = QString();
     *value(QStringLiteral("ToneBalanceIndex")) = -1;
     showFirstPage();
@@ -396,7 +375,7 @@ void AMWizardPresenter::onFinish_4()
     if (!formulaGrid)
         return;
     const double target = double(*value(QStringLiteral("TargetPrice")));
-    callGrid("adjustPrice", Q_ARG(double, Singleton<Currency>::instance()->toStoredCurrency(target)));
+    formulaGrid->adjustPrice(Singleton<Currency>::instance()->toStoredCurrency(target));
     *value(QStringLiteral("TargetPrice")) = 0.0;
     showFirstPage();
 }
@@ -406,9 +385,9 @@ void AMWizardPresenter::onFinish_5()
     if (!formulaGrid)
         return;
     if (flag("AccordLinear"))
-        callGrid("makeAccord", Q_ARG(bool, true));
+        formulaGrid->makeAccord(true);
     else if (flag("AccordInverse"))
-        callGrid("makeAccord", Q_ARG(bool, false));
+        formulaGrid->makeAccord(false);
     showFirstPage();
     *value(QStringLiteral("AccordNone")) = true;
 }
