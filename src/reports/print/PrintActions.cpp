@@ -328,7 +328,10 @@ ReportDocument *PrintActions::materialDataSheetReport(const RawMaterial &materia
     auto *report = new ReportDocument(m_window);
     report->addElement(text(material.Name, 14), Qt::AlignLeft);
 
-    const QString summary = material.odourSummary().trimmed();
+    // Without a class code there is no odour to sum up (the describer would
+    // still answer its filler word).
+    const QString summary
+        = isBlank(material.CLass2) ? QString() : material.odourSummary().trimmed();
     if (!summary.isEmpty())
         report->addElement(text(summary, 11), Qt::AlignLeft);
 
