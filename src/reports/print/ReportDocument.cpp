@@ -14,6 +14,11 @@
 
 #include <memory>
 
+// The resolution at which QTextDocument's layout reads the lengths of text
+// formats (margins, padding, borders, fixed line heights): on a device of
+// another resolution it scales them by device resolution / this one.
+Q_GUI_EXPORT int qt_defaultDpi();
+
 namespace {
 
 constexpr qreal defaultPointSize = 10;
@@ -33,9 +38,12 @@ public:
     {
     }
 
+    // Device pixels, for page geometry.
     qreal mmX(qreal mm) const { return mm * m_dpiX / 25.4; }
     qreal mmY(qreal mm) const { return mm * m_dpiY / 25.4; }
-    qreal points(qreal pt) const { return pt * m_dpiY / 72.0; }
+    // Lengths inside text formats, which the layout scales to the device.
+    static qreal formatMm(qreal mm) { return mm * qt_defaultDpi() / 25.4; }
+    static qreal formatPoints(qreal pt) { return pt * qt_defaultDpi() / 72.0; }
 
     // A document still without its layout: filling it is not slowed down
     // by laying it out after every edit.
@@ -81,34 +89,41 @@ public:
         cursor.beginEditBlock();
         // The block at the cursor is still unused: at the start and after a table.
         bool freshBlock = true;
-        const auto nextBlock = [&](const QTextBlockFormat &block, const QTextCharFormat &chars) {
-            if (freshBlock) {
-                cursor.setBlockFormat(block);
-                cursor.setBlockCharFormat(chars);
-            } else {
-                cursor.insertBlock(block, chars);
-            }
-            freshBlock = false;
-        };
+        // Vertical space still to be put above the next element (the layout
+        // hides empty blocks next to tables, so spaces are margins); a space
+        // right after a table goes below the table.
+        qreal space = 0;
+        QTextTable *lastTable = nullptr;
 
         for (const ReportDocument::Item &item : items) {
             switch (item.kind) {
-            case ReportDocument::Item::Text:
-                nextBlock(blockFormat(item.alignment), charFormat(item.text));
+            case ReportDocument::Item::Text: {
+                lastTable = nullptr;
+                QTextBlockFormat block = blockFormat(item.alignment);
+                block.setTopMargin(space);
+                space = 0;
+                if (freshBlock) {
+                    cursor.setBlockFormat(block);
+                    cursor.setBlockCharFormat(charFormat(item.text));
+                } else {
+                    cursor.insertBlock(block, charFormat(item.text));
+                }
+                freshBlock = false;
                 insertText(cursor, item.text);
                 break;
-            case ReportDocument::Item::Spacing: {
-                QTextBlockFormat block;
-                block.setLineHeight(mmY(item.spacing), QTextBlockFormat::FixedHeight);
-                QTextCharFormat chars;
-                chars.setFontPointSize(1);
-                nextBlock(block, chars);
-                break;
             }
+            case ReportDocument::Item::Spacing:
+                if (freshBlock && lastTable) {
+                    QTextTableFormat format = lastTable->format();
+                    format.setBottomMargin(format.bottomMargin() + formatMm(item.spacing));
+                    lastTable->setFormat(format);
+                } else {
+                    space += formatMm(item.spacing);
+                }
+                break;
             case ReportDocument::Item::Table:
-                if (!freshBlock)
-                    cursor.insertBlock();
-                insertTable(cursor, item.table, item.alignment);
+                lastTable = insertTable(cursor, item.table, item.alignment, space);
+                space = 0;
                 cursor.movePosition(QTextCursor::End);
                 freshBlock = true;
                 break;
@@ -157,8 +172,8 @@ private:
         cursor.insertText(text, format);
     }
 
-    void insertTable(QTextCursor &cursor, const ReportTableElement &table,
-                     Qt::Alignment alignment) const
+    QTextTable *insertTable(QTextCursor &cursor, const ReportTableElement &table,
+                            Qt::Alignment alignment, qreal topMargin) const
     {
         const int rows = qMax(1, table.rowCount());
         const int columns = qMax(1, table.columnCount());
@@ -167,14 +182,17 @@ private:
         format.setHeaderRowCount(qMin(table.headerRowCount(), rows));
         format.setWidth(QTextLength(QTextLength::PercentageLength, table.width()));
         format.setAlignment(alignment & Qt::AlignHorizontal_Mask);
+        format.setTopMargin(topMargin);
         format.setCellSpacing(0);
-        format.setCellPadding(mmX(cellPaddingMm));
+        format.setCellPadding(formatMm(cellPaddingMm));
         format.setBorderCollapse(true);
-        format.setBorder(points(table.border()));
         if (table.borderBrush().style() == Qt::NoBrush) {
+            // No lines at all: the layout would still draw the grid.
+            format.setBorder(0);
             format.setBorderStyle(QTextFrameFormat::BorderStyle_None);
             format.setBorderBrush(Qt::NoBrush);
         } else {
+            format.setBorder(formatPoints(table.border()));
             format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
             format.setBorderBrush(table.borderBrush());
         }
@@ -229,6 +247,7 @@ private:
                 }
             }
         }
+        return textTable;
     }
 
     QPaintDevice *m_device;
