@@ -25,7 +25,7 @@ QVariant BackupsListModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         return locale.toString(when, QStringLiteral("ddd "))
-               + locale.toString(when, QLocale::ShortFormat);
+            + locale.toString(when, QLocale::ShortFormat);
     case Qt::ToolTipRole:
         return locale.toString(when, QLocale::LongFormat);
     default:

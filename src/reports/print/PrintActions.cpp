@@ -78,8 +78,8 @@ bool isZero(const QVariant &value)
 {
     bool isNumber = false;
     const double number = value.type() == QVariant::String
-                              ? value.toString().trimmed().toDouble(&isNumber)
-                              : value.toDouble(&isNumber);
+        ? value.toString().trimmed().toDouble(&isNumber)
+        : value.toDouble(&isNumber);
     return isNumber && number == 0;
 }
 
@@ -350,8 +350,9 @@ ReportDocument *PrintActions::materialDataSheetReport(const RawMaterial &materia
     const QString odour = material.OdourDescription;
     if (!isBlank(odour))
         report->addElement(text(odour), Qt::AlignLeft);
-    report->addElement(text(QStringLiteral("Relative odour impact %1").arg(general(material.Impact))),
-                       Qt::AlignLeft);
+    report->addElement(
+        text(QStringLiteral("Relative odour impact %1").arg(general(material.Impact))),
+        Qt::AlignLeft);
     report->addElement(
         text(QStringLiteral("Odour life %1 on a smelling strip").arg(general(material.ClassHr))),
         Qt::AlignLeft);

@@ -225,11 +225,10 @@ private:
                     = cell->elements.first().second & Qt::AlignVertical_Mask;
                 if (vertical) {
                     QTextCharFormat cellFormat = textCell.format();
-                    cellFormat.setVerticalAlignment(vertical & Qt::AlignVCenter
-                                                        ? QTextCharFormat::AlignMiddle
-                                                    : vertical & Qt::AlignBottom
-                                                        ? QTextCharFormat::AlignBottom
-                                                        : QTextCharFormat::AlignTop);
+                    cellFormat.setVerticalAlignment(
+                        vertical & Qt::AlignVCenter      ? QTextCharFormat::AlignMiddle
+                            : vertical & Qt::AlignBottom ? QTextCharFormat::AlignBottom
+                                                         : QTextCharFormat::AlignTop);
                     textCell.setFormat(cellFormat);
                 }
                 QTextCursor cellCursor = textCell.firstCursorPosition();
@@ -390,7 +389,7 @@ bool ReportDocument::print(QPagedPaintDevice *device) const
 
         // The footer sits on the bottom margin, its gap above it.
         const qreal footerTop = paged.content.bottom() - paged.footerHeight
-                                + (paged.footerHeight > 0 ? Layouter(device).mmY(bandGapMm) : 0);
+            + (paged.footerHeight > 0 ? Layouter(device).mmY(bandGapMm) : 0);
         paintBand(painter, device, m_footer, QPointF(paged.content.left(), footerTop),
                   paged.content.width(), page + 1, paged.pages);
     }

@@ -38,12 +38,14 @@ QStringList rowSignals(QAbstractItemModel *model, const std::function<void()> &w
         return QStringLiteral("%1 %2-%3").arg(QLatin1String(what)).arg(first).arg(last);
     };
     QObject guard;
-    QObject::connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, &guard,
-                     [&](const QModelIndex &, int f, int l) { lines << range("aboutToRemove", f, l); });
+    QObject::connect(
+        model, &QAbstractItemModel::rowsAboutToBeRemoved, &guard,
+        [&](const QModelIndex &, int f, int l) { lines << range("aboutToRemove", f, l); });
     QObject::connect(model, &QAbstractItemModel::rowsRemoved, &guard,
                      [&](const QModelIndex &, int f, int l) { lines << range("removed", f, l); });
-    QObject::connect(model, &QAbstractItemModel::rowsAboutToBeInserted, &guard,
-                     [&](const QModelIndex &, int f, int l) { lines << range("aboutToInsert", f, l); });
+    QObject::connect(
+        model, &QAbstractItemModel::rowsAboutToBeInserted, &guard,
+        [&](const QModelIndex &, int f, int l) { lines << range("aboutToInsert", f, l); });
     QObject::connect(model, &QAbstractItemModel::rowsInserted, &guard,
                      [&](const QModelIndex &, int f, int l) { lines << range("inserted", f, l); });
     QObject::connect(model, &QAbstractItemModel::modelReset, &guard, [&] { lines << "reset"; });
@@ -116,8 +118,8 @@ private slots:
         BackupsListModel longer;
         longer.setBackupPoints(points(5));
         const QModelIndex index = row < 0 ? QModelIndex()
-                                  : row < 3 ? model.index(row, 0)
-                                            : longer.index(row, 0);
+            : row < 3                     ? model.index(row, 0)
+                                          : longer.index(row, 0);
         QVERIFY(!model.data(index, role).isValid());
     }
 
@@ -126,13 +128,13 @@ private slots:
         QTest::addColumn<int>("before");
         QTest::addColumn<int>("after");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("two by none") << 2 << 0
-                                     << QStringList { "aboutToRemove 0-1", "removed 0-1" };
-        QTest::newRow("none by three") << 0 << 3
-                                       << QStringList { "aboutToInsert 0-2", "inserted 0-2" };
-        QTest::newRow("two by three")
-            << 2 << 3
-            << QStringList { "aboutToRemove 0-1", "removed 0-1", "aboutToInsert 0-2", "inserted 0-2" };
+        QTest::newRow("two by none")
+            << 2 << 0 << QStringList { "aboutToRemove 0-1", "removed 0-1" };
+        QTest::newRow("none by three")
+            << 0 << 3 << QStringList { "aboutToInsert 0-2", "inserted 0-2" };
+        QTest::newRow("two by three") << 2 << 3
+                                      << QStringList { "aboutToRemove 0-1", "removed 0-1",
+                                                       "aboutToInsert 0-2", "inserted 0-2" };
         QTest::newRow("none by none") << 0 << 0 << QStringList {};
     }
     void replacingAnnouncesRemovalThenInsertion()

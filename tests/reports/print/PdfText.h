@@ -10,7 +10,8 @@
 inline QStringList pdfPages(const QString &path)
 {
     QProcess process;
-    process.start(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), path, QStringLiteral("-") });
+    process.start(QStringLiteral("pdftotext"),
+                  { QStringLiteral("-layout"), path, QStringLiteral("-") });
     if (!process.waitForFinished(60000) || process.exitCode() != 0)
         return {};
     QStringList pages = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\f'));

@@ -103,7 +103,8 @@ QList<QList<QString>> tableRows(int materials)
     rows << QList<QString> { "Rose accord", "Code: RA-7", "26351001" };
     rows << QList<QString> { "by Jo Perfumer", "Price: 12.5000/kg", "RM: 3/100" };
     for (int i = 1; i <= materials; ++i)
-        rows << QList<QString> { QString::number(i), "FL", QStringLiteral("Material number %1").arg(i),
+        rows << QList<QString> { QString::number(i), "FL",
+                                 QStringLiteral("Material number %1").arg(i),
                                  QStringLiteral("%1.50").arg(i) };
     rows << QList<QString> { "250.0000" } << QList<QString> { "Soft and round." }
          << QList<QString> { "12/17/26" };
@@ -146,8 +147,8 @@ QString storedPrinterFontText()
         .toString();
 }
 
-const QString sampleHtml = QStringLiteral(
-    "<html><body><pre>Rose accord      Code: RA-7\n 1  FL Phenyl ethyl alcohol   12.5000</pre></body></html>");
+const QString sampleHtml = QStringLiteral("<html><body><pre>Rose accord      Code: RA-7\n 1  FL "
+                                          "Phenyl ethyl alcohol   12.5000</pre></body></html>");
 
 } // namespace
 
@@ -204,11 +205,16 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("written");
-        QTest::newRow("no ending") << "x" << "x.pdf";
-        QTest::newRow("mixed case ending") << "x.Pdf" << "x.Pdf";
-        QTest::newRow("upper case ending") << "y.PDF" << "y.PDF";
-        QTest::newRow("other ending after .pdf") << "x.pdf.txt" << "x.pdf.txt.pdf";
-        QTest::newRow("blank inside") << "Rose accord RA-7 ws26351001" << "Rose accord RA-7 ws26351001.pdf";
+        QTest::newRow("no ending") << "x"
+                                   << "x.pdf";
+        QTest::newRow("mixed case ending") << "x.Pdf"
+                                           << "x.Pdf";
+        QTest::newRow("upper case ending") << "y.PDF"
+                                           << "y.PDF";
+        QTest::newRow("other ending after .pdf") << "x.pdf.txt"
+                                                 << "x.pdf.txt.pdf";
+        QTest::newRow("blank inside") << "Rose accord RA-7 ws26351001"
+                                      << "Rose accord RA-7 ws26351001.pdf";
     }
     void pdfNameGetsItsEnding()
     {
@@ -295,7 +301,8 @@ private slots:
         global("LastSaveDirectory") = start;
         global("Status") = QStringLiteral("before");
         ModalAnswer<QFileDialog> answer([&](QFileDialog *dialog) {
-            dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("kept"));
+            dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))
+                ->setText(QStringLiteral("kept"));
             dialog->reject();
         });
         m_actions->onPdf(Value(sampleHtml));
@@ -335,7 +342,8 @@ private slots:
         m_actions->onPrint(Value(sampleHtml));
         QCOMPARE(globalText("Status"), QStringLiteral("Data sent to printer."));
         QVERIFY(isPdf(m_printers->defaultOutput));
-        QVERIFY(pdfPages(m_printers->defaultOutput).join(QString()).contains(QStringLiteral("RA-7")));
+        QVERIFY(
+            pdfPages(m_printers->defaultOutput).join(QString()).contains(QStringLiteral("RA-7")));
     }
 
     void noDefaultPrinter()
@@ -353,10 +361,13 @@ private slots:
         QTest::addColumn<int>("offered");
         QTest::addColumn<QString>("family");
         QTest::newRow("nothing stored") << QString() << 10 << 12 << "Courier New";
-        QTest::newRow("14 points") << "Courier New,14,-1,5,50,0,0,0,0,0" << 10 << 14 << "Courier New";
-        QTest::newRow("10 points") << "Courier New,10,-1,5,50,0,0,0,0,0" << 10 << 10 << "Courier New";
+        QTest::newRow("14 points")
+            << "Courier New,14,-1,5,50,0,0,0,0,0" << 10 << 14 << "Courier New";
+        QTest::newRow("10 points")
+            << "Courier New,10,-1,5,50,0,0,0,0,0" << 10 << 10 << "Courier New";
         QTest::newRow("8 points") << "Courier New,8,-1,5,50,0,0,0,0,0" << 8 << 8 << "Courier New";
-        QTest::newRow("other family") << "Liberation Mono,9,-1,5,50,0,0,0,0,0" << 9 << 9 << "Liberation Mono";
+        QTest::newRow("other family")
+            << "Liberation Mono,9,-1,5,50,0,0,0,0,0" << 9 << 9 << "Liberation Mono";
         QTest::newRow("unreadable") << "a,b,c" << 10 << 12 << "Courier New";
     }
     void printerFontIsAtMostTenPoints()
@@ -465,7 +476,8 @@ private slots:
         QCOMPARE(pages.size() > 1, severalPages);
         const int count = pages.size();
         for (int i = 0; i < count; ++i) {
-            QVERIFY2(pages.at(i).contains(QStringLiteral("www.example-perfumes.test")), qPrintable(pages.at(i)));
+            QVERIFY2(pages.at(i).contains(QStringLiteral("www.example-perfumes.test")),
+                     qPrintable(pages.at(i)));
             QVERIFY2(pages.at(i).contains(QStringLiteral("Page %1/%2").arg(i + 1).arg(count)),
                      qPrintable(pages.at(i)));
         }
@@ -481,7 +493,8 @@ private slots:
         QVERIFY(!std::unique_ptr<ReportDocument>(
             m_actions->formulaTableReport(tableRows(3).mid(0, 4))));
         // An empty table opens no preview.
-        ModalAnswer<QPrintPreviewDialog> answer([](QPrintPreviewDialog *dialog) { dialog->reject(); });
+        ModalAnswer<QPrintPreviewDialog> answer(
+            [](QPrintPreviewDialog *dialog) { dialog->reject(); });
         m_actions->onPdf2({});
         QTest::qWait(60);
         QVERIFY(!answer.seen());
@@ -556,7 +569,8 @@ private slots:
         QVERIFY(synonyms > 0);
         QCOMPARE(shown.at(synonyms + 1), QStringLiteral("Ester A"));
         QVERIFY(shown.contains(QStringLiteral("Relative odour impact 120.5")));
-        QVERIFY(shown.contains(QStringLiteral("Typically used 0.5 % to 12 % in perfume compounds")));
+        QVERIFY(
+            shown.contains(QStringLiteral("Typically used 0.5 % to 12 % in perfume compounds")));
         const int therapy = shown.indexOf(QStringLiteral("Aroma therapy uses"));
         QVERIFY(therapy > 0);
         QCOMPARE(shown.at(therapy + 1), QStringLiteral("Avoid the eyes."));

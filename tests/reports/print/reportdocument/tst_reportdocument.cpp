@@ -13,7 +13,8 @@ ReportDocument *pagedReport(QObject *parent, int rows)
 {
     auto *report = new ReportDocument(parent);
     report->setMargins(5, 20, 10, 5);
-    report->header().addElement(ReportTextElement(QStringLiteral("Top of the page")), Qt::AlignHCenter);
+    report->header().addElement(ReportTextElement(QStringLiteral("Top of the page")),
+                                Qt::AlignHCenter);
     report->footer().addElement(ReportTextElement(QStringLiteral("Page")), Qt::AlignRight);
     report->footer().addInlineElement(ReportTextElement(QStringLiteral(" ")));
     report->footer().addVariable(ReportPageBand::PageNumber);
