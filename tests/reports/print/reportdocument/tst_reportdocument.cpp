@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QPdfWriter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -34,6 +35,23 @@ ReportDocument *pagedReport(QObject *parent, int rows)
     report->addVerticalSpacing(5);
     report->addElement(ReportTextElement(QStringLiteral("The end")), Qt::AlignRight);
     return report;
+}
+
+// The top of the first word `word` on the first page, in points from the
+// top of the page; -1 when it is not there.
+qreal wordTop(const QString &path, const QString &word)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"),
+                  { QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
+                    QStringLiteral("-l"), QStringLiteral("1"), path, QStringLiteral("-") });
+    if (!process.waitForFinished(60000))
+        return -1;
+    const QString html = QString::fromUtf8(process.readAllStandardOutput());
+    const QRegularExpression pattern(QStringLiteral("<word [^>]*yMin=\"([0-9.]+)\"[^>]*>%1</word>")
+                                         .arg(QRegularExpression::escape(word)));
+    const QRegularExpressionMatch match = pattern.match(html);
+    return match.hasMatch() ? match.captured(1).toDouble() : -1;
 }
 
 } // namespace
@@ -95,6 +113,40 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("no/such/folder/report.pdf"));
         QVERIFY(!report->exportToPdf(path));
         QVERIFY(!QFile::exists(path));
+    }
+
+    // A space moves what follows down by its height, next to a table too.
+    void verticalSpacing_data()
+    {
+        QTest::addColumn<bool>("afterTable");
+        QTest::newRow("after text") << false;
+        QTest::newRow("after a table") << true;
+    }
+    void verticalSpacing()
+    {
+        QFETCH(bool, afterTable);
+        QTemporaryDir dir;
+        qreal tops[2] = { 0, 0 };
+        for (int spaced = 0; spaced < 2; ++spaced) {
+            ReportDocument report;
+            if (afterTable) {
+                ReportTableElement table;
+                table.cell(0, 0).addElement(ReportTextElement(QStringLiteral("Cell")));
+                report.addElement(table);
+            } else {
+                report.addElement(ReportTextElement(QStringLiteral("Above")));
+            }
+            if (spaced)
+                report.addVerticalSpacing(10);
+            report.addElement(ReportTextElement(QStringLiteral("Below")));
+            const QString path = dir.filePath(QStringLiteral("spacing-%1.pdf").arg(spaced));
+            QVERIFY(report.exportToPdf(path));
+            tops[spaced] = wordTop(path, QStringLiteral("Below"));
+            QVERIFY(tops[spaced] > 0);
+        }
+        // 10 mm are 28.35 points.
+        QVERIFY2(qAbs(tops[1] - tops[0] - 28.35) < 1.5,
+                 qPrintable(QStringLiteral("%1 -> %2").arg(tops[0]).arg(tops[1])));
     }
 
     void tableCellsGrowTheTable()
