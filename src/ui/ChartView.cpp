@@ -4,7 +4,11 @@
 #include <QLinearGradient>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QHelpEvent>
 #include <QScrollBar>
+#include <QToolTip>
+
+#include "Odosets.h"
 
 #include <algorithm>
 #include <cmath>
@@ -219,6 +223,7 @@ void ChartView::paintEvent(QPaintEvent *event)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(event->rect(), option.palette.brush(QPalette::Base));
     painter.setPen(option.palette.color(QPalette::WindowText));
+    tips.clear();
     if (positiveRows < 1 || !model())
         return;
 
@@ -243,40 +248,149 @@ void ChartView::paintEvent(QPaintEvent *event)
         paintBars(painter, QRectF(x0, margin, side, side));
     } else {
         const double side = std::min((w - margin) / 1.4, pieDiameter / 1.4);
-        paintPie(painter, QRectF(x0, margin + pieDiameter / 6, side, side));
+        const QRectF area(x0, margin + pieDiameter / 6, side, side);
+        QList<Slice> pieSlices = slices();
+        const double end = paintPie(painter, area, pieSlices);
+        paintLabels(painter, area, pieSlices, end);
+        for (const Slice &slice : qAsConst(pieSlices)) {
+            if (!(slice.labelRect.width() > 0 && slice.labelRect.height() > 0))
+                continue;
+            const QString name = slice.name.trimmed();
+            const QChar first = name.isEmpty() ? QChar() : name.at(0).toUpper();
+            const char letter = first.unicode() <= 0xff ? char(first.unicode()) : '\0';
+            QString word = Odosets::categoryName(letter);
+            if (word.isEmpty())
+                word = name;
+            tips.append({ slice.labelRect,
+                          word + QStringLiteral(" - ") + QString::number(slice.value, 'f', 1) });
+        }
     }
 }
 
-void ChartView::paintPie(QPainter &painter, const QRectF &area)
+QList<ChartView::Slice> ChartView::slices() const
+{
+    QList<Slice> list;
+    const int rows = model()->rowCount(rootIndex());
+    for (int row = 0; row < rows; ++row) {
+        const double value = rowValue(row);
+        if (!(value > 0))
+            continue;
+        const QModelIndex index = model()->index(row, 0, rootIndex());
+        Slice slice;
+        slice.name = model()->data(index).toString();
+        slice.colour = QColor(model()->data(index, Qt::DecorationRole).toString());
+        slice.value = float(value);
+        list.append(slice);
+    }
+    return list;
+}
+
+bool ChartView::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        for (const Tip &tip : qAsConst(tips)) {
+            if (tip.rect.contains(help->pos())) {
+                QToolTip::showText(help->globalPos(), tip.text, viewport());
+                return true;
+            }
+        }
+        QToolTip::hideText();
+    }
+    return QAbstractItemView::viewportEvent(event);
+}
+
+void ChartView::paintLabels(QPainter &painter, const QRectF &area, QList<Slice> &slices,
+                            double startAngle)
+{
+    const QPalette palette = viewOptions().palette;
+    QColor pen = Qt::black;
+    QColor fill = Qt::white;
+    if (palette.color(QPalette::Base).lightness() <= 127) {
+        pen = palette.color(QPalette::WindowText);
+        fill = palette.color(QPalette::ToolTipBase);
+    }
+    QFont font = painter.font();
+    font.setPointSizeF(std::max(1.0, font.pointSizeF() - 3));
+    painter.setFont(font);
+    const QFontMetricsF metrics(font);
+    const QPointF centre = area.center();
+    auto pointAt = [&](double angle, double rx, double ry) {
+        const double t = angle * M_PI / 180;
+        return QPointF(centre.x() + rx / 2 * std::cos(t), centre.y() - ry / 2 * std::sin(t));
+    };
+    const float u = float(1.8 * area.y());
+    QList<QRectF> placed;
+    double a = startAngle;
+    for (int i = slices.size() - 1; i >= 0; --i) {
+        Slice &slice = slices[i];
+        const QString text = slice.name.left(1);
+        a += 1.8 * slice.value;
+        if (text.trimmed().isEmpty()) {
+            a += 1.8 * slice.value;
+            continue;
+        }
+        const QPointF anchor = pointAt(a, area.width(), area.height());
+        const float tw = float(metrics.horizontalAdvance(text) + 6);
+        const float th = float(metrics.height() + 6);
+        const float step = 0.7f * th;
+        const double c = std::cos(a * M_PI / 180);
+        const double s = std::sin(a * M_PI / 180);
+        auto candidate = [&](float reach, QPointF *at) {
+            *at = pointAt(a, area.width() + reach, area.height() + reach);
+            return QRectF(at->x() - tw / 2 + c * tw / 2, at->y() + th / 2 + s * th / 2 - th, tw, th);
+        };
+        QPointF at;
+        QRectF chosen = candidate(u, &at);
+        QPointF chosenAt = at;
+        for (float reach = u; reach >= -u; reach -= step) {
+            const QRectF rect = candidate(reach, &at);
+            bool free = true;
+            for (const QRectF &other : qAsConst(placed))
+                free = free && !rect.intersects(other);
+            if (free) {
+                chosen = rect;
+                chosenAt = at;
+                break;
+            }
+        }
+        painter.setPen(QPen(pen, 1));
+        painter.drawLine(anchor.toPoint(), chosenAt.toPoint());
+        painter.setBrush(QBrush(fill, Qt::SolidPattern));
+        painter.drawRoundedRect(chosen, 25, 25, Qt::RelativeSize);
+        painter.drawText(QPointF(int(chosen.left() + 3), int(chosen.top() + th - th / 2 + 3)), text);
+        slice.labelRect = chosen;
+        placed.append(chosen);
+        if (placed.size() > 12)
+            placed.removeFirst();
+        a += 1.8 * slice.value;
+    }
+}
+
+double ChartView::paintPie(QPainter &painter, const QRectF &area, const QList<Slice> &slices)
 {
     painter.setPen(Qt::NoPen);
     QLinearGradient gradient(area.x() + area.width() / 2, area.y(), area.x() + area.width() / 2,
                              area.y() + 2.5 * area.height());
     gradient.setColorAt(1.0, Qt::black);
-    const int rows = model()->rowCount(rootIndex());
     double angle = 90;
     double sweep = 0;
-    for (int row = 0; row < rows; ++row)
-        sweep += 3.6 * rowValue(row);
+    for (const Slice &slice : slices)
+        sweep += 3.6 * slice.value;
     painter.setBrush(QBrush(Qt::darkGray, Qt::SolidPattern));
     painter.drawPie(QRect(int(area.x() + 1), int(area.y() + 2), int(area.width()),
                           int(area.height())),
                     int(angle * 16), int(sweep * 16));
-    for (int row = 0; row < rows; ++row) {
-        const double value = rowValue(row);
-        if (!(value > 0))
-            continue;
-        const QColor colour(model()
-                                ->data(model()->index(row, 0, rootIndex()), Qt::DecorationRole)
-                                .toString());
-        gradient.setColorAt(0.0, colour);
+    for (const Slice &slice : slices) {
+        gradient.setColorAt(0.0, slice.colour);
         painter.setBrush(gradient);
-        painter.setPen(QPen(colour, 1));
+        painter.setPen(QPen(slice.colour, 1));
         painter.drawPie(QRect(int(area.x()), int(area.y()), int(area.width()),
                               int(area.height())),
-                        int(angle * 16), int(-3.6 * value * 16));
-        angle -= 3.6 * value;
+                        int(angle * 16), int(-3.6 * slice.value * 16));
+        angle -= 3.6 * slice.value;
     }
+    return angle;
 }
 
 void ChartView::paintBars(QPainter &painter, const QRectF &area)

@@ -1,6 +1,10 @@
 #pragma once
 
 #include <QAbstractItemView>
+#include <QColor>
+#include <QList>
+#include <QRectF>
+#include <QString>
 
 // Shows the rows of a two-column model (label with its colour as decoration,
 // value in percent) as a legend at the left and a pie at the right. Rows whose
@@ -32,6 +36,7 @@ protected slots:
     void rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end) override;
 
 protected:
+    bool viewportEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -44,9 +49,26 @@ protected:
     QRegion visualRegionForSelection(const QItemSelection &selection) const override;
 
 private:
+    struct Slice
+    {
+        QString name;
+        QColor colour;
+        float value = 0;
+        QRectF labelRect;
+    };
+    struct Tip
+    {
+        QRectF rect;
+        QString text;
+    };
+
     double rowValue(int row) const;
+    QList<Slice> slices() const;
+    void paintLabels(QPainter &painter, const QRectF &area, QList<Slice> &slices,
+                     double startAngle);
     QRect itemRect(const QModelIndex &index) const;
-    void paintPie(QPainter &painter, const QRectF &area);
+    // Answers the angle the last slice ended on.
+    double paintPie(QPainter &painter, const QRectF &area, const QList<Slice> &slices);
     void paintBars(QPainter &painter, const QRectF &area);
 
     int margin = 8;
@@ -55,4 +77,6 @@ private:
     int positiveRows = 0;
     double positiveSum = 0;
     int kind = 0;
+    // The label boxes of the last painted pie, with their tool tips.
+    QList<Tip> tips;
 };
