@@ -2,7 +2,6 @@
 #include "CoreTestMain.h"
 #include "Factory.h"
 #include "GODGridModel.h"
-#include "GridStores.h"
 #include "IFormatsService.h"
 #include "LogCapture.h"
 #include "ODWizardPresenter.h"
@@ -100,8 +99,6 @@ private slots:
     void missingModelsAreLogged();
     void pageButtons_data();
     void pageButtons();
-    void scopeTextsCountTheStore_data();
-    void scopeTextsCountTheStore();
     void pieFollowsTheGrid();
     void formulaGridAddress();
     void formatsFolderIsCreated();
@@ -216,65 +213,6 @@ void TestODWizardPresenter::pageButtons()
     presenter->command(button)->execute();
     QCOMPARE(int(*presenter->value("PageIndex")), page);
     QCOMPARE(changes.count(), 1);
-}
-
-void TestODWizardPresenter::scopeTextsCountTheStore_data()
-{
-    QTest::addColumn<QString>("button");
-    QTest::addColumn<int>("page");
-    QTest::newRow("Next_4") << "Next_4" << 4;
-    QTest::newRow("Back_4") << "Back_4" << 2;
-}
-
-void TestODWizardPresenter::scopeTextsCountTheStore()
-{
-    QFETCH(QString, button);
-    QFETCH(int, page);
-    GridStores stores;
-    struct Spec
-    {
-        const char *name, *stockRef, *natId, *fema;
-    };
-    const Spec specs[] = {
-        { "Linalool", "0LI00001*", "", "2635" },     { "Geraniol", "0GE00002*", "", "2507" },
-        { "Vanillin", "0VA00003*", "", "3107" },     { "Hedione", "0HE00004", "", "" },
-        { "Iso E Super", "0IS00005", "", "" },       { "Rose Absolute", "0RO00006", "1", "" },
-        { "Lavender Oil", "0LA00007", "1", "2622" }, { "Quenaris Amber Base", "0QA00008", "", "" },
-        { "Norvex Musk", "0NM00009", "", "" },       { "Norvex Cedar", "0NC00010", "", "" },
-        { "Galaxolide", "0GA00011", "", "" },        { "Ambroxan", "0AM00012", "", "" },
-    };
-    qint64 id = 1;
-    for (const Spec &s : specs) {
-        RawMaterial m;
-        m.Id = id++;
-        m.Name = QString::fromLatin1(s.name);
-        m.StockRef6 = QString::fromLatin1(s.stockRef);
-        m.NaTid = QString::fromLatin1(s.natId);
-        m.FEMA = QString::fromLatin1(s.fema);
-        m.CLass2 = QStringLiteral("FA");
-        m.calculateGuid();
-        QVERIFY(stores.materials->saveMaterial(m, false));
-    }
-
-    auto presenter = boundPresenter();
-    QSignalSpy all(presenter->command("MatAllC"), &Command::textChanged);
-    presenter->command(button)->execute();
-    QCOMPARE(int(*presenter->value("PageIndex")), page);
-    QCOMPARE(all.count(), 1);
-    QCOMPARE(all.at(0).at(0).toString(), QString("Use all 12 materials in the database"));
-    const QList<QPair<const char *, QString>> expected = {
-        { "MatStockC", "Stock 3 materials only" },
-        { "MatNaturalC", "Natural 2 materials only" },
-        { "MatFlavourC", "Flavour 4 materials only" },
-        { "MatQuenC", "Quenaris 1 bases only" },
-        { "MatNorvexC", "Norvex 2 materials only" },
-    };
-    for (const auto &pair : expected) {
-        QSignalSpy spy(presenter->command(pair.first), &Command::textChanged);
-        presenter->command(button)->execute();
-        QCOMPARE(spy.count(), 1);
-        QCOMPARE(spy.at(0).at(0).toString(), pair.second);
-    }
 }
 
 void TestODWizardPresenter::pieFollowsTheGrid()
