@@ -2,6 +2,7 @@
 
 #include "Config.h"
 #include "KeychainCredentialStore.h"
+#include "Logger.h"
 #include "MemoryCredentialStore.h"
 #include "Singleton.h"
 #include "ValueRepository.h"
@@ -46,6 +47,42 @@ void AIApiKey::install(std::unique_ptr<ICredentialStore> store)
                                      if (installed)
                                          installed->write(name(), text);
                                  });
+}
+
+void AIApiKey::installAtStartup(std::unique_ptr<ICredentialStore> store)
+{
+    install(std::move(store));
+    if (sessionOnly())
+        Logger() << "AI API key: no secret service is available; the key is kept for this session only";
+    if (!installed)
+        return;
+
+    const auto settings = Singleton<BrelvikConfig>::instance()->settings();
+    if (!settings->contains(name()))
+        return;
+    const QString leftover = settings->value(name()).toString();
+    if (leftover.isEmpty()) {
+        settings->remove(name());
+        return;
+    }
+    if (!installed->persistent()) {
+        // Nowhere safe to put it: the clear-text entry stays for a later run.
+        if (keyValue()->isEmpty())
+            *keyValue() = leftover;
+        return;
+    }
+    if (installed->read(name()).isEmpty()) {
+        *keyValue() = leftover; // written to the store by the write-back
+        if (installed->read(name()) != leftover) {
+            Logger() << "AI API key: the credential store did not take the key from the settings;"
+                     << "it stays there for now";
+            return;
+        }
+        Logger() << "AI API key: moved from the settings to the credential store";
+    } else {
+        Logger() << "AI API key: removed an older clear-text copy from the settings";
+    }
+    settings->remove(name());
 }
 
 ICredentialStore *AIApiKey::store()

@@ -24,6 +24,14 @@ public:
     // later change of the Value to the store.
     static void install(std::unique_ptr<ICredentialStore> store);
 
+    // The start-up form of install. A clear-text key that an earlier
+    // installation left in the settings store is then moved into the
+    // credential store: the settings entry goes only once the store gives the
+    // key back when read. Without a persistent store the entry stays, the key
+    // serves this run, and the log says that the key is kept for this session
+    // only. Nothing logged holds the key.
+    static void installAtStartup(std::unique_ptr<ICredentialStore> store);
+
     // The installed store, or null.
     static ICredentialStore *store();
 

@@ -1,13 +1,21 @@
 #include "AIPresets.h"
 
+#include "AISettingsValues.h"
+#include "FileContent.h"
 #include "Singleton.h"
 #include "ValueRepository.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QtDebug>
+
+namespace {
+
+// A presets file lists a handful of providers.
+constexpr qint64 MaxPresetsFileSize = 4 * 1024 * 1024;
+
+} // namespace
 
 namespace AIPresets {
 
@@ -32,7 +40,7 @@ bool Preset::operator==(const Preset &other) const
 QList<Preset> builtInPresets()
 {
     static const QList<Preset> presets = {
-        { "Anthropic", "anthropic", "https://api.anthropic.com", "claude-opus-4-7", true, false },
+        { "Anthropic", "anthropic", defaultAIBaseUrl(), "claude-opus-4-7", true, false },
         { "Claude Code (local)", "claude-code", "", "claude-sonnet-4-6", false, false },
         { "OpenAI", "openai-compat", "https://api.openai.com/v1", "gpt-5.5", true, false },
         { "Google Gemini", "openai-compat",
@@ -92,17 +100,16 @@ QList<Preset> loadPresetOverrides()
 {
     QList<Preset> presets = builtInPresets();
     const QString path = presetsFilePath();
-    QFile file(path);
-    if (!file.exists())
+    const FileContent content = readFile(path, MaxPresetsFileSize);
+    if (content.status == FileContent::Missing)
         return presets;
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        qWarning() << "AIPresets: cannot read" << path << file.errorString()
+    if (!content.ok()) {
+        qWarning() << "AIPresets: cannot read" << path << content.reason()
                    << "- using built-in defaults";
         return presets;
     }
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-    file.close();
+    const QJsonDocument document = QJsonDocument::fromJson(content.bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
         const QString reason = error.error != QJsonParseError::NoError
                                    ? error.errorString()

@@ -6,7 +6,8 @@
 // AIModel, AIApiKey, AIClaudeCodePath, AIIncludeUserBRV, AIShowCloudConsent and
 // the three visibility Values AIShowBaseUrl, AIShowApiKey, AIShowClaudeCodePath).
 
-// The endpoint the program starts with: the default cloud provider's API root.
+// The endpoint the program starts with: the default cloud provider's API root,
+// also the endpoint of that provider's built-in preset.
 QString defaultAIBaseUrl();
 
 // Whether the endpoint lies on this machine or the local network: loopback,
@@ -27,6 +28,8 @@ void updateAIFieldVisibility(const QString &provider, const QString &endpoint);
 void applyPreset(const QString &name);
 
 // True when a key is set for one of the HTTP providers and the endpoint is
-// neither local nor https, so the key would travel in clear text.
+// neither local nor https, so the key would travel in clear text. The AI
+// settings warn with it, and the HTTP providers refuse such a request URL
+// before anything is sent.
 bool apiKeyWouldBeSentInClear(const QString &provider, const QString &endpoint,
                               const QString &key);

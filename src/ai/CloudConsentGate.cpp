@@ -1,14 +1,12 @@
 #include "CloudConsentGate.h"
 
+#include "AIJson.h"
 #include "AISettingsValues.h"
 #include "PayloadRedaction.h"
 #include "Singleton.h"
 #include "ValueRepository.h"
 
-#include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonValue>
 
 namespace CloudConsent {
 
@@ -20,41 +18,6 @@ const QString scopeName = QStringLiteral("AICloudConsentScope");
 Value *existingValue(const QString &name)
 {
     return Singleton<ValueRepository>::instance()->find(name);
-}
-
-QJsonValue toJson(const QVariant &value);
-
-QJsonObject toJsonObject(const QVariantMap &map)
-{
-    QJsonObject object;
-    for (auto it = map.constBegin(); it != map.constEnd(); ++it)
-        object.insert(it.key(), toJson(it.value()));
-    return object;
-}
-
-QJsonValue toJson(const QVariant &value)
-{
-    switch (static_cast<int>(value.type())) {
-    case QMetaType::Bool:
-        return value.toBool();
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-        return QJsonValue(value.toLongLong());
-    case QMetaType::Double:
-        return value.toDouble();
-    case QMetaType::QVariantMap:
-        return toJsonObject(value.toMap());
-    case QMetaType::QVariantList: {
-        QJsonArray array;
-        for (const QVariant &element : value.toList())
-            array.append(toJson(element));
-        return array;
-    }
-    case QMetaType::QString:
-        return value.toString();
-    default:
-        return QJsonValue::fromVariant(value);
-    }
 }
 
 } // namespace
@@ -108,7 +71,7 @@ int Gate::ask(const QString &provider, const QString &endpoint, const QVariantMa
 
 QString consentText(const QVariantMap &payload, const QString &provider, const QString &endpoint)
 {
-    const QJsonDocument document(toJsonObject(redactPayload(defaultSensitiveKeys(), payload)));
+    const QJsonDocument document(variantMapToJson(redactPayload(defaultSensitiveKeys(), payload)));
     QString text;
     text += QStringLiteral("About to send a request to a cloud AI provider.\n\n");
     text += QStringLiteral("Provider:  %1\n").arg(provider, 0, QLatin1Char(' '));

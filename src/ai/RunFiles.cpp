@@ -1,6 +1,7 @@
 #include "RunFiles.h"
 
 #include "AtomicFile.h"
+#include "FileContent.h"
 #include "FileUtils.h"
 
 #include <QDataStream>
@@ -12,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QtDebug>
 
 #include <algorithm>
 
@@ -20,6 +22,8 @@ namespace {
 constexpr qint32 BinaryMagic = 0x41475254; // "AGRT"
 constexpr qint32 BinaryVersion = 1;
 constexpr int JsonVersion = 2;
+// A run records prompts and answers; anything far larger is not a run file.
+constexpr qint64 MaxRunFileSize = 64 * 1024 * 1024;
 constexpr QDataStream::Version BinaryStreamVersion = QDataStream::Qt_5_12;
 
 const QString SchemaName = QStringLiteral("brelvik/agent-run");
@@ -201,10 +205,15 @@ bool writeRunFile(const AgentRun &run)
 
 AgentRun readRunFile(const QString &path)
 {
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+    if (path.isEmpty())
         return AgentRun();
-    const QByteArray bytes = file.readAll();
+    const FileContent content = readFile(path, MaxRunFileSize);
+    if (!content.ok()) {
+        if (content.status != FileContent::Missing)
+            qWarning() << "Run file not read:" << path << content.reason();
+        return AgentRun();
+    }
+    const QByteArray &bytes = content.bytes;
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error == QJsonParseError::NoError && document.isObject())

@@ -6,7 +6,8 @@
 
 #include <QByteArray>
 #include <QDataStream>
-#include <QFile>
+#include "FileContent.h"
+
 #include <QtDebug>
 
 #include <exception>
@@ -15,6 +16,9 @@
 namespace {
 
 constexpr QDataStream::Version HistoryStreamVersion = QDataStream::Qt_5_6;
+
+// A history is a few kilobytes per command; anything far larger is not one.
+constexpr qint64 MaxHistorySize = 256 * 1024 * 1024;
 
 // Suspends writing of the history file for the lifetime of the guard.
 class SaveSuspension
@@ -152,10 +156,13 @@ bool UndoStack::save()
 void UndoStack::load()
 {
     releaseLoaded();
-    QFile file(m_fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    const FileContent content = readFile(m_fileName, MaxHistorySize);
+    if (!content.ok()) {
+        if (content.status != FileContent::Missing)
+            Logger() << "Undo history not read: " << m_fileName << content.reason();
         return;
-    QDataStream in(&file);
+    }
+    QDataStream in(content.bytes);
     in.setVersion(HistoryStreamVersion);
     try {
         qint32 count = 0;

@@ -7,12 +7,15 @@
 #include "Currency.h"
 #include "DoubleItem.h"
 #include "EditCell.h"
+#include "Conversions.h"
 #include "Factory.h"
+#include "FormulaAnalysis.h"
 #include "IFormulasService.h"
 #include "IRMService.h"
 #include "Logger.h"
 #include "MakeAccord.h"
 #include "MeasureUnits.h"
+#include "Messages.h"
 #include "MixFormulas.h"
 #include "ModifyColumn.h"
 #include "ModifyForApplication.h"
@@ -36,6 +39,7 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QPair>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -185,6 +189,10 @@ bool FormulaGridModel::setData(const QModelIndex &index, const QVariant &value, 
 {
     if (role == Qt::EditRole && index.isValid() && guidAt(index.row()) == 0)
         return false;
+    if (role == Qt::EditRole && index.isValid() && isFormulaColumn(index.column() - FormulaColumnOffset)) {
+        recordEdit(index, value);
+        return true;
+    }
     const int type = value.userType();
     const bool isNumber = type == QMetaType::Double || type == QMetaType::Int;
     const bool keep = role > 255 || value.toDouble() != 0
@@ -912,4 +920,407 @@ void FormulaGridModel::sortRows(int gridColumn)
     std::stable_sort(sources.begin(), sources.end(),
                      [&keys](int a, int b) { return compareKeys(keys[a], keys[b]) < 0; });
     arrangeRows(sources);
+}
+
+// ---------------------------------------------------------------------------
+// Checked user edits.
+
+namespace {
+
+// A number as QString::arg writes a double, for messages that fill a text
+// first (a text's own "%1" must not take a later number).
+QString messageNumber(double x)
+{
+    return QString::number(x, 'g', 6);
+}
+
+// The same sentence closes both column-range errors of the total operations.
+QString calculateExplanation()
+{
+    return FormulaGridModel::tr(
+        "'Calculate' calculates the materials to a new total for mixing, printing and making samples etc.");
+}
+
+// The head of an upper-cased odour description in which a note word is
+// looked for: the text before the first marker found, the markers tried in
+// this order (the first that occurs wins, even when another stands earlier),
+// else the first 100 characters.
+QString descriptionHead(const QString &description)
+{
+    static const QString markers[] = { QStringLiteral("P=="), QStringLiteral("PERFUME"), QStringLiteral("<"),
+                                       QStringLiteral(">"), QStringLiteral("\n") };
+    for (const QString &marker : markers) {
+        const int at = description.indexOf(marker);
+        if (at >= 0)
+            return description.left(at);
+    }
+    return description.left(100);
+}
+
+// Whether m carries the note: an odour class for one letter, else a word of
+// its name, synonyms or the head of its description.
+bool carriesNote(const RawMaterial &m, const QString &note)
+{
+    if (note.size() == 1) {
+        const QChar letter = note.at(0).toUpper();
+        if (letter < QLatin1Char('A') || letter > QLatin1Char('Z'))
+            return false;
+        const Odosets profile = m.Class;
+        return profile[char(letter.toLatin1())] > 0;
+    }
+    const QString text = QLatin1Char(' ') + QString(m.Name).toUpper() + QLatin1Char(' ')
+                         + QString(m.Synonyms).toUpper() + QLatin1Char(' ')
+                         + descriptionHead(QString(m.OdourDescription).toUpper());
+    return text.contains(note.toUpper(), Qt::CaseSensitive);
+}
+
+} // namespace
+
+void FormulaGridModel::recordEdit(const QModelIndex &index, const QVariant &value)
+{
+    const int c = index.column() - FormulaColumnOffset;
+    const QString oldText = QString::number(number(index.data(Qt::DisplayRole)), 'g', 6);
+    const QString newText = QString::number(number(value), 'g', 6);
+    if (oldText.toDouble() == newText.toDouble())
+        return;
+    const QString name = this->index(index.row(), NameColumn).data(Qt::DisplayRole).toString();
+    // The command's redo writes the cell; the cell then holds exactly what a
+    // replay of the history gives (a quantity below 0 is left blank).
+    m_undoStack->push(new EditCell(
+        tr("Changed '%1' quantity in formula %2 from %3 to %4").arg(name, QString::number(c), oldText, newText), this,
+        index, value));
+    if (c == 1)
+        setModified(true);
+    emit lastAction(tr("Changed '%1' quantity in %2 from %3 to %4").arg(name, formulaName(c), oldText, newText));
+}
+
+bool FormulaGridModel::quantitySufficient(int column, double current, double *quantity)
+{
+    const QString head = tr("No changes made") + QLatin1Char('\n') + tr("QS - 'Quantity Sufficient' selected")
+                         + QLatin1Char('\n');
+    double d = m_roundOffValue - total(column);
+    if (d == 0) {
+        showInfo(tr("The Brelvik"), head + tr("New quantity would be the same as the old quantity"));
+        return false;
+    }
+    d += current;
+    if (d < 0) {
+        showInfo(tr("The Brelvik"), head + tr("The new total would exceed the Round Off value") + QLatin1Char('\n')
+                                        + tr("The Round Off value is set in the <Configuration> menu"));
+        return false;
+    }
+    *quantity = d;
+    return true;
+}
+
+bool FormulaGridModel::formulaOneHasData()
+{
+    if (total(1) > 0)
+        return true;
+    showError(tr("Error"), tr("No data to modify!"));
+    return false;
+}
+
+void FormulaGridModel::calculateTotal(int column, double newTotal)
+{
+    if (!isFormulaColumn(column)) {
+        showError(tr("Calculate New Total"),
+                  tr("Click on the Column Formula '1'-'%1' to calculate!").arg(FormulaColumns) + QLatin1Char('\n')
+                      + calculateExplanation());
+        return;
+    }
+    if (newTotal == total(column)) {
+        emit lastAction(tr("No changes have been made"));
+        return;
+    }
+    m_undoStack->push(new CalculateNewTotal(
+        tr("New total (%1) for column %2 (%3)").arg(newTotal).arg(column).arg(formulaName(column)), this, column,
+        newTotal));
+    if (column == 1)
+        setModified(true);
+    emit lastAction(tr("Total for column %1 changed to %2").arg(column).arg(newTotal));
+}
+
+void FormulaGridModel::roundOff(int column, double newTotal)
+{
+    // Only formula 1 is rounded off; a column below 1 names no formula.
+    if (column != 1) {
+        showError(tr("Round off"),
+                  tr("Click on the Column Formula '1'") + QLatin1Char('\n') + calculateExplanation());
+        return;
+    }
+    if (newTotal == total(column)) {
+        emit lastAction(tr("No changes have been made"));
+        return;
+    }
+    m_undoStack->push(new RoundOff(tr("RoundOff for column %1").arg(column), this, column, newTotal));
+    setModified(true);
+    emit lastAction(tr("Total for column %1 changed to %2").arg(column).arg(newTotal));
+}
+
+void FormulaGridModel::roundOffDecimal(int column)
+{
+    if (!isFormulaColumn(column)) {
+        showError(tr("Round Off Decimal"), tr("Invalid column parameter: %1").arg(column));
+        return;
+    }
+    m_undoStack->push(
+        new RoundOffDecimal(tr("Round off decimal in %1").arg(formulaName(column)), this, column));
+    if (column == 1)
+        setModified(true);
+    emit lastAction(tr("Rounded Off Decimal in formula %1").arg(formulaName(column)));
+}
+
+void FormulaGridModel::mixFormulas(int column, double amount)
+{
+    if (amount == 0)
+        return;
+    if (!isFormulaColumn(column)) {
+        Logger() << "FormulaGridModel::mixFormulas: invalid column" << column;
+        return;
+    }
+    m_undoStack->push(new MixFormulas(tr("Mix %1 from formula %2 (%3) to formula 1 (%4)")
+                                          .arg(amount)
+                                          .arg(column)
+                                          .arg(formulaName(column), formulaName(1)),
+                                      this, column, 1, amount, total(column)));
+    setModified(true);
+    emit lastAction(
+        tr("Mixed %1 from formula %2 to formula %3").arg(amount).arg(formulaName(column), formulaName(1)));
+}
+
+void FormulaGridModel::adjustPrice(double targetPrice)
+{
+    if (targetPrice <= 0) {
+        showError(tr("Error"), tr("No Target Price set to work with"));
+        return;
+    }
+    m_undoStack->push(new AdjustPrice(tr("Price changed to %1").arg(targetPrice), this, targetPrice));
+    setModified(true);
+    emit lastAction(tr("Formula '%1' price changed to %2")
+                        .arg(formulaName(1),
+                             messageNumber(Singleton<Currency>::instance()->toDisplayedPrice(targetPrice))));
+}
+
+void FormulaGridModel::modifyTone(int toneType, int percent)
+{
+    if (!formulaOneHasData())
+        return;
+    const QString tone = toneName(toneType);
+    const QString caption = percent > 0 ? tr("Increase %1 by %2 %").arg(tone).arg(percent)
+                                        : tr("Reduce %1 by %2 %").arg(tone).arg(-percent);
+    m_undoStack->push(new ModifyTone(caption, this, toneType, double(percent)));
+    setModified(true);
+    emit lastAction(percent > 0 ? tr("Increased %1 by %2% in formula %3").arg(tone).arg(percent).arg(formulaName(1))
+                                : tr("Reduced %1 by %2 in formula %3").arg(tone).arg(-percent).arg(formulaName(1)));
+}
+
+void FormulaGridModel::makeAccord(bool linear)
+{
+    if (!formulaOneHasData())
+        return;
+    const QString kind = linear ? tr("linear") : tr("inverse");
+    m_undoStack->push(new MakeAccord(tr("Make an %1 accord").arg(kind), this, linear));
+    setModified(true);
+    emit lastAction(tr("Produced an %1 accord for %2").arg(kind, formulaName(1)));
+}
+
+void FormulaGridModel::modifyForApplication(bool perfume, int application)
+{
+    if (!formulaOneHasData())
+        return;
+    const QString name = applicationName(perfume ? perfumeKind : flavourKind, application);
+    auto *command = new ModifyForApplication(tr("Modify for %1").arg(name), this, perfume, application);
+    m_undoStack->push(command);
+    setModified(true);
+    const QStringList removed = command->removed();
+    if (removed.isEmpty()) {
+        emit lastAction(tr("Modified for %1").arg(name));
+        return;
+    }
+    emit lastAction(tr("Modified for %1 — removed %n unsuitable material(s) with no substitute: %2", nullptr,
+                       removed.size())
+                        .arg(name, removed.join(QStringLiteral(", "))));
+}
+
+QList<RawMaterial> FormulaGridModel::materialsWithNote(const QString &note) const
+{
+    QList<RawMaterial> selected;
+    for (int row = 0; row < rowCount(); ++row) {
+        const QVariant variant = materialVariant(row);
+        const RawMaterial *m = storedMaterial(variant);
+        if (m && m->isValid() && carriesNote(*m, note))
+            selected << *m;
+    }
+    return selected;
+}
+
+void FormulaGridModel::modifySpecificNote(const QString &note, double percent)
+{
+    if (!formulaOneHasData())
+        return;
+    const QList<RawMaterial> selected = materialsWithNote(note);
+    if (selected.isEmpty()) {
+        showError(tr("Warning"), tr("No data to modify"));
+        return;
+    }
+    const QString caption = percent > 0 ? tr("Increase %1 note by %2 %").arg(note, messageNumber(percent))
+                                        : tr("Reduce %1 note by %2 %").arg(note, messageNumber(-percent));
+    m_undoStack->push(new ModifySpecificNote(caption, this, selected, percent));
+    setModified(true);
+    emit lastAction(percent > 0 ? tr("Note %1 increased by %2 %").arg(note, messageNumber(percent))
+                                : tr("Note %1 reduced by %2 %").arg(note, messageNumber(-percent)));
+}
+
+void FormulaGridModel::deleteRow(const RawMaterial &m)
+{
+    const int row = findRow(m);
+    const QString name = m.Name;
+    m_undoStack->push(
+        new RemoveRow(tr("Remove Row %1 (%2)").arg(row + 1).arg(name), this, RawMaterial::GUID(m.guid)));
+    emit lastAction(tr("Removed line %1 (%2)").arg(row + 1).arg(name));
+    if (!formulaCode(1).isEmpty())
+        setModified(true);
+}
+
+void FormulaGridModel::deleteColumn(int column)
+{
+    if (!isFormulaColumn(column)) {
+        Logger() << "FormulaGridModel::deleteColumn: invalid column" << column;
+        return;
+    }
+    const QString name = formulaName(column);
+    m_undoStack->push(new RemoveColumn(tr("Clear Formula %1 (%2)").arg(column).arg(name), this, column));
+    emit lastAction(tr("Removed Formula %1 column (%2)").arg(column).arg(name));
+}
+
+void FormulaGridModel::clearAll()
+{
+    m_undoStack->push(new ClearAll(tr("Clear all"), this));
+    emit lastAction(tr("Clear all"));
+    setModified(false);
+}
+
+void FormulaGridModel::sort()
+{
+    const QString name = sender() ? sender()->objectName() : QString();
+    int column = -1;
+    QString suffix;
+    if (name == QLatin1String("SortPrice")) {
+        column = PriceColumn;
+        suffix = tr("by Price");
+    } else if (name == QLatin1String("SortCostExt")) {
+        column = CostColumn;
+        suffix = tr("by Cost Ext");
+    } else if (name == QLatin1String("SortOdosets")) {
+        column = CodeColumn;
+        suffix = tr("by Odoset");
+    } else if (name == QLatin1String("SortName")) {
+        column = NameColumn;
+        suffix = tr("by Name");
+    } else if (name.startsWith(QLatin1String("SortFormula"))) {
+        bool ok = false;
+        const int c = name.mid(int(qstrlen("SortFormula"))).toInt(&ok);
+        // Exactly "SortFormula1" to "SortFormula10", no sign or leading zero.
+        if (ok && isFormulaColumn(c) && name == QStringLiteral("SortFormula%1").arg(c)) {
+            column = gridColumn(c);
+            suffix = tr("by Formula%1").arg(c);
+        }
+    }
+    if (column < 0)
+        return;
+    m_undoStack->push(new SortMaterials(tr("Sort raw materials ") + suffix, this, column));
+}
+
+void FormulaGridModel::setWizardFormula(const FormulaValues &values, int column)
+{
+    if (values.count() < 1) {
+        emit lastAction(tr("The Wizard couldn't create formula"));
+        return;
+    }
+    if (!isFormulaColumn(column)) {
+        Logger() << "FormulaGridModel::setWizardFormula: invalid column" << column;
+        return;
+    }
+    m_undoStack->push(new ModifyColumn(tr("Wizard created formula"), this, column, values));
+    emit lastAction(tr("The Wizard has completed it's calculations."));
+    setOpened(column, false);
+}
+
+void FormulaGridModel::addMaterial(const RawMaterial &m, const QString &quantityText)
+{
+    if (!m.isValid()) {
+        Logger() << "FormulaGridModel::addMaterial: no material to add";
+        return;
+    }
+    const int row = findRow(m);
+    const double current = row >= 0 ? quantityAt(row, 1) : 0;
+    bool isNumber = false;
+    double amount = quantityText.toDouble(&isNumber);
+    if (isNumber) {
+        // A negative quantity would be shown, blanked by a replay and dropped
+        // on save: it is refused like any other quantity that is no quantity.
+        if (amount < 0) {
+            showError(tr("Error converting to number"), tr("Invalid quantity: %1").arg(quantityText));
+            return;
+        }
+        amount += current;
+    } else {
+        if (quantityText.toUpper() == QLatin1String("S")) {
+            emit loadSimilar(true);
+            return;
+        }
+        const QString lower = quantityText.toLower();
+        if (lower != QLatin1String("q") && lower != QLatin1String("qs")) {
+            showError(tr("Error converting to number"), tr("Invalid quantity: %1").arg(quantityText));
+            return;
+        }
+        if (!quantitySufficient(1, current, &amount))
+            return;
+    }
+    if (row >= 0) {
+        setData(index(row, gridColumn(1)), QString::number(amount, 'f', 4), Qt::EditRole);
+        return;
+    }
+    m_undoStack->push(new AddMaterial(
+        tr("Add %1 of %2 to Formula %3").arg(quantityText, QString(m.Name), formulaName(1)), this,
+        RawMaterial::GUID(m.guid), amount));
+    emit addedMaterial(m);
+    emit lastAction(tr("Added material: %1").arg(QString(m.Name)));
+    setModified(true);
+}
+
+void FormulaGridModel::editCell(const RawMaterial &m, int column, const QString &text)
+{
+    if (!isFormulaColumn(column)) {
+        Logger() << "FormulaGridModel::editCell: invalid column" << column;
+        return;
+    }
+    const int row = findRow(m);
+    bool isNumber = false;
+    double q = text.toDouble(&isNumber);
+    if (isNumber && q < 0) {
+        // Refused like other input that is no quantity (see addMaterial).
+        emit lastAction(tr("Incorrect input: %1").arg(text));
+        return;
+    }
+    if (!isNumber) {
+        const QString upper = text.toUpper();
+        if (upper == QLatin1String("R")) {
+            deleteRow(m);
+            return;
+        }
+        if (upper == QLatin1String("S")) {
+            emit loadSimilar(true);
+            return;
+        }
+        if (upper != QLatin1String("Q") && upper != QLatin1String("QS")) {
+            emit lastAction(tr("Incorrect input: %1").arg(text));
+            return;
+        }
+        if (!quantitySufficient(column, row >= 0 ? quantityAt(row, column) : 0, &q))
+            return;
+    }
+    // Without a row the index is invalid and nothing happens.
+    setData(index(row, gridColumn(column)), QString::number(q, 'f', 4), Qt::EditRole);
 }

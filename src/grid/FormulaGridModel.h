@@ -70,8 +70,13 @@ public:
     // Stores by the storing rule: a zero number, or a zero or empty text for a
     // formula column in a role up to Qt::EditRole, is stored as the empty
     // text; everything else as given. An edit of a row without a material is
-    // refused.
+    // refused. An edit (Qt::EditRole) of a quantity is recorded as one
+    // undoable EditCell unless old and new agree to six significant digits,
+    // in which case nothing changes and the answer is true.
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    // The model's own sort (the views' header clicks) stays reachable beside
+    // the sort command slot.
+    using QStandardItemModel::sort;
 
     // Facts of formula column c (1..10).
     QString formulaName(int c) const;
@@ -155,6 +160,23 @@ public:
     // fourth decimal.
     static QString convertedQuantityText(double quantity, double ratio);
 
+    // Checked user edits: each refuses bad input with a message (the grid and
+    // the undo stack stay as they were) or pushes exactly one command and
+    // reports through lastAction. The changed formula is column 1.
+    void roundOffDecimal(int column);
+    // targetPrice in the stored currency.
+    void adjustPrice(double targetPrice);
+    void modifyTone(int toneType, int percent);
+    void makeAccord(bool linear);
+    // `perfume` false means a flavour application.
+    void modifyForApplication(bool perfume, int application);
+    // A one-letter note is an odour class; a longer one a word looked for in
+    // the materials' names, synonyms and the head of their descriptions.
+    void modifySpecificNote(const QString &note, double percent);
+    void setWizardFormula(const FormulaValues &values, int column);
+    // The materials of the grid's rows that carry the note, in row order.
+    QList<RawMaterial> materialsWithNote(const QString &note) const;
+
     UndoStack *undoStack() const { return m_undoStack; }
     bool isModified() const { return m_modified; }
     void setRoundOff(double value) { m_roundOffValue = value; }
@@ -171,6 +193,22 @@ signals:
     void stockCodesVisibleChanged(bool visible);
 
 public slots:
+    void mixFormulas(int column, double amount);
+    void deleteRow(const RawMaterial &m);
+    void deleteColumn(int column);
+    void clearAll();
+    // Adds m to formula column 1: a number (not below 0), "Q"/"QS" to fill
+    // up to the Round Off value, or "S" to ask for similar materials.
+    void addMaterial(const RawMaterial &m, const QString &quantityText);
+    // Sets m's quantity in the column: a number (not below 0), "Q"/"QS", "R"
+    // to remove the row or "S" to ask for similar materials.
+    void editCell(const RawMaterial &m, int column, const QString &text);
+    void calculateTotal(int column, double newTotal);
+    void roundOff(int column, double newTotal);
+    // Sorts by the grid column that the sending command's object name names
+    // ("SortPrice", "SortCostExt", "SortOdosets", "SortName", "SortFormula1"
+    // to "SortFormula10"); any other sender does nothing.
+    void sort();
     void updateHeaders();
     // Writes the column's code, name (both trimmed), memo and opened flag,
     // the caption "c - code", and that caption into the global Value
@@ -215,6 +253,14 @@ private:
     QString quantityText(double quantity) const;
     // Column 1 lost its code: nothing is left to save.
     void dropModifiedWithoutCode();
+    // Records a quantity edit of a material row's formula cell.
+    void recordEdit(const QModelIndex &index, const QVariant &value);
+    // "QS": the quantity of m's cell in the column that brings the column to
+    // the Round Off value; false (with the information box) when none would
+    // change anything or it would have to be below 0.
+    bool quantitySufficient(int column, double current, double *quantity);
+    // Refuses a modification of an empty formula 1.
+    bool formulaOneHasData();
 
     UndoStack *m_undoStack = nullptr;
     bool m_modified = false;

@@ -1,6 +1,7 @@
 #include "StockFormula.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace {
@@ -56,7 +57,7 @@ StockFormula::StockFormula(const QString &name, const QList<MaterialPair> &mater
     d->deducted = deducted && !canceled;
     d->canceled = canceled;
     d->doneTime = doneTime;
-    d->note = note;
+    d->note = storableNote(note);
     d->number = number;
 }
 
@@ -286,4 +287,13 @@ QString StockFormula::toLine() const
             + dateTimeText(d->doneTime) + QStringLiteral(" &&");
     }
     return core;
+}
+
+QString StockFormula::storableNote(const QString &note)
+{
+    static const QRegularExpression lineBreak(QStringLiteral("\\r\\n|[\\r\\n\\x{2028}\\x{2029}]"));
+    QString text = note;
+    text.replace(lineBreak, QStringLiteral(" "));
+    text.replace(QLatin1String("!&"), QLatin1String("!_"));
+    return text;
 }

@@ -74,7 +74,9 @@ public:
     QDateTime doneTime() const { return d->doneTime; }
     void setDoneTime(const QDateTime &doneTime) { d->doneTime = doneTime; }
     QString note() const { return d->note; }
-    void setNote(const QString &note) { d->note = note; }
+    // The note goes into the log as it stands: each line break becomes one
+    // blank and "!&" (the end of the done part) becomes "!_".
+    void setNote(const QString &note) { d->note = storableNote(note); }
     qint64 number() const { return d->number; }
     void setNumber(qint64 number) { d->number = number; }
     QString worksheet() const { return d->worksheet; }
@@ -96,6 +98,8 @@ public:
     // "ddd-dd-MMM-yy", or "dd/MMM/yy" with an English month name; years
     // before 1990 are moved on by a century.
     static QDate stockDate(const QString &text);
+    // A note as setNote() keeps it: one line, without "!&".
+    static QString storableNote(const QString &note);
 
     // True when both share one block.
     bool isSharedWith(const StockFormula &other) const { return d == other.d; }

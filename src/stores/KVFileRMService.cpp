@@ -151,14 +151,6 @@ QString KVFileRMService::loopFilePath() const
     return findLegacyFile(folder + QLatin1Char('/') + m_usr + QLatin1String("LOOP.DAT"));
 }
 
-QByteArray KVFileRMService::readFileBytes(const QString &path)
-{
-    QFile file(findLegacyFile(path));
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
-}
-
 // --- indexes ---------------------------------------------------------------
 
 RawMaterial *KVFileRMService::keep(const RawMaterial &material)

@@ -82,9 +82,6 @@ public:
         return ::setCustomOptions(*this, options);
     }
 
-    // The whole content of a file; empty when it cannot be read.
-    static QByteArray readFileBytes(const QString &path);
-
     QString materialsFile() const { return m_materialsFile; }
     QString loopFile() const { return m_loopFile; }
     QString databaseFolder() const { return m_databaseFolder; }

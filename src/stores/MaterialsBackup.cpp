@@ -1,5 +1,7 @@
 #include "MaterialsBackup.h"
 
+#include "FileContent.h"
+
 #include "FileUtils.h"
 #include "KVFileRMService.h"
 #include "LegacyFiles.h"
@@ -173,21 +175,24 @@ bool zipBackup(const KVFileRMService &store)
         return false;
 
     const QString materialsPath = findLegacyFile(store.materialsFile());
-    QFile materials(materialsPath);
-    if (!materials.open(QIODevice::ReadOnly)) {
+    const FileContent materials = readFile(materialsPath, maxRestoredMaterialsSize);
+    if (!materials.ok()) {
         Logger() << QStringLiteral("zipBackup: the materials file cannot be read, no backup made")
-                 << materialsPath;
+                 << materialsPath << materials.reason();
         return false;
     }
-    const QByteArray materialsBytes = materials.readAll();
-    if (materials.error() != QFileDevice::NoError) {
-        Logger() << QStringLiteral("zipBackup: the materials file cannot be read, no backup made")
-                 << materialsPath;
+    const QByteArray &materialsBytes = materials.bytes;
+    // A database without a loop file is backed up without one; a loop file
+    // that is there but cannot be read would make a backup that restores
+    // the wrong next number.
+    const QString loopPath = findLegacyFile(store.namedLoopFile());
+    const FileContent loop = readFile(loopPath, maxRestoredLoopSize);
+    if (!loop.ok() && loop.status != FileContent::Missing) {
+        Logger() << QStringLiteral("zipBackup: the loop file cannot be read, no backup made")
+                 << loopPath << loop.reason();
         return false;
     }
-    materials.close();
-    const QString loopPath = store.namedLoopFile();
-    const QByteArray loopBytes = KVFileRMService::readFileBytes(loopPath);
+    const QByteArray &loopBytes = loop.bytes;
 
     // The next number lies past every number in use, by a record or by an
     // archive of this database lying in the backups folder.

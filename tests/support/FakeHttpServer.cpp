@@ -164,7 +164,7 @@ void FakeHttpServer::clearAnswers()
 {
     QMutexLocker lock(&m_mutex);
     m_answers.clear();
-    m_defaultAnswer = Answer { 404, {}, QByteArrayLiteral("not found"), false, false };
+    m_defaultAnswer = Answer { 404, {}, QByteArrayLiteral("not found"), false, false, 0 };
 }
 
 QList<FakeHttpServer::Request> FakeHttpServer::requests() const
@@ -198,6 +198,12 @@ bool FakeHttpServer::waitForRequests(int count, int timeoutMsec) const
     return true;
 }
 
+int FakeHttpServer::openConnections() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_openConnections;
+}
+
 void FakeHttpServer::incomingConnection(qintptr descriptor)
 {
     QTcpSocket *socket = nullptr;
@@ -218,9 +224,17 @@ void FakeHttpServer::incomingConnection(qintptr descriptor)
             return;
         }
     }
+    {
+        QMutexLocker lock(&m_mutex);
+        ++m_openConnections;
+    }
     connect(socket, &QTcpSocket::readyRead, this, [this, socket]() { readFrom(socket); });
     connect(socket, &QTcpSocket::disconnected, this, [this, socket]() {
         m_buffers.remove(socket);
+        {
+            QMutexLocker lock(&m_mutex);
+            --m_openConnections;
+        }
         socket->deleteLater();
     });
 }
@@ -263,8 +277,17 @@ void FakeHttpServer::readFrom(QTcpSocket *socket)
             m_requests.append(request);
         }
         emit requestReceived();
-        if (!answer.never)
+        if (answer.never)
+            continue;
+        if (answer.delayMsec > 0) {
+            QPointer<QTcpSocket> alive(socket);
+            QTimer::singleShot(answer.delayMsec, this, [this, alive, answer]() {
+                if (alive)
+                    respond(alive, answer);
+            });
+        } else {
             respond(socket, answer);
+        }
     }
 }
 

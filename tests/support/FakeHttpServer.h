@@ -11,7 +11,10 @@
 class QTcpSocket;
 
 // A small HTTP/1.1 server on 127.0.0.1 for tests: it listens on a free port,
-// records every request it receives and answers each path from a table.
+// records every request it receives and answers each path from a table. An
+// answer may be sent late (delayMsec) or never (silence()), for clients with
+// time-outs; a request in proxy form ("POST http://host/path") is recorded
+// with that whole target, so the server can also stand in for an HTTP proxy.
 // start() serves plain HTTP, startTls() HTTPS with the self-signed
 // certificate of tests/support/certs (which no client trusts by default).
 //
@@ -31,14 +34,24 @@ public:
         bool chunked = false;
         // The request is recorded and never answered.
         bool never = false;
+        // The answer is sent this long after the request arrived.
+        int delayMsec = 0;
 
-        static Answer ok(const QByteArray &body) { return Answer { 200, {}, body, false, false }; }
+        static Answer ok(const QByteArray &body) { return Answer { 200, {}, body, false, false, 0 }; }
         static Answer withStatus(int status, const QByteArray &body = QByteArray())
         {
-            return Answer { status, {}, body, false, false };
+            return Answer { status, {}, body, false, false, 0 };
         }
-        static Answer chunkedBody(const QByteArray &body) { return Answer { 200, {}, body, true, false }; }
-        static Answer silence() { return Answer { 200, {}, {}, false, true }; }
+        static Answer chunkedBody(const QByteArray &body)
+        {
+            return Answer { 200, {}, body, true, false, 0 };
+        }
+        static Answer silence() { return Answer { 200, {}, {}, false, true, 0 }; }
+        static Answer delayed(int msec, Answer answer)
+        {
+            answer.delayMsec = msec;
+            return answer;
+        }
     };
 
     // One part of a multipart/form-data body.
@@ -84,6 +97,8 @@ public:
     void clearRequests();
     // Lets events through until `count` requests have arrived.
     bool waitForRequests(int count, int timeoutMsec = 5000) const;
+    // The client connections still open (a client that gave up closes its own).
+    int openConnections() const;
 
     // The fixture's certificate (PEM).
     static QByteArray certificatePem();
@@ -100,9 +115,10 @@ private:
 
     mutable QMutex m_mutex;
     QHash<QByteArray, Answer> m_answers;
-    Answer m_defaultAnswer { 404, {}, QByteArrayLiteral("not found"), false, false };
+    Answer m_defaultAnswer { 404, {}, QByteArrayLiteral("not found"), false, false, 0 };
     QList<Request> m_requests;
     QHash<QTcpSocket *, QByteArray> m_buffers;
+    int m_openConnections = 0;
     bool m_tls = false;
 };
 

@@ -5,6 +5,7 @@
 #include "UndoTestCommands.h"
 
 #include <QDataStream>
+#include <QDir>
 #include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
@@ -436,6 +437,18 @@ private slots:
         QCOMPARE(stack.index(), -1);
         QCOMPARE(stack.loadedCount(), 0);
         QCOMPARE(read(history), saved);
+    }
+
+    void unreadableHistoryIsLoggedAndLeavesTheStackEmpty()
+    {
+        // A folder where the history should be cannot be read as a file.
+        const QString history = path("folder.dat");
+        QVERIFY(QDir().mkpath(history));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Undo history not read: .*unreadable"));
+        UndoStack stack(nullptr, 10);
+        stack.setFileName(history);
+        QCOMPARE(stack.loadedCount(), 0);
+        QCOMPARE(stack.count(), 0);
     }
 
     void failedSaveKeepsThePreviousFile()

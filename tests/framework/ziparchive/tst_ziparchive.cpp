@@ -124,7 +124,11 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(qint64, cap);
-        QTemporaryDir dir;
+        // The archive lies one folder down in a private folder, so an escape
+        // to its parent lands where only this test writes.
+        QTemporaryDir parent;
+        QVERIFY(QDir(parent.path()).mkdir("d"));
+        const QDir dir(parent.filePath("d"));
         const QString path = dir.filePath("evil.zip");
         {
             QZipWriter writer(path);
@@ -145,7 +149,8 @@ private slots:
         QCOMPARE(data, QByteArray("untouched"));
         QVERIFY(!zip.extract(name, dir.filePath("out"), cap));
         QVERIFY(!QFile::exists(dir.filePath("out")));
-        QVERIFY(!QFile::exists(QDir(dir.path()).absoluteFilePath("../x")));
+        QVERIFY(!QFile::exists(parent.filePath("x")));
+        QVERIFY(!QFile::exists(dir.filePath("x")));
     }
 
     void notAnArchive()

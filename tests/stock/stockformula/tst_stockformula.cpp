@@ -104,6 +104,37 @@ private slots:
         QCOMPARE(read.toLine(), line);
     }
 
+    // A note can neither split the log nor cut its own done part short.
+    void noteStaysOneLine_data()
+    {
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("line feed") << "wrong batch\nre-weighed" << "wrong batch re-weighed";
+        QTest::newRow("carriage return and line feed") << "a\r\nb" << "a b";
+        QTest::newRow("carriage return") << "a\rb" << "a b";
+        QTest::newRow("two breaks") << "a\n\nb" << "a  b";
+        QTest::newRow("end of the done part") << "spilt !& twice!&" << "spilt !_ twice!_";
+        QTest::newRow("both") << "wrong batch\nre-weighed !& x" << "wrong batch re-weighed !_ x";
+        QTest::newRow("marks kept") << "&! && -" << "&! && -";
+    }
+
+    void noteStaysOneLine()
+    {
+        QFETCH(QString, note);
+        QFETCH(QString, kept);
+        StockFormula f = rose();
+        f.setCanceled(true);
+        f.setDoneTime(QDateTime(QDate(2021, 3, 6), QTime(9, 0)));
+        f.setNote(note);
+        QCOMPARE(f.note(), kept);
+        const QString line = f.toLine();
+        QVERIFY(!line.contains(QLatin1Char('\n')) && !line.contains(QLatin1Char('\r')));
+        QCOMPARE(StockFormula(line, lookup).note(), kept.trimmed());
+
+        const StockFormula made("ROSE1", {}, QDateTime(), false, true, QDateTime(), note, 1);
+        QCOMPARE(made.note(), kept);
+    }
+
     void olderAndOddLines_data()
     {
         QTest::addColumn<QString>("line");

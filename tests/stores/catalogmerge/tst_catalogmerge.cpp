@@ -3,6 +3,7 @@
 #include "CsvFile.h"
 #include "KVFileRMService.h"
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -329,9 +330,9 @@ private slots:
             QVERIFY(AtomicFile::save(brelvikFile(), QByteArray()));
             QTest::ignoreMessage(QtWarningMsg, "if (0 > kv_csv.hdr.indexOf");
         }
-        const QByteArray before = KVFileRMService::readFileBytes(materialsFile());
+        const QByteArray before = fileBytes(materialsFile());
         QCOMPARE(merge(), result);
-        QCOMPARE(KVFileRMService::readFileBytes(materialsFile()), before);
+        QCOMPARE(fileBytes(materialsFile()), before);
     }
 
     void unmatchedRowsCreateNothingWithoutCreation()
@@ -340,9 +341,9 @@ private slots:
                    { { { "id", "50" }, { "sku", "ZZ9" }, { "name", "Stranger" } } });
         writeTable(brelvikFile(), materialsHeader,
                    { { { "id", "51" }, { "Reference", "ZZ8" }, { "Synonym", "s" } } });
-        const QByteArray before = KVFileRMService::readFileBytes(materialsFile());
+        const QByteArray before = fileBytes(materialsFile());
         QVERIFY(merge(false));
-        QCOMPARE(KVFileRMService::readFileBytes(materialsFile()), before);
+        QCOMPARE(fileBytes(materialsFile()), before);
         QCOMPARE(m_store->allMaterials().size(), 3);
     }
 
@@ -424,7 +425,7 @@ private slots:
         QCOMPARE(qint64(cedar.Position), qint64(4));
         QCOMPARE(QString(cedar.Name), QString("Cedar Smoke"));
         QCOMPARE(QString(cedar.Synonyms), QString("from the table"));
-        QCOMPARE(KVFileRMService::readFileBytes(usersFolder() + "/Default/USR1LOOP.DAT"),
+        QCOMPARE(fileBytes(usersFolder() + "/Default/USR1LOOP.DAT"),
                  QByteArray("4"));
     }
 
@@ -434,7 +435,7 @@ private slots:
         writeTable(dropped, materialsHeader,
                    { { { "id", "1" }, { "Reference", "AB1001" }, { "Synonym", "lost" } },
                      { { "id", "40" }, { "Reference", "NW4000" }, { "Artical", "Mossy Accord" } } });
-        const QByteArray before = KVFileRMService::readFileBytes(materialsFile());
+        const QByteArray before = fileBytes(materialsFile());
         {
             MaterialsFileWrites writes;
             writes.fail = true;
@@ -442,7 +443,7 @@ private slots:
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("None of the 2 saved materials"));
             QVERIFY(!merge(true, dropped));
         }
-        QCOMPARE(KVFileRMService::readFileBytes(materialsFile()), before);
+        QCOMPARE(fileBytes(materialsFile()), before);
         QVERIFY(!m_store->materialByStockRef("NW4000").isValid());
         QCOMPARE(m_store->allMaterials().size(), 3);
         QCOMPARE(QString(reloaded("AB1001").Synonyms), QString("old synonyms"));

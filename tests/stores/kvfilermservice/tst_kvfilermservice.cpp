@@ -3,6 +3,7 @@
 #include "MaterialRecord.h"
 #include "RawMaterial.h"
 #include "TestEnvironment.h"
+#include "LegacyFiles.h"
 #include "TestFiles.h"
 
 #include <QDir>
@@ -1016,7 +1017,7 @@ private slots:
         QCOMPARE(files, (QStringList{"Usr1Loop.dat", "modifiedmaterials.INI", "usr1.dat"}));
         QCOMPARE(fileBytes(db.dir.filePath("usr1.dat")).size(), 4 * MaterialRecord::Size);
         QCOMPARE(fileBytes(db.dir.filePath("Usr1Loop.dat")), QByteArray("4"));
-        QCOMPARE(KVFileRMService::readFileBytes(db.dir.filePath("USR1LOOP.DAT")), QByteArray("4"));
+        QCOMPARE(fileBytes(findLegacyFile(db.dir.filePath("USR1LOOP.DAT"))), QByteArray("4"));
     }
 };
 

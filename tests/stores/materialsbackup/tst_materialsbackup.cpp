@@ -222,6 +222,7 @@ private slots:
         QTest::newRow("no materials file set") << "unset";
         QTest::newRow("materials file missing") << "missing";
         QTest::newRow("materials file unreadable") << "unreadable";
+        QTest::newRow("loop file unreadable") << "loop-unreadable";
         QTest::newRow("backups folder missing") << "no-folder";
     }
 
@@ -237,6 +238,10 @@ private slots:
             QVERIFY(QFile::remove(materialsFile()));
             QVERIFY(QDir().mkpath(materialsFile()));
         }
+        if (failure == "loop-unreadable") {
+            QVERIFY(QFile::remove(loopFile()));
+            QVERIFY(QDir().mkpath(loopFile()));
+        }
         if (failure == "no-folder")
             m_store->setBackupsDir(dataDir() + "NoSuchFolder/");
 
@@ -244,6 +249,13 @@ private slots:
         QVERIFY(m_store->listBackups().isEmpty());
         QVERIFY(QDir(backupsDir()).entryList(QDir::Files).isEmpty());
         QVERIFY(!QFile::exists(dataDir() + "NoSuchFolder"));
+    }
+
+    void databaseWithoutLoopFileIsBackedUp()
+    {
+        QVERIFY(QFile::remove(loopFile()));
+        QVERIFY(m_store->zipBackup());
+        QCOMPARE(m_store->listBackups().size(), 1);
     }
 
     void backupWhoseRecordCannotBeWrittenFails()

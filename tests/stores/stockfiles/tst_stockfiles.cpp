@@ -500,6 +500,30 @@ private slots:
         QVERIFY(!stranger.isDeducted());
     }
 
+    // A reason typed over two lines is kept as one line of the log.
+    void cancellationNoteIsOneLine()
+    {
+        const QString log = m_stock + "/STOCKUSE.DAT";
+        writeAll(log, "\"AMBER1 (10.0000) 01/Feb/24@ 10:00:00#00000= 10#00012=10.0000\"\n"
+                      "\"AMBER2 (5.0000) 02/Feb/24@ 11:00:00#00000= 5#00012=5.0000\"\n");
+        KVFileDatabase db = database();
+        QList<StockFormula> formulas = db.readStockFormulas();
+        QCOMPARE(formulas.size(), 2);
+        QVERIFY(db.markStockFormulaCanceled(formulas[0], "wrong batch\nre-weighed !& x"));
+        QCOMPARE(formulas.at(0).note(), QString("wrong batch re-weighed !_ x"));
+
+        const QList<QByteArray> lines = readAll(log).split('\n');
+        QCOMPARE(lines.size(), 3);
+        QVERIFY(lines.at(0).startsWith("&!\"AMBER1"));
+        QVERIFY(lines.at(0).endsWith(" - wrong batch re-weighed !_ x !&"));
+        QVERIFY(lines.at(1).startsWith("\"AMBER2"));
+        const QList<StockFormula> again = db.readStockFormulas();
+        QCOMPARE(again.size(), 2);
+        QVERIFY(again.at(0).isCanceled());
+        QCOMPARE(again.at(0).note(), QString("wrong batch re-weighed !_ x"));
+        QVERIFY(!again.at(1).isCanceled());
+    }
+
     void stockFormulasLogFailures()
     {
         KVFileDatabase db(QString(), m_root.filePath("missing"), QString(), QString());

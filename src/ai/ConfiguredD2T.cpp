@@ -1,0 +1,6 @@
+#include "ConfiguredD2T.h"
+
+std::unique_ptr<IDescriptionToTarget> createConfiguredD2T()
+{
+    return nullptr;
+}

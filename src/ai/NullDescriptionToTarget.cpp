@@ -1,0 +1,6 @@
+#include "NullDescriptionToTarget.h"
+
+IDescriptionToTarget::Result NullDescriptionToTarget::describe(const QString &)
+{
+    return Result();
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "Constructor.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class ICredentialStore;
+
+// The composition root: registers every global Value with its default
+// (settling portable mode, the data directory and the log file), every global
+// Command, and creates the long-lived services with their wiring. Everything
+// it makes lives until the process ends; the builder itself holds nothing.
+class BrelvikBuilder : public Constructor
+{
+public:
+    // The one builder, made on first use without parent.
+    static BrelvikBuilder *instance();
+
+    // The folder of the running program ("brelvik.ini" and, in portable mode,
+    // the data). The program's own folder unless set; tests point it elsewhere.
+    static QString programFolder();
+    static void setProgramFolder(const QString &folder);
+
+    // Makes the credential store that keeps the AI key: the platform's store
+    // unless set (tests give their own).
+    using CredentialStoreMaker = std::function<std::unique_ptr<ICredentialStore>()>;
+    static void setCredentialStoreMaker(CredentialStoreMaker maker);
+
+    BrelvikBuilder();
+
+protected:
+    void createValues() override;
+    void createCommands() override;
+    void createServices() override;
+};
