@@ -13,6 +13,7 @@
 #include "ServicePointers.h"
 #include "Singleton.h"
 #include "TestEnvironment.h"
+#include "ValueCatalogue.h"
 #include "Value.h"
 #include "ValueRepository.h"
 
@@ -44,14 +45,6 @@ namespace {
 Value *global(const QString &name)
 {
     return (*Singleton<ValueRepository>::instance())[name];
-}
-
-// A global Value as the composition root makes it: named, holding its default.
-void registerGlobal(const QString &name, const QVariant &initial)
-{
-    auto *value = new Value(initial);
-    value->setObjectName(name);
-    Singleton<ValueRepository>::instance()->insert(name, value);
 }
 
 // An odour description file as the older program wrote it: the title
@@ -158,22 +151,12 @@ void TestOdourDesign::addMaterials()
 
 void TestOdourDesign::initTestCase()
 {
-    // The global Values as the composition root sets them at start-up.
-    const QList<QPair<const char *, QVariant>> defaults = {
-        { "ShowFormatOptions", true },  { "Step1NextEnabled", true },
-        { "UseAIDescribe", false },     { "AIConfigured", false },
-        { "ShowVariantSwitch", false }, { "ClassicSynthesis", false },
-        { "NewSynthesisEnabled", true }, { "BudgetTargetEnabled", false },
-        { "MaxMaterials", 50 },         { "MaxBudget", 0.0 },
-        { "RespectIFRA", true },        { "RespectFEMA", false },
-        { "NoteBias", 1.5 },            { "AllergenFree", false },
-        { "GenerateAllVariants", true }, { "GenerateLongevityVariants", false },
-        { "FormulaGrid", qulonglong(0) }, { "Format", QString() },
-        { "PerfumeDB", qulonglong(0) },  { "FormatsDirectory", dir.filePath("Formats") },
-        { "FormatsFile", dir.filePath("FormatDB.DAT") },
-    };
-    for (const auto &entry : defaults)
-        registerGlobal(entry.first, entry.second);
+    // The global Values as the composition root makes them at start-up, and
+    // the two paths it derives from the data folder.
+    for (const CatalogueValue &value : fixedValueCatalogue())
+        registerValue(QString::fromLatin1(value.name), value.startValue());
+    registerValue("FormatsDirectory", dir.filePath("Formats"));
+    registerValue("FormatsFile", dir.filePath("FormatDB.DAT"));
 
     stores = std::make_unique<GridStores>();
     addMaterials();
