@@ -130,6 +130,8 @@ private slots:
     void searchFieldsMirrored();
     void searchFieldEnter();
     void startTimers();
+    void solutionNameEnablesFinish_data();
+    void solutionNameEnablesFinish();
     void readmeFromProgramFolder();
     void geometryKeptOverClose();
 };
@@ -537,6 +539,7 @@ void TestServiceArea::currentMaterialFollowed()
 {
     currentMaterialHolder.set(fiveMaterials().at(2));
     QCOMPARE(list()->currentIndex().data().toString(), QString("Vanillin"));
+    QCOMPARE(presenter()->current().Id, qint64(3));
     currentMaterialHolder.set(material(99, "Not Listed"));
     QVERIFY(!list()->currentIndex().isValid());
     // After a rebuild the follower works on the new filter model, once.
@@ -654,6 +657,28 @@ void TestServiceArea::startTimers()
     QVERIFY(quietWhenListEnabled);
     QTRY_VERIFY(!presenter()->isQuietStart());
     QVERIFY(presenter()->value("BackupListEnabled")->variant().toBool());
+}
+
+void TestServiceArea::solutionNameEnablesFinish_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("name") << "10% Vanillin in DPG" << true;
+    QTest::newRow("blanks only") << "   " << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestServiceArea::solutionNameEnablesFinish()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, enabled);
+    auto *finish = child<QPushButton>("pushButton_28");
+    finish->setEnabled(!enabled);
+    child<QLineEdit>("lineEdit_9")->setText(name);
+    // Any change of the other two fields runs the same test.
+    child<QLineEdit>("lineEdit_8")->setText("S" + name);
+    QCOMPARE(finish->isEnabled(), enabled);
+    QCOMPARE(presenter()->command("FinishSolution")->isEnabled(), enabled);
 }
 
 void TestServiceArea::readmeFromProgramFolder()
