@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMouseEvent>
 #include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
@@ -129,6 +130,7 @@ private slots:
     void renamedBackupItem();
     void searchFieldsMirrored();
     void searchFieldEnter();
+    void statusTipsInTheStatusLine();
     void startTimers();
     void solutionNameEnablesFinish_data();
     void solutionNameEnablesFinish();
@@ -649,6 +651,17 @@ void TestServiceArea::searchFieldEnter()
     QTest::keyClick(list(), Qt::Key_Delete);
     QCOMPARE(deletes.count(), 1);
     dialog->hide();
+}
+
+void TestServiceArea::statusTipsInTheStatusLine()
+{
+    for (const char *name : { "btnDelete", "pushButton_28", "leDbName" }) {
+        auto *widget = child<QWidget>(name);
+        QMouseEvent move(QEvent::MouseMove, QPointF(2, 2), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(widget, &move);
+        QCOMPARE(child<QLabel>("statusText")->text(), widget->statusTip());
+    }
 }
 
 void TestServiceArea::startTimers()
