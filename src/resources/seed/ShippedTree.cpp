@@ -76,7 +76,7 @@ bool ShippedTree::build()
     const QString database = staging + '/' + DatabasesFolder + '/' + DatabaseName;
     QDir dir;
     if (!dir.mkpath(database + '/' + FormulasFolder) || !dir.mkpath(staging + "/Formats")
-        || !dir.mkpath(staging + "/Stock"))
+        || !dir.mkpath(staging + "/Stock") || !dir.mkpath(staging + "/Translations"))
         return fail(QStringLiteral("cannot make the folders of %1").arg(staging));
 
     bool made = makeDatabase(staging, scratch.path()) && checkDatabase(staging, scratch.path());

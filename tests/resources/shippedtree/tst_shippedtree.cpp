@@ -197,6 +197,7 @@ private slots:
         QVERIFY(QDir(tree() + "/User/USR1/FORMULAS").isEmpty());
         QVERIFY(QDir(tree() + "/Stock").exists());
         QVERIFY(QDir(tree() + "/Stock").isEmpty());
+        QVERIFY(QDir(tree() + "/Translations").exists());
         QCOMPARE(fileBytes(tree() + "/godwizard.ini"), QByteArray(fixtureDefinitions));
         QVERIFY(!QFileInfo::exists(tree() + ".partial"));
     }
