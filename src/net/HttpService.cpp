@@ -5,6 +5,7 @@
 #include "SampleOrder.h"
 #include "Singleton.h"
 
+#include <QDateTime>
 #include <QHttpMultiPart>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -13,6 +14,7 @@
 #include <QReadLocker>
 #include <QSettings>
 #include <QUrl>
+#include <QUuid>
 #include <QWriteLocker>
 #include <QtDebug>
 
@@ -83,7 +85,11 @@ HttpService::HttpService(QObject *parent)
     m_endpoints.insert(SendItem, service + QStringLiteral("/TKVWebService/items/sendItem"));
 
     m_updateBase = m_updateServer + QStringLiteral("/latest/win/");
-    m_authorization = QStringLiteral("Bearer ") + setting("ApiBearerToken", "");
+    // No token is built in: without one in the settings the account requests
+    // carry no Authorization until a login has brought one.
+    const QString token = setting("ApiBearerToken", "");
+    if (!token.isEmpty())
+        m_authorization = QStringLiteral("Bearer ") + token;
 
     qRegisterMetaType<QPair<QString, QByteArray>>("QPair<QString,QByteArray>");
 
@@ -289,6 +295,107 @@ void HttpService::sendOrder(const SampleOrder &order)
     QMetaObject::invokeMethod(this, "postMultiPart", Qt::QueuedConnection);
 }
 
+// --- Formula account (caller's thread) ------------------------------------
+
+bool HttpService::isSafeAccountAddress(const QUrl &address)
+{
+    const QString scheme = address.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return !address.host().isEmpty();
+    if (scheme != QLatin1String("http"))
+        return false;
+    const QString host = address.host().toLower();
+    return host == QLatin1String("127.0.0.1") || host == QLatin1String("::1")
+        || host == QLatin1String("localhost");
+}
+
+bool HttpService::accountAddressAllowed()
+{
+    const QUrl address(m_webService, QUrl::TolerantMode);
+    if (isSafeAccountAddress(address))
+        return true;
+    const QString host = address.host();
+    const QString text
+        = tr("Refusing to send account data over an unencrypted connection to %1").arg(host);
+    Logger() << text;
+    // Like every other answer, the refusal arrives as a signal, not from the call.
+    QMetaObject::invokeMethod(
+        this, [this, text, host]() { emit networkError(text, host); }, Qt::QueuedConnection);
+    return false;
+}
+
+void HttpService::stampEnvelope(QJsonObject &body)
+{
+    body.insert(QStringLiteral("projectCode"), QStringLiteral("brelvik"));
+    body.insert(QStringLiteral("requestDate"),
+                QDateTime::currentDateTime().toString(QStringLiteral("dd-MM-yyyy hh:mm:ss")));
+    body.insert(QStringLiteral("transactionId"),
+                QUuid::createUuid().toString(QUuid::WithoutBraces).toLower());
+}
+
+void HttpService::enqueueJson(int action, const QJsonObject &body,
+                              const QList<QPair<QByteArray, QByteArray>> &headers,
+                              const QString &authorization)
+{
+    {
+        QWriteLocker lock(&m_lock);
+        QNetworkRequest request = createRequest(m_endpoints.value(action));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        for (const auto &header : headers)
+            request.setRawHeader(header.first, header.second);
+        if (!authorization.isEmpty())
+            request.setRawHeader(QByteArrayLiteral("Authorization"), authorization.toUtf8());
+        const QByteArray text = QJsonDocument(body).toJson(QJsonDocument::Indented);
+        // The body holds no secret: credentials travel in a header.
+        qDebug().noquote() << text;
+        m_jsonQueue.append(JsonEntry { action, request, text });
+    }
+    QMetaObject::invokeMethod(this, "postJson", Qt::QueuedConnection);
+}
+
+void HttpService::postJsonRequest(int action, const QHash<QString, QString> &parameters,
+                                  const QString &authorization)
+{
+    if (!accountAddressAllowed())
+        return;
+    QJsonObject body;
+    stampEnvelope(body);
+    QList<QPair<QByteArray, QByteArray>> headers;
+    for (auto it = parameters.constBegin(); it != parameters.constEnd(); ++it) {
+        if (it.key() == QLatin1String("clientCredentials"))
+            headers.append({ QByteArrayLiteral("clientCredentials"), it.value().toUtf8().toBase64() });
+        else
+            body.insert(it.key(), it.value());
+    }
+    enqueueJson(action, body, headers, authorization);
+}
+
+void HttpService::getToken(const QString &credentials)
+{
+    // Never with the Authorization: the login stands on the credentials alone.
+    postJsonRequest(GetToken, { { QStringLiteral("clientCredentials"), credentials } }, QString());
+}
+
+void HttpService::listItem()
+{
+    postJsonRequest(ListItem, { { QStringLiteral("limit"), QStringLiteral("2000") } },
+                    locked(m_authorization));
+}
+
+void HttpService::readItem(const QString &itemId)
+{
+    postJsonRequest(ReadItem, { { QStringLiteral("itemId"), itemId } }, locked(m_authorization));
+}
+
+void HttpService::sendItem(QJsonObject formula)
+{
+    if (!accountAddressAllowed())
+        return;
+    stampEnvelope(formula);
+    qDebug() << "HttpService::sendItem:" << loggedAddress(QUrl(m_endpoints.value(SendItem)));
+    enqueueJson(SendItem, formula, {}, locked(m_authorization));
+}
+
 // --- Sending (service thread) ----------------------------------------------
 
 template<class Entry> bool HttpService::takeOldest(QList<Entry> &queue, Entry &entry)
@@ -416,12 +523,80 @@ void HttpService::dispatch(QNetworkReply *reply, int action)
     case Order:
         emit orderResult(textUpToNul(reply->readAll()));
         break;
-    default:
-        // The formula-account replies have no reader yet.
-        Logger() << QStringLiteral("HttpService::downloadFinished: Unknown action: %1; data: %2")
-                        .arg(action)
-                        .arg(textUpToNul(reply->readAll()));
+    case GetToken:
+    case ListItem:
+    case ReadItem:
+    case SendItem:
+        dispatchAccount(reply, action, reply->url().host());
         break;
+    default:
+        break;
+    }
+}
+
+void HttpService::dispatchAccount(QNetworkReply *reply, int action, const QString &host)
+{
+    QJsonObject answer = readJson(reply);
+    const bool succeeded = answer.value(QStringLiteral("statusCode")).toString() == QLatin1String("000");
+    const QString message = answer.value(QStringLiteral("statusMessage")).toString();
+    const QString statusText
+        = answer.value(QStringLiteral("statusCode")).toString() + QStringLiteral(": ") + message;
+
+    switch (action) {
+    case GetToken: {
+        // Neither the reply nor the token goes to the log or the debug output.
+        const QString token = answer.value(QStringLiteral("access_token")).toString();
+        if (!succeeded || token.isEmpty()) {
+            Logger() << "HttpService: login to the formula account refused";
+            emit authenticationError();
+            return;
+        }
+        {
+            QWriteLocker lock(&m_lock);
+            m_authorization = QStringLiteral("Bearer ") + token;
+        }
+        Logger() << "HttpService: logged in to the formula account";
+        emit loggedInToApi();
+        return;
+    }
+    case ListItem: {
+        qDebug() << answer;
+        if (!succeeded) {
+            qWarning() << answer;
+            emit networkError(statusText, host);
+            return;
+        }
+        const QJsonArray items = answer.value(QStringLiteral("formulaList"))
+                                     .toObject()
+                                     .value(QStringLiteral("items"))
+                                     .toArray();
+        qDebug() << items;
+        emit formulasListFromApi(items);
+        return;
+    }
+    case ReadItem: {
+        if (!succeeded) {
+            qWarning() << answer;
+            emit networkError(message, host);
+            return;
+        }
+        const QByteArray data = QByteArray::fromBase64(
+            answer.value(QStringLiteral("formulaData")).toString().toUtf8());
+        answer.insert(QStringLiteral("formulaData"), parseJson(data));
+        emit formulaFromApi(answer);
+        return;
+    }
+    case SendItem:
+        qDebug() << answer;
+        if (!succeeded) {
+            qWarning() << answer;
+            emit networkError(statusText, host);
+            return;
+        }
+        emit exportedToApi();
+        return;
+    default:
+        return;
     }
 }
 
@@ -470,8 +645,36 @@ void HttpService::emitProgram(QNetworkReply *reply)
     emit latestReceived(program);
 }
 
+bool HttpService::failAccount(QNetworkReply *reply, int action, const QString &host)
+{
+    switch (action) {
+    case ReadItem:
+        emit formulaNotFound();
+        emit networkOk(host);
+        return true;
+    case ListItem: {
+        const QJsonObject body = readJson(reply);
+        if (body.value(QStringLiteral("message")).toString() != QLatin1String("No item found."))
+            return false;
+        emit formulasListFromApi(QJsonArray());
+        emit networkOk(host);
+        return true;
+    }
+    case SendItem:
+        qDebug() << readJson(reply);
+        return false;
+    default:
+        // A failed get-token on the network level is no refusal by the
+        // server: it takes the common path only, so a lost connection never
+        // logs the user out.
+        return false;
+    }
+}
+
 void HttpService::fail(QNetworkReply *reply, int action, const QString &host)
 {
+    if (failAccount(reply, action, host))
+        return;
     const QString error = safeErrorText(reply);
     Logger() << QStringLiteral("Network request %1 error: %2").arg(loggedAddress(reply->url()), error);
     const QString text = host.isEmpty() ? tr("Network error: %1").arg(error)

@@ -19,6 +19,7 @@
 
 class QHttpMultiPart;
 class QNetworkReply;
+class QUrl;
 class SampleOrder;
 
 // Every request the workbench makes to the maker's servers goes through this
@@ -79,6 +80,24 @@ public:
     void getCatalogCSV();
     void getBrelvikCSV();
     void sendOrder(const SampleOrder &order);
+
+    // The formula account. Each is one JSON POST to WebServiceAddress, sent
+    // only over https (or plain http to this machine's loopback address);
+    // otherwise nothing is sent and networkError says why. The credentials
+    // are the account's e-mail address, ":" and the password.
+    void getToken(const QString &credentials);
+    void listItem();
+    void readItem(const QString &itemId);
+    void sendItem(QJsonObject formula);
+    // The envelope, then each parameter as a text member of the body, except
+    // "clientCredentials", which travels Base64-encoded in a header of that
+    // name; `authorization` becomes the Authorization header when not empty.
+    void postJsonRequest(int action, const QHash<QString, QString> &parameters,
+                         const QString &authorization);
+
+    // Whether account data may go to `address`: https, or http to 127.0.0.1,
+    // ::1 or localhost.
+    static bool isSafeAccountAddress(const QUrl &address);
 
     // The downloaded program file is emitted only when this verifier accepts
     // it; without one it is never emitted.
@@ -168,6 +187,19 @@ private:
     void emitNumber(QNetworkReply *reply, int action);
     void emitProgram(QNetworkReply *reply);
     void fail(QNetworkReply *reply, int action, const QString &host);
+    // The account's own handling of a failed reply; true when it replaces
+    // the common path.
+    bool failAccount(QNetworkReply *reply, int action, const QString &host);
+    void dispatchAccount(QNetworkReply *reply, int action, const QString &host);
+    // False, with a networkError on its way, when the account address is unsafe.
+    bool accountAddressAllowed();
+    // Queues a JSON POST of `body` to the action's address with the given
+    // headers and, when not empty, the Authorization.
+    void enqueueJson(int action, const QJsonObject &body,
+                     const QList<QPair<QByteArray, QByteArray>> &headers,
+                     const QString &authorization);
+    // The three members every account request carries.
+    static void stampEnvelope(QJsonObject &body);
     void onSslErrors(QNetworkReply *reply, const QList<QSslError> &errors);
     void onDownloadProgress(qint64 received, qint64 total);
 
@@ -180,6 +212,7 @@ private:
     QHash<QNetworkReply *, int> m_replies;
     QString m_updateBase;
     QString m_translationsBase;
+    // "Bearer <token>", or empty while there is no token.
     QString m_authorization;
 
     // Read once from the settings; fixed after construction.

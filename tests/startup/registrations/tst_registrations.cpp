@@ -65,6 +65,8 @@ private slots:
         QTest::newRow("formulas model") << ModelKind << "FormulasModel";
         QTest::newRow("formulas proxy model") << ModelKind << "FormulasProxyModel";
         QTest::newRow("formula grid model") << ModelKind << "FormulaGridModel";
+        QTest::newRow("modification wizard presenter") << PresenterKind << "AMWizardPresenter";
+        QTest::newRow("modification wizard page") << WidgetKind << "ModificationWizard";
     }
 
     void classIsCreatedByName()
