@@ -16,6 +16,7 @@
 #include "OpenFormulaFromDb.h"
 #include "ServicePointers.h"
 #include "TestEnvironment.h"
+#include "TranslationsManager.h"
 #include "UndoStack.h"
 
 #include <QDir>
@@ -296,6 +297,10 @@ void TestBrelvikPresenter::pathsFollowTheDataDirectory()
     QTRY_COMPARE(globalText("StockDir"), d + "/Stock/");
     QCOMPARE(m_form->presenter()->findChildren<Presenter *>("DirectoriesPresenter").size(), 1);
     QTRY_COMPARE(global("CurrentPicture").variant(), QVariant(101));
+    const QStringList searched = Singleton<TranslationsManager>::instance()->searchPaths();
+    QVERIFY(searched.contains(globalText("SharedDir") + "/Translations/"));
+    QVERIFY(searched.contains(d + "/Translations/"));
+    QCOMPARE(Singleton<TranslationsManager>::instance()->applicationName(), QString("brelvik"));
     QVERIFY(QFileInfo(d + "User/USR1/FORMULAS").isDir());
 }
 
@@ -432,6 +437,22 @@ void TestBrelvikPresenter::destructorDeletesHistory()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(QFileInfo(path).fileName().toUtf8());
     }
+    // Two generations from an earlier day are kept: the oldest goes.
+    global("MaxBackupCount") = 2;
+    const QDateTime yesterday = QDateTime::currentDateTime().addDays(-1);
+    for (const char *generation : { "000", "001" }) {
+        const QString g = QString::fromLatin1(generation);
+        QVERIFY(QDir().mkpath(recovery + "FORMULAS." + g));
+        for (const QString &path : { recovery + "USR1." + g, recovery + "USR1FORM." + g,
+                                     recovery + "FORMULAS." + g + "/OLD00001.KVF" }) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("generation " + g.toLatin1());
+            file.flush();
+            QVERIFY(file.setFileTime(yesterday, QFileDevice::FileModificationTime));
+        }
+    }
+
     const QString history = globalText("Directory") + "User/USR1/HISTORY.DAT";
     {
         QFile file(history);
@@ -441,13 +462,18 @@ void TestBrelvikPresenter::destructorDeletesHistory()
 
     delete m_form->presenter();
     QVERIFY(!QFileInfo::exists(history));
-    QCOMPARE(QFileInfo::exists(recovery + "USR1.000"), modified);
-    QCOMPARE(QFileInfo::exists(recovery + "USR1FORM.000"), modified);
-    QCOMPARE(QFileInfo::exists(recovery + "FORMULAS.000/ROS00001.KVF"), modified);
+    QVERIFY(!QFileInfo::exists(recovery + "USR1.002"));
     if (modified) {
-        QCOMPARE(fileText(recovery + "USR1.000"), QString("USR1.DAT"));
-        QCOMPARE(fileText(recovery + "FORMULAS.000/ROS00001.KVF"), QString("ROS00001.KVF"));
+        QCOMPARE(fileText(recovery + "USR1.000"), QString("generation 001"));
+        QCOMPARE(fileText(recovery + "USR1.001"), QString("USR1.DAT"));
+        QCOMPARE(fileText(recovery + "USR1FORM.001"), QString("USR1FORM.DAT"));
+        QCOMPARE(fileText(recovery + "FORMULAS.001/ROS00001.KVF"), QString("ROS00001.KVF"));
+    } else {
+        QCOMPARE(fileText(recovery + "USR1.000"), QString("generation 000"));
+        QCOMPARE(fileText(recovery + "USR1.001"), QString("generation 001"));
+        QVERIFY(!QFileInfo::exists(recovery + "FORMULAS.001/ROS00001.KVF"));
     }
+    global("MaxBackupCount") = 9;
     setRmService(previous);
     m_form.reset();
     m_form = std::make_unique<MainForm>();
