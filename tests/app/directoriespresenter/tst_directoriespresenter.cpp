@@ -218,7 +218,11 @@ void TestDirectoriesPresenter::directoryWriteRederivesEverything()
             &global(name), qOverload<const QString &>(&Value::valueChanged)));
     }
     const QString d = freshDirectory();
+    // Seeding never overwrites: an empty wizard file stays empty.
+    writeBytes(d + "godwizard.ini", QByteArray());
     global("Directory") = d;
+    QVERIFY(QFileInfo::exists(d + "godwizard.ini"));
+    QCOMPARE(bytesOf(d + "godwizard.ini"), QByteArray());
     for (int i = 0; i < spies.size(); ++i) {
         const QString name = QString::fromLatin1(derivedNames[i]);
         // The names and the picture folders do not depend on the directory;
