@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QExplicitlySharedDataPointer>
+#include <QList>
 #include <QSharedData>
 #include <QString>
 
@@ -84,6 +85,9 @@ public:
     // Writes the format as a saved description file (".kvc" is appended when
     // the name lacks it); the file then holds exactly the one record.
     static bool save(const QString &fileName, const PerfumeFormat &format);
+    // Writes a formats database: the title record, then one record per format
+    // in list order, numbered from 2. The whole file is replaced.
+    static bool saveDatabase(const QString &fileName, const QList<PerfumeFormat> &formats);
 
     // How many records `fileName` offers as a formats database; 0 when the
     // reader would not take it for one.

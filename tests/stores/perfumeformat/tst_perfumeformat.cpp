@@ -365,6 +365,58 @@ private slots:
         QCOMPARE(back.notes(), QString(150, QChar(0x00e9)));
     }
 
+    // The written database is the layout the reader takes: title record,
+    // records numbered from 2 in 3400-byte slots, ending after the last record.
+    void saveDatabase()
+    {
+        QList<PerfumeFormat> formats;
+        QByteArray expected;
+        RecordFields title;
+        title.name = "Perfume Name";
+        title.family = "Family";
+        title.gender = "Gender";
+        title.company = "Company Perfumer";
+        title.description = "Description";
+        title.shortText = "";
+        title.longText = "";
+        title.launch = "Launch";
+        title.notes = "";
+        expected += recordBytes(title, 1);
+        for (int n = 2; n <= 4; ++n) {
+            RecordFields f;
+            f.name = QString("Invented %1").arg(n);
+            f.gender = "Female";
+            f.profile['Q' - 'A'] = float(10 * n);
+            PerfumeFormat format;
+            format.setName(f.name);
+            format.setFamily(f.family);
+            format.setGender(Gender::fromString("Female"));
+            format.setCompanyPerfumer(f.company);
+            format.setDescription(f.description);
+            format.setShortText(f.shortText);
+            format.setLongText(f.longText);
+            format.setLaunch(QDateTime(QDate(2003, 5, 1), QTime(0, 0)));
+            format.setNotes(f.notes);
+            Odosets profile;
+            profile['Q'] = 10.0 * n;
+            format.setProfile(profile);
+            formats << format;
+            expected += QByteArray(2, '\0') + recordBytes(f, n);
+        }
+        const QString path = m_dir.filePath("Written.DAT");
+        write("Written.DAT", QByteArray(20000, 'x'));
+        QVERIFY(PerfumeFormat::saveDatabase(path, formats));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), expected);
+        QCOMPARE(PerfumeFormat::databaseRecordCount(path), 4);
+        QCOMPARE(PerfumeFormat(path, 3).name(), QString("Invented 3"));
+        QCOMPARE(PerfumeFormat(path, 4).profile()['Q'], 40.0);
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("saveRecord: Error opening file"));
+        QVERIFY(!PerfumeFormat::saveDatabase(m_dir.filePath("no/such/folder/F.DAT"), formats));
+    }
+
     void saveFailure()
     {
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("saveRecord: Error opening file"));
