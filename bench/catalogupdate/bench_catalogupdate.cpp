@@ -1,8 +1,8 @@
 // The catalogue update of the database update page on a database of 30,000
 // records: each received catalogue file is merged into the current database
 // and the whole catalogue is built into the update database. The baseline is
-// the plain merge of the same files into the same database, run in the same
-// process. Then the undo of an update from a backup of 20,000 materials, with
+// one plain merge of the same files into the same database, timed in the same
+// run; the longest file is reported against it. Then the undo of an update from a backup of 20,000 materials, with
 // the longest stretch the event loop waited between two materials.
 
 #include "BenchSupport.h"
@@ -16,7 +16,7 @@
 #include "Value.h"
 #include "ValueRepository.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -115,18 +115,6 @@ void clearUpdateDatabase()
     QDir(users() + "UPD1").removeRecursively();
 }
 
-// The plain merge of both files into the current database.
-void BM_MergeBaseline(benchmark::State &state)
-{
-    writeDatabase();
-    auto store = makeStore();
-    for (auto _ : state) {
-        if (!store->mergeCatalog(false, QString()))
-            state.SkipWithError("merge failed");
-    }
-}
-BENCHMARK(BM_MergeBaseline)->Unit(benchmark::kMillisecond)->Iterations(2);
-
 // One received file on the page: backup point (first file only), merge,
 // update database built from the whole catalogue. The page's work runs on
 // the GUI thread without yielding, so the longest stall is the longest file.
@@ -134,6 +122,12 @@ void BM_ProcessCatalogFiles(benchmark::State &state)
 {
     writeDatabase();
     auto store = makeStore();
+    // The baseline: one plain merge of both files into the same database.
+    QElapsedTimer baseline;
+    baseline.start();
+    if (!store->mergeCatalog(false, QString()))
+        state.SkipWithError("merge failed");
+    const double plainMerge = baseline.nsecsElapsed() / 1e9;
     setRmService(store.get());
     double longest = 0;
     for (auto _ : state) {
@@ -151,6 +145,8 @@ void BM_ProcessCatalogFiles(benchmark::State &state)
             state.SkipWithError("a file was not merged");
     }
     state.counters["longest_stall_s"] = longest;
+    state.counters["plain_merge_s"] = plainMerge;
+    state.counters["longest_file_to_plain_merge"] = plainMerge > 0 ? longest / plainMerge : 0;
     state.counters["limit_per_file_s"] = 20;
     setRmService(nullptr);
 }
@@ -202,7 +198,7 @@ BENCHMARK(BM_UndoUpdate)->Unit(benchmark::kMillisecond)->Iterations(1);
 int main(int argc, char **argv)
 {
     TestEnvironment::isolate();
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     workDir = &dir;
     setGlobal("Directory", data());
