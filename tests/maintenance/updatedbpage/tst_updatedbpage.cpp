@@ -679,12 +679,26 @@ private slots:
         QCOMPARE(m_restarts, 1);
     }
 
-    void unreadableBackup()
+    void restoreThatFails_data()
     {
+        QTest::addColumn<bool>("archiveBroken");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("unreadable archive")
+            << true << "Undo update: The backup could not be read; nothing was restored.";
+        QTest::newRow("materials file cannot be written")
+            << false << "Undo update: The restored materials could not be written; nothing was "
+                        "restored.";
+    }
+
+    void restoreThatFails()
+    {
+        QFETCH(bool, archiveBroken);
+        QFETCH(QString, error);
         addMaterial(1, "Maker One", "M1");
         QVERIFY(m_store->zipBackup());
         const BackupPoint point = m_store->listBackups().first();
-        writeBytes(point.backupPath() + point.zipFile(), "not a zip archive");
+        if (archiveBroken)
+            writeBytes(point.backupPath() + point.zipFile(), "not a zip archive");
         RawMaterial changed = m_store->materialById(1).clone();
         changed.Id = 1;
         changed.Name = QString("Maker One changed");
@@ -693,16 +707,28 @@ private slots:
         buildPage();
         click(widget<QCommandLinkButton>("commandLinkButton_2"));
         clickRow(0);
+        if (!archiveBroken) {
+            // Every write into the database folder fails (the extraction goes elsewhere).
+            const QString folder = QFileInfo(database()).canonicalFilePath();
+            AtomicFile::setWriteFunction([folder](QFile &file, const char *data,
+                                                  qint64 length) -> qint64 {
+                if (QFileInfo(QFileInfo(file.fileName()).absolutePath()).canonicalFilePath() == folder)
+                    return -1;
+                return file.write(data, length);
+            });
+        }
         {
             LogCapture log;
             click(widget<QPushButton>("pushButton_3"));
         }
-        QCOMPARE(m_errors, QStringList { "Undo update: The backup could not be read; nothing was "
-                                         "restored." });
+        AtomicFile::setWriteFunction(nullptr);
+        QCOMPARE(m_errors, QStringList { error });
         QVERIFY(!lastRequest("The Brelvik"));
         QVERIFY(!global("Status")->toString().contains("successfully"));
         QCOMPARE(QString(openStore()->materialById(1).Name), QString("Maker One changed"));
+        QCOMPARE(QString(m_store->materialById(1).Name), QString("Maker One changed"));
         QVERIFY(widget<QCommandLinkButton>("commandLinkButton_2")->isEnabled());
+        QCOMPARE(widget<QStackedWidget>("stackedWidget")->currentIndex(), 0);
         QCOMPARE(m_restarts, 0);
     }
 
