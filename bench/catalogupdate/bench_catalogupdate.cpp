@@ -2,8 +2,8 @@
 // records: each received catalogue file is merged into the current database
 // and the whole catalogue is built into the update database. The baseline is
 // one plain merge of the same files into the same database, timed in the same
-// run; the longest file is reported against it. Then the undo of an update from a backup of 20,000 materials, with
-// the longest stretch the event loop waited between two materials.
+// run; the longest file is reported against it. Then the undo of an update from a backup of 20,000
+// materials, with the longest stretch the event loop waited between two materials.
 
 #include "BenchSupport.h"
 #include "CsvFile.h"
@@ -61,22 +61,40 @@ RawMaterial sampleMaterial(int n)
 
 void writeCatalogue()
 {
-    QList<QStringList> catalog { { "id", "sku", "name", "description", "image", "price",
-                                   "IFRA_PDF", "category", "weight" } };
+    QList<QStringList> catalog { { "id", "sku", "name", "description", "image", "price", "IFRA_PDF",
+                                   "category", "weight" } };
     QList<QStringList> table { { "id", "Reference", "Artical", "Synonym", "Class2", "Impact",
-                                 "OrderNo", "DcCode", "Class_0", "Perfume_0", "CHO_0",
-                                 "References", "Refer", "ArtPrice", "KVPrice", "CasNo",
-                                 "Flavour_0" } };
+                                 "OrderNo", "DcCode", "Class_0", "Perfume_0", "CHO_0", "References",
+                                 "Refer", "ArtPrice", "KVPrice", "CasNo", "Flavour_0" } };
     for (int n = 1; n <= catalogueRows; ++n) {
         const QString id = QString::number(n);
         const QString sku = QStringLiteral("IM%1").arg(n, 6, 10, QLatin1Char('0'));
-        catalog << QStringList { id, sku, QStringLiteral("Catalogue material %1").arg(n),
-                                 QStringLiteral("dry, ambery, batch %1").arg(n), QString(),
-                                 QString::number(20 + n % 97), QString(), "Aroma", "1" };
-        table << QStringList { id, sku, QString(), QStringLiteral("maker synonym %1").arg(n),
-                               "FC", "40", "P", "70000", "10", "5", "1", "book", "paper",
-                               QString::number(20 + n % 97), QString::number(25 + n % 97),
-                               "1234-56-7", "2" };
+        catalog << QStringList { id,
+                                 sku,
+                                 QStringLiteral("Catalogue material %1").arg(n),
+                                 QStringLiteral("dry, ambery, batch %1").arg(n),
+                                 QString(),
+                                 QString::number(20 + n % 97),
+                                 QString(),
+                                 "Aroma",
+                                 "1" };
+        table << QStringList { id,
+                               sku,
+                               QString(),
+                               QStringLiteral("maker synonym %1").arg(n),
+                               "FC",
+                               "40",
+                               "P",
+                               "70000",
+                               "10",
+                               "5",
+                               "1",
+                               "book",
+                               "paper",
+                               QString::number(20 + n % 97),
+                               QString::number(25 + n % 97),
+                               "1234-56-7",
+                               "2" };
     }
     CsvFile::write(users() + "catalog.csv", catalog, CsvFile::Quoting::Always);
     CsvFile::write(users() + "brelvik.csv", table, CsvFile::Quoting::Always);

@@ -50,9 +50,10 @@ Command *globalCommand(const QString &name)
 // starts from; the caller points it at its files.
 std::unique_ptr<KVFileRMService> newStore()
 {
-    return std::make_unique<KVFileRMService>(
-        QStringLiteral("ModifiedMaterials.ini"), QStringLiteral("USR1.DAT"),
-        QStringLiteral("Backups"), QStringLiteral("BACKUP.DAT"), QStringLiteral("UpdateOptions.ini"));
+    return std::make_unique<KVFileRMService>(QStringLiteral("ModifiedMaterials.ini"),
+                                             QStringLiteral("USR1.DAT"), QStringLiteral("Backups"),
+                                             QStringLiteral("BACKUP.DAT"),
+                                             QStringLiteral("UpdateOptions.ini"));
 }
 
 // True when the local file is older than `date`; a missing file is older than
@@ -163,7 +164,8 @@ QDateTime UpdateDBPresenter::serverDate(const QString &text)
     static bool reported = false;
     if (!reported) {
         reported = true;
-        Logger() << "Time zone America/New_York is not available; catalogue dates are read as UTC-5";
+        Logger()
+            << "Time zone America/New_York is not available; catalogue dates are read as UTC-5";
     }
     return QDateTime(date, time, Qt::OffsetFromUTC, -5 * 3600).toLocalTime();
 }
@@ -182,9 +184,11 @@ void UpdateDBPresenter::onCsvDates(const QJsonObject &dates)
     if (!http)
         return;
     const QString folder = usersFolder();
-    if (productCsvDate.isValid() && localFileOlder(folder + QStringLiteral("brelvik.csv"), productCsvDate))
+    if (productCsvDate.isValid()
+        && localFileOlder(folder + QStringLiteral("brelvik.csv"), productCsvDate))
         http->getBrelvikCSV();
-    if (catalogDate.isValid() && localFileOlder(folder + QStringLiteral("catalog.csv"), catalogDate))
+    if (catalogDate.isValid()
+        && localFileOlder(folder + QStringLiteral("catalog.csv"), catalogDate))
         http->getCatalogCSV();
 }
 
@@ -242,14 +246,14 @@ void UpdateDBPresenter::processCatalogFiles()
 
 void UpdateDBPresenter::offerUpdate()
 {
-    question(tr("A new update available"),
-             tr("Do you want to start the raw materials database update now?"),
-             [this] { onUpdateDb(); },
-             [this] {
-                 showInfo(tr("Database Update Wizard"),
-                          tr("You can update the database at any time later by choosing Wizards -> "
-                             "Update materials from the main menu."));
-             });
+    question(
+        tr("A new update available"),
+        tr("Do you want to start the raw materials database update now?"), [this] { onUpdateDb(); },
+        [this] {
+            showInfo(tr("Database Update Wizard"),
+                     tr("You can update the database at any time later by choosing Wizards -> "
+                        "Update materials from the main menu."));
+        });
 }
 
 void UpdateDBPresenter::onUpdateDb()
@@ -265,7 +269,8 @@ void UpdateDBPresenter::onUpdateDb()
     }
     *global(QStringLiteral("Status")) = QString();
     QCoreApplication::processEvents();
-    showInfo(tr("Database Update Wizard"), tr("There are no new updates available for the database"));
+    showInfo(tr("Database Update Wizard"),
+             tr("There are no new updates available for the database"));
 }
 
 // ---- pictures ---------------------------------------------------------------

@@ -89,17 +89,17 @@ QByteArray newCatalog()
 
 QByteArray newMaterialsTable()
 {
-    return csvText(materialsHeader, { { { "id", "1" },
-                                        { "Reference", "AB1001" },
-                                        { "Synonym", "maker synonyms" } },
-                                      { { "id", "2" }, { "Reference", "AB1002" } },
-                                      { { "id", "3" }, { "Reference", "AB1003" } } });
+    return csvText(materialsHeader,
+                   { { { "id", "1" }, { "Reference", "AB1001" }, { "Synonym", "maker synonyms" } },
+                     { { "id", "2" }, { "Reference", "AB1002" } },
+                     { { "id", "3" }, { "Reference", "AB1003" } } });
 }
 
 // What an earlier run left in the users' folder.
 QByteArray oldCatalog()
 {
-    return csvText(catalogHeader, { { { "id", "1" }, { "sku", "AB1001" }, { "name", "Amberwood" } } });
+    return csvText(catalogHeader,
+                   { { { "id", "1" }, { "sku", "AB1001" }, { "name", "Amberwood" } } });
 }
 
 QByteArray oldMaterialsTable()
@@ -185,9 +185,9 @@ class TestUpdateDBPage : public QObject
 
     std::unique_ptr<KVFileRMService> openStore() const
     {
-        auto store = std::make_unique<KVFileRMService>(data() + "ModifiedMaterials.ini",
-                                                       materialsFile(), "Backups", "BACKUP.DAT",
-                                                       "UpdateOptions.ini");
+        auto store
+            = std::make_unique<KVFileRMService>(data() + "ModifiedMaterials.ini", materialsFile(),
+                                                "Backups", "BACKUP.DAT", "UpdateOptions.ini");
         store->setDirectory(data());
         store->setFile(materialsFile());
         store->setBackupsDir(data() + "Backups/");
@@ -213,8 +213,8 @@ class TestUpdateDBPage : public QObject
     // Builds the page through the binder, as the main window's dock does.
     void buildPage()
     {
-        m_page.reset(qobject_cast<UpdateDB *>(
-            Singleton<Factory<QWidget>>::instance()->create("UpdateDB")));
+        m_page.reset(
+            qobject_cast<UpdateDB *>(Singleton<Factory<QWidget>>::instance()->create("UpdateDB")));
         QVERIFY(m_page);
         Singleton<AutoConnector>::instance()->uiConnector(m_page.get(), true);
         QVERIFY(presenter());
@@ -270,11 +270,13 @@ private slots:
         serviceThread()->start(QThread::LowPriority);
         QTRY_VERIFY(serviceThread()->object());
 
-        for (const char *name : { "ErrorCaption", "InfoCaption", "UpdatedMaterialsFile",
-                                  "Status", "Initialized2", "DBUpdated" })
+        for (const char *name : { "ErrorCaption", "InfoCaption", "UpdatedMaterialsFile", "Status",
+                                  "Initialized2", "DBUpdated" })
             global(name);
         connect(global("Error"), qOverload<const QString &>(&Value::valueChanged), this,
-                [this](const QString &t) { m_errors << global("ErrorCaption")->toString() + ": " + t; });
+                [this](const QString &t) {
+                    m_errors << global("ErrorCaption")->toString() + ": " + t;
+                });
         connect(global("Info"), qOverload<const QString &>(&Value::valueChanged), this,
                 [this](const QString &t) { m_infos << t; });
         connect(globalCommand("Restart"), &Command::triggered, this, [this] { ++m_restarts; });
@@ -350,12 +352,12 @@ private slots:
         QTest::addColumn<bool>("updateStarts");
 
         const QStringList both { "/brelvik/db/brelvik.csv", "/brelvik/db/catalog.csv" };
-        QTest::newRow("nothing newer") << 0 << 10 << true << false << QStringList() << QStringList()
-                                       << false << false;
+        QTest::newRow("nothing newer")
+            << 0 << 10 << true << false << QStringList() << QStringList() << false << false;
         QTest::newRow("no stored date, server 700 days old")
             << -1 << 700 << true << false << QStringList() << QStringList() << false << true;
-        QTest::newRow("both newer") << 30 << 1 << true << false << both << QStringList() << true
-                                    << true;
+        QTest::newRow("both newer")
+            << 30 << 1 << true << false << both << QStringList() << true << true;
         QTest::newRow("both newer, 8-bit locale")
             << 30 << 1 << true << true << both << QStringList() << true << true;
         QTest::newRow("no local catalogue yet")
@@ -378,7 +380,8 @@ private slots:
         QTextCodec *localCodec = QTextCodec::codecForLocale();
         if (eightBitLocale)
             QTextCodec::setCodecForLocale(QTextCodec::codecForName("ISO-8859-1"));
-        auto restoreCodec = qScopeGuard([localCodec] { QTextCodec::setCodecForLocale(localCodec); });
+        auto restoreCodec
+            = qScopeGuard([localCodec] { QTextCodec::setCodecForLocale(localCodec); });
 
         const QDateTime now = QDateTime::currentDateTime();
         addMaterial(1, "Amberwood Crystals", "AB1001", "img/ab1001.png");
@@ -451,7 +454,8 @@ private slots:
             QVERIFY(m_infos.isEmpty());
         } else {
             QCOMPARE(m_updates, 0);
-            QCOMPARE(m_infos, QStringList { "There are no new updates available for the database" });
+            QCOMPARE(m_infos,
+                     QStringList { "There are no new updates available for the database" });
         }
         if (offered) {
             // The update database holds the whole catalogue.
@@ -468,10 +472,12 @@ private slots:
         presenter()->offerUpdate();
         Request *offer = lastRequest("A new update available");
         QVERIFY(offer);
-        QCOMPARE(offer->text(), QString("Do you want to start the raw materials database update now?"));
+        QCOMPARE(offer->text(),
+                 QString("Do you want to start the raw materials database update now?"));
         offer->reject();
-        QCOMPARE(m_infos, QStringList { "You can update the database at any time later by choosing "
-                                        "Wizards -> Update materials from the main menu." });
+        QCOMPARE(m_infos,
+                 QStringList { "You can update the database at any time later by choosing "
+                               "Wizards -> Update materials from the main menu." });
         QCOMPARE(m_updates, 0);
     }
 
@@ -482,8 +488,9 @@ private slots:
         writeBytes(users() + "brelvik.csv", newMaterialsTable());
         buildPage();
         presenter()->processCatalogFiles();
-        QCOMPARE(m_errors, QStringList { "Update from CSV: No backup could be made; the catalogue "
-                                         "was not merged." });
+        QCOMPARE(m_errors,
+                 QStringList { "Update from CSV: No backup could be made; the catalogue "
+                               "was not merged." });
         QCOMPARE(presenter()->receivedCsvFiles(), 0);
         QVERIFY(!QFile::exists(users() + "UPD1/UPD1.DAT"));
     }
@@ -509,17 +516,27 @@ private slots:
     {
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("savedAs");
-        QTest::newRow("plain") << "img/a.png" << "a.png";
-        QTest::newRow("whole address") << m_server.address() + "/img/b.png?v=2" << "b.png";
-        QTest::newRow("no folder") << "c.png" << "c.png";
-        QTest::newRow("parent") << "img/.." << "";
-        QTest::newRow("encoded parent") << "img/%2e%2e" << "";
+        QTest::newRow("plain") << "img/a.png"
+                               << "a.png";
+        QTest::newRow("whole address") << m_server.address() + "/img/b.png?v=2"
+                                       << "b.png";
+        QTest::newRow("no folder") << "c.png"
+                                   << "c.png";
+        QTest::newRow("parent") << "img/.."
+                                << "";
+        QTest::newRow("encoded parent") << "img/%2e%2e"
+                                        << "";
         // The address decodes to a path whose last component is plain.
-        QTest::newRow("encoded slashes") << "img/x%2F..%2Fy.png" << "y.png";
-        QTest::newRow("backslash") << "img/a\\b.png" << "";
-        QTest::newRow("drive") << "img/c:x.png" << "";
-        QTest::newRow("control character") << "img/a%0Ab.png" << "";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("encoded slashes") << "img/x%2F..%2Fy.png"
+                                         << "y.png";
+        QTest::newRow("backslash") << "img/a\\b.png"
+                                   << "";
+        QTest::newRow("drive") << "img/c:x.png"
+                               << "";
+        QTest::newRow("control character") << "img/a%0Ab.png"
+                                           << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
 
     void savePicture()
@@ -648,9 +665,9 @@ private slots:
         click(widget<QPushButton>("pushButton_3"));
         disconnect(global("Status"), nullptr, this, nullptr);
 
-        QCOMPARE(statuses, (QStringList { "Restore: 25 %", "Restore: 50 %", "Restore: 75 %",
-                                          "Restore: 100 %",
-                                          "Materials database successfully restored from backup." }));
+        QCOMPARE(statuses,
+                 (QStringList { "Restore: 25 %", "Restore: 50 %", "Restore: 75 %", "Restore: 100 %",
+                                "Materials database successfully restored from backup." }));
         QVERIFY(!commandsOn.contains(true));
         QCOMPARE(log.containing("Steps: 5").size(), 1);
         QVERIFY(m_errors.isEmpty());
@@ -672,8 +689,9 @@ private slots:
         QVERIFY(widget<QCommandLinkButton>("commandLinkButton_2")->isEnabled());
         Request *restart = lastRequest("The Brelvik");
         QVERIFY(restart);
-        QCOMPARE(restart->text(), QString("Materials database successfully restored from backup.\n"
-                                          "The program needs to be restarted.\nRestart now?"));
+        QCOMPARE(restart->text(),
+                 QString("Materials database successfully restored from backup.\n"
+                         "The program needs to be restarted.\nRestart now?"));
         QCOMPARE(m_restarts, 0);
         restart->accept();
         QCOMPARE(m_restarts, 1);
@@ -686,8 +704,9 @@ private slots:
         QTest::newRow("unreadable archive")
             << true << "Undo update: The backup could not be read; nothing was restored.";
         QTest::newRow("materials file cannot be written")
-            << false << "Undo update: The restored materials could not be written; nothing was "
-                        "restored.";
+            << false
+            << "Undo update: The restored materials could not be written; nothing was "
+               "restored.";
     }
 
     void restoreThatFails()
@@ -710,12 +729,13 @@ private slots:
         if (!archiveBroken) {
             // Every write into the database folder fails (the extraction goes elsewhere).
             const QString folder = QFileInfo(database()).canonicalFilePath();
-            AtomicFile::setWriteFunction([folder](QFile &file, const char *data,
-                                                  qint64 length) -> qint64 {
-                if (QFileInfo(QFileInfo(file.fileName()).absolutePath()).canonicalFilePath() == folder)
-                    return -1;
-                return file.write(data, length);
-            });
+            AtomicFile::setWriteFunction(
+                [folder](QFile &file, const char *data, qint64 length) -> qint64 {
+                    if (QFileInfo(QFileInfo(file.fileName()).absolutePath()).canonicalFilePath()
+                        == folder)
+                        return -1;
+                    return file.write(data, length);
+                });
         }
         {
             LogCapture log;
