@@ -69,6 +69,8 @@ private slots:
         QTest::newRow("formula grid model") << ModelKind << "FormulaGridModel";
         QTest::newRow("modification wizard presenter") << PresenterKind << "AMWizardPresenter";
         QTest::newRow("modification wizard page") << WidgetKind << "ModificationWizard";
+        QTest::newRow("database update presenter") << PresenterKind << "UpdateDBPresenter";
+        QTest::newRow("database update page") << WidgetKind << "UpdateDB";
     }
 
     void classIsCreatedByName()
