@@ -58,6 +58,7 @@ private slots:
         QTest::addColumn<Kind>("kind");
         QTest::addColumn<QString>("name");
         QTest::newRow("currency presenter") << PresenterKind << "CurrencyPresenter";
+        QTest::newRow("stock presenter") << PresenterKind << "StockPresenter";
         QTest::newRow("currency page") << WidgetKind << "CurrencyChange";
         QTest::newRow("weight units page") << WidgetKind << "WeightUnits";
         QTest::newRow("materials model") << ModelKind << "MaterialsModel";
