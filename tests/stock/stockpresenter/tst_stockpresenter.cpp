@@ -622,8 +622,10 @@ private slots:
 
         writeStock(2, StockInfo(), { movement(2, 3, 8, 0, 8) });
         presenter->saveSummary();
-        QCOMPARE(lines(path).size(), 2);
-        QCOMPARE(lines(path).at(1), QStringLiteral("EMPTY,RM Balance =,8, RM Price/gramm =,3, RM Value =,24"));
+        QStringList second = lines(path);
+        second.sort();
+        QCOMPARE(second, QStringList({ "EMPTY,RM Balance =,8, RM Price/gramm =,3, RM Value =,24",
+                                       "ROSE- RED,RM Balance =,5, RM Price/gramm =,2, RM Value =,10" }));
     }
 
     void reset_data()
