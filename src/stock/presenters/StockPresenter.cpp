@@ -241,6 +241,28 @@ void StockPresenter::onSelectedMaterial(const QModelIndex &index)
 
 void StockPresenter::onWeightUnitsChanged()
 {
+    // Edits not yet stored are in the unit shown when they were made: they are
+    // stored as that many of that unit before the material is read again.
+    const double storedPerDisplayed = measureUnits()->toStored(1.0);
+    if (currentMaterial.isValid() && stockData && movements
+        && (stockData->isModified() || movements->isModified()) && storedPerDisplayed != 0.0
+        && std::isfinite(storedPerDisplayed) && loadedStoredPerDisplayed != storedPerDisplayed) {
+        const double ratio = loadedStoredPerDisplayed / storedPerDisplayed;
+        StockInfo info = stockData->info();
+        info.setActualStock(info.actualStock() * ratio);
+        info.setScheduledForUse(info.scheduledForUse() * ratio);
+        info.setOnOrder(info.onOrder() * ratio);
+        info.setMinimumStockLevel(info.minimumStockLevel() * ratio);
+        info.setMinimumStockUse(info.minimumStockUse() * ratio);
+        const QList<StockInOut> list = movements->movements();
+        for (StockInOut movement : list) {
+            movement.setStockIn(movement.stockIn() * ratio);
+            movement.setStockOut(movement.stockOut() * ratio);
+            movement.setWaste(movement.waste() * ratio);
+            movement.setBalance(movement.balance() * ratio);
+        }
+        saveStockInfo(currentMaterial);
+    }
     onSelectedMaterial(QModelIndex(selectedMaterialIndex));
     const MeasureUnit displayed = measureUnits()->displayedUnit();
     if (displayed.isValid() && stockData)
@@ -274,6 +296,7 @@ bool StockPresenter::loadStockInfo(const RawMaterial &material)
         return false;
     }
     movements->setMovements(list);
+    loadedStoredPerDisplayed = measureUnits()->toStored(1.0);
 
     double scheduled = 0.0;
     for (const StockFormula &formula : qAsConst(pendingFormulas)) {

@@ -104,4 +104,6 @@ private:
     QString storedUnitAbbreviation;
     QPersistentModelIndex selectedMaterialIndex;
     int pendingListDelay = 1234;
+    // Stored units per displayed unit when the grid models were last filled.
+    double loadedStoredPerDisplayed = 1.0;
 };

@@ -388,6 +388,21 @@ private slots:
         QVERIFY(!QFile::exists(stockDir() + "/STK2.KVS"));
     }
 
+    void unitChangeKeepsUnstoredEdits()
+    {
+        add(1, "ROSE", 1, "R1");
+        writeStock(1, StockInfo(), { movement(1, 3, 40, 0, 40) });
+        select(1);
+        QVERIFY(grid()->setData(grid()->index(StockDataModel::MinimumStockLevelRow, 0), 500.0));
+        // 500 g typed while grams were shown stay 500 g when kilograms are shown.
+        Singleton<MeasureUnits>::instance()->setDisplayedUnit(QStringLiteral("kg"));
+        QCOMPARE(grid()->info().minimumStockLevel(), 0.5);
+        QCOMPARE(journal()->lastBalance(), 0.04);
+        Singleton<MeasureUnits>::instance()->setDisplayedUnit(QStringLiteral("g"));
+        QCOMPARE(readStock(1).minimumStockLevel(), 500.0);
+        QCOMPARE(readStock(1).actualStock(), 40.0);
+    }
+
     void failedReadDropsTheMaterial()
     {
         add(1, "ROSE", 1, "R1");
