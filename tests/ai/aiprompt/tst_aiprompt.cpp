@@ -103,7 +103,7 @@ void TestAIPrompt::exampleLayout()
     };
     const QString prompt = buildSystemPrompt("%2 brief", corpus, 12, QString());
     QVERIFY(prompt.contains(closing
-                            + "Few-shot examples (real fragrances from the brelvik corpus):\n\n"
+                            + "Few-shot examples (example fragrances from the brelvik corpus):\n\n"
                               "[1] Amber %1\n"
                               "    Family: Oriental\n"
                               "    Sex:    Female\n"
