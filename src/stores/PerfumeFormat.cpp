@@ -51,6 +51,11 @@ constexpr int NotesAt = 1958, NotesWidth = 300;
 constexpr int ProfileAt = 2262;
 constexpr int ReservedAt = 2366;
 
+// Odour description file positions and widths.
+constexpr int BrvTitleAt = 0, BrvTitleWidth = 30;
+constexpr int BrvWordsAt = 61, BrvWordWidth = 15, BrvWords = 20;
+constexpr int BrvProfileAt = 369;
+
 } // namespace
 
 PerfumeFormatData::PerfumeFormatData()
@@ -127,7 +132,7 @@ void PerfumeFormat::readBrv(const QByteArray &bytes)
 {
     const char *data = bytes.constData();
     QStringList pieces;
-    const QStringList raw = readFixedText(data, 30).split(QLatin1Char('/'));
+    const QStringList raw = readFixedText(data + BrvTitleAt, BrvTitleWidth).split(QLatin1Char('/'));
     for (const QString &piece : raw) {
         const QString trimmed = piece.trimmed();
         if (!trimmed.isEmpty())
@@ -138,12 +143,12 @@ void PerfumeFormat::readBrv(const QByteArray &bytes)
     if (pieces.size() > 1)
         d->family = pieces.at(1);
 
-    for (int i = 0; i < 20; ++i)
-        addDescriptor(readFixedText(data + 61 + 15 * i, 15));
+    for (int i = 0; i < BrvWords; ++i)
+        addDescriptor(readFixedText(data + BrvWordsAt + BrvWordWidth * i, BrvWordWidth));
 
     qint64 values[26];
     for (int i = 0; i < 26; ++i)
-        values[i] = readLittleEndian<qint64>(data + 369 + 8 * i);
+        values[i] = readLittleEndian<qint64>(data + BrvProfileAt + 8 * i);
     d->profile = Odosets(values);
 }
 
@@ -180,6 +185,8 @@ struct RecordTexts
 QByteArray encodeRecord(qint64 number, const RecordTexts &t, const Odosets &profile)
 {
     QByteArray bytes(PerfumeFormat::RecordSize, ' ');
+QByteArray PerfumeFormat::recordBytes(const PerfumeFormat &format, qint64 number)
+    QByteArray bytes(RecordSize, ' ');
     char *data = bytes.data();
     writeLittleEndian<qint64>(number, data);
     std::memset(data + 8, 0, 10);
@@ -216,6 +223,24 @@ RecordTexts textsOf(const PerfumeFormatData &f)
 
 bool writeWhole(const QString &path, const QByteArray &bytes)
 {
+QByteArray PerfumeFormat::brvBytes(const PerfumeFormat &format)
+    QByteArray bytes(BrvSize, '\0');
+    char *data = bytes.data();
+    const PerfumeFormatData &f = *format.d;
+    writeFixedText(f.name + QLatin1Char('/') + f.family, data + BrvTitleAt, BrvTitleWidth);
+    const QStringList words = f.description.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (int i = 0; i < BrvWords; ++i)
+        writeFixedText(words.value(i), data + BrvWordsAt + BrvWordWidth * i, BrvWordWidth);
+    for (int i = 0; i < 26; ++i)
+        writeLittleEndian<qint64>(qRound64(f.profile[i] * 10000), data + BrvProfileAt + 8 * i);
+    return bytes;
+bool PerfumeFormat::save(const QString &fileName, const PerfumeFormat &format)
+    QString path = fileName;
+    if (!path.endsWith(QLatin1String(".kvc"), Qt::CaseInsensitive))
+        path += QLatin1String(".kvc");
+    const QByteArray bytes = recordBytes(format);
+    // The whole file is replaced, so a longer file saved over reads back as
+    // this one record.
     AtomicFile file(path);
     if (!file.open()) {
         Logger() << QStringLiteral("saveRecord: Error opening file: '%1'").arg(path);

@@ -341,6 +341,46 @@ private slots:
         QCOMPARE(bytes.mid(2366), QByteArray(1032, ' '));
     }
 
+    void writtenBytesReadBack()
+    {
+        PerfumeFormat format;
+        format.setName("Tidewrack Test");
+        format.setFamily("Aromatic");
+        format.setGender(Gender(Gender::Male));
+        for (int i = 1; i <= 22; ++i)
+            format.addDescriptor(QString("word%1").arg(i));
+        format.addDescriptor(QString());
+        Odosets profile;
+        profile['H'] = 25;
+        profile['W'] = 12.5;
+        format.setProfile(profile);
+
+        // An odour description file keeps name, family, 20 words and the profile.
+        const QByteArray brv = PerfumeFormat::brvBytes(format);
+        QCOMPARE(brv.size(), PerfumeFormat::BrvSize);
+        const PerfumeFormat single(write("WRITTEN.BRV", brv), 1);
+        QCOMPARE(single.name(), QString("Tidewrack Test"));
+        QCOMPARE(single.family(), QString("Aromatic"));
+        QCOMPARE(single.description().count('\n'), 20);
+        QVERIFY(single.description().startsWith("word1\nword2\n"));
+        QVERIFY(single.description().endsWith("word20\n"));
+        QCOMPARE(single.profile().toString(), QString("H=25 W=12.5 "));
+        QCOMPARE(single.gender().toString(), QString("Unisex"));
+
+        // Records numbered and joined in 3400-byte slots make a formats database.
+        QByteArray database = PerfumeFormat::recordBytes(format, 1) + QByteArray(2, '\0');
+        format.setName("Second");
+        database += PerfumeFormat::recordBytes(format, 2);
+        QCOMPARE(readLittleEndian<qint64>(database.constData() + 3400), 2);
+        const QString path = write("FormatDB.DAT", database);
+        QCOMPARE(PerfumeFormat::databaseRecordCount(path), 2);
+        const PerfumeFormat second(path, 2);
+        QCOMPARE(second.name(), QString("Second"));
+        QCOMPARE(second.gender().toString(), QString("Male"));
+        QCOMPARE(second.profile().toString(), QString("H=25 W=12.5 "));
+        QCOMPARE(second.description().trimmed().split('\n').size(), 22);
+    }
+
     void saveKeepsNameAndReplacesLongerFile()
     {
         const QString path = write("Longer.KVC", QByteArray(5000, 'x'));
