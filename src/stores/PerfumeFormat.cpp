@@ -185,8 +185,6 @@ struct RecordTexts
 QByteArray encodeRecord(qint64 number, const RecordTexts &t, const Odosets &profile)
 {
     QByteArray bytes(PerfumeFormat::RecordSize, ' ');
-QByteArray PerfumeFormat::recordBytes(const PerfumeFormat &format, qint64 number)
-    QByteArray bytes(RecordSize, ' ');
     char *data = bytes.data();
     writeLittleEndian<qint64>(number, data);
     std::memset(data + 8, 0, 10);
@@ -223,24 +221,6 @@ RecordTexts textsOf(const PerfumeFormatData &f)
 
 bool writeWhole(const QString &path, const QByteArray &bytes)
 {
-QByteArray PerfumeFormat::brvBytes(const PerfumeFormat &format)
-    QByteArray bytes(BrvSize, '\0');
-    char *data = bytes.data();
-    const PerfumeFormatData &f = *format.d;
-    writeFixedText(f.name + QLatin1Char('/') + f.family, data + BrvTitleAt, BrvTitleWidth);
-    const QStringList words = f.description.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (int i = 0; i < BrvWords; ++i)
-        writeFixedText(words.value(i), data + BrvWordsAt + BrvWordWidth * i, BrvWordWidth);
-    for (int i = 0; i < 26; ++i)
-        writeLittleEndian<qint64>(qRound64(f.profile[i] * 10000), data + BrvProfileAt + 8 * i);
-    return bytes;
-bool PerfumeFormat::save(const QString &fileName, const PerfumeFormat &format)
-    QString path = fileName;
-    if (!path.endsWith(QLatin1String(".kvc"), Qt::CaseInsensitive))
-        path += QLatin1String(".kvc");
-    const QByteArray bytes = recordBytes(format);
-    // The whole file is replaced, so a longer file saved over reads back as
-    // this one record.
     AtomicFile file(path);
     if (!file.open()) {
         Logger() << QStringLiteral("saveRecord: Error opening file: '%1'").arg(path);
@@ -262,7 +242,26 @@ bool PerfumeFormat::save(const QString &fileName, const PerfumeFormat &format)
         path += QLatin1String(".kvc");
     // The whole file is replaced, so a longer file saved over reads back as
     // this one record.
-    return writeWhole(path, encodeRecord(1, textsOf(*format.d), format.d->profile));
+    return writeWhole(path, recordBytes(format));
+}
+
+QByteArray PerfumeFormat::recordBytes(const PerfumeFormat &format, qint64 number)
+{
+    return encodeRecord(number, textsOf(*format.d), format.d->profile);
+}
+
+QByteArray PerfumeFormat::brvBytes(const PerfumeFormat &format)
+{
+    QByteArray bytes(BrvSize, '\0');
+    char *data = bytes.data();
+    const PerfumeFormatData &f = *format.d;
+    writeFixedText(f.name + QLatin1Char('/') + f.family, data + BrvTitleAt, BrvTitleWidth);
+    const QStringList words = f.description.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (int i = 0; i < BrvWords; ++i)
+        writeFixedText(words.value(i), data + BrvWordsAt + BrvWordWidth * i, BrvWordWidth);
+    for (int i = 0; i < 26; ++i)
+        writeLittleEndian<qint64>(qRound64(f.profile[i] * 10000), data + BrvProfileAt + 8 * i);
+    return bytes;
 }
 
 bool PerfumeFormat::saveDatabase(const QString &fileName, const QList<PerfumeFormat> &formats)
