@@ -121,11 +121,19 @@ void WDPresenter::createDefinition(QString name)
 void WDPresenter::on100()
 {
     if (grid) {
-        Odosets profile = grid->odosets();
+        const Odosets before = grid->odosets();
+        Odosets profile = before;
         if (profile.total() > 0) {
             profile.normalize();
             grid->setOdosets(profile);
         }
+        // The scaling reports no edit of the grid; without this a scaled
+        // definition could not be saved.
+        bool changed = false;
+        for (int i = 0; i < Odosets::count(); ++i)
+            changed = changed || profile[i] != before[i];
+        if (changed && !name.isEmpty())
+            command(QStringLiteral("SaveDefinition"))->setEnabled(true);
     }
     setStatus(tr("Sum total changed to 100% for %1").arg(name));
 }

@@ -156,11 +156,13 @@ private slots:
     void duplicateSelectsTheListedOne_data();
     void duplicateSelectsTheListedOne();
     void newEditScaleSave();
+    void scaledDefinitionCanBeSaved();
     void allZeroSavesNoLetter();
     void removeAsksFirst();
     void refusedNames_data();
     void refusedNames();
     void recreatingReloadsFromTheFile();
+    void missingModelsAreLogged();
     void formSettings();
     void rowHeights_data();
     void rowHeights();
@@ -275,6 +277,29 @@ void TestWizardDefinitions::newEditScaleSave()
              QString("VETIVER"));
 }
 
+void TestWizardDefinitions::scaledDefinitionCanBeSaved()
+{
+    // ROSE already sums to 100: scaling changes nothing and Save stays off.
+    select(list()->indexOf("ROSE"));
+    scaleButton()->click();
+    QVERIFY(!saveButton()->isEnabled());
+
+    create("Amber");
+    type(0, 10);
+    type(2, 30);
+    saveButton()->click();
+    QVERIFY(!saveButton()->isEnabled());
+    select(list()->indexOf("ROSE"));
+    select(list()->indexOf("Amber"));
+    QCOMPARE(grid()->rowData(2), 30.0);
+    QVERIFY(!saveButton()->isEnabled());
+    scaleButton()->click();
+    QCOMPARE(grid()->rowData(2), 75.0);
+    QVERIFY(saveButton()->isEnabled());
+    saveButton()->click();
+    QCOMPARE(QSettings(ini(), QSettings::IniFormat).value("Amber/C").toDouble(), 75.0);
+}
+
 void TestWizardDefinitions::allZeroSavesNoLetter()
 {
     select(list()->indexOf("VETIVER"));
@@ -353,6 +378,21 @@ void TestWizardDefinitions::recreatingReloadsFromTheFile()
     QCOMPARE(grid()->rowData('W' - 'A'), 70.0);
     QVERIFY(!saveButton()->isEnabled());
     QCOMPARE(list()->rowCount(), 2);
+}
+
+void TestWizardDefinitions::missingModelsAreLogged()
+{
+    const QStringList warnings = TestEnvironment::warningsDuring([] {
+        WDPresenter bare;
+        bare.init();
+        QCOMPARE(bare.definitionName(), QString());
+    });
+    QCOMPARE(warnings
+                 .filter("Critical error: No model for Odoset grid view in GOD's Definitions "
+                         "wizard!")
+                 .size(),
+             1);
+    QCOMPARE(warnings.filter("Critical error: No model for wizard's definitions list").size(), 1);
 }
 
 void TestWizardDefinitions::formSettings()
