@@ -465,7 +465,8 @@ bool ODWizardPresenter::acceptedSaveName(const QString &typedName, const QString
 {
     // The file always lies directly in the formats folder, whatever the name
     // (typed, proposed from a loaded file or from an AI answer) holds.
-    if (!typedName.trimmed().isEmpty() && isPlainPathComponent(fileName))
+    if (!formatsDirectory.isEmpty() && !typedName.trimmed().isEmpty()
+        && isPlainPathComponent(fileName))
         return true;
     Logger() << "saveFormat: refused file name" << fileName;
     *globalValue(QStringLiteral("Message")) = tr("Error saving format");
