@@ -103,6 +103,7 @@ class TestODWizardFormats : public QObject
     QVariant textAnswer;
     bool yes = false;
     QList<QPair<QString, QVariant>> asked;
+    QString questionText;
 
     QString formats() const { return dir->filePath("tree/Formats"); }
     GODGridModel *grid() const
@@ -162,6 +163,8 @@ void TestODWizardFormats::init()
     asked.clear();
     connect(presenter.get(), &Presenter::request, this, [this](Request *r) {
         asked << qMakePair(r->caption(), r->value);
+        if (r->kind == Request::Question)
+            questionText = r->text();
         if (r->kind == Request::Text) {
             if (textAnswer.isValid())
                 r->accept(textAnswer);
@@ -509,6 +512,8 @@ void TestODWizardFormats::existingFileAsksFirst()
     presenter->command("SaveFormat")->execute();
     QCOMPARE(asked.size(), 2);
     QCOMPARE(asked.at(1).first, QString("File already exists"));
+    QCOMPARE(questionText, QString("A format with this name already exists.\nDo you want to "
+                                   "overwrite it?\nIf so, click Yes"));
     QCOMPARE(bytesOf(path), before);
 
     yes = true;
