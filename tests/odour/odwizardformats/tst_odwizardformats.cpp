@@ -512,8 +512,9 @@ void TestODWizardFormats::existingFileAsksFirst()
     presenter->command("SaveFormat")->execute();
     QCOMPARE(asked.size(), 2);
     QCOMPARE(asked.at(1).first, QString("File already exists"));
-    QCOMPARE(questionText, QString("A format with this name already exists.\nDo you want to "
-                                   "overwrite it?\nIf so, click Yes"));
+    QCOMPARE(questionText,
+             QString("A format with this name already exists.\nDo you want to "
+                     "overwrite it?\nIf so, click Yes"));
     QCOMPARE(bytesOf(path), before);
 
     yes = true;
