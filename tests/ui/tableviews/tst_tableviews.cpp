@@ -1,0 +1,84 @@
+#include "ListView2.h"
+#include "TableView2.h"
+#include "TestEnvironment.h"
+
+#include <QAbstractButton>
+#include <QHeaderView>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QtTest>
+
+class TestTableViews : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void everySetModelIsAnnounced();
+    void cornerCaptionWidensTheRowHeader();
+    void viewWithoutCornerButtonKeepsTheText();
+    void cornerButtonStillSelectsAll();
+};
+
+void TestTableViews::everySetModelIsAnnounced()
+{
+    QStandardItemModel model(2, 2);
+    ListView2 list;
+    TableView2 table;
+    QSignalSpy listSpy(&list, &ListView2::modelChanged);
+    QSignalSpy tableSpy(&table, &TableView2::modelChanged);
+    for (QAbstractItemModel *m : { static_cast<QAbstractItemModel *>(&model),
+                                   static_cast<QAbstractItemModel *>(&model),
+                                   static_cast<QAbstractItemModel *>(nullptr) }) {
+        list.setModel(m);
+        table.setModel(m);
+    }
+    QCOMPARE(listSpy.count(), 3);
+    QCOMPARE(tableSpy.count(), 3);
+    QCOMPARE(listSpy.at(1).at(0).value<QAbstractItemModel *>(), &model);
+    QCOMPARE(listSpy.at(2).at(0).value<QAbstractItemModel *>(), nullptr);
+}
+
+void TestTableViews::cornerCaptionWidensTheRowHeader()
+{
+    QStandardItemModel model(3, 3);
+    TableView2 table;
+    table.setModel(&model);
+    table.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&table));
+    auto *corner = table.findChild<QAbstractButton *>();
+    QVERIFY(corner);
+    table.setCornerText("Formula 1 of 10, total 1000 g");
+    QCOMPARE(corner->text(), QString("Formula 1 of 10, total 1000 g"));
+    const int wide = table.verticalHeader()->minimumWidth();
+    QVERIFY(wide > corner->fontMetrics().horizontalAdvance("Formula 1 of 10"));
+    table.setCornerText("F1");
+    QVERIFY(table.verticalHeader()->minimumWidth() < wide);
+    QCOMPARE(table.cornerText(), QString("F1"));
+    QVERIFY(!corner->grab().isNull()); // painted through the view's filter
+}
+
+void TestTableViews::viewWithoutCornerButtonKeepsTheText()
+{
+    TableView2 table;
+    delete table.findChild<QAbstractButton *>();
+    const int before = table.verticalHeader()->minimumWidth();
+    table.setCornerText("A long caption that would widen the header");
+    QCOMPARE(table.cornerText(), QString("A long caption that would widen the header"));
+    QCOMPARE(table.verticalHeader()->minimumWidth(), before);
+}
+
+void TestTableViews::cornerButtonStillSelectsAll()
+{
+    QStandardItemModel model(3, 3);
+    TableView2 table;
+    table.setModel(&model);
+    table.setCornerText("All");
+    table.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&table));
+    auto *corner = table.findChild<QAbstractButton *>();
+    QTest::mouseClick(corner, Qt::LeftButton);
+    QCOMPARE(table.selectionModel()->selectedIndexes().size(), 9);
+}
+
+BRELVIK_TEST_MAIN(TestTableViews)
+#include "tst_tableviews.moc"
