@@ -18,6 +18,9 @@ public:
     Result complete(const Request &request) override;
     QString id() const override;
 
+    QString baseUrl() const { return m_baseUrl; }
+    QString model() const { return m_model; }
+
 private:
     AITransport *m_transport;
     QString m_apiKey;

@@ -14,6 +14,7 @@
 #include "LogCapture.h"
 #include "Logger.h"
 #include "MaterialTextTables.h"
+#include "ConfiguredD2T.h"
 #include "NullDescriptionToTarget.h"
 #include "RuleBasedSynthesis.h"
 #include "ServicePointers.h"
@@ -608,9 +609,9 @@ void TestBuilderNormal::baseUrlRebuildsBeforeVisibility()
     QVERIFY(!order.isEmpty());
     QCOMPARE(order.first(), QString("rebuilt"));
     QVERIFY(order.contains("visibility"));
-    // The rebuild found no usable provider again.
-    QCOMPARE(bool(global("AIConfigured")), false);
-    QVERIFY(dynamic_cast<NullDescriptionToTarget *>(descriptionToTarget()));
+    // A local chat endpoint needs no key: the rebuild built a real service.
+    QCOMPARE(bool(global("AIConfigured")), true);
+    QVERIFY(dynamic_cast<ConfiguredD2T *>(descriptionToTarget()));
     // A local endpoint needs no key field.
     QCOMPARE(bool(global("AIShowApiKey")), false);
     global("AIBaseUrl") = defaultAIBaseUrl();

@@ -13,6 +13,7 @@
 
 #include <QAtomicInt>
 #include <QDir>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
@@ -281,8 +282,14 @@ void TestODWizardPresenter::olderLoadFinishingLateIsDropped()
     ScriptedFormats formats;
     formats.blocked = 0; // the load started by init
     setFormatsService(&formats);
+    // Whatever fails, the held load ends before the service goes.
+    const auto release = qScopeGuard([&formats] {
+        formats.gate.release();
+        QThreadPool::globalInstance()->waitForDone();
+    });
     auto presenter = boundPresenter();
     auto *model = qobject_cast<PerfumeModel *>(presenter->model("PerfumeDB"));
+    QTRY_COMPARE(formats.calls.loadAcquire(), 1); // the first load is held
     QVERIFY(QMetaObject::invokeMethod(presenter.get(), "onFormatsFile", Q_ARG(QString, QString())));
     QTRY_COMPARE(model->rowCount(), 1);
     QCOMPARE(model->index(0, 1).data().toString(), QString("load 1"));

@@ -58,6 +58,8 @@ private slots:
         QTest::addColumn<Kind>("kind");
         QTest::addColumn<QString>("name");
         QTest::newRow("currency presenter") << PresenterKind << "CurrencyPresenter";
+        QTest::newRow("main presenter") << PresenterKind << "BrelvikPresenter";
+        QTest::newRow("directories presenter") << PresenterKind << "DirectoriesPresenter";
         QTest::newRow("currency page") << WidgetKind << "CurrencyChange";
         QTest::newRow("weight units page") << WidgetKind << "WeightUnits";
         QTest::newRow("materials model") << ModelKind << "MaterialsModel";
