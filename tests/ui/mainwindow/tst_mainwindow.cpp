@@ -82,18 +82,6 @@ public:
     bool persistent() const override { return false; }
 };
 
-// Stands in for the main presenter where the program's own is not linked:
-// the binder still creates the grid and materials models for it.
-class StandInMainPresenter : public Presenter
-{
-public:
-    explicit StandInMainPresenter(QObject *parent)
-        : Presenter(parent)
-    {
-    }
-    void init() override { }
-};
-
 // Runs `answer` on the first modal dialog of type D that opens.
 template<class D> class ModalAnswer
 {
@@ -188,8 +176,6 @@ void TestMainWindow::initTestCase()
     BrelvikBuilder::setCredentialStoreMaker([] { return std::make_unique<NoSecrets>(); });
     BrelvikBuilder::instance()->construct();
 
-    if (!Singleton<Factory<Presenter>>::instance()->contains("BrelvikPresenter"))
-        Factory<Presenter>::registerClass<StandInMainPresenter>("BrelvikPresenter");
     Factory<QWidget>::registerClass<WindowDouble>("ServiceArea");
     Factory<QWidget>::registerClass<WindowDouble>("StockGui");
 }
@@ -335,6 +321,8 @@ void TestMainWindow::pagesAndBindings()
     // Labels follow their Values, the search field writes the presenter's own.
     Presenter *presenter = mainPresenter();
     QVERIFY(presenter);
+    QCOMPARE(QString(presenter->metaObject()->className()), QString("BrelvikPresenter"));
+    QCOMPARE(global("FormulaColumnsCount").variant().toInt(), 10);
     *presenter->value("FormulaColumn") = "3";
     QCOMPARE(child<QLabel>(window.get(), "label_19")->text(), QString("3"));
     global("MaterialsCount") = "1234";
