@@ -56,6 +56,8 @@ QMessageBox::StandardButton ask(QWidget *parent, const QString &title, const QSt
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
     , ui(new Ui::MainWindow)
+    // Before the binding, which wires the print Values to the slots that use it.
+    , m_print(new PrintActions(this))
 {
     // 1. The form.
     ui->setupUi(this);
@@ -116,7 +118,6 @@ MainWindow::MainWindow(QWidget *parent)
     *global(QStringLiteral("TextColor"))
         = palette().color(palette().currentColorGroup(), QPalette::WindowText).name();
     // 33. Print requests from anywhere in the program.
-    m_print = new PrintActions(this);
     connect(&printTableHolder, &SignalsSlotsSL::changed, this, &MainWindow::onPdf2);
     connect(&printMaterialHolder, &SignalsSlots::changed, this, &MainWindow::onPdf3);
 }
