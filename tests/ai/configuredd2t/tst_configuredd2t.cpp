@@ -218,6 +218,8 @@ void TestConfiguredD2T::choice_data()
         << "claude-code" << "http://localhost:1" << "" << "/opt/agent/claude" << true << false
         << "/opt/agent/claude";
     QTest::newRow("Anthropic in capitals") << "Anthropic" << cloud << apiKey << "claude" << false << false << "";
+    QTest::newRow("openai-compat in other capitals")
+        << "OpenAI-Compat" << cloud << apiKey << "" << false << false << "";
     QTest::newRow("null") << "null" << cloud << apiKey << "claude" << false << false << "";
     QTest::newRow("empty") << "" << cloud << apiKey << "claude" << false << false << "";
 }
@@ -349,6 +351,8 @@ void TestConfiguredD2T::chatEndToEnd()
     QCOMPARE(sent.header("authorization"), "Bearer " + apiKey.toUtf8());
     const QJsonObject body = QJsonDocument::fromJson(sent.body).object();
     QCOMPARE(body.value("model").toString(), QString("test-model"));
+    QCOMPARE(body.value("messages").toArray().at(0).toObject().value("content").toString(),
+             "A ready prompt" + chatInstruction);
     QCOMPARE(body.value("response_format").toObject().value("json_schema").toObject().value("schema"),
              QJsonValue(QJsonObject::fromVariantMap(targetSchema())));
 }
