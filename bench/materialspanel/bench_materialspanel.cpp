@@ -99,7 +99,8 @@ struct Panel
     BrelvikPresenter *presenter() const
     {
         return qobject_cast<BrelvikPresenter *>(
-            Singleton<AutoConnector>::instance()->presenters.value(QStringLiteral("BrelvikPresenter")));
+            Singleton<AutoConnector>::instance()->presenters.value(
+                QStringLiteral("BrelvikPresenter")));
     }
 };
 

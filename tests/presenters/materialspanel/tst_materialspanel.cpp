@@ -116,10 +116,7 @@ private slots:
 
 private:
     BrelvikPresenter *presenter() const { return m_form->presenter(); }
-    MaterialsModel *model() const
-    {
-        return qobject_cast<MaterialsModel *>(proxy()->sourceModel());
-    }
+    MaterialsModel *model() const { return qobject_cast<MaterialsModel *>(proxy()->sourceModel()); }
     QSortFilterProxyModel *proxy() const
     {
         return qobject_cast<QSortFilterProxyModel *>(m_form->materials->model());
@@ -237,7 +234,8 @@ void TestMaterialsPanel::loadingWaitsForTheMainWindow()
 
 void TestMaterialsPanel::loadingFillsTheListEvenWhenTheMergeFails()
 {
-    const QString catalog = QFileInfo(globalText("MaterialsFile")).absolutePath() + "/../catalog.csv";
+    const QString catalog
+        = QFileInfo(globalText("MaterialsFile")).absolutePath() + "/../catalog.csv";
     QFile::remove(catalog);
     QSignalSpy filter(globalCommand("MaterialsFilter"), &Command::triggered);
     QSignalSpy pictures(globalCommand("CheckPictures"), &Command::triggered);
@@ -269,7 +267,8 @@ void TestMaterialsPanel::importCatalog()
     QFETCH(bool, exists);
     reload();
     const QString folder = QFileInfo(globalText("MaterialsFile")).absolutePath();
-    QVERIFY(CsvFile::write(folder + "/../catalog.csv", { catalogHeader }, CsvFile::Quoting::Always));
+    QVERIFY(
+        CsvFile::write(folder + "/../catalog.csv", { catalogHeader }, CsvFile::Quoting::Always));
     QTemporaryDir dir;
     const QString path = dir.filePath(exists ? "import.csv" : "absent.csv");
     const QString name = QStringLiteral("IMPORTED %1").arg(QTest::currentDataTag()).toUpper();
@@ -295,7 +294,8 @@ void TestMaterialsPanel::importCatalog()
     const QString file = QFileInfo(path).fileName();
     if (exists) {
         QCOMPARE(globalText("InfoCaption"), QString("Materials updated"));
-        QCOMPARE(globalText("Info"), QString("Imported / updated raw materials from %1.").arg(file));
+        QCOMPARE(globalText("Info"),
+                 QString("Imported / updated raw materials from %1.").arg(file));
         QCOMPARE(model()->rowCount(), rowsBefore + 1);
         QVERIFY(model()->match(model()->index(0, 0), Qt::DisplayRole, name).size() == 1);
     } else {
@@ -522,9 +522,9 @@ void TestMaterialsPanel::noCurrentMaterial()
     makeCurrent(RawMaterial());
     QCOMPARE(globalText("Status1"), QString());
     QCOMPARE(global("CurrentPicture").variant(), QVariant(101));
-    for (const char *name : { "AddMaterial", "EditRM", "RenameRM", "MakeSolution", "DeleteRM",
-                              "PrintRMMono", "PdfRMMono", "PreviewRM", "ListCurrRM",
-                              "AddRemoveStock" })
+    for (const char *name :
+         { "AddMaterial", "EditRM", "RenameRM", "MakeSolution", "DeleteRM", "PrintRMMono",
+           "PdfRMMono", "PreviewRM", "ListCurrRM", "AddRemoveStock" })
         QVERIFY2(!presenter()->command(name)->isEnabled(), name);
     QVERIFY(!globalCommand("LoadSimilar")->isEnabled());
     QCOMPARE(listCaption.last().at(0).toString(), QString("List of formulas with selected RM"));
@@ -576,18 +576,26 @@ void TestMaterialsPanel::briefLines_data()
     const QString impact5 = "Impact:  5 Life: 48  Hours";
 
     QTest::newRow("brief and function")
-        << "Fresh rose" << "modifier" << "Rw" << 12.5 << "Fresh rose used as a modifier"
+        << "Fresh rose"
+        << "modifier"
+        << "Rw" << 12.5 << "Fresh rose used as a modifier"
         << "Use levels: 0.5  - 10   Price: $ 12.50 / g" << 5.0 << impact5;
     QTest::newRow("no brief: the odour sentence alone")
-        << "" << "modifier" << "Rw" << 0.0 << "Rosey woody note "
+        << ""
+        << "modifier"
+        << "Rw" << 0.0 << "Rosey woody note "
         << "Use levels: 0.5  - 10   Price: $  / g" << 5.0 << impact5;
     QTest::newRow("note counts as empty")
-        << "note " << "blender" << "Rw" << 1.0 << " used as a blender"
+        << "note "
+        << "blender"
+        << "Rw" << 1.0 << " used as a blender"
         << "Use levels: 0.5  - 10   Price: $ 1.00 / g" << 5.0 << impact5;
     // An empty class code reads "note ", which counts as empty too.
-    QTest::newRow("nothing at all") << "" << "" << "" << 0.0 << ""
-                                    << "Use levels: 0.5  - 10   Price: $  / g" << 0.0
-                                    << "Impact:  0 Life:  0  Hours";
+    QTest::newRow("nothing at all")
+        << ""
+        << ""
+        << "" << 0.0 << ""
+        << "Use levels: 0.5  - 10   Price: $  / g" << 0.0 << "Impact:  0 Life:  0  Hours";
 }
 
 void TestMaterialsPanel::briefLines()
@@ -600,8 +608,8 @@ void TestMaterialsPanel::briefLines()
     QFETCH(QString, levels);
     QFETCH(double, impact);
     QFETCH(QString, impactLine);
-    RawMaterial m = material(20 + ++m_uniqueName, QStringLiteral("MATERIAL %1").arg(m_uniqueName),
-                             "S1");
+    RawMaterial m
+        = material(20 + ++m_uniqueName, QStringLiteral("MATERIAL %1").arg(m_uniqueName), "S1");
     m.BriefDescription = brief;
     m.ClassFunction = function;
     m.CLass2 = classCode;
@@ -678,9 +686,11 @@ void TestMaterialsPanel::stockToggle_data()
     QTest::addColumn<QString>("stockRef");
     QTest::addColumn<QString>("toggled");
     QTest::addColumn<QString>("status");
-    QTest::newRow("not in stock") << qint64(2) << "G200" << "G200*"
+    QTest::newRow("not in stock") << qint64(2) << "G200"
+                                  << "G200*"
                                   << "Raw material \"GERANIUM OIL\" has added to stock";
-    QTest::newRow("in stock") << qint64(1) << "R100*" << "R100"
+    QTest::newRow("in stock") << qint64(1) << "R100*"
+                              << "R100"
                               << "Material \"ROSE ABSOLUTE\" has removed from stock";
 }
 
@@ -754,10 +764,14 @@ void TestMaterialsPanel::pdfLinkStaysOnTheMakersHost_data()
 {
     QTest::addColumn<QString>("link");
     QTest::addColumn<QString>("path");
-    QTest::newRow("plain") << "docs/rose.pdf" << "/docs/rose.pdf";
-    QTest::newRow("leading slash") << "/docs/rose.pdf" << "/docs/rose.pdf";
-    QTest::newRow("another host") << "//other.example/x.pdf" << "/other.example/x.pdf";
-    QTest::newRow("many slashes") << "///other.example/x.pdf" << "/other.example/x.pdf";
+    QTest::newRow("plain") << "docs/rose.pdf"
+                           << "/docs/rose.pdf";
+    QTest::newRow("leading slash") << "/docs/rose.pdf"
+                                   << "/docs/rose.pdf";
+    QTest::newRow("another host") << "//other.example/x.pdf"
+                                  << "/other.example/x.pdf";
+    QTest::newRow("many slashes") << "///other.example/x.pdf"
+                                  << "/other.example/x.pdf";
 }
 
 void TestMaterialsPanel::pdfLinkStaysOnTheMakersHost()
