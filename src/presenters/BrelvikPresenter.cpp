@@ -7,6 +7,7 @@
 #include "CommandRepository.h"
 #include "Conversions.h"
 #include "Currency.h"
+#include "DataSheetExport.h"
 #include "Factory.h"
 #include "FileUtils.h"
 #include "FormulaGridModel.h"
@@ -17,8 +18,13 @@
 #include "IKVDatabase.h"
 #include "IRMService.h"
 #include "Logger.h"
+#include "MakerTexts.h"
+#include "MaterialDataSheet.h"
+#include "MaterialTaggedText.h"
 #include "MaterialsModel.h"
 #include "MeasureUnits.h"
+#include "Messages.h"
+#include "RMFilter.h"
 #include "ServicePointers.h"
 #include "Singleton.h"
 #include "TranslationsManager.h"
@@ -27,8 +33,12 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QSortFilterProxyModel>
+#include <QStandardItemModel>
+#include <QUrl>
 #include <QStringList>
 
 BRELVIK_REGISTER_CLASS(Presenter, BrelvikPresenter)
@@ -502,40 +512,452 @@ void BrelvikPresenter::setInterval(int value)
     filterTimer.setInterval(value);
 }
 
-// The actions below belong to the materials panel, the current material's
-// information, the formula columns, printing, the view settings and the
-// self-update; they are declared with the frame and filled in with those parts.
 
-void BrelvikPresenter::filterMaterials() { }
-void BrelvikPresenter::onTimer() { }
-void BrelvikPresenter::onMaterialRenamed(int) { }
-void BrelvikPresenter::selectCell(const RawMaterial &) { }
-void BrelvikPresenter::onMaterial(const QString &) { }
-void BrelvikPresenter::onMaterialsFile(const QString &) { }
-void BrelvikPresenter::onSearchMaterial(const QString &) { }
-void BrelvikPresenter::onMaterialsFilter() { }
-void BrelvikPresenter::onLoadAll() { }
-void BrelvikPresenter::onLoadSimilar() { }
-void BrelvikPresenter::onSelectedMaterial(Value) { }
-void BrelvikPresenter::onRMSetup() { }
-void BrelvikPresenter::onEditRM() { }
-void BrelvikPresenter::onImportRM() { }
-void BrelvikPresenter::onAddRM() { }
-void BrelvikPresenter::onRenameRM() { }
-void BrelvikPresenter::onMakeSolution() { }
-void BrelvikPresenter::onDeleteRM() { }
-void BrelvikPresenter::onRestoreRM() { }
-void BrelvikPresenter::onReadMe() { }
-void BrelvikPresenter::onListCurrRM() { }
-void BrelvikPresenter::onImportRMCSV() { }
+// The materials panel beside the grid.
 
-void BrelvikPresenter::onCurrentMaterial(const RawMaterial &) { }
-void BrelvikPresenter::updateCurrentRMInfo() { }
-void BrelvikPresenter::onMaterialInfoFormatted() { }
-void BrelvikPresenter::onViewRMInBrowser() { }
-void BrelvikPresenter::onRMLinkKV() { }
-void BrelvikPresenter::onRMLinkPDF() { }
-void BrelvikPresenter::onAddRemoveStock() { }
+void BrelvikPresenter::setFilterPattern(const QString &pattern)
+{
+    if (materialsProxy)
+        materialsProxy->setFilterRegExp(pattern);
+}
+
+void BrelvikPresenter::onMaterial(const QString &name)
+{
+    if (filterTimer.isActive())
+        filterTimer.stop();
+    if (name.isEmpty()) {
+        setFilterPattern(QString());
+        return;
+    }
+    // One character would match nearly everything: wait for the second.
+    if (name.size() > 1)
+        filterTimer.start();
+}
+
+void BrelvikPresenter::onTimer()
+{
+    // The list re-evaluates its marks first (which resets the pattern), then
+    // the typed text filters it.
+    if (materialsModel)
+        emit materialsModel->filtered();
+    setFilterPattern(value(QStringLiteral("Material"))->toString());
+    globalCommand(QStringLiteral("Scroll2Selected"))->execute();
+    globalCommand(QStringLiteral("HighlightRmInfo"))->execute();
+}
+
+void BrelvikPresenter::onMaterialsFilter()
+{
+    setFilterPattern(QString());
+}
+
+void BrelvikPresenter::onLoadAll()
+{
+    if (!globalCommand(QStringLiteral("LoadAll"))->isChecked())
+        return;
+    filtering = true;
+    *value(QStringLiteral("Material")) = QString();
+    filterTimer.stop();
+    if (materialsModel)
+        materialsModel->clearMarks();
+    setFilterPattern(QString());
+    filtering = false;
+}
+
+void BrelvikPresenter::filterMaterials()
+{
+    if (filtering)
+        return;
+    qDebug() << "BrelvikPresenter::filterMaterials";
+    setFilterPattern(QString());
+    *value(QStringLiteral("Material")) = QString();
+    filtering = true;
+
+    RMFilter::Options conditions;
+    if (globalCommand(QStringLiteral("LoadStock"))->isChecked())
+        conditions |= RMFilter::StockOnly;
+    if (command(QStringLiteral("LoadNatural"))->isChecked())
+        conditions |= RMFilter::NaturalOnly;
+    if (command(QStringLiteral("LoadFlavour"))->isChecked())
+        conditions |= RMFilter::FlavourOnly;
+
+    if (!conditions) {
+        onLoadAll();
+    } else if (materialsModel) {
+        RMFilter(materialsModel).apply(conditions, -1);
+    }
+    filtering = false;
+}
+
+void BrelvikPresenter::onLoadSimilar()
+{
+    if (!globalCommand(QStringLiteral("LoadSimilar"))->isChecked())
+        return;
+    const QString name = currentMaterialHolder.value.Name;
+    confirm(tr("Suggest Alternatives to %1?").arg(name),
+            tr("Would you like alternative materials with similar odours to %1 suggested in the "
+               "list box?")
+                    .arg(name)
+                + QStringLiteral("\n\n")
+                + tr("Remember to re-load ('LOAD ALL')\nafter completing your selections")
+                + QStringLiteral("\n"),
+            [this] {
+                *global(QStringLiteral("Material")) = QString();
+                if (!materialsModel)
+                    return;
+                const QList<RawMaterial> similar = RMFilter(materialsModel).similarTo(currentMaterial);
+                qDebug() << QStringLiteral("Similar to %1 materials found ")
+                                .arg(QString(currentMaterial.Name))
+                         << similar.size();
+            });
+}
+
+void BrelvikPresenter::onSearchMaterial(const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    *global(QStringLiteral("Message")) = tr("Looking for %1...").arg(text);
+    QCoreApplication::processEvents();
+    currentMaterialHolder.set(RawMaterial());
+    setFilterPattern(QString());
+    *global(QStringLiteral("Material")) = QString();
+
+    int found = 0;
+    if (materialsModel)
+        found = RMFilter(materialsModel)
+                    .search(text, RMFilter::SearchAll, false, false, false)
+                    .size();
+    *global(QStringLiteral("Message")) = tr("Materials found: %1").arg(found);
+    if (found == 0) {
+        showInfo(tr("Search"),
+                 QStringList { tr("No results found for %1").arg(text), tr("Tips:"),
+                               tr("-try different spellings"),
+                               tr("-split the name or description with spaces"),
+                               tr("hex en ol cis 3      fresh cut grass "),
+                               tr("phen eth alc ol     rose soft") }
+                     .join(QLatin1Char('\n')));
+        globalCommand(QStringLiteral("LoadAll"))->execute();
+    } else {
+        globalCommand(QStringLiteral("LoadFound"))->execute();
+        *global(QStringLiteral("Status2")) = found;
+        globalCommand(QStringLiteral("HighlightRmInfo"))->execute();
+    }
+}
+
+void BrelvikPresenter::onSelectedMaterial(Value value)
+{
+    if (!materialsModel || !materialsProxy)
+        return;
+    const QVariant held = value.variant();
+    const QModelIndex proxyIndex =
+        held.canConvert<QModelIndex>() ? held.value<QModelIndex>() : QModelIndex();
+    // An index of another model names no row here.
+    if (proxyIndex.isValid() && proxyIndex.model() != materialsProxy)
+        return;
+    const RawMaterial &material = materialsModel->material(materialsProxy->mapToSource(proxyIndex));
+    if (material.isValid())
+        currentMaterialHolder.set(material);
+}
+
+void BrelvikPresenter::selectCell(const RawMaterial &material)
+{
+    if (gridModel)
+        *value(QStringLiteral("SelectedCell")) = Value(gridModel->index(gridModel->findRow(material), 4));
+    *global(QStringLiteral("SelectMaterialsList")) = qlonglong(material.Id);
+}
+
+void BrelvikPresenter::onListCurrRM()
+{
+    command(QStringLiteral("OpenFile"))->execute();
+    *global(QStringLiteral("FindRMInFormulas")) = int(currentMaterial.DbId);
+    *global(QStringLiteral("FormulaFilterTitle")) = formulaFilterTitle;
+}
+
+void BrelvikPresenter::onMaterialsFile(const QString &)
+{
+    *global(QStringLiteral("SAwhat")) = 7;
+    connect(global(QStringLiteral("MaterialsProgress")), qOverload<double>(&Value::valueChanged),
+            this, &BrelvikPresenter::materialsProgress, Qt::UniqueConnection);
+    if (global(QStringLiteral("Initialized"))->variant().toInt() == 0)
+        return;
+    IRMService *store = rmService();
+    if (!store) {
+        Logger() << "Critical error: No materials store!";
+        return;
+    }
+    QCoreApplication::processEvents();
+    store->loadMaterials();
+    QCoreApplication::processEvents();
+    if (!store->mergeCatalog(false, QString()))
+        showError(tr("Update from CSV"), tr("CSV file does not exist or is incorrect."));
+    if (materialsModel)
+        materialsModel->setMaterials(store->visibleMaterials());
+    globalCommand(QStringLiteral("MaterialsFilter"))->execute();
+    QCoreApplication::processEvents();
+    globalCommand(QStringLiteral("CheckPictures"))->execute();
+}
+
+void BrelvikPresenter::onMaterialRenamed(int id)
+{
+    IRMService *store = rmService();
+    if (!store || !gridModel)
+        return;
+    const RawMaterial &material = store->materialById(id);
+    if (!material.isValid())
+        return;
+    const int row = gridModel->findRow(material);
+    if (row >= 0)
+        gridModel->setData(gridModel->index(row, 3), QString(material.Name), Qt::DisplayRole);
+}
+
+void BrelvikPresenter::onImportRMCSV()
+{
+    getOpenFileName(tr("Select a CSV-file"), QStringLiteral("."), QStringLiteral("*.csv"),
+                    [this](const QVariant &path) {
+                        if (!path.toString().isEmpty())
+                            importCatalogCsv(path.toString());
+                    });
+}
+
+void BrelvikPresenter::importCatalogCsv(const QString &path)
+{
+    IRMService *store = rmService();
+    const QString name = QFileInfo(path).fileName();
+    if (store && store->mergeCatalog(true, path)) {
+        if (materialsModel)
+            materialsModel->setMaterials(store->visibleMaterials());
+        globalCommand(QStringLiteral("MaterialsFilter"))->execute();
+        showInfo(tr("Materials updated"), tr("Imported / updated raw materials from %1.").arg(name));
+    } else {
+        showError(tr("Update failed"),
+                  tr("Couldn't import materials from %1.\nMake sure catalog.csv is present "
+                     "alongside USR1.DAT.")
+                      .arg(name));
+    }
+}
+
+void BrelvikPresenter::openServiceArea(int what, int id, bool noId)
+{
+    globalCommand(QStringLiteral("ServiceArea"))->execute();
+    if (!noId)
+        *global(QStringLiteral("SAid")) = id;
+    *global(QStringLiteral("SAwhat")) = what;
+}
+
+void BrelvikPresenter::onEditRM() { openServiceArea(0, 0, true); }
+void BrelvikPresenter::onRMSetup() { openServiceArea(0, -1); }
+void BrelvikPresenter::onAddRM() { openServiceArea(1, 0); }
+void BrelvikPresenter::onRenameRM() { openServiceArea(2, 0, true); }
+void BrelvikPresenter::onMakeSolution() { openServiceArea(3, 0, true); }
+void BrelvikPresenter::onDeleteRM() { openServiceArea(4, 0, true); }
+void BrelvikPresenter::onRestoreRM() { openServiceArea(5, 0); }
+void BrelvikPresenter::onImportRM() { openServiceArea(6, -1); }
+void BrelvikPresenter::onReadMe() { openServiceArea(7, 0, true); }
+
+// The current material's information.
+
+namespace {
+
+// The commands that need a current material.
+const char *const materialCommands[] = { "AddMaterial", "EditRM",     "RenameRM",       "MakeSolution",
+                                         "DeleteRM",    "PrintRMMono", "PdfRMMono",     "PreviewRM",
+                                         "ListCurrRM",  "AddRemoveStock" };
+
+// The number in its shortest form, right-aligned in two places.
+QString shortNumber(double number)
+{
+    return QStringLiteral("%1").arg(number, 2, 'g', 6);
+}
+
+} // namespace
+
+void BrelvikPresenter::onCurrentMaterial(const RawMaterial &material)
+{
+    if (currentMaterial.isValid()) {
+        const quint32 guid = material.guid;
+        const bool same = guid != 0 ? guid == quint32(currentMaterial.guid)
+                                    : qint64(material.Id) == qint64(currentMaterial.Id);
+        if (same)
+            return;
+    }
+    if (material.isValid()) {
+        qDebug() << material << QString(material.CatalogName);
+        currentMaterial = material;
+    }
+    updateCurrentRMInfo();
+}
+
+void BrelvikPresenter::updateCurrentRMInfo()
+{
+    RawMaterial &m = currentMaterial;
+    if (!m.isValid()) {
+        *global(QStringLiteral("Status1")) = QString();
+        *global(QStringLiteral("CurrentPicture")) = 101;
+        for (const char *name : materialCommands)
+            command(QString::fromLatin1(name))->setEnabled(false);
+        globalCommand(QStringLiteral("LoadSimilar"))->setEnabled(false);
+        command(QStringLiteral("ListCurrRM"))->setText(tr("List of formulas with selected RM"));
+        return;
+    }
+
+    const QString name = m.Name;
+    *global(QStringLiteral("CurrentMaterialName")) = name;
+    *global(QStringLiteral("CurrentMaterialId")) = qlonglong(m.Id);
+    const QString code = m.stockCode();
+    *global(QStringLiteral("RMLink")) = code;
+    globalCommand(QStringLiteral("RMLinkKV"))->setEnabled(!code.isEmpty());
+    globalCommand(QStringLiteral("RMLinkPDF"))->setEnabled(!QString(m.PdfLink).isEmpty());
+
+    // The picture: a file of that name in the picture folder, else the
+    // picture of the material's class. A name without any folder is taken
+    // as the file name itself.
+    const QString image = m.Image;
+    const int slash = image.lastIndexOf(QLatin1Char('/'));
+    const QString pictureName = slash >= 0 ? image.mid(slash) : QLatin1Char('/') + image;
+    const QString picture = global(QStringLiteral("PicDir"))->toString() + QLatin1Char('/') + pictureName;
+    if (!image.isEmpty() && pictureName.size() > 1 && QFileInfo(picture).isFile())
+        *global(QStringLiteral("CurrentPicture")) = pictureName;
+    else
+        *global(QStringLiteral("CurrentPicture")) = m.pictureNumber();
+
+    if (!settingUp)
+        *global(QStringLiteral("Material")) = name;
+    formulaFilterTitle = tr("List of formulas with %1").arg(name);
+    command(QStringLiteral("ListCurrRM"))->setText(formulaFilterTitle);
+    const QString catalogName = m.CatalogName;
+    *global(QStringLiteral("MBIName")) = catalogName.isEmpty() ? name : catalogName;
+
+    QString function = m.ClassFunction;
+    if (function.isEmpty())
+        function = m.functionText();
+    if (function.isEmpty())
+        function = m.updateFunctionCode();
+    QString brief = m.BriefDescription;
+    if (brief.isEmpty()) {
+        brief = m.odourSummary();
+        function.clear();
+    }
+    if (brief == QLatin1String("note "))
+        brief.clear();
+    QString description;
+    if (!brief.isEmpty() || !function.isEmpty()) {
+        description = brief;
+        if (!function.isEmpty())
+            description += tr(" used as a ") + function;
+    }
+    *global(QStringLiteral("MBIDescription")) = description;
+
+    *global(QStringLiteral("MBIStockRef")) = tr("Stock Ref: ") + QString(m.StockRef6);
+    const QString impact = shortNumber(m.Impact) + QLatin1Char(' ');
+    const QString life = QStringLiteral("%1 %2").arg(shortNumber(m.ClassHr), tr(" Hours"));
+    *global(QStringLiteral("MBIImpact")) = tr("Impact: ") + impact + tr("Life: ") + life;
+    useLevelsText = tr("Use levels: ") + shortNumber(m.DoseFraMin) + QStringLiteral("  - ")
+                    + shortNumber(m.DoseFraMax) + QStringLiteral("   ");
+
+    const double price = Singleton<Currency>::instance()->toDisplayedPrice(m.ArtPrice)
+                         * global(QStringLiteral("PriceFactor"))->variant().toDouble();
+    const QString priceText = price == 0 ? QString() : QString::number(price, 'f', 2);
+    *global(QStringLiteral("MBILevels")) =
+        useLevelsText + tr("Price: ") + Singleton<Currency>::instance()->displayedSign()
+        + QLatin1Char(' ') + priceText + QStringLiteral(" / ")
+        + Singleton<MeasureUnits>::instance()->displayedAbbreviation();
+
+    publishOdosetsModel(m.createOdosetsModel());
+    updateMaterialFullInfo(m);
+
+    for (const char *commandName : materialCommands)
+        command(QString::fromLatin1(commandName))->setEnabled(true);
+    globalCommand(QStringLiteral("LoadSimilar"))->setEnabled(true);
+}
+
+void BrelvikPresenter::publishOdosetsModel(QStandardItemModel *model)
+{
+    model->setParent(this);
+    QPointer<QStandardItemModel> replaced = odosetsModel;
+    odosetsModel = model;
+    *global(QStringLiteral("OdosetsModel")) = quint64(quintptr(model));
+    if (replaced)
+        replaced->deleteLater();
+}
+
+QString BrelvikPresenter::materialFullInfo(const RawMaterial &material, bool formatted) const
+{
+    return formatted ? toHtmlPage(material, false) : toTaggedText(material, true, false);
+}
+
+void BrelvikPresenter::updateMaterialFullInfo(const RawMaterial &material)
+{
+    const bool formatted = globalCommand(QStringLiteral("MaterialInfoFormatted"))->isChecked();
+    *global(QStringLiteral("MaterialFullInfoHtml")) = materialFullInfo(material, formatted);
+    *global(QStringLiteral("Status1")) = QString::number(qint64(material.Id));
+}
+
+void BrelvikPresenter::onMaterialInfoFormatted()
+{
+    const bool formatted = globalCommand(QStringLiteral("MaterialInfoFormatted"))->isChecked();
+    if (currentMaterial.isValid()) {
+        *global(QStringLiteral("MaterialFullInfoHtml")) = materialFullInfo(currentMaterial, formatted);
+    } else {
+        const QString prompt = tr("Select a material from the list to display its quantity");
+        *global(formatted ? QStringLiteral("MaterialFullInfoHtml") : QStringLiteral("MaterialFullInfo")) =
+            prompt;
+    }
+    *global(QStringLiteral("MaterialInfoHTML")) = formatted;
+}
+
+void BrelvikPresenter::onAddRemoveStock()
+{
+    if (!currentMaterial.isValid())
+        return;
+    QString ref = currentMaterial.StockRef6;
+    const QString name = currentMaterial.Name;
+    const int mark = ref.lastIndexOf(QLatin1Char('*'));
+    if (mark < 0) {
+        ref += QLatin1Char('*');
+        *global(QStringLiteral("Status")) = tr("Raw material \"%1\" has added to stock").arg(name);
+    } else {
+        ref.remove(mark, 1);
+        *global(QStringLiteral("Status")) = tr("Material \"%1\" has removed from stock").arg(name);
+    }
+    currentMaterial.StockRef6 = ref;
+    if (IRMService *store = rmService())
+        store->saveMaterial(currentMaterial, false);
+    updateCurrentRMInfo();
+}
+
+void BrelvikPresenter::onRMLinkKV()
+{
+    if (!currentMaterial.isValid())
+        return;
+    const QUrl url = MakerTexts::productPageUrl(currentMaterial.stockCode());
+    if (!url.isValid()) {
+        Logger() << "No product page: the maker's web site has no host";
+        return;
+    }
+    *global(QStringLiteral("URL")) = url.toString(QUrl::FullyEncoded);
+}
+
+void BrelvikPresenter::onRMLinkPDF()
+{
+    if (!currentMaterial.isValid())
+        return;
+    const QString link = currentMaterial.PdfLink;
+    const QUrl url = MakerTexts::pdfLinkUrl(link);
+    if (!url.isValid()) {
+        Logger() << "PDF link refused, not on the maker's web site:" << link;
+        return;
+    }
+    *global(QStringLiteral("URL")) = url.toString(QUrl::FullyEncoded);
+}
+
+void BrelvikPresenter::onViewRMInBrowser()
+{
+    // Writes the page and its support files and sets "URL"; failures are logged.
+    exportDataSheet(currentMaterial);
+}
+
+// The actions below belong to the formula columns, printing, the view
+// settings and the self-update; they are declared with the frame and filled
+// in with those parts.
 
 void BrelvikPresenter::onPreviewFormula() { }
 void BrelvikPresenter::onPrintFormulaMono() { }

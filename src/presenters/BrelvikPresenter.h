@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QModelIndex>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QVariant>
@@ -18,6 +19,7 @@ class FormulaGridModel;
 class FormulasModel;
 class MaterialsModel;
 class QSortFilterProxyModel;
+class QStandardItemModel;
 
 // The presenter behind the main window. It owns the formula grid's commands
 // (one global Command per formula column and action), the materials list
@@ -68,12 +70,16 @@ public slots:
     void onReadMe();
     void onListCurrRM();
     void onImportRMCSV();
+    // Merges a materials CSV file into the store; on success the list is
+    // filled again. Either outcome is shown to the user.
+    void importCatalogCsv(const QString &path);
     // The splash text while the materials load, from their progress in percent.
     void materialsProgress(double percent);
 
     // Current material information.
     void onCurrentMaterial(const RawMaterial &material);
     void updateCurrentRMInfo();
+    void updateMaterialFullInfo(const RawMaterial &material);
     void onMaterialInfoFormatted();
     void onViewRMInBrowser();
     void onRMLinkKV();
@@ -188,6 +194,17 @@ private:
     void refreshCurrency();
     void updateVersionInfo();
 
+    // The materials panel and the current material.
+    void setFilterPattern(const QString &pattern);
+    // Executes the service area's command, then sets "SAid" (unless
+    // `noId`) and "SAwhat".
+    void openServiceArea(int what, int id, bool noId = false);
+    // The full information text of a material in the chosen form.
+    QString materialFullInfo(const RawMaterial &material, bool formatted) const;
+    // The odour-profile model of the brief view: the new one is published
+    // first, then the one it replaces is released.
+    void publishOdosetsModel(QStandardItemModel *model);
+
     MaterialsModel *materialsModel = nullptr;
     QSortFilterProxyModel *materialsProxy = nullptr;
     FormulaGridModel *gridModel = nullptr;
@@ -198,7 +215,7 @@ private:
     RawMaterial currentMaterial;
     QString mixHelpText;
     int printColumn = 0;
-    QString formulasWithMaterialCaption;
+    QString formulaFilterTitle;
     QString stockDir;
     QString useLevelsText;
     // A formula was saved during the run.
@@ -211,6 +228,8 @@ private:
     bool initialized = false;
     qint64 latestTranslationsDate = 0;
     QTimer filterTimer;
-    bool filterBusy = false;
+    // Set while filterMaterials or onLoadAll runs.
+    bool filtering = false;
+    QPointer<QStandardItemModel> odosetsModel;
     std::function<void(const QVariant &)> openFileAnswer;
 };

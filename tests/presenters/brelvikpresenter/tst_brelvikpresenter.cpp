@@ -13,6 +13,7 @@
 #include "HttpService.h"
 #include "IFormulasService.h"
 #include "LogCapture.h"
+#include "MainForm.h"
 #include "OpenFormulaFromDb.h"
 #include "ServicePointers.h"
 #include "TestEnvironment.h"
@@ -35,11 +36,6 @@
 
 namespace {
 
-Command *findCommand(const QString &name)
-{
-    return Singleton<CommandRepository>::instance()->find(name);
-}
-
 // Saves an empty formula in the current database's formula store.
 void saveFormula(const QString &code, const QString &name)
 {
@@ -54,54 +50,6 @@ class ModifiedStore : public FakeMaterialsStore
 public:
     bool modified = false;
     bool wasModified() override { return modified; }
-};
-
-// The own Commands whose captions the form shows on its buttons.
-const char *const captionedCommands[] = {
-    "Undo", "Redo", "SetFilterDelay", "SetLinesPerPage", "SetGridRowHeight", "SetFontSize",
-    "RoundOffValue", "EditPriceFactor", "SetFontFamily", "QS_7",
-};
-
-// The part of the main window the presenter needs: its name, an input
-// handler, the grid and the materials list, and buttons showing captions.
-struct MainForm
-{
-    std::unique_ptr<QWidget> root { new QWidget };
-    QHash<QString, QPushButton *> buttons;
-    QTableView *grid = nullptr;
-
-    explicit MainForm(bool withGrid = true)
-    {
-        root->setProperty("Presenter", "BrelvikPresenter");
-        root->setProperty("NeedsInputHandler", true);
-        auto *layout = new QVBoxLayout(root.get());
-        if (withGrid) {
-            grid = new QTableView;
-            grid->setProperty("Model", "Grid:FormulaGridModel");
-            layout->addWidget(grid);
-        }
-        auto *materials = new QListView;
-        materials->setProperty("ProxyModel", "Materials:MaterialsModel:MaterialsProxyModel");
-        layout->addWidget(materials);
-        for (const char *name : captionedCommands) {
-            auto *button = new QPushButton(QStringLiteral("?"));
-            button->setProperty("Command", name);
-            layout->addWidget(button);
-            buttons.insert(QString::fromLatin1(name), button);
-        }
-        Singleton<AutoConnector>::instance()->uiConnector(root.get(), true);
-    }
-
-    BrelvikPresenter *presenter() const
-    {
-        return qobject_cast<BrelvikPresenter *>(
-            Singleton<AutoConnector>::instance()->presenters.value("BrelvikPresenter"));
-    }
-    FormulaGridModel *gridModel() const
-    {
-        return grid ? qobject_cast<FormulaGridModel *>(grid->model()) : nullptr;
-    }
-    QString caption(const char *command) const { return buttons.value(command)->text(); }
 };
 
 } // namespace
