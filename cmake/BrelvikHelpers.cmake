@@ -20,10 +20,15 @@ function(brelvik_link_registrations target)
   foreach(area IN LISTS areas)
     set_property(TARGET ${target} PROPERTY LINK_LIBRARY_OVERRIDE_${area} WHOLE_ARCHIVE)
     if(R_ALL)
-      # An area that another registering area links comes onto the link line
-      # with it (whole, by the override above). Linked directly as well it
-      # would stand there twice, and twice whole defines everything twice.
+      # An area that the target or another registering area links comes onto
+      # the link line with it (whole, by the override above). Linked directly
+      # as well it would stand there twice, and twice whole defines
+      # everything twice.
+      _brelvik_collect_links(${target} own)
       set(reached FALSE)
+      if(area IN_LIST own)
+        set(reached TRUE)
+      endif()
       foreach(other IN LISTS areas)
         if(NOT other STREQUAL area AND TARGET ${other})
           _brelvik_collect_links(${other} links)

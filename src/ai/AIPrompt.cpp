@@ -126,7 +126,7 @@ QString buildSystemPrompt(const QString &brief, const QList<CorpusExample> &corp
     prompt += QString::fromUtf8(replyShape) + QStringLiteral("\n\n");
 
     if (!corpus.isEmpty()) {
-        prompt += QStringLiteral("Few-shot examples (real fragrances from the brelvik corpus):\n\n");
+        prompt += QStringLiteral("Few-shot examples (example fragrances from the brelvik corpus):\n\n");
         const int shown = maxExamples >= 1 ? std::min(maxExamples, int(corpus.size()))
                                            : int(corpus.size());
         for (int i = 0; i < shown; ++i) {

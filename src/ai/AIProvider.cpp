@@ -22,6 +22,12 @@ const QString &AIProvider::claudeCodeId()
     return id;
 }
 
+const QString &AIProvider::nullId()
+{
+    static const QString id = QStringLiteral("null");
+    return id;
+}
+
 QString messageWithContext(const QString &prompt, const QVariantMap &context)
 {
     const QVariantMap redacted = redactPayload(redactionKeys(), context);

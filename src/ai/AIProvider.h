@@ -38,6 +38,8 @@ public:
     static const QString &anthropicId();
     static const QString &openAICompatibleId();
     static const QString &claudeCodeId();
+    // The provider that stands in while none is configured; never a setting.
+    static const QString &nullId();
 
     virtual Result complete(const Request &request) = 0;
     virtual QString id() const = 0;

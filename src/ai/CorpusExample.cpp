@@ -11,6 +11,13 @@
 #include <algorithm>
 #include <exception>
 
+// The examples live in a static library; naming their registration here
+// keeps them linked in. (Q_INIT_RESOURCE must not stand in a namespace.)
+static void registerBuiltinExamples()
+{
+    Q_INIT_RESOURCE(ai_examples);
+}
+
 namespace {
 
 const char builtinFolder[] = ":/ai/examples/";
@@ -40,6 +47,7 @@ struct BuiltinCorpus
 {
     QMutex mutex;
     bool built = false;
+    int builds = 0;
     QList<CorpusExample> examples;
 };
 
@@ -96,6 +104,7 @@ QList<CorpusExample> builtinExampleCorpus()
     BuiltinCorpus &corpus = builtinCorpus();
     QMutexLocker lock(&corpus.mutex);
     if (!corpus.built) {
+        registerBuiltinExamples();
         const QString folder = QLatin1String(builtinFolder);
         // The single descriptions first, then the saved one.
         QStringList files = descriptionFiles(folder, { QStringLiteral("brv") });
@@ -107,8 +116,16 @@ QList<CorpusExample> builtinExampleCorpus()
         }
         appendFormatDatabaseExamples(folder + QLatin1String(databaseName), corpus.examples);
         corpus.built = true;
+        ++corpus.builds;
     }
     return corpus.examples;
+}
+
+int builtinExampleCorpusBuilds()
+{
+    BuiltinCorpus &corpus = builtinCorpus();
+    QMutexLocker lock(&corpus.mutex);
+    return corpus.builds;
 }
 
 QList<CorpusExample> userExampleCorpus(const QString &folder)

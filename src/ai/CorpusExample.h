@@ -25,6 +25,9 @@ struct CorpusExample
 // its formats database "FormatDB.DAT"), read once per process and then
 // copied from the cache. Safe to call from several threads.
 QList<CorpusExample> builtinExampleCorpus();
+// How often this process has built the built-in examples: 0 before the
+// first call, then 1 for good.
+int builtinExampleCorpusBuilds();
 
 // The examples of the user's formats folder: its ".brv" and ".kvc" files in
 // file-name order (case-sensitive) that carry a profile or descriptors, then

@@ -3,6 +3,7 @@
 #include "AIPrompt.h"
 #include "AIProvider.h"
 #include "CorpusExample.h"
+#include "PayloadRedaction.h"
 
 #include <QStringList>
 
@@ -26,6 +27,41 @@ qint32 integerOf(const QVariant &value)
     bool ok = false;
     const int number = value.toInt(&ok);
     return ok ? number : 0;
+}
+
+bool isLineBreak(QChar c)
+{
+    return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar(0x0085)
+        || c == QChar(QChar::LineSeparator) || c == QChar(QChar::ParagraphSeparator);
+}
+
+// A reply text becomes a formula name, a memo line or a list row: with
+// `keepLines` every line break becomes "\n" and every other control
+// character goes; without, every line break (a CR LF pair counting as one)
+// and every other control character becomes one blank.
+QString cleanReplyText(const QString &text, bool keepLines)
+{
+    QString clean;
+    clean.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (isLineBreak(c)) {
+            if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            clean += keepLines ? QLatin1Char('\n') : QLatin1Char(' ');
+        } else if (c.category() == QChar::Other_Control) {
+            if (!keepLines)
+                clean += QLatin1Char(' ');
+        } else {
+            clean += c;
+        }
+    }
+    return clean;
+}
+
+QString lineOf(const QVariantMap &data, const char *key)
+{
+    return cleanReplyText(data.value(QLatin1String(key)).toString(), false);
 }
 
 } // namespace
@@ -78,10 +114,12 @@ IDescriptionToTarget::Result HttpD2TService::describeFromPrompt(const QString &p
     if (!m_provider)
         return result;
 
+    // A cloud provider gets the prompt as the consent preview showed it,
+    // without record identities.
     AIProvider::Request request;
-    request.prompt = prompt;
+    request.prompt = m_localEndpoint ? prompt : redactIdentifiers(prompt);
     request.schema = targetSchema();
-    result.prompt = prompt;
+    result.prompt = request.prompt;
 
     const AIProvider::Result reply = m_provider->complete(request);
     result.rawResponse = reply.text;
@@ -96,15 +134,15 @@ IDescriptionToTarget::Result HttpD2TService::describeFromPrompt(const QString &p
     const QString target = data.value(QStringLiteral("target")).toString();
     if (!target.isEmpty())
         result.target = Odosets::fromString(target, false);
-    result.sex = data.value(QStringLiteral("sex")).toString();
+    result.sex = lineOf(data, "sex");
     result.perfumeApplication = integerOf(data.value(QStringLiteral("perfumeApplication")));
-    result.family = data.value(QStringLiteral("family")).toString();
-    result.name = data.value(QStringLiteral("name")).toString();
-    result.tone = data.value(QStringLiteral("tone")).toString();
-    result.topNotes = data.value(QStringLiteral("topNotes")).toString();
-    result.heartNotes = data.value(QStringLiteral("heartNotes")).toString();
-    result.baseNotes = data.value(QStringLiteral("baseNotes")).toString();
-    result.market = data.value(QStringLiteral("market")).toString();
-    result.memo = data.value(QStringLiteral("memo")).toString();
+    result.family = lineOf(data, "family");
+    result.name = lineOf(data, "name");
+    result.tone = lineOf(data, "tone");
+    result.topNotes = lineOf(data, "topNotes");
+    result.heartNotes = lineOf(data, "heartNotes");
+    result.baseNotes = lineOf(data, "baseNotes");
+    result.market = lineOf(data, "market");
+    result.memo = cleanReplyText(data.value(QStringLiteral("memo")).toString(), true);
     return result;
 }

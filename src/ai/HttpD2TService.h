@@ -16,6 +16,12 @@ QVariantMap targetSchema();
 // brief with the example corpus, hands it with the target schema to the
 // provider and reads the target fields out of the structured answer. Every
 // failure of the provider comes back as the result's provider error.
+//
+// A prompt for a cloud endpoint loses its record identities (UUIDs become
+// "[redacted-id]") before it is sent; the result's prompt is the text sent.
+// The reply's texts are untrusted: the one-line fields get a blank for each
+// line break or control character, the memo keeps its line breaks and loses
+// the other control characters; the raw response stays as received.
 class HttpD2TService : public IDescriptionToTarget
 {
 public:

@@ -14,12 +14,6 @@ const QStringList standardKeys = {
 const QRegularExpression idPattern(QStringLiteral(
     "\\b[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}\\b"));
 
-QString redactText(const QString &text)
-{
-    QString result = text;
-    return result.replace(idPattern, QStringLiteral("[redacted-id]"));
-}
-
 // A map or a hash without the listed keys, every remaining value redacted.
 template<class Container> Container redactEntries(const QStringList &keys, const Container &entries)
 {
@@ -43,6 +37,12 @@ const QRegularExpression &redactionIdPattern()
     return idPattern;
 }
 
+QString redactIdentifiers(const QString &text)
+{
+    QString result = text;
+    return result.replace(idPattern, QStringLiteral("[redacted-id]"));
+}
+
 QVariantMap redactPayload(const QStringList &keys, const QVariantMap &map)
 {
     return redactEntries(keys, map);
@@ -62,11 +62,11 @@ QVariant redactValue(const QStringList &keys, const QVariant &value)
         QStringList result;
         result.reserve(texts.size());
         for (const QString &text : texts)
-            result.append(redactText(text));
+            result.append(redactIdentifiers(text));
         return result;
     }
     case QMetaType::QString:
-        return redactText(value.toString());
+        return redactIdentifiers(value.toString());
     default:
         return value;
     }

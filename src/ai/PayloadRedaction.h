@@ -16,6 +16,9 @@ QStringList redactionKeys();
 // The UUID pattern replaced by "[redacted-id]" in every text.
 const QRegularExpression &redactionIdPattern();
 
+// `text` with every match of the UUID pattern replaced by "[redacted-id]".
+QString redactIdentifiers(const QString &text);
+
 QVariantMap redactPayload(const QStringList &keys, const QVariantMap &map);
 QVariant redactValue(const QStringList &keys, const QVariant &value);
 QVariantList redactList(const QStringList &keys, const QVariantList &list);

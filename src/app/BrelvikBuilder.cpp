@@ -24,6 +24,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSettings>
@@ -129,6 +130,13 @@ void BrelvikBuilder::setProgramFolder(const QString &folder)
     programFolderOverride() = folder;
 }
 
+QString BrelvikBuilder::sharedFolder(const QString &programFolder)
+{
+    const QString installed = QDir::cleanPath(programFolder + QStringLiteral("/")
+                                              + QStringLiteral(BRELVIK_SHARED_FROM_PROGRAM));
+    return QFileInfo(installed).isDir() ? installed : programFolder;
+}
+
 void BrelvikBuilder::setCredentialStoreMaker(CredentialStoreMaker maker)
 {
     QMutexLocker lock(&seamMutex());
@@ -225,7 +233,7 @@ void BrelvikBuilder::createValues()
         *global(QStringLiteral("Directory")) = d;
         Logger::setLogFile(d + QStringLiteral("Brelvik.log"));
         define("FormatsDirectory", docDir + QStringLiteral("/Formats/"));
-        define("SharedDir", programDir);
+        define("SharedDir", sharedFolder(programDir));
         define("StockDir", d + QStringLiteral("/Stock/"));
         define("RecoveryDir", docDir + text("RecoveryDirName") + usr + "/");
         define("ArchiveDir", docDir + text("ArchiveDirName"));

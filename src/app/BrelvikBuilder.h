@@ -24,6 +24,13 @@ public:
     static QString programFolder();
     static void setProgramFolder(const QString &folder);
 
+    // The folder with the shipped data (the database that seeds a new data
+    // folder, the definitions, the formats) of a program in `programFolder`:
+    // "../share/brelvik" beside an installed program's folder (and, in the
+    // build tree, beside the program's build folder) when it exists, else the
+    // program's folder itself.
+    static QString sharedFolder(const QString &programFolder);
+
     // Makes the credential store that keeps the AI key: the platform's store
     // unless set (tests give their own).
     using CredentialStoreMaker = std::function<std::unique_ptr<ICredentialStore>()>;

@@ -183,6 +183,13 @@ void copyFiles(const QString &from, const QString &to, bool replace)
     copyFilesReporting(from, to, replace);
 }
 
+bool copyFile(const QString &from, const QString &to, bool replace)
+{
+    if (!replace && QFileInfo(to).exists())
+        return false;
+    return copyFileAtomically(from, to);
+}
+
 bool writeFile(const QByteArray &data, const QString &path)
 {
     AtomicFile file(path);

@@ -17,6 +17,9 @@ void moveFiles(const QString &from, const QString &to);
 // `replace`. Each copy is written atomically: a file it replaces stays as it was
 // until the copy is complete.
 void copyFiles(const QString &from, const QString &to, bool replace);
+// Copies one file the same way; false when it was not copied (a file already
+// at `to` without `replace`, an unreadable source, a failed write).
+bool copyFile(const QString &from, const QString &to, bool replace);
 // Writes the whole file atomically: the previous file stays until the new one is complete.
 bool writeFile(const QByteArray &data, const QString &path);
 // A new private temporary folder (not removed automatically), or an empty text.

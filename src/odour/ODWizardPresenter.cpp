@@ -1,11 +1,14 @@
 #include "ODWizardPresenter.h"
 
 #include "Command.h"
+#include "Conversions.h"
 #include "Factory.h"
+#include "FileUtils.h"
 #include "GODGridModel.h"
 #include "IFormatsService.h"
 #include "IRMService.h"
 #include "Logger.h"
+#include "Messages.h"
 #include "PerfumeModel.h"
 #include "ServicePointers.h"
 #include "Singleton.h"
@@ -13,10 +16,13 @@
 #include "ValueRepository.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFutureWatcher>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QtConcurrent>
+
+#include <stdexcept>
 
 BRELVIK_REGISTER_CLASS(Presenter, ODWizardPresenter)
 
@@ -25,6 +31,28 @@ namespace {
 Value *globalValue(const QString &name)
 {
     return (*Singleton<ValueRepository>::instance())[name];
+}
+
+const QString separatorText = QString(35, QLatin1Char('=')) + QLatin1Char('\n');
+
+// The launch of a format read back from the descriptor text. The text shows a
+// launch on 1 January at midnight as its year alone and any other in Qt's
+// date-time text form; both must read back as the launch they show, since the
+// shared date reader takes neither.
+QDateTime launchFromText(const QString &text)
+{
+    QDate date = parseDate(text);
+    if (!date.isValid())
+        date = QDateTime::fromString(text, Qt::TextDate).date();
+    if (!date.isValid()) {
+        bool ok = false;
+        const int year = text.toInt(&ok, 10);
+        if (ok && year > 0 && year <= 9999)
+            date = QDate(year, 1, 1);
+    }
+    if (!date.isValid())
+        return QDateTime::currentDateTime();
+    return QDateTime(date, QTime(0, 0));
 }
 
 const char *const pageCommands[] = { "Next_1", "Back_2", "Next_2", "Back_3", "Next_3", "Back_4",
@@ -208,4 +236,281 @@ void ODWizardPresenter::onFormatsFile(QString)
         watcher->deleteLater();
     });
     watcher->setFuture(QtConcurrent::run([service] { return service->formats(); }));
+}
+
+void ODWizardPresenter::fillFromFormat(const PerfumeFormat &format)
+{
+    const QString lf = QStringLiteral("\n");
+    const QString blanks(5, QLatin1Char(' '));
+    const QString &sep = templateLabels[SeparatorLabel];
+
+    const QDateTime launch = format.launch();
+    const QString date
+        = launch.time() == QTime(0, 0) && launch.date().month() == 1 && launch.date().day() == 1
+        ? QString::number(launch.date().year())
+        : launch.toString(Qt::TextDate);
+
+    const QString descriptors = format.description();
+    QString headings;
+    for (int label : { HeartNotesLabel, TopNotesLabel, BaseNotesLabel }) {
+        if (!descriptors.contains(templateLabels[label]))
+            headings += templateLabels[label] + lf;
+    }
+    const QString product
+        = format.longText().isEmpty() ? templateLabels[ProductBlockLabel] : format.longText();
+
+    const QString text = sep + templateLabels[NameLabel] + format.name() + blanks
+        + templateLabels[DateLabel] + date + lf + sep + templateLabels[PerfumerLabel]
+        + format.companyPerfumer() + lf + sep + templateLabels[FamilyLabel] + format.family()
+        + blanks + templateLabels[GenderLabel] + format.gender().toDisplayString() + lf + sep
+        + templateLabels[DescriptionLabel] + lf + headings + descriptors + lf + lf + sep
+        + templateLabels[ToneLabel] + format.shortText() + lf + sep + templateLabels[ProductLabel]
+        + lf + product + lf + sep + templateLabels[MemoLabel] + format.notes() + lf + sep;
+    *value(QStringLiteral("GODMatsText")) = text;
+
+    if (profileGrid)
+        profileGrid->setOdosets(format.profile());
+    on100();
+}
+
+QString ODWizardPresenter::sectionText(const QString &text, const QString &label,
+                                       const QString &endLabel, int defaultLength,
+                                       const QString &fallback, bool angleMode)
+{
+    const int i = text.indexOf(label);
+    if (i < 0)
+        return fallback;
+    const int start = i + label.length();
+    const int from = start + 1;
+    const QString angle = QStringLiteral("<");
+    const QString lf = QStringLiteral("\n");
+
+    int end = angleMode ? qMin(text.indexOf(angle, from), text.indexOf(endLabel, from))
+                        : qMin(text.indexOf(endLabel, from), text.indexOf(lf));
+    if (end < 0 || end < start) {
+        const int lt = text.indexOf(angle, from);
+        const int e2 = angleMode ? text.indexOf(separatorText, from) : text.indexOf(lf, from);
+        if (e2 > 0)
+            end = lt > 0 && lt <= e2 ? lt : e2;
+        else if (e2 == 0)
+            end = 0;
+        else
+            end = lt >= 0 ? lt : defaultLength + start;
+    }
+    end = qMin(end, text.length());
+    if (end < start)
+        return text.mid(start).trimmed();
+    return text.mid(start, end - start).trimmed();
+}
+
+void ODWizardPresenter::insertAfterLabel(const QString &label, const QString &value)
+{
+    if (value.isEmpty())
+        return;
+    Value *descriptor = this->value(QStringLiteral("GODMatsText"));
+    QString text = descriptor->toString();
+    const int at = text.indexOf(label);
+    if (at < 0)
+        return;
+    const int p = at + label.length();
+    int q = p;
+    while (q < text.length() && text.at(q) == QLatin1Char(' '))
+        ++q;
+    if (q < text.length()) {
+        const QChar next = text.at(q);
+        if (next != QLatin1Char('\n') && next != QLatin1Char('\r') && next != QLatin1Char('<'))
+            return;
+    }
+    text.insert(p, value);
+    *descriptor = text;
+}
+
+void ODWizardPresenter::appendField(QStringList &fields, const QString &label, const QString &value)
+{
+    const QString trimmed = value.trimmed();
+    if (!trimmed.isEmpty())
+        fields << label + QStringLiteral(": ") + trimmed;
+}
+
+PerfumeFormat ODWizardPresenter::formatFromText(const QString &typedName)
+{
+    const QString text = value(QStringLiteral("GODMatsText"))->toString();
+    const int length = text.length();
+    const QString lf = QStringLiteral("\n");
+    const QString angle = QStringLiteral("<");
+    const QString &sep = templateLabels[SeparatorLabel];
+    auto section = [&](int label, const QString &end, const QString &fallback, bool angleMode) {
+        return sectionText(text, templateLabels[label], end, length, fallback, angleMode);
+    };
+
+    PerfumeFormat format;
+    format.setName(section(NameLabel, angle, tr("Untitled"), false) + QStringLiteral(" (")
+                   + typedName + QStringLiteral(")"));
+    format.setFamily(section(FamilyLabel, angle, tr("Untitled family"), false));
+    format.setGender(Gender::fromString(section(GenderLabel, lf, QString(), false)));
+    format.setCompanyPerfumer(
+        section(PerfumerLabel, lf, globalValue(QStringLiteral("User"))->toString(), false));
+    format.setDescription(section(DescriptionLabel, sep,
+                                  templateLabels[HeartNotesLabel] + lf
+                                      + templateLabels[TopNotesLabel] + lf
+                                      + templateLabels[BaseNotesLabel] + lf,
+                                  true));
+    format.setLongText(section(ProductLabel, sep, templateLabels[ProductBlockLabel], true));
+    // Without a "<Tone>" label the text has no tone.
+    format.setShortText(section(ToneLabel, sep, QString(), true));
+    format.setLaunch(launchFromText(
+        section(DateLabel, lf, QString::number(QDate::currentDate().year()), false)));
+    format.setNotes(section(MemoLabel, sep, QString(), true));
+    if (profileGrid)
+        format.setProfile(profileGrid->odosets());
+    return format;
+}
+
+void ODWizardPresenter::onSelectedFormat(Value v)
+{
+    const QVariant content = v.variant();
+    if (!content.canConvert<QModelIndex>() || !perfumeModel)
+        return;
+    const QModelIndex index = content.value<QModelIndex>();
+    if (!index.isValid())
+        return;
+    QModelIndex source = index;
+    if (perfumeProxy && index.model() == perfumeProxy)
+        source = perfumeProxy->mapToSource(index);
+    if (source.model() != perfumeModel)
+        return;
+
+    const QAbstractItemModel *shown = index.model();
+    *globalValue(QStringLiteral("Format")) = shown->index(index.row(), 0).data().toString()
+        + QStringLiteral(" : ") + shown->index(index.row(), 1).data().toString();
+    const PerfumeFormat format = perfumeModel->format(source);
+    *globalValue(QStringLiteral("Status"))
+        = format.name() + QStringLiteral(" : ") + format.family();
+    fillFromFormat(format);
+}
+
+void ODWizardPresenter::onGodOpen()
+{
+    getOpenFileName(tr("Open File"), formatsDirectory, tr("Formats (*.brv *.kvc)"),
+                    [this](const QVariant &path) { onFileSelected(path.toString()); });
+}
+
+void ODWizardPresenter::onFileSelected(QString path)
+{
+    // The file is read before anything is replaced: a file that cannot be
+    // read leaves the text and the profile the user had.
+    PerfumeFormat format;
+    try {
+        format = PerfumeFormat(path, 1);
+    } catch (const std::runtime_error &error) {
+        showError(tr("Load format"), QString::fromUtf8(error.what()));
+        return;
+    }
+    resetDescriptorText();
+    if (profileGrid)
+        profileGrid->clear();
+    fillFromFormat(format);
+    *globalValue(QStringLiteral("Format"))
+        = format.name() + QStringLiteral(" (") + QFileInfo(path).fileName() + QStringLiteral(")");
+    command(QStringLiteral("Next_1"))->execute();
+}
+
+void ODWizardPresenter::on100()
+{
+    if (!profileGrid)
+        return;
+    const double t = profileGrid->total();
+    for (int i = 0; i < Odosets::count(); ++i) {
+        const double x = profileGrid->rowData(i);
+        if (x > 0)
+            profileGrid->setData(i, x * 100 / t);
+    }
+}
+
+void ODWizardPresenter::onClearOdosets()
+{
+    if (profileGrid)
+        profileGrid->clear();
+}
+
+void ODWizardPresenter::onClearDescriptors()
+{
+    resetDescriptorText();
+}
+
+void ODWizardPresenter::onSaveFormat()
+{
+    const QString caption = globalValue(QStringLiteral("Format"))->toString();
+    const int colon = caption.indexOf(QLatin1Char(':'));
+    QString proposal = (colon > 0 ? caption.left(colon) : caption).trimmed();
+    const QString text = value(QStringLiteral("GODMatsText"))->toString();
+    const QString named = sectionText(text, templateLabels[NameLabel], QStringLiteral("<"),
+                                      text.length(), QString(), false);
+    if (!named.isEmpty())
+        proposal = named;
+    // The answer goes through the checked save, so an existing file is only
+    // replaced after the overwrite question.
+    getText(tr("Save Wizard Format"), tr("Enter the name to save as"), proposal,
+            [this](const QVariant &name) { saveFormat(1, name.toString()); });
+}
+
+QString ODWizardPresenter::saveFileName(const QString &typedName)
+{
+    if (typedName.endsWith(QLatin1String(".kvc"), Qt::CaseInsensitive))
+        return typedName;
+    return typedName + QStringLiteral(".kvc");
+}
+
+bool ODWizardPresenter::acceptedSaveName(const QString &typedName, const QString &fileName)
+{
+    // The file always lies directly in the formats folder, whatever the name
+    // (typed, proposed from a loaded file or from an AI answer) holds.
+    if (!formatsDirectory.isEmpty() && !typedName.trimmed().isEmpty()
+        && isPlainPathComponent(fileName))
+        return true;
+    Logger() << "saveFormat: refused file name" << fileName;
+    *globalValue(QStringLiteral("Message")) = tr("Error saving format");
+    return false;
+}
+
+void ODWizardPresenter::writeFormat(const QString &typedName, const QString &fileName)
+{
+    if (!acceptedSaveName(typedName, fileName))
+        return;
+    const PerfumeFormat format = formatFromText(typedName);
+    const bool saved = PerfumeFormat::save(joinPath(formatsDirectory, fileName), format);
+    *globalValue(QStringLiteral("Message"))
+        = saved ? tr("Format saved") : tr("Error saving format");
+}
+
+void ODWizardPresenter::saveFormat(QString name)
+{
+    writeFormat(name, saveFileName(name));
+}
+
+void ODWizardPresenter::saveFormat(int result, QString name)
+{
+    if (result < 0 || name.isEmpty()) {
+        *globalValue(QStringLiteral("Message")) = tr("No name to save file as. Try again.");
+        return;
+    }
+    const QString fileName = saveFileName(name);
+    if (!acceptedSaveName(name, fileName))
+        return;
+    if (QFileInfo::exists(joinPath(formatsDirectory, fileName))) {
+        pendingSaveName = fileName;
+        confirm(tr("File already exists"),
+                tr("A format with this name already exists.") + QLatin1Char('\n')
+                    + tr("Do you want to overwrite it?") + QLatin1Char('\n')
+                    + tr("If so, click Yes"),
+                [this, name, fileName] { writeFormat(name, fileName); });
+        return;
+    }
+    writeFormat(name, fileName);
+}
+
+void ODWizardPresenter::saveFormat(int result)
+{
+    if (result > 0)
+        saveFormat(pendingSaveName);
 }

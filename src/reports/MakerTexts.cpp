@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QSettings>
 #include <QUrl>
+#include <QUrlQuery>
 
 namespace MakerTexts {
 
@@ -63,10 +64,51 @@ QString femaLookupAddress()
     return setting(FemaLookupKey, QStringLiteral("https://fema.brelvik.example/lookup?fema="));
 }
 
+QUrl webSiteUrl()
+{
+    const QUrl site = QUrl::fromUserInput(webSiteAddress().trimmed());
+    QUrl url;
+    if (site.host().isEmpty())
+        return url;
+    url.setScheme(QStringLiteral("https"));
+    url.setHost(site.host());
+    url.setPort(site.port());
+    return url;
+}
+
+QUrl productPageUrl(const QString &stockCode)
+{
+    QUrl url = webSiteUrl();
+    if (!url.isValid())
+        return QUrl();
+    url.setPath(QStringLiteral("/view.php"));
+    // Encoded here, not by QUrlQuery: it would leave "+" (read as a blank by
+    // the server) and other sub-delimiters as they are.
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("pro_id"), QString::fromLatin1(QUrl::toPercentEncoding(stockCode)));
+    url.setQuery(query);
+    return url;
+}
+
 QString productPageAddress(const QString &stockCode)
 {
-    return webSiteAddress() + QLatin1String("/view.php?pro_id=")
-           + QString::fromLatin1(QUrl::toPercentEncoding(stockCode));
+    return productPageUrl(stockCode).toString(QUrl::FullyEncoded);
+}
+
+QUrl pdfLinkUrl(const QString &pdfLink)
+{
+    const QUrl site = webSiteUrl();
+    if (!site.isValid())
+        return QUrl();
+    QString path = pdfLink.trimmed();
+    while (path.startsWith(QLatin1Char('/')))
+        path.remove(0, 1);
+    QUrl url = site;
+    url.setPath(QLatin1Char('/') + path);
+    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host() != site.host()
+        || url.port() != site.port())
+        return QUrl();
+    return url;
 }
 
 } // namespace MakerTexts

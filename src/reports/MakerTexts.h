@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 
 // The maker's texts and addresses written into the exported data sheet of a
 // material. Each is a setting of the settings store under its key; until the
@@ -25,9 +26,21 @@ QString footerText();
 QString casLookupAddress();
 QString femaLookupAddress();
 
-// The maker's product page of a stock code: the web site, "/view.php" and the
-// query "pro_id=" with the code percent-encoded, so that no character of the
-// code can change the address.
+// The host (and port, if any) of the maker's web site: the HTTPS addresses
+// below are always built on it, whatever scheme or path the setting carries.
+QUrl webSiteUrl();
+
+// The maker's product page of a stock code: https on the web site's host,
+// "/view.php" and the query item "pro_id" with the code percent-encoded, so
+// that no character of the code ("&", "#", "+", ...) can change the address.
+// An invalid address when the setting names no host.
+QUrl productPageUrl(const QString &stockCode);
 QString productPageAddress(const QString &stockCode);
+
+// A material's PDF link on the maker's web site: https on its host with the
+// path "/" + the link without its leading slashes. An invalid address when
+// the result would not be an https address on that host (so a link such as
+// "//elsewhere.example/x.pdf" names no other host).
+QUrl pdfLinkUrl(const QString &pdfLink);
 
 } // namespace MakerTexts

@@ -51,6 +51,11 @@ constexpr int NotesAt = 1958, NotesWidth = 300;
 constexpr int ProfileAt = 2262;
 constexpr int ReservedAt = 2366;
 
+// Odour description file positions and widths.
+constexpr int BrvTitleAt = 0, BrvTitleWidth = 30;
+constexpr int BrvWordsAt = 61, BrvWordWidth = 15, BrvWords = 20;
+constexpr int BrvProfileAt = 369;
+
 } // namespace
 
 PerfumeFormatData::PerfumeFormatData()
@@ -127,7 +132,7 @@ void PerfumeFormat::readBrv(const QByteArray &bytes)
 {
     const char *data = bytes.constData();
     QStringList pieces;
-    const QStringList raw = readFixedText(data, 30).split(QLatin1Char('/'));
+    const QStringList raw = readFixedText(data + BrvTitleAt, BrvTitleWidth).split(QLatin1Char('/'));
     for (const QString &piece : raw) {
         const QString trimmed = piece.trimmed();
         if (!trimmed.isEmpty())
@@ -138,12 +143,12 @@ void PerfumeFormat::readBrv(const QByteArray &bytes)
     if (pieces.size() > 1)
         d->family = pieces.at(1);
 
-    for (int i = 0; i < 20; ++i)
-        addDescriptor(readFixedText(data + 61 + 15 * i, 15));
+    for (int i = 0; i < BrvWords; ++i)
+        addDescriptor(readFixedText(data + BrvWordsAt + BrvWordWidth * i, BrvWordWidth));
 
     qint64 values[26];
     for (int i = 0; i < 26; ++i)
-        values[i] = readLittleEndian<qint64>(data + 369 + 8 * i);
+        values[i] = readLittleEndian<qint64>(data + BrvProfileAt + 8 * i);
     d->profile = Odosets(values);
 }
 
@@ -169,35 +174,53 @@ void PerfumeFormat::readRecord(const QByteArray &bytes)
     d->profile = Odosets(values);
 }
 
-bool PerfumeFormat::save(const QString &fileName, const PerfumeFormat &format)
-{
-    QString path = fileName;
-    if (!path.endsWith(QLatin1String(".kvc"), Qt::CaseInsensitive))
-        path += QLatin1String(".kvc");
+namespace {
 
-    QByteArray bytes(RecordSize, ' ');
+// The texts of one description record as they are written.
+struct RecordTexts
+{
+    QString name, family, gender, company, description, shortText, longText, launch, notes;
+};
+
+QByteArray encodeRecord(qint64 number, const RecordTexts &t, const Odosets &profile)
+{
+    QByteArray bytes(PerfumeFormat::RecordSize, ' ');
     char *data = bytes.data();
-    writeLittleEndian<qint64>(1, data);
+    writeLittleEndian<qint64>(number, data);
     std::memset(data + 8, 0, 10);
-    const PerfumeFormatData &f = *format.d;
-    writeFixedText(f.name, data + NameAt, NameWidth);
-    writeFixedText(f.family, data + FamilyAt, FamilyWidth);
-    writeFixedText(Gender::fromString(f.gender).toString(), data + GenderAt, GenderWidth);
-    writeFixedText(f.companyPerfumer, data + CompanyAt, CompanyWidth);
-    writeFixedText(f.description, data + DescriptionAt, DescriptionWidth);
-    writeFixedText(f.shortText, data + ShortAt, ShortWidth);
-    writeFixedText(f.longText, data + LongAt, LongWidth);
-    writeFixedText(QString::number(f.launch.date().year()), data + LaunchAt, LaunchWidth);
-    writeFixedText(f.notes, data + NotesAt, NotesWidth);
+    writeFixedText(t.name, data + NameAt, NameWidth);
+    writeFixedText(t.family, data + FamilyAt, FamilyWidth);
+    writeFixedText(t.gender, data + GenderAt, GenderWidth);
+    writeFixedText(t.company, data + CompanyAt, CompanyWidth);
+    writeFixedText(t.description, data + DescriptionAt, DescriptionWidth);
+    writeFixedText(t.shortText, data + ShortAt, ShortWidth);
+    writeFixedText(t.longText, data + LongAt, LongWidth);
+    writeFixedText(t.launch, data + LaunchAt, LaunchWidth);
+    writeFixedText(t.notes, data + NotesAt, NotesWidth);
     std::memset(data + ProfileAt - 4, 0, 4);
     float values[26];
-    f.profile.toFloats(values);
+    profile.toFloats(values);
     for (int i = 0; i < 26; ++i)
         writeFloat32(values[i], data + ProfileAt + 4 * i);
     Q_ASSERT(ReservedAt == ProfileAt + 104);
+    return bytes;
+}
 
-    // The whole file is replaced, so a longer file saved over reads back as
-    // this one record.
+RecordTexts textsOf(const PerfumeFormatData &f)
+{
+    return { f.name,
+             f.family,
+             Gender::fromString(f.gender).toString(),
+             f.companyPerfumer,
+             f.description,
+             f.shortText,
+             f.longText,
+             QString::number(f.launch.date().year()),
+             f.notes };
+}
+
+bool writeWhole(const QString &path, const QByteArray &bytes)
+{
     AtomicFile file(path);
     if (!file.open()) {
         Logger() << QStringLiteral("saveRecord: Error opening file: '%1'").arg(path);
@@ -208,6 +231,57 @@ bool PerfumeFormat::save(const QString &fileName, const PerfumeFormat &format)
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool PerfumeFormat::save(const QString &fileName, const PerfumeFormat &format)
+{
+    QString path = fileName;
+    if (!path.endsWith(QLatin1String(".kvc"), Qt::CaseInsensitive))
+        path += QLatin1String(".kvc");
+    // The whole file is replaced, so a longer file saved over reads back as
+    // this one record.
+    return writeWhole(path, recordBytes(format));
+}
+
+QByteArray PerfumeFormat::recordBytes(const PerfumeFormat &format, qint64 number)
+{
+    return encodeRecord(number, textsOf(*format.d), format.d->profile);
+}
+
+QByteArray PerfumeFormat::brvBytes(const PerfumeFormat &format)
+{
+    QByteArray bytes(BrvSize, '\0');
+    char *data = bytes.data();
+    const PerfumeFormatData &f = *format.d;
+    writeFixedText(f.name + QLatin1Char('/') + f.family, data + BrvTitleAt, BrvTitleWidth);
+    const QStringList words = f.description.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (int i = 0; i < BrvWords; ++i)
+        writeFixedText(words.value(i), data + BrvWordsAt + BrvWordWidth * i, BrvWordWidth);
+    for (int i = 0; i < 26; ++i)
+        writeLittleEndian<qint64>(qRound64(f.profile[i] * 10000), data + BrvProfileAt + 8 * i);
+    return bytes;
+}
+
+bool PerfumeFormat::saveDatabase(const QString &fileName, const QList<PerfumeFormat> &formats)
+{
+    const RecordTexts title = { QStringLiteral("Perfume Name"),
+                                QStringLiteral("Family"),
+                                QStringLiteral("Gender"),
+                                QStringLiteral("Company Perfumer"),
+                                QStringLiteral("Description"),
+                                QString(),
+                                QString(),
+                                QStringLiteral("Launch"),
+                                QString() };
+    QByteArray bytes = encodeRecord(1, title, Odosets());
+    qint64 number = 1;
+    for (const PerfumeFormat &format : formats) {
+        bytes.append(2, '\0');
+        bytes.append(encodeRecord(++number, textsOf(*format.d), format.d->profile));
+    }
+    return writeWhole(fileName, bytes);
 }
 
 qint64 PerfumeFormat::databaseRecordCount(const QString &fileName)

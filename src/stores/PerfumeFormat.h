@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QExplicitlySharedDataPointer>
+#include <QList>
 #include <QSharedData>
 #include <QString>
 
@@ -84,6 +85,17 @@ public:
     // Writes the format as a saved description file (".kvc" is appended when
     // the name lacks it); the file then holds exactly the one record.
     static bool save(const QString &fileName, const PerfumeFormat &format);
+    // Writes a formats database: the title record, then one record per format
+    // in list order, numbered from 2. The whole file is replaced.
+    static bool saveDatabase(const QString &fileName, const QList<PerfumeFormat> &formats);
+
+    // The format as one 3398-byte description record, `number` in its first
+    // field: the bytes save() writes, and one record of a formats database.
+    static QByteArray recordBytes(const PerfumeFormat &format, qint64 number = 1);
+    // The format as a 577-byte odour description file: "name/family" in 30
+    // bytes, the first 20 descriptors in 15 bytes each and the profile. The
+    // layout has no room for the gender, texts or launch; longer texts are cut.
+    static QByteArray brvBytes(const PerfumeFormat &format);
 
     // How many records `fileName` offers as a formats database; 0 when the
     // reader would not take it for one.

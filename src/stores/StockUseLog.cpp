@@ -6,7 +6,9 @@
 #include "MaterialSource.h"
 #include "StockFiles.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 
 #include <memory>
@@ -22,8 +24,25 @@ QString StockUseLog::logPath() const
     return StockFiles::filePath(m_folder, m_fileName);
 }
 
+StockUseLog::Signature StockUseLog::currentSignature() const
+{
+    Signature signature;
+    const QFileInfo info(logPath());
+    if (!info.exists())
+        return signature;
+    signature.path = info.absoluteFilePath();
+    signature.size = info.size();
+    signature.modified = info.lastModified().toMSecsSinceEpoch();
+    signature.source = materialSource();
+    return signature;
+}
+
 QList<StockFormula> StockUseLog::read()
 {
+    const Signature now = currentSignature();
+    if (!now.path.isEmpty() && now == m_read)
+        return m_formulas;
+    m_read = Signature();
     m_formulas.clear();
     const QString path = logPath();
     QString text;
@@ -61,6 +80,7 @@ QList<StockFormula> StockUseLog::read()
         formula.setNumber(++number);
         m_formulas.append(formula);
     }
+    m_read = now;
     return m_formulas;
 }
 
@@ -69,7 +89,10 @@ bool StockUseLog::write()
     QByteArray bytes;
     for (const StockFormula &formula : qAsConst(m_formulas))
         bytes += formula.toLine().toUtf8() + '\n';
-    return AtomicFile::save(logPath(), bytes);
+    const bool saved = AtomicFile::save(logPath(), bytes);
+    // The formulas held are the file's content now.
+    m_read = saved ? currentSignature() : Signature();
+    return saved;
 }
 
 StockFormula *StockUseLog::cachedFormula(const StockFormula &formula)

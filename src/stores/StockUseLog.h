@@ -21,7 +21,12 @@ public:
     QString fileName() const { return m_fileName; }
     void setFileName(const QString &fileName) { m_fileName = fileName; }
 
-    // Reads the log, numbering its formulas from 1.
+    // Reads the log, numbering its formulas from 1. While the file is the
+    // one last read or written here (same path, size and modification time,
+    // same materials source) the formulas of that read come back again, with
+    // the materials they have already looked up: the stock window reads the
+    // log on every selection, and a log of thousands of formulas takes far
+    // longer to parse than to check.
     QList<StockFormula> read();
     QList<MaterialPair> materials(const StockFormula &formula);
     // The two marks change the formula read with the same number (and the
@@ -37,7 +42,24 @@ private:
     bool markAndSave(const StockFormula &formula, const std::function<void(StockFormula &)> &mark);
     bool write();
 
+    // What identifies the file as last read or written.
+    struct Signature
+    {
+        QString path;
+        qint64 size = -1;
+        qint64 modified = 0;
+        const void *source = nullptr;
+        bool operator==(const Signature &other) const
+        {
+            return path == other.path && size == other.size && modified == other.modified
+                && source == other.source;
+        }
+    };
+    // The signature of the file now; an empty path when there is no file.
+    Signature currentSignature() const;
+
     QString m_folder;
     QString m_fileName;
     QList<StockFormula> m_formulas;
+    Signature m_read;
 };

@@ -2,6 +2,9 @@
 #include "TestEnvironment.h"
 
 #include <QFile>
+#include <QStringList>
+
+#include <algorithm>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -39,6 +42,7 @@ class TestAIPrompt : public QObject
     Q_OBJECT
 
 private slots:
+    void golden();
     void fixedText();
     void emptyCorpus();
     void exampleLayout();
@@ -63,6 +67,35 @@ QString TestAIPrompt::writeIni(const QByteArray &text)
     file.open(QIODevice::WriteOnly | QIODevice::Truncate);
     file.write(text);
     return path;
+}
+
+void TestAIPrompt::golden()
+{
+    // Three examples (the second unnamed, the third without a target) and
+    // an appendix of two definitions and one synonym.
+    const QList<CorpusExample> corpus {
+        example("Amber %1", "C=20 F=15 R=10 V=25 W=15 X=15 ", "amber\nvanilla\n  labdanum\n",
+                "Floral Oriental", "Female"),
+        example(QString(), "W=40 X=60 ", QString(), "Woody", "Unisex"),
+        example("Salt Skin", QString(), "sea salt\n\tdriftwood", QString(), "Male"),
+    };
+    const QString appendix = godVocabularyAppendix(writeIni(
+        "[ROSE]\nR=60\nM=10\nA=30\n[AMBER]\nV=30\nQ=70\n[GODSynonyms]\ncitrus=lemon\n"));
+    const QString prompt = buildSystemPrompt(
+        "warm summer evening, lavender and salt-skin, masculine, modern %1", corpus, 12, appendix);
+
+    QFile file(QStringLiteral(BRELVIK_GOLDEN_PROMPT));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString golden = QString::fromUtf8(file.readAll());
+    if (prompt != golden) {
+        // The first differing line, to see what changed.
+        const QStringList got = prompt.split('\n');
+        const QStringList want = golden.split('\n');
+        for (int i = 0; i < std::max(got.size(), want.size()); ++i)
+            QCOMPARE(QString("%1: %2").arg(i + 1).arg(got.value(i)),
+                     QString("%1: %2").arg(i + 1).arg(want.value(i)));
+    }
+    QCOMPARE(prompt, golden);
 }
 
 void TestAIPrompt::fixedText()
@@ -103,7 +136,7 @@ void TestAIPrompt::exampleLayout()
     };
     const QString prompt = buildSystemPrompt("%2 brief", corpus, 12, QString());
     QVERIFY(prompt.contains(closing
-                            + "Few-shot examples (real fragrances from the brelvik corpus):\n\n"
+                            + "Few-shot examples (example fragrances from the brelvik corpus):\n\n"
                               "[1] Amber %1\n"
                               "    Family: Oriental\n"
                               "    Sex:    Female\n"
@@ -125,6 +158,7 @@ void TestAIPrompt::exampleLimit_data()
     QTest::addColumn<int>("limit");
     QTest::addColumn<int>("shown");
     QTest::newRow("zero: every example") << 0 << 61;
+    QTest::newRow("minus one: every example") << -1 << 61;
     QTest::newRow("negative: every example") << -3 << 61;
     QTest::newRow("twelve") << 12 << 12;
     QTest::newRow("one") << 1 << 1;

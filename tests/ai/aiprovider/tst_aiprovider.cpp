@@ -177,6 +177,7 @@ void TestAIProvider::providerIds()
     QCOMPARE(AIProvider::anthropicId(), QStringLiteral("anthropic"));
     QCOMPARE(AIProvider::openAICompatibleId(), QStringLiteral("openai-compat"));
     QCOMPARE(AIProvider::claudeCodeId(), QStringLiteral("claude-code"));
+    QCOMPARE(AIProvider::nullId(), QStringLiteral("null"));
     // Made once: every call hands out the same string.
     QCOMPARE(&AIProvider::anthropicId(), &AIProvider::anthropicId());
 }

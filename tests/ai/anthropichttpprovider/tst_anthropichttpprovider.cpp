@@ -1,6 +1,7 @@
 #include "AnthropicHttpProvider.h"
 #include "FakeHttpServer.h"
 #include "HttpAITransport.h"
+#include "LogCapture.h"
 #include "Logger.h"
 #include "TestEnvironment.h"
 
@@ -9,8 +10,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMutex>
 #include <QTest>
+
+#include <memory>
 
 using Answer = FakeHttpServer::Answer;
 
@@ -21,20 +23,6 @@ const QString refusedText =
     QStringLiteral("Anthropic: refusing to send the API key over unencrypted HTTP");
 
 // Every Qt message of the run, to show that none of them holds the key.
-QMutex messagesMutex;
-QStringList messages;
-QtMessageHandler previousHandler = nullptr;
-
-void recordMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
-{
-    {
-        QMutexLocker lock(&messagesMutex);
-        messages.append(text);
-    }
-    if (previousHandler)
-        previousHandler(type, context, text);
-}
-
 // Records every call and answers each with the same response.
 class RecordingTransport : public AITransport
 {
@@ -98,6 +86,7 @@ private slots:
     void certificateError();
 
 private:
+    std::unique_ptr<LogCapture> m_log;
     AIProvider::Result ask(const QString &baseUrl, const AIProvider::Request &request);
 
     FakeHttpServer m_server;
@@ -108,7 +97,7 @@ private:
 
 void TestAnthropicHttpProvider::initTestCase()
 {
-    previousHandler = qInstallMessageHandler(recordMessage);
+    m_log = std::make_unique<LogCapture>(LogCapture::EverythingPassedOn);
     m_logPath = TestEnvironment::home() + QStringLiteral("/Brelvik.log");
     Logger::setLogFile(m_logPath);
     QVERIFY(m_server.start());
@@ -131,7 +120,8 @@ void TestAnthropicHttpProvider::cleanup()
 void TestAnthropicHttpProvider::cleanupTestCase()
 {
     Logger() << "end of the provider test";
-    qInstallMessageHandler(previousHandler);
+    const QStringList messages = m_log->all();
+    m_log.reset();
 
     // The fake server saw the key in x-api-key and nowhere else.
     QVERIFY(!m_allRequests.isEmpty());
@@ -151,7 +141,6 @@ void TestAnthropicHttpProvider::cleanupTestCase()
     QVERIFY(logText.contains("end of the provider test"));
     QVERIFY(logText.contains("SSL errors on"));
     QVERIFY(!logText.contains(apiKey.toUtf8()));
-    QMutexLocker lock(&messagesMutex);
     QVERIFY(!messages.isEmpty());
     QCOMPARE(messages.filter(apiKey), QStringList());
 }

@@ -8,6 +8,7 @@
 #include "FakeHttpServer.h"
 #include "HttpAITransport.h"
 #include "HttpD2TService.h"
+#include "LogCapture.h"
 #include "Logger.h"
 #include "OpenAICompatibleHttpProvider.h"
 #include "PerfumeFormat.h"
@@ -18,11 +19,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMutex>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QtConcurrent>
+
+#include <memory>
 
 using Answer = FakeHttpServer::Answer;
 
@@ -32,20 +34,6 @@ const QString apiKey = QStringLiteral("sk-test-456");
 const QString chatInstruction = QStringLiteral(
     "\n\nReturn ONLY the structured JSON object matching the schema, optionally wrapped in a "
     "```json fenced block.");
-
-QMutex messagesMutex;
-QStringList messages;
-QtMessageHandler previousHandler = nullptr;
-
-void recordMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
-{
-    {
-        QMutexLocker lock(&messagesMutex);
-        messages.append(text);
-    }
-    if (previousHandler)
-        previousHandler(type, context, text);
-}
 
 const QString amberObject = QStringLiteral(
     "{\"target\": \"C=20 F=15 R=10 V=25 W=15 X=15\", \"sex\": \"Female\", \"name\": \"Amber "
@@ -145,11 +133,12 @@ private:
     FakeHttpServer m_server;
     FakeAgent m_agent;
     QString m_logPath;
+    std::unique_ptr<LogCapture> m_log;
 };
 
 void TestConfiguredD2T::initTestCase()
 {
-    previousHandler = qInstallMessageHandler(recordMessage);
+    m_log = std::make_unique<LogCapture>(LogCapture::EverythingPassedOn);
     m_logPath = TestEnvironment::home() + QStringLiteral("/Brelvik.log");
     Logger::setLogFile(m_logPath);
     QVERIFY(m_server.start());
@@ -165,13 +154,13 @@ void TestConfiguredD2T::init()
 void TestConfiguredD2T::cleanupTestCase()
 {
     Logger() << "end of the configured service test";
-    qInstallMessageHandler(previousHandler);
+    const QStringList messages = m_log->all();
+    m_log.reset();
     QFile log(m_logPath);
     QVERIFY(log.open(QIODevice::ReadOnly));
     const QByteArray logText = log.readAll();
     QVERIFY(logText.contains("end of the configured service test"));
     QVERIFY(!logText.contains(apiKey.toUtf8()));
-    QMutexLocker lock(&messagesMutex);
     QCOMPARE(messages.filter(apiKey), QStringList());
 }
 
@@ -218,6 +207,8 @@ void TestConfiguredD2T::choice_data()
         << "claude-code" << "http://localhost:1" << "" << "/opt/agent/claude" << true << false
         << "/opt/agent/claude";
     QTest::newRow("Anthropic in capitals") << "Anthropic" << cloud << apiKey << "claude" << false << false << "";
+    QTest::newRow("openai-compat in other capitals")
+        << "OpenAI-Compat" << cloud << apiKey << "" << false << false << "";
     QTest::newRow("null") << "null" << cloud << apiKey << "claude" << false << false << "";
     QTest::newRow("empty") << "" << cloud << apiKey << "claude" << false << false << "";
 }
@@ -349,6 +340,8 @@ void TestConfiguredD2T::chatEndToEnd()
     QCOMPARE(sent.header("authorization"), "Bearer " + apiKey.toUtf8());
     const QJsonObject body = QJsonDocument::fromJson(sent.body).object();
     QCOMPARE(body.value("model").toString(), QString("test-model"));
+    QCOMPARE(body.value("messages").toArray().at(0).toObject().value("content").toString(),
+             "A ready prompt" + chatInstruction);
     QCOMPARE(body.value("response_format").toObject().value("json_schema").toObject().value("schema"),
              QJsonValue(QJsonObject::fromVariantMap(targetSchema())));
 }

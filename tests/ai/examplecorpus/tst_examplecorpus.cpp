@@ -5,8 +5,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
 
 namespace {
 
@@ -63,6 +67,15 @@ QStringList names(const QList<CorpusExample> &examples)
     return list;
 }
 
+// Every field of every example, for comparing whole corpora.
+QStringList fields(const QList<CorpusExample> &examples)
+{
+    QStringList list;
+    for (const CorpusExample &e : examples)
+        list << e.name << e.family << e.sex << e.brief << e.target;
+    return list;
+}
+
 } // namespace
 
 class TestExampleCorpus : public QObject
@@ -70,6 +83,9 @@ class TestExampleCorpus : public QObject
     Q_OBJECT
 
 private slots:
+    // Must stay the first test: it makes the process's first corpus call.
+    void firstCallsAtOnceBuildOnce();
+    void builtinExamples();
     void init();
     void fromFormat();
     void fromUnreadableFile();
@@ -105,6 +121,77 @@ QString TestExampleCorpus::databaseBytesPath(const QList<PerfumeFormat> &records
     const QString path = m_folder + "/FormatDB.DAT";
     write(path, bytes);
     return path;
+}
+
+void TestExampleCorpus::firstCallsAtOnceBuildOnce()
+{
+    QCOMPARE(builtinExampleCorpusBuilds(), 0);
+    std::atomic<int> waiting { 2 };
+    QList<CorpusExample> lists[2];
+    QThread *threads[2];
+    for (int i = 0; i < 2; ++i) {
+        threads[i] = QThread::create([&waiting, &lists, i] {
+            // Both threads start their first call together.
+            --waiting;
+            while (waiting > 0)
+                QThread::yieldCurrentThread();
+            lists[i] = loadExampleCorpus(false, false, QString());
+        });
+        threads[i]->start();
+    }
+    for (QThread *thread : threads) {
+        QVERIFY(thread->wait(30000));
+        delete thread;
+    }
+    QCOMPARE(builtinExampleCorpusBuilds(), 1);
+    QVERIFY(!lists[0].isEmpty());
+    QCOMPARE(fields(lists[0]), fields(lists[1]));
+    builtinExampleCorpus();
+    QCOMPARE(builtinExampleCorpusBuilds(), 1);
+}
+
+void TestExampleCorpus::builtinExamples()
+{
+    const QList<CorpusExample> builtin = builtinExampleCorpus();
+    // Six single descriptions, the saved one, then the database without its
+    // title record: more than a prompt's twelve.
+    QCOMPARE(builtin.size(), 61);
+    QVERIFY(!names(builtin).contains("Perfume Name"));
+    QVERIFY(!names(builtin).contains("Untitled"));
+    for (const CorpusExample &e : builtin) {
+        QVERIFY2(!e.name.isEmpty() && !e.family.isEmpty() && !e.brief.isEmpty(), qPrintable(e.name));
+        QVERIFY2(!e.target.isEmpty(), qPrintable(e.name));
+        QVERIFY2(QStringList({ "Male", "Female", "Unisex" }).contains(e.sex), qPrintable(e.name));
+        double total = 0;
+        const Odosets profile = Odosets::fromString(e.target, false);
+        for (int i = 0; i < Odosets::count(); ++i)
+            total += profile[i];
+        QCOMPARE(total, 100.0);
+    }
+    QCOMPARE(names(builtin.mid(0, 8)),
+             QStringList({ "Tidewrack", "Quillon Fig", "Ashgrove", "Pellucid", "Orrisfell",
+                           "Kelp Lantern", "Velthe Nocturne", "Corvane" }));
+    const CorpusExample &first = builtin.at(0);
+    QCOMPARE(first.family, QString("Aromatic"));
+    QCOMPARE(first.sex, QString("Unisex"));
+    QCOMPARE(first.brief, QString("lavender\nsea salt\nrosemary\nambergris\ndriftwood\nvetiver\n"));
+    QCOMPARE(first.target, QString("C=10 H=25 L=15 W=20 X=15 Y=15 "));
+    QCOMPARE(builtin.at(6).sex, QString("Female"));
+    QCOMPARE(builtin.at(7).sex, QString("Male"));
+    QCOMPARE(builtin.last().name, QString("Sennet Myrrh"));
+
+    // The database: a title record and 54 descriptions in 3400-byte slots,
+    // the last one 3398 bytes.
+    const QString database = ":/ai/examples/FormatDB.DAT";
+    QCOMPARE(QFileInfo(database).size(), qint64(55 * 3400 - 2));
+    QCOMPARE(PerfumeFormat(database, 1).name(), QString("Perfume Name"));
+    QList<CorpusExample> records;
+    appendFormatDatabaseExamples(database, records);
+    QCOMPARE(records.size(), 54);
+    QCOMPARE(fields(records), fields(builtin.mid(7)));
+    QDir folder(":/ai/examples/");
+    QCOMPARE(folder.entryList({ "*.BRV" }, QDir::Files).size(), 6);
+    QCOMPARE(folder.entryList({ "*.KVC" }, QDir::Files).size(), 1);
 }
 
 void TestExampleCorpus::fromFormat()

@@ -2,10 +2,12 @@
 #include "AIProvider.h"
 #include "CorpusExample.h"
 #include "HttpD2TService.h"
+#include "NullAIProvider.h"
 #include "NullDescriptionToTarget.h"
 #include "PerfumeFormat.h"
 #include "TestEnvironment.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -68,8 +70,13 @@ private slots:
     void replies_data();
     void replies();
     void request();
+    void untrustedTexts_data();
+    void untrustedTexts();
+    void identifiersStayOnTheMachine_data();
+    void identifiersStayOnTheMachine();
     void noProvider();
     void nullService();
+    void nullProvider();
     void describeReachesAnOverride();
     void describeKeepsToTwelveExamples();
 };
@@ -127,9 +134,12 @@ void TestHttpD2TService::replies_data()
         << reply(true, { { "perfumeApplication", "three" } }) << QString() << 0 << none << QString();
     QTest::newRow("ok without data: a refusal in prose")
         << reply(true, {}, "I cannot help with that.") << QString() << 0 << none << QString();
-    QTest::newRow("failure: the provider's error, no fields")
+    QTest::newRow("failure: a time-out, the provider's error, no fields")
         << reply(false, { { "name", "ignored" } }, "partial", "timeout after 120 s (cloud endpoint)")
         << QString() << 0 << none << "timeout after 120 s (cloud endpoint)";
+    QTest::newRow("failure without any reply text")
+        << reply(false, {}, QString(), "HTTP 500: overloaded") << QString() << 0 << none
+        << "HTTP 500: overloaded";
 }
 
 void TestHttpD2TService::replies()
@@ -152,6 +162,80 @@ void TestHttpD2TService::replies()
     QCOMPARE(result.prompt, QString("The prompt"));
     QCOMPARE(result.rawResponse, answer.text);
     QCOMPARE(result.providerError, error);
+}
+
+void TestHttpD2TService::untrustedTexts_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("sent");
+    QTest::addColumn<QString>("kept");
+
+    QTest::newRow("a name holding a line break") << "name" << "Amber\nVeil" << "Amber Veil";
+    QTest::newRow("CR LF is one line break") << "name" << "Amber\r\nVeil" << "Amber Veil";
+    QTest::newRow("each control character one blank")
+        << "tone" << "warm\t\tsoft\x1b[31m" << "warm  soft [31m";
+    QTest::newRow("Unicode line separators") << "market"
+                                             << QString("niche") + QChar(0x2028) + "men"
+                                             << "niche men";
+    QTest::newRow("nothing trimmed") << "family" << "  Floral\n" << "  Floral ";
+    QTest::newRow("sex, not checked") << "sex" << "Male\rish" << "Male ish";
+    for (const char *notes : { "topNotes", "heartNotes", "baseNotes" })
+        QTest::newRow(notes) << notes << "rose,\nmusk\x07" << "rose, musk ";
+    QTest::newRow("the memo keeps its lines")
+        << "memo" << "line one\r\nline two\rthree\x1b\tend\n" << "line one\nline two\nthreeend\n";
+}
+
+void TestHttpD2TService::untrustedTexts()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, sent);
+    QFETCH(QString, kept);
+
+    const QString raw = "{\"" + field + "\": \"...\"}\r\n\x1b";
+    ScriptedProvider provider;
+    provider.answer = reply(true, { { "target", "A=10" }, { field, sent } }, raw);
+    HttpD2TService service(&provider, false, false, QString());
+    const IDescriptionToTarget::Result result = service.describeFromPrompt("p");
+    const QMap<QString, QString> fields {
+        { "sex", result.sex },         { "family", result.family },
+        { "name", result.name },       { "tone", result.tone },
+        { "topNotes", result.topNotes }, { "heartNotes", result.heartNotes },
+        { "baseNotes", result.baseNotes }, { "market", result.market },
+        { "memo", result.memo },
+    };
+    QCOMPARE(fields.value(field), kept);
+    // The reply as received stays as it came.
+    QCOMPARE(result.rawResponse, raw);
+}
+
+void TestHttpD2TService::identifiersStayOnTheMachine_data()
+{
+    QTest::addColumn<bool>("local");
+    QTest::newRow("cloud endpoint") << false;
+    QTest::newRow("local endpoint") << true;
+}
+
+void TestHttpD2TService::identifiersStayOnTheMachine()
+{
+    QFETCH(bool, local);
+    const QString id = "3f2504e0-4f89-11d3-9a0c-0305e82c3301";
+    const QString brief = "like batch " + id + ", but warmer";
+
+    ScriptedProvider provider;
+    provider.answer = reply(false, {}, QString(), "timeout after 120 s (cloud endpoint)");
+    HttpD2TService service(&provider, local, false, QString());
+    const IDescriptionToTarget::Result fromBrief = service.describe(brief);
+    const IDescriptionToTarget::Result fromPrompt = service.describeFromPrompt("Prompt: " + brief);
+    QCOMPARE(provider.requests.size(), 2);
+
+    const QString expectedBrief = local ? brief : "like batch [redacted-id], but warmer";
+    QCOMPARE(provider.requests.at(1).prompt, "Prompt: " + expectedBrief);
+    QVERIFY(provider.requests.at(0).prompt.contains("Brief: " + expectedBrief + "\n\n"));
+    QCOMPARE(provider.requests.at(0).prompt.contains(id), local);
+    // The result tells what was actually sent.
+    QCOMPARE(fromBrief.prompt, provider.requests.at(0).prompt);
+    QCOMPARE(fromPrompt.prompt, provider.requests.at(1).prompt);
+    QCOMPARE(fromPrompt.providerError, QString("timeout after 120 s (cloud endpoint)"));
 }
 
 void TestHttpD2TService::request()
@@ -197,6 +281,32 @@ void TestHttpD2TService::nullService()
     }
 }
 
+void TestHttpD2TService::nullProvider()
+{
+    NullAIProvider provider;
+    QCOMPARE(provider.id(), QString("null"));
+    QCOMPARE(provider.id(), AIProvider::nullId());
+    AIProvider::Request request;
+    request.prompt = "anything";
+    request.schema = targetSchema();
+    request.context = { { "brief", "rose" } };
+    for (const AIProvider::Request &r : { AIProvider::Request(), request }) {
+        const AIProvider::Result result = provider.complete(r);
+        QVERIFY(!result.ok);
+        QVERIFY(result.data.isEmpty());
+        QVERIFY(result.text.isEmpty());
+        QCOMPARE(result.error, QString("AI provider not configured"));
+    }
+
+    // Behind the service: the provider's error, the prompt it was given.
+    HttpD2TService service(&provider, true, false, QString());
+    const IDescriptionToTarget::Result result = service.describeFromPrompt("ready");
+    QCOMPARE(result.providerError, QString("AI provider not configured"));
+    QCOMPARE(result.prompt, QString("ready"));
+    QVERIFY(result.rawResponse.isEmpty());
+    QVERIFY(result.target.isNull());
+}
+
 void TestHttpD2TService::describeReachesAnOverride()
 {
     PromptOnly service(nullptr, false, false, QString());
@@ -218,14 +328,18 @@ void TestHttpD2TService::describeKeepsToTwelveExamples()
     HttpD2TService service(&provider, true, false, folder.path());
     service.describe("brief");
     const QString prompt = provider.requests.at(0).prompt;
-    QVERIFY(prompt.contains("[12] "));
+    QCOMPARE(prompt.count(QRegularExpression("^\\[\\d+\\] ", QRegularExpression::MultilineOption)), 12);
     QVERIFY(!prompt.contains("[13] "));
-    // The built-in examples come first.
+    // The built-in examples come first and outnumber the limit: the user's
+    // own files do not reach the prompt.
     const QList<CorpusExample> builtin = builtinExampleCorpus();
-    if (!builtin.isEmpty())
-        QVERIFY(prompt.contains("[1] " + (builtin.first().name.isEmpty() ? "(unnamed)" : builtin.first().name)));
-    else
-        QVERIFY(prompt.contains("[1] Own 01\n"));
+    QVERIFY(builtin.size() > 12);
+    for (int i = 0; i < 12; ++i)
+        QVERIFY(prompt.contains(QString("[%1] %2\n").arg(i + 1).arg(builtin.at(i).name)));
+    QVERIFY(!prompt.contains("Own "));
+    // They are there for a prompt without a limit.
+    QVERIFY(buildSystemPrompt("brief", loadExampleCorpus(true, false, folder.path()), 0, QString())
+                .contains("Own 30"));
 }
 
 BRELVIK_TEST_MAIN(TestHttpD2TService)

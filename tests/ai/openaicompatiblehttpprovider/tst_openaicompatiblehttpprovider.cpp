@@ -1,6 +1,7 @@
 #include "FakeHttpServer.h"
 #include "HttpAITransport.h"
 #include "HttpD2TService.h"
+#include "LogCapture.h"
 #include "Logger.h"
 #include "OpenAICompatibleHttpProvider.h"
 #include "TestEnvironment.h"
@@ -9,8 +10,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMutex>
 #include <QTest>
+
+#include <memory>
 
 using Answer = FakeHttpServer::Answer;
 
@@ -22,20 +24,6 @@ const QString instruction = QStringLiteral(
     "```json fenced block.");
 
 // Every Qt message of the run, to show that none of them holds the key.
-QMutex messagesMutex;
-QStringList messages;
-QtMessageHandler previousHandler = nullptr;
-
-void recordMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
-{
-    {
-        QMutexLocker lock(&messagesMutex);
-        messages.append(text);
-    }
-    if (previousHandler)
-        previousHandler(type, context, text);
-}
-
 class RecordingTransport : public AITransport
 {
 public:
@@ -88,6 +76,7 @@ private slots:
     void keyNeverTravelsInClear();
 
 private:
+    std::unique_ptr<LogCapture> m_log;
     AIProvider::Result ask(const QString &key, const AIProvider::Request &request);
 
     FakeHttpServer m_server;
@@ -96,7 +85,7 @@ private:
 
 void TestOpenAICompatibleHttpProvider::initTestCase()
 {
-    previousHandler = qInstallMessageHandler(recordMessage);
+    m_log = std::make_unique<LogCapture>(LogCapture::EverythingPassedOn);
     m_logPath = TestEnvironment::home() + QStringLiteral("/Brelvik.log");
     Logger::setLogFile(m_logPath);
     QVERIFY(m_server.start());
@@ -111,13 +100,13 @@ void TestOpenAICompatibleHttpProvider::init()
 void TestOpenAICompatibleHttpProvider::cleanupTestCase()
 {
     Logger() << "end of the provider test";
-    qInstallMessageHandler(previousHandler);
+    const QStringList messages = m_log->all();
+    m_log.reset();
     QFile log(m_logPath);
     QVERIFY(log.open(QIODevice::ReadOnly));
     const QByteArray logText = log.readAll();
     QVERIFY(logText.contains("end of the provider test"));
     QVERIFY(!logText.contains(apiKey.toUtf8()));
-    QMutexLocker lock(&messagesMutex);
     QCOMPARE(messages.filter(apiKey), QStringList());
 }
 

@@ -39,6 +39,9 @@ private slots:
     void commands();
     void unknownCommandIsLoggedOnce();
     void defaultPaths();
+    void sharedFolder_data();
+    void sharedFolder();
+    void sharedFolderOfTheBuildTree();
     void logFileInDataDirectory();
     void materialsStoreStartsWithFixedNames();
     void pathsReachTheServices_data();
@@ -374,6 +377,44 @@ void TestBuilderNormal::defaultPaths()
     QCOMPARE(globalText("MaterialsFileName"), QString("USR1.DAT"));
     // Normal mode keeps the settings in the platform's store.
     QVERIFY(!Singleton<BrelvikConfig>::instance()->usesIni());
+}
+
+// The shipped data lies in share/brelvik beside the program's bin folder when
+// installed; a program folder without it keeps its data beside itself.
+void TestBuilderNormal::sharedFolder_data()
+{
+    QTest::addColumn<QString>("made");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("installed") << "share/brelvik/" << "share/brelvik";
+    QTest::newRow("nothing beside") << "" << "bin";
+    QTest::newRow("a file, no folder") << "share/brelvik" << "bin";
+    QTest::newRow("another program's") << "share/other/" << "bin";
+}
+
+void TestBuilderNormal::sharedFolder()
+{
+    QFETCH(QString, made);
+    QFETCH(QString, expected);
+    QTemporaryDir prefix;
+    QVERIFY(QDir().mkpath(prefix.filePath("bin")));
+    if (made.endsWith('/')) {
+        QVERIFY(QDir().mkpath(prefix.filePath(made)));
+    } else if (!made.isEmpty()) {
+        QVERIFY(QDir().mkpath(QFileInfo(prefix.filePath(made)).path()));
+        QFile file(prefix.filePath(made));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QCOMPARE(BrelvikBuilder::sharedFolder(prefix.filePath("bin")), prefix.filePath(expected));
+}
+
+// The program run from its build folder finds the tree the build made.
+void TestBuilderNormal::sharedFolderOfTheBuildTree()
+{
+    const QString shared = BrelvikBuilder::sharedFolder(BRELVIK_PROGRAM_BUILD_DIR);
+    QCOMPARE(shared, QString(BRELVIK_SHARED_BUILD_DIR));
+    QVERIFY(QFileInfo(shared + "/User/USR1/USR1.DAT").size() > 0);
+    QVERIFY(QFileInfo(shared + "/Formats/FormatDB.DAT").size() > 0);
+    QVERIFY(QFileInfo(shared + "/godwizard.ini").size() > 0);
 }
 
 void TestBuilderNormal::logFileInDataDirectory()

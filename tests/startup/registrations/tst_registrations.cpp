@@ -58,6 +58,9 @@ private slots:
         QTest::addColumn<Kind>("kind");
         QTest::addColumn<QString>("name");
         QTest::newRow("currency presenter") << PresenterKind << "CurrencyPresenter";
+        QTest::newRow("main presenter") << PresenterKind << "BrelvikPresenter";
+        QTest::newRow("directories presenter") << PresenterKind << "DirectoriesPresenter";
+        QTest::newRow("stock presenter") << PresenterKind << "StockPresenter";
         QTest::newRow("currency page") << WidgetKind << "CurrencyChange";
         QTest::newRow("weight units page") << WidgetKind << "WeightUnits";
         QTest::newRow("materials model") << ModelKind << "MaterialsModel";
@@ -67,6 +70,8 @@ private slots:
         QTest::newRow("formula grid model") << ModelKind << "FormulaGridModel";
         QTest::newRow("modification wizard presenter") << PresenterKind << "AMWizardPresenter";
         QTest::newRow("modification wizard page") << WidgetKind << "ModificationWizard";
+        QTest::newRow("database update presenter") << PresenterKind << "UpdateDBPresenter";
+        QTest::newRow("database update page") << WidgetKind << "UpdateDB";
     }
 
     void classIsCreatedByName()

@@ -341,6 +341,46 @@ private slots:
         QCOMPARE(bytes.mid(2366), QByteArray(1032, ' '));
     }
 
+    void writtenBytesReadBack()
+    {
+        PerfumeFormat format;
+        format.setName("Tidewrack Test");
+        format.setFamily("Aromatic");
+        format.setGender(Gender(Gender::Male));
+        for (int i = 1; i <= 22; ++i)
+            format.addDescriptor(QString("word%1").arg(i));
+        format.addDescriptor(QString());
+        Odosets profile;
+        profile['H'] = 25;
+        profile['W'] = 12.5;
+        format.setProfile(profile);
+
+        // An odour description file keeps name, family, 20 words and the profile.
+        const QByteArray brv = PerfumeFormat::brvBytes(format);
+        QCOMPARE(brv.size(), PerfumeFormat::BrvSize);
+        const PerfumeFormat single(write("WRITTEN.BRV", brv), 1);
+        QCOMPARE(single.name(), QString("Tidewrack Test"));
+        QCOMPARE(single.family(), QString("Aromatic"));
+        QCOMPARE(single.description().count('\n'), 20);
+        QVERIFY(single.description().startsWith("word1\nword2\n"));
+        QVERIFY(single.description().endsWith("word20\n"));
+        QCOMPARE(single.profile().toString(), QString("H=25 W=12.5 "));
+        QCOMPARE(single.gender().toString(), QString("Unisex"));
+
+        // Records numbered and joined in 3400-byte slots make a formats database.
+        QByteArray database = PerfumeFormat::recordBytes(format, 1) + QByteArray(2, '\0');
+        format.setName("Second");
+        database += PerfumeFormat::recordBytes(format, 2);
+        QCOMPARE(readLittleEndian<qint64>(database.constData() + 3400), 2);
+        const QString path = write("FormatDB.DAT", database);
+        QCOMPARE(PerfumeFormat::databaseRecordCount(path), 2);
+        const PerfumeFormat second(path, 2);
+        QCOMPARE(second.name(), QString("Second"));
+        QCOMPARE(second.gender().toString(), QString("Male"));
+        QCOMPARE(second.profile().toString(), QString("H=25 W=12.5 "));
+        QCOMPARE(second.description().trimmed().split('\n').size(), 22);
+    }
+
     void saveKeepsNameAndReplacesLongerFile()
     {
         const QString path = write("Longer.KVC", QByteArray(5000, 'x'));
@@ -363,6 +403,58 @@ private slots:
         QCOMPARE(back.launch(), QDateTime(QDate(2012, 1, 1), QTime(0, 0)));
         QCOMPARE(back.profile()['K'], 42.25);
         QCOMPARE(back.notes(), QString(150, QChar(0x00e9)));
+    }
+
+    // The written database is the layout the reader takes: title record,
+    // records numbered from 2 in 3400-byte slots, ending after the last record.
+    void saveDatabase()
+    {
+        QList<PerfumeFormat> formats;
+        QByteArray expected;
+        RecordFields title;
+        title.name = "Perfume Name";
+        title.family = "Family";
+        title.gender = "Gender";
+        title.company = "Company Perfumer";
+        title.description = "Description";
+        title.shortText = "";
+        title.longText = "";
+        title.launch = "Launch";
+        title.notes = "";
+        expected += recordBytes(title, 1);
+        for (int n = 2; n <= 4; ++n) {
+            RecordFields f;
+            f.name = QString("Invented %1").arg(n);
+            f.gender = "Female";
+            f.profile['Q' - 'A'] = float(10 * n);
+            PerfumeFormat format;
+            format.setName(f.name);
+            format.setFamily(f.family);
+            format.setGender(Gender::fromString("Female"));
+            format.setCompanyPerfumer(f.company);
+            format.setDescription(f.description);
+            format.setShortText(f.shortText);
+            format.setLongText(f.longText);
+            format.setLaunch(QDateTime(QDate(2003, 5, 1), QTime(0, 0)));
+            format.setNotes(f.notes);
+            Odosets profile;
+            profile['Q'] = 10.0 * n;
+            format.setProfile(profile);
+            formats << format;
+            expected += QByteArray(2, '\0') + recordBytes(f, n);
+        }
+        const QString path = m_dir.filePath("Written.DAT");
+        write("Written.DAT", QByteArray(20000, 'x'));
+        QVERIFY(PerfumeFormat::saveDatabase(path, formats));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), expected);
+        QCOMPARE(PerfumeFormat::databaseRecordCount(path), 4);
+        QCOMPARE(PerfumeFormat(path, 3).name(), QString("Invented 3"));
+        QCOMPARE(PerfumeFormat(path, 4).profile()['Q'], 40.0);
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("saveRecord: Error opening file"));
+        QVERIFY(!PerfumeFormat::saveDatabase(m_dir.filePath("no/such/folder/F.DAT"), formats));
     }
 
     void saveFailure()

@@ -524,6 +524,45 @@ private slots:
         QVERIFY(!again.at(1).isCanceled());
     }
 
+    // The log is parsed again only when the file changed (or the materials
+    // source did); otherwise the formulas of the last read come back.
+    void stockFormulasLogReadAgainWhenChanged()
+    {
+        const QString log = m_stock + "/STOCKUSE.DAT";
+        writeAll(log, "\"AMBER1 (10.0000) 01/Feb/24@ 10:00:00#00000= 10#00012=10.0000\"\n");
+        KVFileDatabase db = database();
+        const QList<StockFormula> first = db.readStockFormulas();
+        QCOMPARE(first.size(), 1);
+        QVERIFY(db.readStockFormulas().at(0).isSharedWith(first.at(0)));
+
+        // Same size, another time: read again.
+        writeAll(log, "\"AMBER2 (10.0000) 01/Feb/24@ 10:00:00#00000= 10#00012=10.0000\"\n");
+        QFile file(log);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(5),
+                                 QFileDevice::FileModificationTime));
+        file.close();
+        QList<StockFormula> second = db.readStockFormulas();
+        QCOMPARE(second.at(0).name(), QString("AMBER2"));
+        QVERIFY(!second.at(0).isSharedWith(first.at(0)));
+
+        // Another size: read again.
+        writeAll(log, "\"AMBER3 (10.0000) 01/Feb/24@ 10:00:00#00000= 10\"\n"
+                      "\"AMBER4 (10.0000) 01/Feb/24@ 10:00:00#00000= 10\"\n");
+        QCOMPARE(db.readStockFormulas().size(), 2);
+
+        // After its own write the store holds what the file holds.
+        QVERIFY(db.markStockFormulaDeducted(db.readStockFormulas().at(1)));
+        const QList<StockFormula> marked = db.readStockFormulas();
+        QVERIFY(marked.at(1).isDeducted());
+        QVERIFY(readAll(log).split('\n').at(1).startsWith("&&"));
+
+        // Another materials source: read again.
+        TestMaterialSource source(QHash<qint64, RawMaterial> {});
+        QVERIFY(!db.readStockFormulas().at(0).isSharedWith(marked.at(0)));
+        QVERIFY(db.readStockFormulas().at(1).isDeducted());
+    }
+
     void stockFormulasLogFailures()
     {
         KVFileDatabase db(QString(), m_root.filePath("missing"), QString(), QString());

@@ -6,7 +6,11 @@
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QStandardItemModel>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QtTest>
+
+#include <memory>
 
 class TestTableViews : public QObject
 {
@@ -17,6 +21,7 @@ private slots:
     void cornerCaptionWidensTheRowHeader();
     void viewWithoutCornerButtonKeepsTheText();
     void cornerButtonStillSelectsAll();
+    void pressedCornerPaintsSunken();
 };
 
 void TestTableViews::everySetModelIsAnnounced()
@@ -26,9 +31,9 @@ void TestTableViews::everySetModelIsAnnounced()
     TableView2 table;
     QSignalSpy listSpy(&list, &ListView2::modelChanged);
     QSignalSpy tableSpy(&table, &TableView2::modelChanged);
-    for (QAbstractItemModel *m : { static_cast<QAbstractItemModel *>(&model),
-                                   static_cast<QAbstractItemModel *>(&model),
-                                   static_cast<QAbstractItemModel *>(nullptr) }) {
+    for (QAbstractItemModel *m :
+         { static_cast<QAbstractItemModel *>(&model), static_cast<QAbstractItemModel *>(&model),
+           static_cast<QAbstractItemModel *>(nullptr) }) {
         list.setModel(m);
         table.setModel(m);
     }
@@ -78,6 +83,34 @@ void TestTableViews::cornerButtonStillSelectsAll()
     auto *corner = table.findChild<QAbstractButton *>();
     QTest::mouseClick(corner, Qt::LeftButton);
     QCOMPARE(table.selectionModel()->selectedIndexes().size(), 9);
+}
+
+// The corner is painted as a header section; held down it is drawn sunken.
+// The test's default style draws both the same, so the corner gets a style
+// that shows a sunken section by its shading.
+void TestTableViews::pressedCornerPaintsSunken()
+{
+    std::unique_ptr<QStyle> shaded(QStyleFactory::create("Windows"));
+    QVERIFY(shaded);
+    QStandardItemModel model(3, 3);
+    TableView2 table;
+    table.setModel(&model);
+    table.setCornerText("F1");
+    table.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&table));
+    auto *corner = table.findChild<QAbstractButton *>();
+    QVERIFY(corner && corner->width() > 4 && corner->height() > 4);
+    corner->setStyle(shaded.get());
+    // The top-left edge: light when raised, dark when sunken.
+    const QPoint probe(0, 0);
+    corner->setDown(false);
+    const QColor raised = corner->grab().toImage().pixelColor(probe);
+    corner->setDown(true);
+    const QColor sunken = corner->grab().toImage().pixelColor(probe);
+    QVERIFY2(sunken != raised, qPrintable(raised.name() + " " + sunken.name()));
+    QVERIFY(sunken.lightness() < raised.lightness());
+    corner->setDown(false);
+    QCOMPARE(corner->grab().toImage().pixelColor(probe), raised);
 }
 
 BRELVIK_TEST_MAIN(TestTableViews)

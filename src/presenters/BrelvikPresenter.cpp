@@ -1,0 +1,1035 @@
+#include "BrelvikPresenter.h"
+
+#include "AutoConnector.h"
+#include "BackgroundThread.h"
+#include "BrelvikConfig.h"
+#include "Command.h"
+#include "CommandRepository.h"
+#include "Conversions.h"
+#include "Currency.h"
+#include "DataSheetExport.h"
+#include "Factory.h"
+#include "FileUtils.h"
+#include "FormulaGridModel.h"
+#include "FormulasModel.h"
+#include "Holder.h"
+#include "HttpService.h"
+#include "IFormulasService.h"
+#include "IKVDatabase.h"
+#include "IRMService.h"
+#include "Logger.h"
+#include "MakerTexts.h"
+#include "MaterialDataSheet.h"
+#include "MaterialTaggedText.h"
+#include "MaterialsModel.h"
+#include "MeasureUnits.h"
+#include "Messages.h"
+#include "RMFilter.h"
+#include "ServicePointers.h"
+#include "Singleton.h"
+#include "TranslationsManager.h"
+#include "UndoStack.h"
+#include "ValueRepository.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QSortFilterProxyModel>
+#include <QStandardItemModel>
+#include <QUrl>
+#include <QStringList>
+
+BRELVIK_REGISTER_CLASS(Presenter, BrelvikPresenter)
+
+namespace {
+
+Value *global(const QString &name)
+{
+    return (*Singleton<ValueRepository>::instance())[name];
+}
+
+Command *globalCommand(const QString &name)
+{
+    return (*Singleton<CommandRepository>::instance())[name];
+}
+
+// A new Command stored under its name in the global table, replacing any
+// entry of that name.
+Command *newGlobalCommand(const QString &name)
+{
+    auto *command = new Command(name);
+    Singleton<CommandRepository>::instance()->insert(name, command);
+    return command;
+}
+
+// The undo history file of a database: Directory + UserDirName + name + "/" + HistoryFileName.
+QString historyFile(const QString &database)
+{
+    return global(QStringLiteral("Directory"))->toString()
+           + global(QStringLiteral("UserDirName"))->toString() + database + QStringLiteral("/")
+           + global(QStringLiteral("HistoryFileName"))->toString();
+}
+
+// The address the settings start with for the maker's web site.
+const char defaultCompanyWebSite[] = "https://www.brelvik.example/";
+
+} // namespace
+
+BrelvikPresenter::BrelvikPresenter(QObject *parent)
+    : Presenter(parent)
+{
+    setObjectName(QStringLiteral("BrelvikPresenter"));
+}
+
+BrelvikPresenter::~BrelvikPresenter()
+{
+    IRMService *materials = rmService();
+    if ((materials && materials->wasModified()) || formulaSaved) {
+        QStringList sources;
+        for (const char *name : { "MaterialsFile", "FormulasFile", "FormulasDir" }) {
+            QString path = global(QString::fromLatin1(name))->toString();
+            if (path.endsWith(QLatin1Char('/')))
+                path.chop(1);
+            sources.append(path);
+        }
+        rotateBackups(sources, global(QStringLiteral("RecoveryDir"))->toString(),
+                      global(QStringLiteral("MaxBackupCount"))->variant().toInt());
+    }
+    // A normal end: the next start shows an empty grid.
+    QFile::remove(historyFile(global(QStringLiteral("UsrName"))->toString()));
+}
+
+void BrelvikPresenter::init()
+{
+    // 1. Translations.
+    TranslationsManager *translations = Singleton<TranslationsManager>::instance();
+    translations->setApplicationName(QStringLiteral("brelvik"));
+    translations->addSearchPath(global(QStringLiteral("SharedDir"))->toString()
+                                + QStringLiteral("/Translations/"));
+    translations->addSearchPath(global(QStringLiteral("Directory"))->toString()
+                                + QStringLiteral("/Translations/"));
+    connect(global(QStringLiteral("SelectedTranslation")),
+            qOverload<const QString &>(&Value::valueChanged), translations,
+            &TranslationsManager::selectTranslation);
+    connect(translations, &TranslationsManager::languageChanged, this,
+            &BrelvikPresenter::onLanguageChanged);
+
+    // 2. to 4.
+    initialized = false;
+    for (int n = 1; n <= 10; ++n)
+        connect(command(QStringLiteral("QS_%1").arg(n)), &Command::triggered, this,
+                &BrelvikPresenter::quickStartPressed);
+    selectedColumn = -1;
+    selectedFormulaColumn = -1;
+
+    // 5. The materials list and its proxy.
+    materialsModel = qobject_cast<MaterialsModel *>(model(QStringLiteral("Materials")));
+    materialsProxy = qobject_cast<QSortFilterProxyModel *>(model(QStringLiteral("MaterialsProxy")));
+    if (materialsModel && materialsProxy) {
+        materialsProxy->setSortCaseSensitivity(Qt::CaseInsensitive);
+        materialsProxy->setFilterCaseSensitivity(Qt::CaseInsensitive);
+        materialsProxy->sort(0, Qt::AscendingOrder);
+        connect(materialsModel, &MarkableMaterialsModel::filtered,
+                globalCommand(QStringLiteral("MaterialsFilter")), &Command::execute);
+        connect(global(QStringLiteral("RMRenamed")), qOverload<int>(&Value::valueChanged), this,
+                &BrelvikPresenter::onMaterialRenamed);
+    } else {
+        Logger() << "Critical error: No model for materials!";
+    }
+
+    // 6., 7.
+    *global(QStringLiteral("MaterialsList")) = quint64(quintptr(materialsModel));
+    Value *formulasModelValue = global(QStringLiteral("FormulasModel"));
+    formulasModel = reinterpret_cast<FormulasModel *>(
+        quintptr(formulasModelValue->variant().toULongLong()));
+    connect(formulasModelValue, qOverload<const Value &>(&Value::valueChanged), this,
+            &BrelvikPresenter::onFormulasModel);
+
+    // 8. The grid, its undo stack and the per-column commands.
+    gridModel = qobject_cast<FormulaGridModel *>(model(QStringLiteral("Grid")));
+    if (gridModel) {
+        UndoStack *stack = gridModel->undoStack();
+        connect(stack, &UndoStack::cantUndo, this, &BrelvikPresenter::onCantUndo);
+        connect(stack, &UndoStack::cantRedo, this, &BrelvikPresenter::onCantRedo);
+        connect(stack, &UndoStack::canUndo, this, &BrelvikPresenter::onCanUndo);
+        connect(stack, &UndoStack::canRedo, this, &BrelvikPresenter::onCanRedo);
+        Value *status = global(QStringLiteral("Status"));
+        connect(stack, &UndoStack::lastAction, status, &Value::setStringValue);
+        connect(stack, &UndoStack::lastAction, this, &BrelvikPresenter::displayTotals);
+        connect(command(QStringLiteral("Undo")), &Command::triggered, stack, &UndoStack::undo);
+        connect(command(QStringLiteral("Redo")), &Command::triggered, stack, &UndoStack::redo);
+        connect(gridModel, &FormulaGridModel::formulaOpened, this, &BrelvikPresenter::displayTotals);
+        connect(gridModel, &FormulaGridModel::formulaOpened, global(QStringLiteral("FormulaOpened")),
+                &Value::setIntValue);
+        if (auto *store = dynamic_cast<QObject *>(formulasService()))
+            connect(store, SIGNAL(lastCode(int)), global(QStringLiteral("LastFormulaCode")),
+                    SLOT(setIntValue(int)));
+        createColumnCommands(FormulaGridModel::FormulaColumns);
+        connect(gridModel, &FormulaGridModel::lastAction, status, &Value::setStringValue);
+        connect(gridModel, &FormulaGridModel::lastAction, this, &BrelvikPresenter::displayTotals);
+        connect(gridModel, &FormulaGridModel::modified, global(QStringLiteral("Modified")),
+                &Value::setBoolValue);
+        connect(gridModel, &FormulaGridModel::loadSimilar, globalCommand(QStringLiteral("LoadSimilar")),
+                &Command::setChecked);
+        *global(QStringLiteral("FormulaColumnsCount")) = int(FormulaGridModel::FormulaColumns);
+        connect(gridModel, &FormulaGridModel::addedMaterial, this, &BrelvikPresenter::selectCell);
+        for (Command *load : { globalCommand(QStringLiteral("LoadStock")),
+                               command(QStringLiteral("LoadNatural")),
+                               command(QStringLiteral("LoadFlavour")) })
+            connect(load, &Command::triggered, this, &BrelvikPresenter::filterMaterials);
+    } else {
+        Logger() << "Critical error: No model for formula grid!";
+    }
+
+    // 9., 10.
+    *global(QStringLiteral("FormulaGrid")) = quint64(quintptr(gridModel));
+    onCantUndo();
+    onCantRedo();
+
+    // 11.
+    mixHelpText = tr("'MIX' is to mix compounds from Columns '2'-'10' into Column Formula '1'"
+                     "e.g. for modifying an old formula, or mixing formulas together.")
+                  + tr("Column Formula '1' must be a 'New Formula' or have a formula already.")
+                  + tr("'Clicking' at the top of a Column Formula '1'-'`10' selects it, the 'Click' "
+                       "calculate to choose the quantity to mix.")
+                  + tr("There must be a formula in either Columns '2'-'10' before you can add it "
+                       "to Column Formula '1'.")
+                  + tr("To start a 'New Formula' Click 'OPEN'.");
+    mixHelpText.replace(QStringLiteral("'5'"),
+                        QStringLiteral("'%1'").arg(FormulaGridModel::FormulaColumns));
+
+    // 12. to 15.
+    bindSettings();
+    *global(QStringLiteral("Status")) = QString();
+    QCoreApplication::processEvents();
+    updateVersionInfo();
+
+    // 16. The network thread, started once.
+    auto *network = Singleton<BackgroundThread<HttpService>>::instance();
+    connect(network, &BackgroundThreadBase::initialized, this,
+            &BrelvikPresenter::onDownloaderInitialized);
+    if (!network->isRunning())
+        network->start(QThread::LowPriority);
+
+    // 17., 18.
+    connect(Singleton<Currency>::instance(), &Currency::currencyChanged, this,
+            &BrelvikPresenter::onCurrencyChanged);
+    Value *filterDelay = global(QStringLiteral("FilterDelay"));
+    filterTimer.setInterval(filterDelay->variant().toInt());
+    connect(filterDelay, qOverload<int>(&Value::valueChanged), this, &BrelvikPresenter::setInterval);
+    filterTimer.setSingleShot(true);
+    connect(&filterTimer, &QTimer::timeout, this, &BrelvikPresenter::onTimer);
+
+    // 19. The grid sorts by the name of the command that asks.
+    if (gridModel) {
+        QStringList sorts { QStringLiteral("SortPrice"), QStringLiteral("SortCostExt"),
+                            QStringLiteral("SortOdosets"), QStringLiteral("SortName") };
+        for (int n = 1; n <= FormulaGridModel::FormulaColumns; ++n)
+            sorts.append(QStringLiteral("SortFormula%1").arg(n));
+        for (const QString &name : qAsConst(sorts))
+            connect(globalCommand(name), &Command::triggered, gridModel,
+                    qOverload<>(&FormulaGridModel::sort));
+    }
+
+    // 20., 21.
+    connect(&currentMaterialHolder, &SignalsSlots::changed, this,
+            &BrelvikPresenter::onCurrentMaterial);
+    openFileAnswer = [](const QVariant &) {};
+}
+
+void BrelvikPresenter::createColumnCommands(int count)
+{
+    if (count < 1)
+        return;
+    for (int n = 1; n <= count; ++n) {
+        const auto connected = [this, n](const char *pattern, void (BrelvikPresenter::*slot)()) {
+            Command *c = newGlobalCommand(QString::fromLatin1(pattern).arg(n));
+            connect(c, &Command::triggered, this, slot);
+        };
+        connected("CalculateTotal%1", &BrelvikPresenter::onCalculateTotal);
+        connected("PrintFormulaMono%1", &BrelvikPresenter::onPrintFormulaMono);
+        connected("PdfFormulaMono%1", &BrelvikPresenter::onPdfFormulaMono);
+        connected("ExportFormulaKVO%1", &BrelvikPresenter::onExportFormulaKVO);
+        connected("ExportFormulaCSV%1", &BrelvikPresenter::onExportFormulaCSV);
+        connected("PreviewFormula%1", &BrelvikPresenter::onPreviewFormula);
+        // Wired by the sample-order page.
+        newGlobalCommand(QStringLiteral("OrderSample%1").arg(n));
+
+        auto *name = new Value(tr("Formula '%1'").arg(n));
+        name->setObjectName(QString::number(n));
+        Singleton<ValueRepository>::instance()->insert(QStringLiteral("FormulaName%1").arg(n), name);
+        connect(name, qOverload<const QString &>(&Value::valueChanged), this,
+                &BrelvikPresenter::onSelectedFormulaName);
+
+        if (n < count) {
+            Command *mix = newGlobalCommand(QStringLiteral("MixFrom%1").arg(n + 1));
+            connect(mix, &Command::triggered, this, &BrelvikPresenter::mixTo1);
+        }
+    }
+}
+
+void BrelvikPresenter::bindSettings()
+{
+    BrelvikConfig *config = Singleton<BrelvikConfig>::instance();
+    const auto bind = [config](const char *name, const QVariant &defaultValue) {
+        Value *v = global(QString::fromLatin1(name));
+        config->bind(v, defaultValue);
+        return v;
+    };
+    const auto bindOwn = [this, config](const char *name, const QVariant &defaultValue) {
+        Value *v = value(QString::fromLatin1(name));
+        config->bind(v, defaultValue);
+        return v;
+    };
+
+    bind("WS", 1);
+    Value *stockRefInGrid = bind("StockRefInGrid", false);
+    if (gridModel)
+        gridModel->setStockCodesVisible(stockRefInGrid->variant().toBool());
+    bind("GrayZeroes", false);
+    Value *filterDelay = bind("FilterDelay", 900);
+    command(QStringLiteral("SetFilterDelay"))
+        ->setText(tr("Filter delay (%1 ms)").arg(filterDelay->toString()));
+    Value *font = bind("FontForApplication", QString());
+    command(QStringLiteral("SetFontFamily"))
+        ->setText(tr("Font family (%1)").arg(font->toString().section(QLatin1Char(','), 0, 0)));
+    bind("CompanyName", QStringLiteral("Kestova"));
+    bind("CompanyWebSite", QString::fromLatin1(defaultCompanyWebSite));
+    bind("SelectedTranslation", QString());
+    bind("TranslationsDate", 0);
+    const QString docDir = global(QStringLiteral("DocDir"))->toString();
+    bind("LastSaveDirectory", docDir);
+    bind("LastImportDirectory", docDir);
+    Value *roundOff = bind("RoundOff", 100);
+    if (gridModel)
+        gridModel->setRoundOff(roundOff->variant().toDouble());
+    command(QStringLiteral("RoundOffValue"))
+        ->setText(tr("Round off Formula '1' Value %1").arg(roundOff->toString()));
+    Value *priceFactor = bind("PriceFactor", 1);
+    if (priceFactor->variant().toDouble() <= 0)
+        *priceFactor = 1;
+    command(QStringLiteral("EditPriceFactor"))
+        ->setText(tr("Price Factor (%1)")
+                      .arg(QString::number(priceFactor->variant().toDouble(), 'g', 6)));
+    Value *lastCode = bind("LastFormulaCode", 0);
+    onLastFormulaCode(lastCode->variant().toInt());
+    Value *linesPerPage = bind("LinesPerPage", 35);
+    bind("GridRowHeight", 100);
+    bind("FontSize", 100);
+    command(QStringLiteral("SetLinesPerPage"))
+        ->setText(tr("Print Formula Lines/page %1").arg(linesPerPage->toString()));
+    bindOwn("BigIcons", false);
+    bindOwn("ToolbuttonsText", false);
+    bind("CurrencySign", QStringLiteral("$"));
+    bind("WeightUnits", QStringLiteral("g"));
+    connect(Singleton<MeasureUnits>::instance(), &MeasureUnits::usedUnitsChanged, this,
+            &BrelvikPresenter::displayTotals);
+    bind("MaxMaterials", 50);
+    bind("MaxBudget", 0.0);
+    bind("RespectIFRA", true);
+    bind("RespectFEMA", false);
+    bind("AllergenFree", false);
+    bind("NoteBias", 1.5);
+    bind("UseAIDescribe", false);
+    bind("ShippingAddress", tr("Address:"));
+    bind("ShippingName", tr("Name:"));
+    bind("ShippingPhone", tr("Tel:"));
+    bind("ShippingFax", tr("Fax:"));
+    bind("ShippingEmail", tr("Email:"));
+    Value *materialInfoHtml = bind("MaterialInfoHTML", true);
+    bind("FirstTime", true);
+    bindOwn("UpdateOnStartup", true);
+    bind("ImportedDB", false);
+    Value *updateToLatest = bind("UpdateToLatest", false);
+    bind("NextUpdate", QDate::currentDate().addDays(-1));
+
+    settingUp = true;
+    globalCommand(QStringLiteral("UpdateLatest"))->setChecked(updateToLatest->variant().toBool());
+    settingUp = false;
+    globalCommand(QStringLiteral("MaterialInfoFormatted"))
+        ->setChecked(materialInfoHtml->variant().toBool());
+    bindOwn("AddFormulasRM", false);
+
+    // The path Values follow their sources from now on.
+    Presenter *directories = Singleton<Factory<Presenter>>::instance()->create(
+        QStringLiteral("DirectoriesPresenter"), this);
+    if (directories) {
+        directories->init();
+        Singleton<AutoConnector>::instance()->connectGlobals(directories);
+    }
+
+    QMetaObject::invokeMethod(
+        this, [] { *global(QStringLiteral("CurrentPicture")) = 101; }, Qt::QueuedConnection);
+}
+
+void BrelvikPresenter::refreshCurrency()
+{
+    QCoreApplication::processEvents();
+    Currency *currency = Singleton<Currency>::instance();
+    if (IKVDatabase *store = kvDatabase())
+        store->readCurrencySettings(currency);
+    currency->setStoredSign(global(QStringLiteral("CurrencySign"))->toString());
+    globalCommand(QStringLiteral("SetCurrencySign"))->setText(currency->menuTitle());
+    globalCommand(QStringLiteral("UpdateMU"))->execute();
+}
+
+void BrelvikPresenter::onCantUndo()
+{
+    Command *undo = command(QStringLiteral("Undo"));
+    undo->setEnabled(false);
+    undo->setText(tr("Can't undo"));
+}
+
+void BrelvikPresenter::onCantRedo()
+{
+    Command *redo = command(QStringLiteral("Redo"));
+    redo->setEnabled(false);
+    redo->setText(tr("Can't redo"));
+}
+
+void BrelvikPresenter::onCanUndo(const QString &text)
+{
+    Command *undo = command(QStringLiteral("Undo"));
+    undo->setText(tr("Undo ") + text);
+    undo->setEnabled(true);
+}
+
+void BrelvikPresenter::onCanRedo(const QString &text)
+{
+    Command *redo = command(QStringLiteral("Redo"));
+    redo->setText(tr("Redo ") + text);
+    redo->setEnabled(true);
+}
+
+void BrelvikPresenter::onSelectedFormulaName(const QString &name)
+{
+    const int c = sender() ? columnFromName(sender()->objectName()) : 0;
+    if (c < 1)
+        return;
+    const QString n = QString::number(c);
+    const auto title = [&](const char *pattern, const QString &caption) {
+        globalCommand(QString::fromLatin1(pattern).arg(n))->setText(caption.arg(n, name));
+    };
+    if (c != 1)
+        title("MixFrom%1", tr(".. from formula '&%1' %2"));
+    title("CalculateTotal%1", tr(".. for Formula '&%1' %2"));
+    title("PreviewFormula%1", tr("Preview Formula '&%1' %2"));
+    title("PrintFormulaMono%1", tr("Print Formula '&%1' %2"));
+    title("PdfFormulaMono%1", tr("Export Formula '&%1' %2 to PDF"));
+    title("ExportFormulaKVO%1", tr("Export Formula '&%1' %2"));
+    title("ExportFormulaCSV%1", tr("Export Formula '&%1' %2"));
+    title("OrderSample%1", tr("Order a Sample of Formula '&%1' %2"));
+    title("SortFormula%1", tr("by '&%1' %2"));
+}
+
+void BrelvikPresenter::quickStartPressed()
+{
+    if (!sender())
+        return;
+    bool ok = false;
+    const int number = sender()->objectName().remove(QStringLiteral("QS_")).toInt(&ok);
+    if (ok)
+        *global(QStringLiteral("QuickStartSelect")) = number;
+}
+
+void BrelvikPresenter::materialsProgress(double percent)
+{
+    *global(QStringLiteral("SplashText")) = tr("Loading materials: %1 %").arg(int(percent));
+    if (percent > 97) {
+        QTimer::singleShot(1, this, [this] {
+            QCoreApplication::processEvents();
+            *global(QStringLiteral("SplashText")) = tr("Initialization...");
+            QCoreApplication::processEvents();
+        });
+    }
+    QCoreApplication::processEvents();
+}
+
+void BrelvikPresenter::onInitialized(int flag)
+{
+    if (flag) {
+        initialized = true;
+        *global(QStringLiteral("SplashText")) = QString();
+        Value *fontSize = global(QStringLiteral("FontSize"));
+        *fontSize = fontSize->variant().toInt();
+    }
+    command(QStringLiteral("SetGridRowHeight"))
+        ->setText(tr("&Grid Row Reight %1%")
+                      .arg(global(QStringLiteral("GridRowHeight"))->variant().toInt()));
+    command(QStringLiteral("SetFontSize"))
+        ->setText(tr("&Font size %1%").arg(global(QStringLiteral("FontSize"))->variant().toInt()));
+}
+
+void BrelvikPresenter::onLanguageChanged()
+{
+    if (gridModel)
+        gridModel->updateHeaders();
+    onLastFormulaCode(global(QStringLiteral("LastFormulaCode"))->variant().toInt());
+}
+
+void BrelvikPresenter::onCurrencyChanged()
+{
+    updateCurrentRMInfo();
+    if (gridModel)
+        gridModel->updatePrices();
+    displayTotals();
+}
+
+void BrelvikPresenter::onStockDir(const QString &dir)
+{
+    stockDir = dir;
+}
+
+void BrelvikPresenter::onFormulasModel(Value value)
+{
+    formulasModel = reinterpret_cast<FormulasModel *>(quintptr(value.variant().toULongLong()));
+}
+
+void BrelvikPresenter::onStockRefInGrid(bool visible)
+{
+    if (gridModel)
+        gridModel->setStockCodesVisible(visible);
+}
+
+// The materials database was chosen or changed: its undo history becomes the
+// grid's, and what an abnormal end left there is replayed.
+void BrelvikPresenter::onUsrName(const QString &name)
+{
+    if (!initialized)
+        return;
+    if (gridModel) {
+        UndoStack *stack = gridModel->undoStack();
+        stack->setFileName(historyFile(name));
+        stack->restore();
+    }
+    refreshCurrency();
+}
+
+void BrelvikPresenter::setInterval(int value)
+{
+    filterTimer.setInterval(value);
+}
+
+
+// The materials panel beside the grid.
+
+void BrelvikPresenter::setFilterPattern(const QString &pattern)
+{
+    if (materialsProxy)
+        materialsProxy->setFilterRegExp(pattern);
+}
+
+void BrelvikPresenter::onMaterial(const QString &name)
+{
+    if (filterTimer.isActive())
+        filterTimer.stop();
+    if (name.isEmpty()) {
+        setFilterPattern(QString());
+        return;
+    }
+    // One character would match nearly everything: wait for the second.
+    if (name.size() > 1)
+        filterTimer.start();
+}
+
+void BrelvikPresenter::onTimer()
+{
+    // The list re-evaluates its marks first (which resets the pattern), then
+    // the typed text filters it.
+    if (materialsModel)
+        emit materialsModel->filtered();
+    setFilterPattern(value(QStringLiteral("Material"))->toString());
+    globalCommand(QStringLiteral("Scroll2Selected"))->execute();
+    globalCommand(QStringLiteral("HighlightRmInfo"))->execute();
+}
+
+void BrelvikPresenter::onMaterialsFilter()
+{
+    setFilterPattern(QString());
+}
+
+void BrelvikPresenter::onLoadAll()
+{
+    if (!globalCommand(QStringLiteral("LoadAll"))->isChecked())
+        return;
+    filtering = true;
+    *value(QStringLiteral("Material")) = QString();
+    filterTimer.stop();
+    if (materialsModel)
+        materialsModel->clearMarks();
+    setFilterPattern(QString());
+    filtering = false;
+}
+
+void BrelvikPresenter::filterMaterials()
+{
+    if (filtering)
+        return;
+    qDebug() << "BrelvikPresenter::filterMaterials";
+    setFilterPattern(QString());
+    *value(QStringLiteral("Material")) = QString();
+    filtering = true;
+
+    RMFilter::Options conditions;
+    if (globalCommand(QStringLiteral("LoadStock"))->isChecked())
+        conditions |= RMFilter::StockOnly;
+    if (command(QStringLiteral("LoadNatural"))->isChecked())
+        conditions |= RMFilter::NaturalOnly;
+    if (command(QStringLiteral("LoadFlavour"))->isChecked())
+        conditions |= RMFilter::FlavourOnly;
+
+    if (!conditions) {
+        onLoadAll();
+    } else if (materialsModel) {
+        RMFilter(materialsModel).apply(conditions, -1);
+    }
+    filtering = false;
+}
+
+void BrelvikPresenter::onLoadSimilar()
+{
+    if (!globalCommand(QStringLiteral("LoadSimilar"))->isChecked())
+        return;
+    const QString name = currentMaterialHolder.value.Name;
+    confirm(tr("Suggest Alternatives to %1?").arg(name),
+            tr("Would you like alternative materials with similar odours to %1 suggested in the "
+               "list box?")
+                    .arg(name)
+                + QStringLiteral("\n\n")
+                + tr("Remember to re-load ('LOAD ALL')\nafter completing your selections")
+                + QStringLiteral("\n"),
+            [this] {
+                *global(QStringLiteral("Material")) = QString();
+                if (!materialsModel)
+                    return;
+                const QList<RawMaterial> similar = RMFilter(materialsModel).similarTo(currentMaterial);
+                qDebug() << QStringLiteral("Similar to %1 materials found ")
+                                .arg(QString(currentMaterial.Name))
+                         << similar.size();
+            });
+}
+
+void BrelvikPresenter::onSearchMaterial(const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    *global(QStringLiteral("Message")) = tr("Looking for %1...").arg(text);
+    QCoreApplication::processEvents();
+    currentMaterialHolder.set(RawMaterial());
+    setFilterPattern(QString());
+    *global(QStringLiteral("Material")) = QString();
+
+    int found = 0;
+    if (materialsModel)
+        found = RMFilter(materialsModel)
+                    .search(text, RMFilter::SearchAll, false, false, false)
+                    .size();
+    *global(QStringLiteral("Message")) = tr("Materials found: %1").arg(found);
+    if (found == 0) {
+        showInfo(tr("Search"),
+                 QStringList { tr("No results found for %1").arg(text), tr("Tips:"),
+                               tr("-try different spellings"),
+                               tr("-split the name or description with spaces"),
+                               tr("hex en ol cis 3      fresh cut grass "),
+                               tr("phen eth alc ol     rose soft") }
+                     .join(QLatin1Char('\n')));
+        globalCommand(QStringLiteral("LoadAll"))->execute();
+    } else {
+        globalCommand(QStringLiteral("LoadFound"))->execute();
+        *global(QStringLiteral("Status2")) = found;
+        globalCommand(QStringLiteral("HighlightRmInfo"))->execute();
+    }
+}
+
+void BrelvikPresenter::onSelectedMaterial(Value value)
+{
+    if (!materialsModel || !materialsProxy)
+        return;
+    const QVariant held = value.variant();
+    const QModelIndex proxyIndex =
+        held.canConvert<QModelIndex>() ? held.value<QModelIndex>() : QModelIndex();
+    // An index of another model names no row here.
+    if (proxyIndex.isValid() && proxyIndex.model() != materialsProxy)
+        return;
+    const RawMaterial &material = materialsModel->material(materialsProxy->mapToSource(proxyIndex));
+    if (material.isValid())
+        currentMaterialHolder.set(material);
+}
+
+void BrelvikPresenter::selectCell(const RawMaterial &material)
+{
+    if (gridModel)
+        *value(QStringLiteral("SelectedCell")) = Value(gridModel->index(gridModel->findRow(material), 4));
+    *global(QStringLiteral("SelectMaterialsList")) = qlonglong(material.Id);
+}
+
+void BrelvikPresenter::onListCurrRM()
+{
+    command(QStringLiteral("OpenFile"))->execute();
+    *global(QStringLiteral("FindRMInFormulas")) = int(currentMaterial.DbId);
+    *global(QStringLiteral("FormulaFilterTitle")) = formulaFilterTitle;
+}
+
+void BrelvikPresenter::onMaterialsFile(const QString &)
+{
+    *global(QStringLiteral("SAwhat")) = 7;
+    connect(global(QStringLiteral("MaterialsProgress")), qOverload<double>(&Value::valueChanged),
+            this, &BrelvikPresenter::materialsProgress, Qt::UniqueConnection);
+    if (global(QStringLiteral("Initialized"))->variant().toInt() == 0)
+        return;
+    IRMService *store = rmService();
+    if (!store) {
+        Logger() << "Critical error: No materials store!";
+        return;
+    }
+    QCoreApplication::processEvents();
+    store->loadMaterials();
+    QCoreApplication::processEvents();
+    if (!store->mergeCatalog(false, QString()))
+        showError(tr("Update from CSV"), tr("CSV file does not exist or is incorrect."));
+    if (materialsModel)
+        materialsModel->setMaterials(store->visibleMaterials());
+    globalCommand(QStringLiteral("MaterialsFilter"))->execute();
+    QCoreApplication::processEvents();
+    globalCommand(QStringLiteral("CheckPictures"))->execute();
+}
+
+void BrelvikPresenter::onMaterialRenamed(int id)
+{
+    IRMService *store = rmService();
+    if (!store || !gridModel)
+        return;
+    const RawMaterial &material = store->materialById(id);
+    if (!material.isValid())
+        return;
+    const int row = gridModel->findRow(material);
+    if (row >= 0)
+        gridModel->setData(gridModel->index(row, 3), QString(material.Name), Qt::DisplayRole);
+}
+
+void BrelvikPresenter::onImportRMCSV()
+{
+    getOpenFileName(tr("Select a CSV-file"), QStringLiteral("."), QStringLiteral("*.csv"),
+                    [this](const QVariant &path) {
+                        if (!path.toString().isEmpty())
+                            importCatalogCsv(path.toString());
+                    });
+}
+
+void BrelvikPresenter::importCatalogCsv(const QString &path)
+{
+    IRMService *store = rmService();
+    const QString name = QFileInfo(path).fileName();
+    if (store && store->mergeCatalog(true, path)) {
+        if (materialsModel)
+            materialsModel->setMaterials(store->visibleMaterials());
+        globalCommand(QStringLiteral("MaterialsFilter"))->execute();
+        showInfo(tr("Materials updated"), tr("Imported / updated raw materials from %1.").arg(name));
+    } else {
+        showError(tr("Update failed"),
+                  tr("Couldn't import materials from %1.\nMake sure catalog.csv is present "
+                     "alongside USR1.DAT.")
+                      .arg(name));
+    }
+}
+
+void BrelvikPresenter::openServiceArea(int what, int id, bool noId)
+{
+    globalCommand(QStringLiteral("ServiceArea"))->execute();
+    if (!noId)
+        *global(QStringLiteral("SAid")) = id;
+    *global(QStringLiteral("SAwhat")) = what;
+}
+
+void BrelvikPresenter::onEditRM() { openServiceArea(0, 0, true); }
+void BrelvikPresenter::onRMSetup() { openServiceArea(0, -1); }
+void BrelvikPresenter::onAddRM() { openServiceArea(1, 0); }
+void BrelvikPresenter::onRenameRM() { openServiceArea(2, 0, true); }
+void BrelvikPresenter::onMakeSolution() { openServiceArea(3, 0, true); }
+void BrelvikPresenter::onDeleteRM() { openServiceArea(4, 0, true); }
+void BrelvikPresenter::onRestoreRM() { openServiceArea(5, 0); }
+void BrelvikPresenter::onImportRM() { openServiceArea(6, -1); }
+void BrelvikPresenter::onReadMe() { openServiceArea(7, 0, true); }
+
+// The current material's information.
+
+namespace {
+
+// The commands that need a current material.
+const char *const materialCommands[] = { "AddMaterial", "EditRM",     "RenameRM",       "MakeSolution",
+                                         "DeleteRM",    "PrintRMMono", "PdfRMMono",     "PreviewRM",
+                                         "ListCurrRM",  "AddRemoveStock" };
+
+// The number in its shortest form, right-aligned in two places.
+QString shortNumber(double number)
+{
+    return QStringLiteral("%1").arg(number, 2, 'g', 6);
+}
+
+} // namespace
+
+void BrelvikPresenter::onCurrentMaterial(const RawMaterial &material)
+{
+    if (currentMaterial.isValid()) {
+        const quint32 guid = material.guid;
+        const bool same = guid != 0 ? guid == quint32(currentMaterial.guid)
+                                    : qint64(material.Id) == qint64(currentMaterial.Id);
+        if (same)
+            return;
+    }
+    if (material.isValid()) {
+        qDebug() << material << QString(material.CatalogName);
+        currentMaterial = material;
+    }
+    updateCurrentRMInfo();
+}
+
+void BrelvikPresenter::updateCurrentRMInfo()
+{
+    RawMaterial &m = currentMaterial;
+    if (!m.isValid()) {
+        *global(QStringLiteral("Status1")) = QString();
+        *global(QStringLiteral("CurrentPicture")) = 101;
+        for (const char *name : materialCommands)
+            command(QString::fromLatin1(name))->setEnabled(false);
+        globalCommand(QStringLiteral("LoadSimilar"))->setEnabled(false);
+        command(QStringLiteral("ListCurrRM"))->setText(tr("List of formulas with selected RM"));
+        return;
+    }
+
+    const QString name = m.Name;
+    *global(QStringLiteral("CurrentMaterialName")) = name;
+    *global(QStringLiteral("CurrentMaterialId")) = qlonglong(m.Id);
+    const QString code = m.stockCode();
+    *global(QStringLiteral("RMLink")) = code;
+    globalCommand(QStringLiteral("RMLinkKV"))->setEnabled(!code.isEmpty());
+    globalCommand(QStringLiteral("RMLinkPDF"))->setEnabled(!QString(m.PdfLink).isEmpty());
+
+    // The picture: a file of that name in the picture folder, else the
+    // picture of the material's class. A name without any folder is taken
+    // as the file name itself.
+    const QString image = m.Image;
+    const int slash = image.lastIndexOf(QLatin1Char('/'));
+    const QString pictureName = slash >= 0 ? image.mid(slash) : QLatin1Char('/') + image;
+    const QString picture = global(QStringLiteral("PicDir"))->toString() + QLatin1Char('/') + pictureName;
+    if (!image.isEmpty() && pictureName.size() > 1 && QFileInfo(picture).isFile())
+        *global(QStringLiteral("CurrentPicture")) = pictureName;
+    else
+        *global(QStringLiteral("CurrentPicture")) = m.pictureNumber();
+
+    if (!settingUp)
+        *global(QStringLiteral("Material")) = name;
+    formulaFilterTitle = tr("List of formulas with %1").arg(name);
+    command(QStringLiteral("ListCurrRM"))->setText(formulaFilterTitle);
+    const QString catalogName = m.CatalogName;
+    *global(QStringLiteral("MBIName")) = catalogName.isEmpty() ? name : catalogName;
+
+    QString function = m.ClassFunction;
+    if (function.isEmpty())
+        function = m.functionText();
+    if (function.isEmpty())
+        function = m.updateFunctionCode();
+    QString brief = m.BriefDescription;
+    if (brief.isEmpty()) {
+        brief = m.odourSummary();
+        function.clear();
+    }
+    if (brief == QLatin1String("note "))
+        brief.clear();
+    QString description;
+    if (!brief.isEmpty() || !function.isEmpty()) {
+        description = brief;
+        if (!function.isEmpty())
+            description += tr(" used as a ") + function;
+    }
+    *global(QStringLiteral("MBIDescription")) = description;
+
+    *global(QStringLiteral("MBIStockRef")) = tr("Stock Ref: ") + QString(m.StockRef6);
+    const QString impact = shortNumber(m.Impact) + QLatin1Char(' ');
+    const QString life = QStringLiteral("%1 %2").arg(shortNumber(m.ClassHr), tr(" Hours"));
+    *global(QStringLiteral("MBIImpact")) = tr("Impact: ") + impact + tr("Life: ") + life;
+    useLevelsText = tr("Use levels: ") + shortNumber(m.DoseFraMin) + QStringLiteral("  - ")
+                    + shortNumber(m.DoseFraMax) + QStringLiteral("   ");
+
+    const double price = Singleton<Currency>::instance()->toDisplayedPrice(m.ArtPrice)
+                         * global(QStringLiteral("PriceFactor"))->variant().toDouble();
+    const QString priceText = price == 0 ? QString() : QString::number(price, 'f', 2);
+    *global(QStringLiteral("MBILevels")) =
+        useLevelsText + tr("Price: ") + Singleton<Currency>::instance()->displayedSign()
+        + QLatin1Char(' ') + priceText + QStringLiteral(" / ")
+        + Singleton<MeasureUnits>::instance()->displayedAbbreviation();
+
+    publishOdosetsModel(m.createOdosetsModel());
+    updateMaterialFullInfo(m);
+
+    for (const char *commandName : materialCommands)
+        command(QString::fromLatin1(commandName))->setEnabled(true);
+    globalCommand(QStringLiteral("LoadSimilar"))->setEnabled(true);
+}
+
+void BrelvikPresenter::publishOdosetsModel(QStandardItemModel *model)
+{
+    model->setParent(this);
+    QPointer<QStandardItemModel> replaced = odosetsModel;
+    odosetsModel = model;
+    *global(QStringLiteral("OdosetsModel")) = quint64(quintptr(model));
+    if (replaced)
+        replaced->deleteLater();
+}
+
+QString BrelvikPresenter::materialFullInfo(const RawMaterial &material, bool formatted) const
+{
+    return formatted ? toHtmlPage(material, false) : toTaggedText(material, true, false);
+}
+
+void BrelvikPresenter::updateMaterialFullInfo(const RawMaterial &material)
+{
+    const bool formatted = globalCommand(QStringLiteral("MaterialInfoFormatted"))->isChecked();
+    *global(QStringLiteral("MaterialFullInfoHtml")) = materialFullInfo(material, formatted);
+    *global(QStringLiteral("Status1")) = QString::number(qint64(material.Id));
+}
+
+void BrelvikPresenter::onMaterialInfoFormatted()
+{
+    const bool formatted = globalCommand(QStringLiteral("MaterialInfoFormatted"))->isChecked();
+    if (currentMaterial.isValid()) {
+        *global(QStringLiteral("MaterialFullInfoHtml")) = materialFullInfo(currentMaterial, formatted);
+    } else {
+        const QString prompt = tr("Select a material from the list to display its quantity");
+        *global(formatted ? QStringLiteral("MaterialFullInfoHtml") : QStringLiteral("MaterialFullInfo")) =
+            prompt;
+    }
+    *global(QStringLiteral("MaterialInfoHTML")) = formatted;
+}
+
+void BrelvikPresenter::onAddRemoveStock()
+{
+    if (!currentMaterial.isValid())
+        return;
+    QString ref = currentMaterial.StockRef6;
+    const QString name = currentMaterial.Name;
+    const int mark = ref.lastIndexOf(QLatin1Char('*'));
+    if (mark < 0) {
+        ref += QLatin1Char('*');
+        *global(QStringLiteral("Status")) = tr("Raw material \"%1\" has added to stock").arg(name);
+    } else {
+        ref.remove(mark, 1);
+        *global(QStringLiteral("Status")) = tr("Material \"%1\" has removed from stock").arg(name);
+    }
+    currentMaterial.StockRef6 = ref;
+    if (IRMService *store = rmService())
+        store->saveMaterial(currentMaterial, false);
+    updateCurrentRMInfo();
+}
+
+void BrelvikPresenter::onRMLinkKV()
+{
+    if (!currentMaterial.isValid())
+        return;
+    const QUrl url = MakerTexts::productPageUrl(currentMaterial.stockCode());
+    if (!url.isValid()) {
+        Logger() << "No product page: the maker's web site has no host";
+        return;
+    }
+    *global(QStringLiteral("URL")) = url.toString(QUrl::FullyEncoded);
+}
+
+void BrelvikPresenter::onRMLinkPDF()
+{
+    if (!currentMaterial.isValid())
+        return;
+    const QString link = currentMaterial.PdfLink;
+    const QUrl url = MakerTexts::pdfLinkUrl(link);
+    if (!url.isValid()) {
+        Logger() << "PDF link refused, not on the maker's web site:" << link;
+        return;
+    }
+    *global(QStringLiteral("URL")) = url.toString(QUrl::FullyEncoded);
+}
+
+void BrelvikPresenter::onViewRMInBrowser()
+{
+    // Writes the page and its support files and sets "URL"; failures are logged.
+    exportDataSheet(currentMaterial);
+}
+
+// The actions below belong to the formula columns, printing, the view
+// settings and the self-update; they are declared with the frame and filled
+// in with those parts.
+
+void BrelvikPresenter::onPreviewFormula() { }
+void BrelvikPresenter::onPrintFormulaMono() { }
+void BrelvikPresenter::onPdfFormulaMono() { }
+void BrelvikPresenter::onPreviewRM() { }
+void BrelvikPresenter::onPdfRMMono() { }
+void BrelvikPresenter::onPrintRMMono() { }
+void BrelvikPresenter::print(double, bool) { }
+void BrelvikPresenter::printRM(bool) { }
+
+void BrelvikPresenter::onNewFile() { }
+void BrelvikPresenter::onNewFileOF() { }
+void BrelvikPresenter::onNewFileFromGOD() { }
+void BrelvikPresenter::onClearScreen() { }
+void BrelvikPresenter::onOpenFormula() { }
+void BrelvikPresenter::onSaveFile() { }
+void BrelvikPresenter::onSaveFileAs() { }
+void BrelvikPresenter::onCutRow() { }
+void BrelvikPresenter::onCutColumn() { }
+void BrelvikPresenter::onNewFileGOD() { }
+void BrelvikPresenter::saveFile() { }
+void BrelvikPresenter::saveFileAs(const QString &, const QString &, const QString &) { }
+void BrelvikPresenter::newOnAdding(int) { }
+void BrelvikPresenter::onMessage(const QString &) { }
+
+void BrelvikPresenter::onNewFileCreated() { }
+void BrelvikPresenter::onSelectedCell(Value) { }
+void BrelvikPresenter::onSelectedCell(const QModelIndex &) { }
+void BrelvikPresenter::onFormulaOpened(int) { }
+void BrelvikPresenter::displayTotals() { }
+
+void BrelvikPresenter::onAddMaterial() { }
+void BrelvikPresenter::onEdit() { }
+void BrelvikPresenter::onMixFromCurrent() { }
+void BrelvikPresenter::onRoundOffValue() { }
+void BrelvikPresenter::onEditPriceFactor() { }
+void BrelvikPresenter::onFormulaCodeReset() { }
+void BrelvikPresenter::onCalculateTotal() { }
+void BrelvikPresenter::onRoundOff() { }
+void BrelvikPresenter::onRoundOffDecimal() { }
+void BrelvikPresenter::mixTo1() { }
+void BrelvikPresenter::onLastFormulaCode(int) { }
+void BrelvikPresenter::setRoundOff(double) { }
+void BrelvikPresenter::setPriceFactor(double) { }
+void BrelvikPresenter::resetFormulaCode(int) { }
+void BrelvikPresenter::addMaterial() { }
+
+void BrelvikPresenter::onExportFormulaCSV() { }
+void BrelvikPresenter::onExportFormulaKVO() { }
+void BrelvikPresenter::onImportFormulaKVO() { }
+void BrelvikPresenter::onDroppedFile(const QString &) { }
+
+void BrelvikPresenter::tryAddToRM(int) { }
+void BrelvikPresenter::tryAddToRM() { }
+void BrelvikPresenter::createRMFromFormula(int) { }
+
+void BrelvikPresenter::onSetLinesPerPage() { }
+void BrelvikPresenter::onSetFontSize() { }
+void BrelvikPresenter::onSetGridRowHeight() { }
+void BrelvikPresenter::onSetFilterDelay() { }
+void BrelvikPresenter::setLinesPerPage(int) { }
+void BrelvikPresenter::setFilterDelay(int) { }
+void BrelvikPresenter::setFontSize(int) { }
+void BrelvikPresenter::setGridRowHeight(int) { }
+
+void BrelvikPresenter::onDownloaderInitialized(BackgroundThreadBase *) { }
+void BrelvikPresenter::onNetworkError(const QString &, const QString &) { }
+void BrelvikPresenter::onNetworkOk(const QString &) { }
+void BrelvikPresenter::onLatestVersionNumber(qlonglong) { }
+void BrelvikPresenter::onLatestReceived(const QByteArray &) { }
+void BrelvikPresenter::onLatestTranslations(const QByteArray &) { }
+void BrelvikPresenter::onRestart() { }
+void BrelvikPresenter::onUpdateLatest() { }
+void BrelvikPresenter::onCheckForUpdates() { }
+void BrelvikPresenter::updateVersionInfo() { }

@@ -1,0 +1,235 @@
+#pragma once
+
+#include "Presenter.h"
+#include "RawMaterial.h"
+#include "Value.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QModelIndex>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QVariant>
+
+#include <functional>
+
+class BackgroundThreadBase;
+class FormulaGridModel;
+class FormulasModel;
+class MaterialsModel;
+class QSortFilterProxyModel;
+class QStandardItemModel;
+
+// The presenter behind the main window. It owns the formula grid's commands
+// (one global Command per formula column and action), the materials list
+// beside the grid and the shell of the program: undo and redo captions, the
+// settings with their defaults, the quick-start buttons, translations, the
+// network thread, the undo history file of the current database and the
+// backup generations made at exit.
+//
+// Created by name when the main window's form is bound; the form declares the
+// models "Grid:FormulaGridModel" and "Materials:MaterialsModel:MaterialsProxyModel".
+class BrelvikPresenter : public Presenter
+{
+    Q_OBJECT
+
+public:
+    // The file name under which the main program ships.
+    static constexpr const char *programFileName = "Brelvik.exe";
+
+    explicit BrelvikPresenter(QObject *parent = nullptr);
+    // Makes the backup generations when something was saved during the run,
+    // and deletes the undo history (it survives only an abnormal end).
+    ~BrelvikPresenter() override;
+
+    void init() override;
+
+public slots:
+    // Materials panel.
+    void filterMaterials();
+    void onTimer();
+    void setInterval(int value);
+    void onMaterialRenamed(int id);
+    void selectCell(const RawMaterial &material);
+    void onMaterial(const QString &name);
+    void onMaterialsFile(const QString &file);
+    void onSearchMaterial(const QString &text);
+    void onMaterialsFilter();
+    void onLoadAll();
+    void onLoadSimilar();
+    void onSelectedMaterial(Value value);
+    void onRMSetup();
+    void onEditRM();
+    void onImportRM();
+    void onAddRM();
+    void onRenameRM();
+    void onMakeSolution();
+    void onDeleteRM();
+    void onRestoreRM();
+    void onReadMe();
+    void onListCurrRM();
+    void onImportRMCSV();
+    // Merges a materials CSV file into the store; on success the list is
+    // filled again. Either outcome is shown to the user.
+    void importCatalogCsv(const QString &path);
+    // The splash text while the materials load, from their progress in percent.
+    void materialsProgress(double percent);
+
+    // Current material information.
+    void onCurrentMaterial(const RawMaterial &material);
+    void updateCurrentRMInfo();
+    void updateMaterialFullInfo(const RawMaterial &material);
+    void onMaterialInfoFormatted();
+    void onViewRMInBrowser();
+    void onRMLinkKV();
+    void onRMLinkPDF();
+    void onAddRemoveStock();
+
+    // Printing and PDF.
+    void onPreviewFormula();
+    void onPrintFormulaMono();
+    void onPdfFormulaMono();
+    void onPreviewRM();
+    void onPdfRMMono();
+    void onPrintRMMono();
+    void print(double amount, bool mono);
+    void printRM(bool mono);
+
+    // Formula column lifecycle.
+    void onNewFile();
+    void onNewFileOF();
+    void onNewFileFromGOD();
+    void onClearScreen();
+    void onOpenFormula();
+    void onSaveFile();
+    void onSaveFileAs();
+    void onCutRow();
+    void onCutColumn();
+    void onNewFileGOD();
+    void saveFile();
+    void saveFileAs(const QString &code, const QString &fName, const QString &name);
+    void newOnAdding(int answer);
+    void onMessage(const QString &message);
+
+    // Selection and formula figures.
+    void onNewFileCreated();
+    void onSelectedCell(Value value);
+    void onSelectedCell(const QModelIndex &index);
+    void onFormulaOpened(int column);
+    void displayTotals();
+
+    // Quantities, totals, rounding, price factor and mixing.
+    void onAddMaterial();
+    void onEdit();
+    void onMixFromCurrent();
+    void onRoundOffValue();
+    void onEditPriceFactor();
+    void onFormulaCodeReset();
+    void onCalculateTotal();
+    void onRoundOff();
+    void onRoundOffDecimal();
+    void mixTo1();
+    void onLastFormulaCode(int code);
+    void setRoundOff(double value);
+    void setPriceFactor(double value);
+    void resetFormulaCode(int code);
+    void addMaterial();
+
+    // Formula files.
+    void onExportFormulaCSV();
+    void onExportFormulaKVO();
+    void onImportFormulaKVO();
+    void onDroppedFile(const QString &path);
+
+    // Compounded material from a formula.
+    void tryAddToRM(int answer);
+    void tryAddToRM();
+    void createRMFromFormula(int column);
+
+    // The frame: captions, settings and the current database.
+    void onSelectedFormulaName(const QString &name);
+    void onStockRefInGrid(bool visible);
+    void onCantUndo();
+    void onCantRedo();
+    void onCanUndo(const QString &text);
+    void onCanRedo(const QString &text);
+    void onStockDir(const QString &dir);
+    void onUsrName(const QString &name);
+    void quickStartPressed();
+    void onFormulasModel(Value value);
+    void onInitialized(int flag);
+    void onCurrencyChanged();
+    void onLanguageChanged();
+
+    // View and printing settings.
+    void onSetLinesPerPage();
+    void onSetFontSize();
+    void onSetGridRowHeight();
+    void onSetFilterDelay();
+    void setLinesPerPage(int value);
+    void setFilterDelay(int value);
+    void setFontSize(int value);
+    void setGridRowHeight(int value);
+
+    // Self-update, version text and downloads.
+    void onDownloaderInitialized(BackgroundThreadBase *thread);
+    void onNetworkError(const QString &error, const QString &host);
+    void onNetworkOk(const QString &host);
+    void onLatestVersionNumber(qlonglong number);
+    void onLatestReceived(const QByteArray &program);
+    void onLatestTranslations(const QByteArray &archive);
+    void onRestart();
+    void onUpdateLatest();
+    void onCheckForUpdates();
+
+private:
+    // One global Command per formula column and action, and the Values
+    // "FormulaName%1" whose changes retitle them.
+    void createColumnCommands(int count);
+    // Binds the settings to the settings store with their defaults, then
+    // creates the data-directory presenter.
+    void bindSettings();
+    // The current database's currency into Currency and the currency menu.
+    void refreshCurrency();
+    void updateVersionInfo();
+
+    // The materials panel and the current material.
+    void setFilterPattern(const QString &pattern);
+    // Executes the service area's command, then sets "SAid" (unless
+    // `noId`) and "SAwhat".
+    void openServiceArea(int what, int id, bool noId = false);
+    // The full information text of a material in the chosen form.
+    QString materialFullInfo(const RawMaterial &material, bool formatted) const;
+    // The odour-profile model of the brief view: the new one is published
+    // first, then the one it replaces is released.
+    void publishOdosetsModel(QStandardItemModel *model);
+
+    MaterialsModel *materialsModel = nullptr;
+    QSortFilterProxyModel *materialsProxy = nullptr;
+    FormulaGridModel *gridModel = nullptr;
+    FormulasModel *formulasModel = nullptr;
+    int selectedRow = 0;
+    int selectedColumn = -1;
+    int selectedFormulaColumn = -1;
+    RawMaterial currentMaterial;
+    QString mixHelpText;
+    int printColumn = 0;
+    QString formulaFilterTitle;
+    QString stockDir;
+    QString useLevelsText;
+    // A formula was saved during the run.
+    bool formulaSaved = false;
+    int networkErrorLimit = 5;
+    QHash<QString, int> networkErrorCounts;
+    // Set while the settings set the check state of "UpdateLatest".
+    bool settingUp = false;
+    // The main window has reported that it is set up.
+    bool initialized = false;
+    qint64 latestTranslationsDate = 0;
+    QTimer filterTimer;
+    // Set while filterMaterials or onLoadAll runs.
+    bool filtering = false;
+    QPointer<QStandardItemModel> odosetsModel;
+    std::function<void(const QVariant &)> openFileAnswer;
+};

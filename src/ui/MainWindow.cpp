@@ -1,0 +1,358 @@
+#include "MainWindow.h"
+#include "ui_MainWindow.h"
+
+#include "AutoConnector.h"
+#include "BrelvikConfig.h"
+#include "Command.h"
+#include "CommandRepository.h"
+#include "Factory.h"
+#include "HighDpi.h"
+#include "Holder.h"
+#include "Logger.h"
+#include "PrintActions.h"
+#include "RawMaterial.h"
+#include "Singleton.h"
+#include "SpinBoxDelegate.h"
+#include "Value.h"
+#include "ValueRepository.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QScreen>
+#include <QSettings>
+#include <QShortcut>
+#include <QStatusBar>
+
+namespace {
+
+Value *global(const QString &name)
+{
+    return (*Singleton<ValueRepository>::instance())[name];
+}
+
+Command *globalCommand(const QString &name)
+{
+    return (*Singleton<CommandRepository>::instance())[name];
+}
+
+// Asks a modal question with the question icon; answers the button pressed.
+QMessageBox::StandardButton ask(QWidget *parent, const QString &title, const QString &text,
+                                QMessageBox::StandardButtons buttons)
+{
+    QMessageBox box(QMessageBox::Question, title, text, buttons, parent);
+    box.setWindowModality(Qt::WindowModal);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+} // namespace
+
+MainWindow::MainWindow(QWidget *parent)
+    : QMainWindow(parent)
+    , ui(new Ui::MainWindow)
+    // Before the binding, which wires the print Values to the slots that use it.
+    , m_print(new PrintActions(this))
+{
+    // 1. The form.
+    ui->setupUi(this);
+    // 2.
+    ui->btnLoadAll->hide();
+    // 3. The picture box page reaches the top dock's page stack through this.
+    global(QStringLiteral("PictureBox"))
+        ->setVarValue(Value(static_cast<qulonglong>(reinterpret_cast<quintptr>(ui->topInfo))));
+    // 4.
+    createStatusBar();
+    // 6. The pages of both stacks, by class name.
+    AutoConnector *binder = Singleton<AutoConnector>::instance();
+    binder->createPages(this, &pages);
+    // 8.
+    setMinimumSize(750, 580);
+    // 9. Alt+2 to the grid, Alt+1 to the material search field.
+    auto *toGrid = new QShortcut(QKeySequence(Qt::ALT + Qt::Key_2), this);
+    connect(toGrid, &QShortcut::activated, this,
+            [this] { ui->tableView->setFocus(Qt::OtherFocusReason); });
+    auto *toMaterial = new QShortcut(QKeySequence(Qt::ALT + Qt::Key_1), this);
+    connect(toMaterial, &QShortcut::activated, this,
+            [this] { ui->material->setFocus(Qt::OtherFocusReason); });
+    // 12.
+    connect(ui->functionDock, &QDockWidget::topLevelChanged, this,
+            &MainWindow::functionDockFChanged);
+    connect(ui->functionDock, &QDockWidget::dockLocationChanged, this,
+            &MainWindow::functionDockLChanged);
+    // 13. The presenter, the models and every binding of the form.
+    binder->uiConnector(this, true);
+    // 14.
+    connect(globalCommand(QStringLiteral("ShowGOD")), &Command::triggered, this, [this] {
+        if (QAction *design = findChild<QAction *>(QStringLiteral("acGraphicDesign")))
+            design->trigger();
+    });
+    // 15.
+    functionDockFChanged(ui->functionDock->isFloating());
+    // 16., 17.
+    createSecondaryWindows();
+    // 18.
+    Singleton<BrelvikConfig>::instance()->restoreWindow(this);
+    // 19. The saved-formulas page may have set the flag already.
+    detectHighDpiMode();
+    // 21.
+    setupGrid();
+    // 26.
+    recordDefaultFontSizes();
+    // 27.
+    if (highDpiMode())
+        applyHighDpiSizes();
+    // 29.
+    const QString fontText = global(QStringLiteral("FontForApplication"))->toString();
+    if (!fontText.isEmpty()) {
+        QFont chosen = font();
+        if (chosen.fromString(fontText))
+            applyFontFamily(chosen);
+    }
+    // 32.
+    *global(QStringLiteral("TextColor"))
+        = palette().color(palette().currentColorGroup(), QPalette::WindowText).name();
+    // 33. Print requests from anywhere in the program.
+    connect(&printTableHolder, &SignalsSlotsSL::changed, this, &MainWindow::onPdf2);
+    connect(&printMaterialHolder, &SignalsSlots::changed, this, &MainWindow::onPdf3);
+}
+
+MainWindow::~MainWindow()
+{
+    globalCommand(QStringLiteral("CurrentDBClosed"))->execute();
+    // Whatever the closing of the database queued still finds the window whole.
+    QCoreApplication::processEvents();
+    delete serviceArea;
+    delete ui;
+}
+
+void MainWindow::createStatusBar()
+{
+    auto *status = new QLabel(this);
+    status->setObjectName(QStringLiteral("statusField0"));
+    status->setMinimumSize(20, 1);
+    statusBar()->addWidget(status, 1);
+    connect(global(QStringLiteral("Status")), qOverload<const QString &>(&Value::valueChanged),
+            status, &QLabel::setText);
+
+    progressBar = new QProgressBar(this);
+    progressBar->setValue(40);
+    statusBar()->addWidget(progressBar, 1);
+    progressBar->hide();
+
+    const QString tips[] = {
+        tr("This material's record number."),
+        tr("Total number of raw materials loaded in the current selection."),
+        tr("The selected formula's record number."),
+        tr("Total number of formulas in the database."),
+    };
+    for (int i = 0; i < 4; ++i) {
+        auto *field = new QLabel(this);
+        field->setObjectName(QStringLiteral("statusField%1").arg(i + 1));
+        field->setMinimumSize(64, 1);
+        field->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+        field->setAlignment(Qt::AlignCenter);
+        field->setToolTip(tips[i]);
+        statusBar()->addWidget(field);
+        connect(global(QStringLiteral("Status%1").arg(i + 1)),
+                qOverload<const QString &>(&Value::valueChanged), field, &QLabel::setText);
+    }
+
+    connect(global(QStringLiteral("Message")), qOverload<const QString &>(&Value::valueChanged),
+            this, qOverload<const QString &>(&MainWindow::showMessage));
+}
+
+QWidget *MainWindow::createSecondaryWindow(const QString &className, QAction *action)
+{
+    QWidget *window = Singleton<Factory<QWidget>>::instance()->create(className, this);
+    if (!window) {
+        Logger() << QStringLiteral("MainWindow: no window class %1, its action is disabled")
+                        .arg(className);
+        action->setEnabled(false);
+        return nullptr;
+    }
+    window->setWindowFlags(Qt::Dialog | Qt::WindowMaximizeButtonHint
+                           | Qt::WindowContextHelpButtonHint | Qt::WindowCloseButtonHint);
+    Singleton<AutoConnector>::instance()->uiConnector(window, true);
+    connect(action, &QAction::toggled, window, &QWidget::setVisible);
+    if (auto *dialog = qobject_cast<QDialog *>(window))
+        connect(dialog, &QDialog::finished, action, &QAction::toggle);
+    return window;
+}
+
+void MainWindow::createSecondaryWindows()
+{
+    serviceArea = createSecondaryWindow(QStringLiteral("ServiceArea"), ui->acServiceArea);
+    stockWindow = createSecondaryWindow(QStringLiteral("StockGui"), ui->acStockUsage);
+}
+
+void MainWindow::setupGrid()
+{
+    QTableView *grid = ui->tableView;
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setColumnWidth(3, highDpiMode() ? 430 : 280);
+    grid->setItemDelegate(new SpinBoxDelegate<double>(grid));
+    ui->topDock->setTitleBarWidget(new QWidget(ui->topDock));
+
+    auto *sortGroup = new QActionGroup(this);
+    sortGroup->setExclusive(true);
+    for (QAction *action : { ui->acSortOdoset, ui->acSortCost, ui->acSortName, ui->acSortPrice })
+        sortGroup->addAction(action);
+    for (QAction *action : qAsConst(columnSortActions))
+        sortGroup->addAction(action);
+
+    QFont headerFont = grid->horizontalHeader()->font();
+    headerFont.setPointSize(8);
+    grid->horizontalHeader()->setFont(headerFont);
+    grid->verticalHeader()->setFont(headerFont);
+}
+
+void MainWindow::applyHighDpiSizes()
+{
+    QTableView *grid = ui->tableView;
+    const int rowHeight = QFontMetrics(grid->font()).height() + 6;
+    grid->verticalHeader()->setMinimumSectionSize(rowHeight);
+    grid->verticalHeader()->setDefaultSectionSize(rowHeight);
+    // A new default size resizes every column; the material name column
+    // keeps its own width.
+    grid->horizontalHeader()->setDefaultSectionSize(170);
+    grid->setColumnWidth(3, 430);
+
+    ui->dockWidgetContents_2->setMinimumWidth(740);
+    ui->functionDock->setMinimumWidth(800);
+
+    ui->topInfo->setMinimumHeight(280);
+    ui->topWidget->setMinimumHeight(280);
+    ui->topDock->setMinimumHeight(320);
+    ui->topDock->setMaximumHeight(qMax(ui->topDock->maximumHeight(), 320));
+    // The window is not laid out yet, so the stack may still have the size
+    // of a fresh widget; it is never made narrower than it may be now.
+    const QWidget *info = ui->topInfo;
+    ui->topInfo->setMinimumWidth(2 * qMax(info->width(), info->minimumWidth()));
+}
+
+void MainWindow::functionDockFChanged(bool floating)
+{
+    QDockWidget *dock = ui->functionDock;
+    if (floating) {
+        dock->setMinimumWidth(highDpiMode() ? 800 : 400);
+        if (const QScreen *screen = QGuiApplication::primaryScreen())
+            dock->setMaximumWidth(screen->availableGeometry().width());
+    } else {
+        dockedWidth = ui->topInfo->width();
+        dock->setMinimumWidth(dockedWidth);
+        dock->setMaximumWidth(dockedWidth);
+    }
+    ui->stackedTool->setMinimumWidth(dockedWidth);
+    ui->stackedTool->setMaximumWidth(dockedWidth);
+}
+
+void MainWindow::functionDockLChanged(Qt::DockWidgetArea)
+{
+    functionDockFChanged(ui->functionDock->isFloating());
+}
+
+void MainWindow::applyFontFamily(const QFont &font)
+{
+    QList<QWidget *> widgets = findChildren<QWidget *>();
+    widgets.append(this);
+    for (QWidget *widget : qAsConst(widgets)) {
+        QFont copy(font);
+        copy.setPointSizeF(widget->font().pointSizeF());
+        widget->setFont(copy);
+    }
+}
+
+void MainWindow::recordDefaultFontSizes()
+{
+    if (defaultFontSizesRecorded) {
+        Logger() << QStringLiteral("Already got sizes");
+        return;
+    }
+    for (QWidget *widget : findChildren<QWidget *>())
+        widget->setProperty("DefaultFontSize", widget->font().pointSize());
+    defaultFontSizesRecorded = true;
+}
+
+void MainWindow::showMessage(const QString &message)
+{
+    statusBar()->showMessage(message, 2987);
+}
+
+void MainWindow::onPrint(Value v)
+{
+    m_print->onPrint(v);
+}
+
+void MainWindow::onPdf(Value v)
+{
+    m_print->onPdf(v);
+}
+
+void MainWindow::onPdf2(QList<QList<QString>> t)
+{
+    m_print->onPdf2(t);
+}
+
+void MainWindow::onPdf3(RawMaterial m)
+{
+    m_print->onPdf3(m);
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (firstShowDone)
+        return;
+    firstShowDone = true;
+    global(QStringLiteral("Initialized"))->setVarValue(Value(1));
+    QCoreApplication::processEvents();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (global(QStringLiteral("Modified"))->variant().toBool()) {
+        const auto answer = ask(this, tr("Save ?"),
+                                tr("Do you want to save changes\nto Column Formula '1' before "
+                                   "exiting?"),
+                                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        if (answer != QMessageBox::Yes && answer != QMessageBox::No) {
+            event->ignore();
+            return;
+        }
+        if (answer == QMessageBox::Yes) {
+            // A triggered action runs even while disabled; a disabled save
+            // is not run at all.
+            if (ui->acFileSave->isEnabled())
+                ui->acFileSave->trigger();
+            // A cancelled name, a failed save or a disabled action leaves the
+            // column unsaved: the window stays open rather than lose it.
+            if (global(QStringLiteral("Modified"))->variant().toBool()) {
+                event->ignore();
+                return;
+            }
+        }
+    } else if (global(QStringLiteral("ProgramEntered"))->variant().toBool()) {
+        const auto answer = ask(this, tr("Close program?"), tr("Do you want to exit?"),
+                                QMessageBox::Yes | QMessageBox::Cancel);
+        if (answer != QMessageBox::Yes) {
+            event->ignore();
+            return;
+        }
+    }
+
+    Singleton<BrelvikConfig>::instance()->saveWindow(this);
+    QMainWindow::closeEvent(event);
+    QCoreApplication::quit();
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    functionDockFChanged(ui->functionDock->isFloating());
+}

@@ -1,0 +1,784 @@
+#include "AutoConnector.h"
+#include "BrelvikBuilder.h"
+#include "BrelvikConfig.h"
+#include "Command.h"
+#include "CommandRepository.h"
+#include "Factory.h"
+#include "HighDpi.h"
+#include "Holder.h"
+#include "ICredentialStore.h"
+#include "ListView2.h"
+#include "LogCapture.h"
+#include "MainWindow.h"
+#include "Presenter.h"
+#include "PrintActions.h"
+#include "RawMaterial.h"
+#include "Singleton.h"
+#include "TableView2.h"
+#include "TestEnvironment.h"
+#include "Value.h"
+#include "ValueRepository.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QDialog>
+#include <QDir>
+#include <QDockWidget>
+#include <QEventLoop>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QScreen>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+Value &global(const QString &name)
+{
+    return *(*Singleton<ValueRepository>::instance())[name];
+}
+
+Command &globalCommand(const QString &name)
+{
+    return *(*Singleton<CommandRepository>::instance())[name];
+}
+
+// The service-area and stock windows, whose subsystems register the real
+// ones under these names.
+class WindowDouble : public QDialog
+{
+public:
+    explicit WindowDouble(QWidget *parent)
+        : QDialog(parent)
+    {
+        resize(300, 200);
+    }
+};
+
+QWidget *noWindow(QObject *)
+{
+    return nullptr;
+}
+
+// Keeps nothing; it leaves the secrets of the run alone.
+class NoSecrets : public ICredentialStore
+{
+public:
+    QString read(const QString &) override { return QString(); }
+    bool write(const QString &, const QString &) override { return true; }
+    bool persistent() const override { return false; }
+};
+
+// Runs `answer` on the first modal dialog of type D that opens.
+template<class D> class ModalAnswer
+{
+public:
+    explicit ModalAnswer(std::function<void(D *)> answer)
+        : m_answer(std::move(answer))
+    {
+        m_timer.setInterval(20);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto *dialog = qobject_cast<D *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            m_timer.stop();
+            m_seen = true;
+            m_answer(dialog);
+        });
+        m_timer.start();
+    }
+    bool seen() const { return m_seen; }
+
+private:
+    std::function<void(D *)> m_answer;
+    QTimer m_timer;
+    bool m_seen = false;
+};
+
+template<class T> T *child(QObject *window, const char *name)
+{
+    return window->findChild<T *>(QString::fromLatin1(name));
+}
+
+Presenter *mainPresenter()
+{
+    return Singleton<AutoConnector>::instance()->presenters.value("BrelvikPresenter");
+}
+
+const QStringList functionPages = {
+    "QuickStartWizard", "GraphicOdourDisplay",   "OpenFormula",
+    "Search",           "ApplicationPerfomance", "Memo",
+    "RMFullData",       "ModificationWizard",    "OdourDesign",
+    "ImportDB",         "WizardDefinitions",     "CurrencyChange",
+    "WeightUnits",      "UpdateMaterials",       "UpdateDB",
+    "OrderSample",      "RemoteFormulas",
+};
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void objectTree_data();
+    void objectTree();
+    void pagesAndBindings();
+    void statusFields_data();
+    void statusFields();
+    void focusShortcuts();
+    void pictureBoxHoldsTheTopStack();
+    void highDpi_data();
+    void highDpi();
+    void dockedWidthFollowsTheTopStack();
+    void secondaryWindows_data();
+    void secondaryWindows();
+    void missingSecondaryWindow();
+    void fontForApplication_data();
+    void fontForApplication();
+    void fontSizesRecordedOnce();
+    void textColor();
+    void firstShow();
+    void closing_data();
+    void closing();
+    void closeWritesTheWindowKeys();
+    void destruction();
+    void printTableReachesThePrintActions();
+
+private:
+    std::unique_ptr<MainWindow> build();
+    std::unique_ptr<MainWindow> shown();
+
+    QTemporaryDir m_program;
+};
+
+void TestMainWindow::initTestCase()
+{
+    QVERIFY(QDir().mkpath(QDir::homePath() + "/.Brelvik"));
+    BrelvikBuilder::setProgramFolder(m_program.path());
+    BrelvikBuilder::setCredentialStoreMaker([] { return std::make_unique<NoSecrets>(); });
+    BrelvikBuilder::instance()->construct();
+
+    Factory<QWidget>::registerClass<WindowDouble>("ServiceArea");
+    Factory<QWidget>::registerClass<WindowDouble>("StockGui");
+}
+
+void TestMainWindow::init()
+{
+    setPhysicalDpiSource([] { return 96.0; });
+    resetHighDpiModeForTest();
+    global("Modified") = 0;
+    global("ProgramEntered") = 0;
+    global("FontForApplication").setVarValue(Value(QString()));
+}
+
+void TestMainWindow::cleanup()
+{
+    // A closed window quits the event loop; until the application's loop
+    // has run again every local loop (dialogs, waits) would return at once.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+}
+
+std::unique_ptr<MainWindow> TestMainWindow::build()
+{
+    // The pages whose classes are not linked here are logged, and kept quiet.
+    LogCapture quiet;
+    return std::make_unique<MainWindow>();
+}
+
+std::unique_ptr<MainWindow> TestMainWindow::shown()
+{
+    auto window = build();
+    window->resize(1200, 800);
+    window->show();
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window.get()))
+        return nullptr;
+    return window;
+}
+
+void TestMainWindow::objectTree_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<QString>("binding");
+
+    auto row = [](const char *name, const char *cls, const char *property = "",
+                  const char *binding = "") {
+        QTest::newRow(name) << QString(name) << QString(cls) << QString(property)
+                            << QString(binding);
+    };
+    row("MainWindow", "MainWindow", "Presenter", "BrelvikPresenter");
+    row("centralWidget", "QWidget");
+    row("tableView", "TableView2", "Model", "Grid:FormulaGridModel");
+    row("menuBar", "QMenuBar");
+    row("mainToolBar", "QToolBar");
+    row("statusBar", "QStatusBar");
+    row("functionDock", "QDockWidget");
+    row("dockWidgetContents_2", "QWidget");
+    row("functionWindow", "QStackedWidget");
+    row("topDock", "QDockWidget");
+    row("dockWidgetContents_3", "QWidget");
+    row("topWidget", "QWidget");
+    row("listWidget", "QWidget");
+    row("material", "QLineEdit", "Value", "Material");
+    row("btnLoadAll", "QToolButton");
+    row("mLabel", "QLabel");
+    row("listView", "ListView2", "ProxyModel", "Materials:MaterialsModel:MaterialsProxyModel");
+    row("topInfo", "QStackedWidget");
+    row("centralToolbar", "QWidget");
+    row("widget_3", "QWidget");
+    row("label_19", "QLabel", "Value", "FormulaColumn");
+    row("label_20", "QLabel", "Value", "FormulaName");
+    row("label_21", "QLabel", "Value", "FormulaId");
+    row("stackedTool", "QStackedWidget");
+    row("page_7", "QWidget");
+    row("page_8", "QWidget");
+    row("label_23", "QLabel", "GlobalValue", "MaterialsCount");
+    row("label_25", "QLabel", "GlobalValue", "TotalPrice");
+    row("label_27", "QLabel", "GlobalValue", "TotalQ");
+    row("acFileSave", "QAction", "Command", "SaveFile");
+    row("acExit", "QAction");
+    row("acLoadAll", "QAction", "GlobalCommand", "LoadAll");
+    row("acServiceArea", "QAction", "GlobalCommand", "ServiceArea");
+    row("acStockUsage", "QAction");
+    row("acSortPrice", "QAction");
+    row("acSortCost", "QAction", "Command", "CostSorting");
+    row("acSortOdoset", "QAction", "Command", "OdosetSorting");
+    row("acSortName", "QAction");
+}
+
+void TestMainWindow::objectTree()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, className);
+    QFETCH(QString, property);
+    QFETCH(QString, binding);
+
+    auto window = build();
+    QObject *object
+        = name == window->objectName() ? window.get() : window->findChild<QObject *>(name);
+    QVERIFY2(object, qPrintable(name));
+    QCOMPARE(QString(object->metaObject()->className()), className);
+    if (!property.isEmpty())
+        QCOMPARE(object->property(property.toLatin1()).toString(), binding);
+}
+
+void TestMainWindow::pagesAndBindings()
+{
+    auto window = build();
+    QCOMPARE(
+        child<QStackedWidget>(window.get(), "functionWindow")->property("Pages").toStringList(),
+        functionPages);
+    auto *topInfo = child<QStackedWidget>(window.get(), "topInfo");
+    QCOMPARE(topInfo->property("Pages").toStringList(),
+             QStringList({ "PictureBox", "RMBriefInfo" }));
+
+    // Every page class registered now sits in its stack at the recorded index.
+    auto *stack = child<QStackedWidget>(window.get(), "functionWindow");
+    int registered = 0;
+    for (const QString &page : functionPages) {
+        if (!Singleton<Factory<QWidget>>::instance()->contains(page)) {
+            QVERIFY(!window->pageIndexes().contains(page));
+            continue;
+        }
+        ++registered;
+        QVERIFY2(window->pageIndexes().contains(page), qPrintable(page));
+        QCOMPARE(
+            QString(stack->widget(window->pageIndexes().value(page))->metaObject()->className()),
+            page);
+    }
+    QCOMPARE(stack->count(), registered);
+    QCOMPARE(stack->currentIndex(), 0);
+
+    // The models came from the factories under the form's names.
+    auto *grid = child<TableView2>(window.get(), "tableView");
+    QVERIFY(grid->model());
+    QCOMPARE(QString(grid->model()->metaObject()->className()), QString("FormulaGridModel"));
+    auto *list = child<ListView2>(window.get(), "listView");
+    QVERIFY(list->model());
+    QCOMPARE(QString(list->model()->metaObject()->className()), QString("MaterialsProxyModel"));
+
+    // Labels follow their Values, the search field writes the presenter's own.
+    Presenter *presenter = mainPresenter();
+    QVERIFY(presenter);
+    QCOMPARE(QString(presenter->metaObject()->className()), QString("BrelvikPresenter"));
+    QCOMPARE(global("FormulaColumnsCount").variant().toInt(), 10);
+    *presenter->value("FormulaColumn") = "3";
+    QCOMPARE(child<QLabel>(window.get(), "label_19")->text(), QString("3"));
+    global("MaterialsCount") = "1234";
+    QCOMPARE(child<QLabel>(window.get(), "label_23")->text(), QString("1234"));
+    global("TotalQ") = "1000";
+    QCOMPARE(child<QLabel>(window.get(), "label_27")->text(), QString("1000"));
+    child<QLineEdit>(window.get(), "material")->setText("lina");
+    QCOMPARE(presenter->value("Material")->toString(), QString("lina"));
+
+    // The load-all action and its hidden button follow each other.
+    auto *loadAll = child<QAction>(window.get(), "acLoadAll");
+    auto *button = child<QToolButton>(window.get(), "btnLoadAll");
+    QVERIFY(loadAll->isChecked());
+    QVERIFY(button->isHidden());
+    QSignalSpy executed(&globalCommand("LoadAll"), &Command::triggered);
+    loadAll->setChecked(false);
+    QVERIFY(!button->isHidden());
+    QVERIFY(executed.count() >= 1);
+    button->setChecked(true);
+    QVERIFY(loadAll->isChecked());
+    QVERIFY(button->isHidden());
+
+    // The sort actions are exclusive.
+    auto *byName = child<QAction>(window.get(), "acSortName");
+    auto *byPrice = child<QAction>(window.get(), "acSortPrice");
+    byName->setChecked(true);
+    byPrice->setChecked(true);
+    QVERIFY(!byName->isChecked());
+}
+
+void TestMainWindow::statusFields_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("tip");
+    QTest::newRow("Status") << "Status"
+                            << "statusField0"
+                            << "";
+    QTest::newRow("Status1") << "Status1"
+                             << "statusField1"
+                             << "This material's record number.";
+    QTest::newRow("Status2") << "Status2"
+                             << "statusField2"
+                             << "Total number of raw materials loaded in the current selection.";
+    QTest::newRow("Status3") << "Status3"
+                             << "statusField3"
+                             << "The selected formula's record number.";
+    QTest::newRow("Status4") << "Status4"
+                             << "statusField4"
+                             << "Total number of formulas in the database.";
+}
+
+void TestMainWindow::statusFields()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, field);
+    QFETCH(QString, tip);
+
+    auto window = build();
+    auto *label = child<QLabel>(window->statusBar(), field.toLatin1());
+    QVERIFY(label);
+    QCOMPARE(label->toolTip(), tip);
+    global(value) = QString("text of %1").arg(value);
+    QCOMPARE(label->text(), QString("text of %1").arg(value));
+    global(value).setStringValue("17");
+    QCOMPARE(label->text(), QString("17"));
+    if (field != "statusField0") {
+        QCOMPARE(label->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+        QCOMPARE(label->minimumSize(), QSize(64, 1));
+        QCOMPARE(label->alignment(), Qt::AlignCenter);
+    }
+
+    global("Message") = "Passing by";
+    QCOMPARE(window->statusBar()->currentMessage(), QString("Passing by"));
+}
+
+void TestMainWindow::focusShortcuts()
+{
+    auto window = shown();
+    QVERIFY(window);
+    auto *grid = child<TableView2>(window.get(), "tableView");
+    auto *material = child<QLineEdit>(window.get(), "material");
+    auto *dock = child<QDockWidget>(window.get(), "functionDock");
+    // Something inside the function dock holds the focus first.
+    auto *inDock = new QLineEdit(dock);
+    dock->setWidget(inDock);
+    inDock->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), inDock);
+
+    QTest::keyClick(inDock, Qt::Key_1, Qt::AltModifier);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(material));
+    QTest::keyClick(material, Qt::Key_2, Qt::AltModifier);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(grid));
+    inDock->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), inDock);
+    QTest::keyClick(inDock, Qt::Key_2, Qt::AltModifier);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(grid));
+}
+
+void TestMainWindow::pictureBoxHoldsTheTopStack()
+{
+    auto window = build();
+    const quint64 address = global("PictureBox").variant().toULongLong();
+    QCOMPARE(reinterpret_cast<QStackedWidget *>(address),
+             child<QStackedWidget>(window.get(), "topInfo"));
+}
+
+void TestMainWindow::highDpi_data()
+{
+    QTest::addColumn<double>("dpi");
+    QTest::addColumn<bool>("high");
+    QTest::addColumn<int>("materialColumn");
+    QTest::addColumn<int>("floatingMinimum");
+    QTest::newRow("140") << 140.0 << false << 280 << 400;
+    QTest::newRow("141") << 141.0 << true << 430 << 800;
+    QTest::newRow("200") << 200.0 << true << 430 << 800;
+}
+
+void TestMainWindow::highDpi()
+{
+    QFETCH(double, dpi);
+    QFETCH(bool, high);
+    QFETCH(int, materialColumn);
+    QFETCH(int, floatingMinimum);
+
+    setPhysicalDpiSource([dpi] { return dpi; });
+    auto window = build();
+    QCOMPARE(highDpiMode(), high);
+    auto *grid = child<TableView2>(window.get(), "tableView");
+    QVERIFY(grid->model() && grid->model()->columnCount() > 4);
+    QCOMPARE(grid->columnWidth(3), materialColumn);
+
+    auto *topInfo = child<QStackedWidget>(window.get(), "topInfo");
+    auto *topDock = child<QDockWidget>(window.get(), "topDock");
+    if (high) {
+        QCOMPARE(grid->horizontalHeader()->defaultSectionSize(), 170);
+        QCOMPARE(grid->columnWidth(4), 170);
+        const int row = QFontMetrics(grid->font()).height() + 6;
+        QCOMPARE(grid->verticalHeader()->defaultSectionSize(), row);
+        QCOMPARE(grid->verticalHeader()->minimumSectionSize(), row);
+        QCOMPARE(child<QWidget>(window.get(), "dockWidgetContents_2")->minimumWidth(), 740);
+        QCOMPARE(topInfo->minimumHeight(), 280);
+        QCOMPARE(child<QWidget>(window.get(), "topWidget")->minimumHeight(), 280);
+        QCOMPARE(topDock->minimumHeight(), 320);
+        QVERIFY(topDock->maximumHeight() >= 320);
+        QVERIFY(topInfo->minimumWidth() >= 600);
+    } else {
+        QCOMPARE(grid->verticalHeader()->defaultSectionSize(), 21);
+        QCOMPARE(grid->verticalHeader()->minimumSectionSize(), 18);
+        QCOMPARE(topInfo->minimumSize(), QSize(300, 140));
+        QCOMPARE(topDock->maximumHeight(), 189);
+    }
+
+    window->resize(1400, 900);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    auto *dock = child<QDockWidget>(window.get(), "functionDock");
+    dock->setFloating(true);
+    QTRY_VERIFY(dock->isFloating());
+    QCOMPARE(dock->minimumWidth(), floatingMinimum);
+    QCOMPARE(dock->maximumWidth(), QGuiApplication::primaryScreen()->availableGeometry().width());
+    // Floating, the tool stack keeps the last docked width.
+    QCOMPARE(child<QWidget>(window.get(), "stackedTool")->minimumWidth(),
+             window->functionDockWidth());
+}
+
+void TestMainWindow::dockedWidthFollowsTheTopStack()
+{
+    auto window = shown();
+    QVERIFY(window);
+    auto *dock = child<QDockWidget>(window.get(), "functionDock");
+    auto *topInfo = child<QStackedWidget>(window.get(), "topInfo");
+    auto *tool = child<QWidget>(window.get(), "stackedTool");
+    auto docked = [&] {
+        return dock->minimumWidth() == topInfo->width() && dock->maximumWidth() == topInfo->width()
+            && tool->minimumWidth() == topInfo->width() && tool->maximumWidth() == topInfo->width();
+    };
+    QTRY_VERIFY(docked());
+    QCOMPARE(window->dockWidgetArea(dock), Qt::RightDockWidgetArea);
+
+    // The stack grows; moving the dock to the other side takes the new width.
+    const int before = topInfo->width();
+    topInfo->setMinimumWidth(before + 90);
+    QTRY_VERIFY(topInfo->width() >= before + 90);
+    window->addDockWidget(Qt::LeftDockWidgetArea, dock);
+    QCOMPARE(window->dockWidgetArea(dock), Qt::LeftDockWidgetArea);
+    QTRY_VERIFY(docked());
+    QVERIFY(dock->minimumWidth() >= before + 90);
+}
+
+void TestMainWindow::secondaryWindows_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("serviceArea");
+    QTest::newRow("stock") << "acStockUsage" << false;
+    QTest::newRow("service area") << "acServiceArea" << true;
+}
+
+void TestMainWindow::secondaryWindows()
+{
+    QFETCH(QString, action);
+    QFETCH(bool, serviceArea);
+
+    auto window = shown();
+    QVERIFY(window);
+    QWidget *secondary = serviceArea ? window->serviceAreaWindow() : window->stockUsageWindow();
+    QVERIFY(dynamic_cast<WindowDouble *>(secondary));
+    QCOMPARE(secondary->parentWidget(), window.get());
+    QVERIFY(secondary->windowFlags() & Qt::Dialog);
+    QVERIFY(secondary->windowFlags() & Qt::WindowCloseButtonHint);
+    auto *act = child<QAction>(window.get(), action.toLatin1());
+    QVERIFY(act->isEnabled());
+    QVERIFY(!secondary->isVisible());
+
+    for (int round = 0; round < 2; ++round) {
+        act->setChecked(true);
+        QVERIFY(secondary->isVisible());
+        // As the title-bar button does.
+        secondary->close();
+        QVERIFY(!secondary->isVisible());
+        QVERIFY(!act->isChecked());
+    }
+    act->setChecked(true);
+    QVERIFY(secondary->isVisible());
+    act->setChecked(false);
+    QVERIFY(!secondary->isVisible());
+}
+
+void TestMainWindow::missingSecondaryWindow()
+{
+    Singleton<Factory<QWidget>>::instance()->insert("StockGui", &noWindow);
+    LogCapture log;
+    auto window = std::make_unique<MainWindow>();
+    Factory<QWidget>::registerClass<WindowDouble>("StockGui");
+    QVERIFY(!window->stockUsageWindow());
+    QVERIFY(!child<QAction>(window.get(), "acStockUsage")->isEnabled());
+    QVERIFY(child<QAction>(window.get(), "acServiceArea")->isEnabled());
+    QCOMPARE(log.containing("StockGui").size(), 1);
+}
+
+void TestMainWindow::fontForApplication_data()
+{
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<bool>("applied");
+    QTest::newRow("family and size") << "DejaVu Serif,13,-1,5,50,0,0,0,0,0" << true;
+    QTest::newRow("family only") << "DejaVu Serif" << true;
+    QTest::newRow("four fields") << "DejaVu Serif,13,-1,5" << false;
+    QTest::newRow("no family") << ",13" << false;
+}
+
+void TestMainWindow::fontForApplication()
+{
+    QFETCH(QString, description);
+    QFETCH(bool, applied);
+
+    const QString before = QApplication::font().family();
+    global("FontForApplication") = description;
+    auto window = build();
+    auto *header = child<TableView2>(window.get(), "tableView")->horizontalHeader();
+    auto *search = child<QLineEdit>(window.get(), "material");
+    const QString expected = applied ? QString("DejaVu Serif") : before;
+    QCOMPARE(window->font().family(), expected);
+    QCOMPARE(header->font().family(), expected);
+    QCOMPARE(search->font().family(), expected);
+    // Each widget keeps its own size; the description's size is not taken.
+    QCOMPARE(header->font().pointSize(), 8);
+    QCOMPARE(search->font().pointSizeF(), QApplication::font().pointSizeF());
+}
+
+void TestMainWindow::fontSizesRecordedOnce()
+{
+    auto window = build();
+    auto *header = child<TableView2>(window.get(), "tableView")->horizontalHeader();
+    auto *search = child<QLineEdit>(window.get(), "material");
+    QCOMPARE(header->property("DefaultFontSize").toInt(), 8);
+    QCOMPARE(search->property("DefaultFontSize").toInt(), QApplication::font().pointSize());
+
+    QFont bigger = search->font();
+    bigger.setPointSize(20);
+    search->setFont(bigger);
+    LogCapture log;
+    window->recordDefaultFontSizes();
+    QCOMPARE(log.containing("Already got sizes").size(), 1);
+    QCOMPARE(search->property("DefaultFontSize").toInt(), QApplication::font().pointSize());
+}
+
+void TestMainWindow::textColor()
+{
+    global("TextColor") = "TextColor";
+    auto window = build();
+    const QString colour = global("TextColor").toString();
+    QVERIFY2(QRegularExpression("^#[0-9a-f]{6}$").match(colour).hasMatch(), qPrintable(colour));
+    QCOMPARE(colour, window->palette().color(QPalette::WindowText).name());
+}
+
+void TestMainWindow::firstShow()
+{
+    global("Initialized") = 1;
+    auto window = build();
+    QSignalSpy set(&global("Initialized"), qOverload<int>(&Value::valueChanged));
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    // Announced although it held 1 already.
+    QCOMPARE(set.count(), 1);
+    QCOMPARE(set.at(0).at(0).toInt(), 1);
+    window->hide();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QCOMPARE(set.count(), 1);
+}
+
+void TestMainWindow::closing_data()
+{
+    QTest::addColumn<bool>("modified");
+    QTest::addColumn<bool>("entered");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("save"); // 0 action disabled, 1 saves, 2 runs and fails
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<bool>("closes");
+
+    const int yes = QMessageBox::Yes, no = QMessageBox::No, cancel = QMessageBox::Cancel;
+    QTest::newRow("nothing to ask") << false << false << 0 << 0 << "" << true;
+    QTest::newRow("exit yes") << false << true << yes << 0 << "Close program?" << true;
+    QTest::newRow("exit cancel") << false << true << cancel << 0 << "Close program?" << false;
+    QTest::newRow("save no") << true << false << no << 0 << "Save ?" << true;
+    QTest::newRow("save no, entered") << true << true << no << 0 << "Save ?" << true;
+    QTest::newRow("save cancel") << true << true << cancel << 1 << "Save ?" << false;
+    QTest::newRow("save yes, saved") << true << true << yes << 1 << "Save ?" << true;
+    QTest::newRow("save yes, save fails") << true << false << yes << 2 << "Save ?" << false;
+    QTest::newRow("save yes, action disabled") << true << false << yes << 0 << "Save ?" << false;
+}
+
+void TestMainWindow::closing()
+{
+    QFETCH(bool, modified);
+    QFETCH(bool, entered);
+    QFETCH(int, answer);
+    QFETCH(int, save);
+    QFETCH(QString, question);
+    QFETCH(bool, closes);
+
+    auto window = shown();
+    QVERIFY(window);
+    global("Modified") = modified ? 1 : 0;
+    global("ProgramEntered") = entered ? 1 : 0;
+    auto *saveAction = child<QAction>(window.get(), "acFileSave");
+    int saves = 0;
+    // The save runs through the action; here it stands for the presenter's.
+    QObject::disconnect(saveAction, nullptr, nullptr, nullptr);
+    saveAction->setEnabled(save != 0);
+    connect(saveAction, &QAction::triggered, this, [&] {
+        ++saves;
+        if (save == 1)
+            global("Modified") = 0;
+    });
+
+    QStringList asked;
+    ModalAnswer<QMessageBox> reply([&](QMessageBox *box) {
+        asked << box->windowTitle();
+        if (box->windowTitle() == "Save ?")
+            QCOMPARE(box->text(),
+                     QString("Do you want to save changes\nto Column Formula '1' before exiting?"));
+        else
+            QCOMPARE(box->text(), QString("Do you want to exit?"));
+        box->button(QMessageBox::StandardButton(answer))->click();
+    });
+
+    QEventLoop loop;
+    bool closed = false;
+    QTimer::singleShot(0, &loop, [&] {
+        closed = window->close();
+        if (!closed)
+            loop.exit(1);
+    });
+    QTimer::singleShot(10000, &loop, [&] { loop.exit(2); });
+    const int ended = loop.exec();
+
+    QCOMPARE(asked, question.isEmpty() ? QStringList() : QStringList(question));
+    QCOMPARE(closed, closes);
+    QCOMPARE(window->isVisible(), !closes);
+    // A close quits the event loop; a kept window leaves it running.
+    QCOMPARE(ended, closes ? 0 : 1);
+    QCOMPARE(saves, answer == QMessageBox::Yes && save != 0 ? 1 : 0);
+}
+
+void TestMainWindow::closeWritesTheWindowKeys()
+{
+    std::unique_ptr<QSettings> settings = Singleton<BrelvikConfig>::instance()->settings();
+    settings->remove("MainWindow_geometry");
+    settings->remove("MainWindow_position");
+    settings->remove("MainWindow_state");
+
+    auto window = shown();
+    QVERIFY(window);
+    window->resize(1111, 777);
+    window->move(30, 20);
+    QTRY_COMPARE(window->size(), QSize(1111, 777));
+    auto *dock = child<QDockWidget>(window.get(), "functionDock");
+    window->addDockWidget(Qt::LeftDockWidgetArea, dock);
+    const QPoint position = window->pos();
+    QVERIFY(window->close());
+
+    settings = Singleton<BrelvikConfig>::instance()->settings();
+    QVERIFY(!settings->value("MainWindow_geometry").toByteArray().isEmpty());
+    QCOMPARE(settings->value("MainWindow_position").toPoint(), position);
+    QVERIFY(!settings->value("MainWindow_state").toByteArray().isEmpty());
+    window.reset();
+
+    // A new window comes back as the old one was closed.
+    auto again = build();
+    QCOMPARE(again->size(), QSize(1111, 777));
+    QCOMPARE(again->dockWidgetArea(child<QDockWidget>(again.get(), "functionDock")),
+             Qt::LeftDockWidgetArea);
+}
+
+void TestMainWindow::destruction()
+{
+    auto window = build();
+    QPointer<QWidget> serviceArea = window->serviceAreaWindow();
+    QPointer<QWidget> grid = child<QWidget>(window.get(), "tableView");
+    QVERIFY(serviceArea);
+    bool ranWhileWhole = false;
+    auto connection = connect(&globalCommand("CurrentDBClosed"), &Command::triggered, this, [&] {
+        // Queued work of the closing database runs before the members go.
+        QTimer::singleShot(0, this, [&] { ranWhileWhole = serviceArea && grid; });
+    });
+    window.reset();
+    disconnect(connection);
+    QVERIFY(ranWhileWhole);
+    QVERIFY(!serviceArea);
+}
+
+void TestMainWindow::printTableReachesThePrintActions()
+{
+    auto window = shown();
+    QVERIFY(window);
+    // Two head rows, the materials, then the amount, the memo and the date.
+    QList<QList<QString>> rows;
+    rows << QList<QString> { "Rose accord", "Code: RA-7", "26351001" }
+         << QList<QString> { "by Jo Perfumer", "Price: 12.5000/kg", "RM: 3/100" };
+    for (int i = 1; i <= 3; ++i)
+        rows << QList<QString> { QString::number(i), "FL", QString("Material %1").arg(i),
+                                 QString("%1.50").arg(i) };
+    rows << QList<QString> { "250.0000" } << QList<QString> { "Soft and round." }
+         << QList<QString> { "12/17/26" };
+    int pages = 0;
+    ModalAnswer<QPrintPreviewDialog> preview([&](QPrintPreviewDialog *dialog) {
+        if (auto *widget = dialog->findChild<QPrintPreviewWidget *>())
+            pages = widget->pageCount();
+        dialog->close();
+    });
+    printTableHolder.set(rows);
+    QVERIFY(preview.seen());
+    QVERIFY(pages >= 1);
+    QCOMPARE(window->printActions()->window(), window.get());
+}
+
+BRELVIK_TEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
