@@ -188,6 +188,12 @@ QWidget *MainWindow::createSecondaryWindow(const QString &className, QAction *ac
 void MainWindow::createSecondaryWindows()
 {
     serviceArea = createSecondaryWindow(QStringLiteral("ServiceArea"), ui->acServiceArea);
+    // Back from the service area the materials list is loaded anew: materials
+    // may have been added, renamed, binned or restored there.
+    connect(ui->acServiceArea, &QAction::toggled, this, [](bool on) {
+        if (!on)
+            globalCommand(QStringLiteral("LoadAll"))->execute();
+    });
     stockWindow = createSecondaryWindow(QStringLiteral("StockGui"), ui->acStockUsage);
 }
 

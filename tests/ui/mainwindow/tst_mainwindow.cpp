@@ -537,6 +537,8 @@ void TestMainWindow::secondaryWindows()
     QVERIFY(act->isEnabled());
     QVERIFY(!secondary->isVisible());
 
+    // Every switching off of the service area's action loads all materials.
+    QSignalSpy loads(&globalCommand("LoadAll"), &Command::triggered);
     for (int round = 0; round < 2; ++round) {
         act->setChecked(true);
         QVERIFY(secondary->isVisible());
@@ -547,8 +549,10 @@ void TestMainWindow::secondaryWindows()
     }
     act->setChecked(true);
     QVERIFY(secondary->isVisible());
+    QCOMPARE(loads.count(), serviceArea ? 2 : 0);
     act->setChecked(false);
     QVERIFY(!secondary->isVisible());
+    QCOMPARE(loads.count(), serviceArea ? 3 : 0);
 }
 
 void TestMainWindow::missingSecondaryWindow()
