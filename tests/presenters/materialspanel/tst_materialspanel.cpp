@@ -311,6 +311,9 @@ void TestMaterialsPanel::importCatalog()
 void TestMaterialsPanel::typingFiltersAfterTheDelay()
 {
     reload();
+    // What the reload queued (the list's selection, its scrolling) runs first,
+    // so the spies see only the typing.
+    QTest::qWait(100);
     Value &typed = own(presenter(), "Material");
     QSignalSpy scrolled(globalCommand("Scroll2Selected"), &Command::triggered);
     QSignalSpy highlighted(globalCommand("HighlightRmInfo"), &Command::triggered);
@@ -320,8 +323,8 @@ void TestMaterialsPanel::typingFiltersAfterTheDelay()
     typed = QString("ger");
     typed = QString("gera");
     QCOMPARE(pattern(), QString());
-    QTRY_COMPARE(scrolled.count(), 1);
-    QCOMPARE(pattern(), QString("gera"));
+    QTRY_COMPARE(pattern(), QString("gera"));
+    QCOMPARE(scrolled.count(), 1);
     QCOMPARE(highlighted.count(), 1);
     QCOMPARE(proxy()->rowCount(), 1);
     QCOMPARE(proxy()->index(0, 0).data().toString(), QString("GERANIUM OIL"));
