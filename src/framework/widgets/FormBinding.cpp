@@ -220,6 +220,8 @@ void AutoConnector::bindWidgets(QObject *root, Presenter *p)
             continue;
         if (textProperty(w, "Value", &v))
             new LineEditProxy(w, p->value(v));
+        if (textProperty(w, "GlobalValue", &v))
+            new LineEditProxy(w, globalValue(v));
     }
 
     // 2: visibility and enabled state of any widget

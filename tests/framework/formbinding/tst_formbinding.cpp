@@ -148,6 +148,7 @@ struct FixtureForm
 {
     std::unique_ptr<ListeningWidget> root { new ListeningWidget };
     QLineEdit *name;
+    QLineEdit *globalName;
     QWidget *extra, *globalShown;
     QSpinBox *count;
     QDoubleSpinBox *price;
@@ -178,6 +179,8 @@ struct FixtureForm
         r->setProperty("NeedsInputHandler", true);
         name = add<QLineEdit>(r, "name", { { "Value", "Name" } });
         name->setText("rose");
+        globalName = add<QLineEdit>(r, "globalName", { { "GlobalValue", "GName" } });
+        globalName->setText("iris");
         extra = add<QWidget>(r, "extra", { { "Visibility", "ShowExtra" },
                                            { "Accessibility", "EnableExtra" } });
         globalShown = add<QWidget>(r, "globalShown", { { "GlobalVisibility", "GShow" } });
@@ -319,6 +322,12 @@ private slots:
         QCOMPARE(edited.count(), 0);
         f.name->setText("oud");
         QCOMPARE(p->value("Name")->toString(), QStringLiteral("oud"));
+        Value *globalName = (*Singleton<ValueRepository>::instance())["GName"];
+        QCOMPARE(globalName->toString(), QStringLiteral("iris"));
+        *globalName = "orris";
+        QCOMPARE(f.globalName->text(), QStringLiteral("orris"));
+        f.globalName->setText("tonka");
+        QCOMPARE(globalName->toString(), QStringLiteral("tonka"));
 
         // Visibility and enabled state.
         QVERIFY(f.globalShown->isHidden()); // set from the global Value at binding
