@@ -130,6 +130,8 @@ void OpenFormulaPresenter::loadFinished(QFutureWatcher<QList<Formular>> *watcher
     // The flags of the previous list mean nothing for the new one.
     m_model->showAll();
     m_model->setFormulas(list);
+    if (m_proxy)
+        m_proxy->invalidate();
     executeGlobal("SetFormulaFilters");
     *globalValue(QStringLiteral("Status4")) = m_model->visibleCount();
 }
@@ -305,7 +307,7 @@ void OpenFormulaPresenter::onSave()
     if (m_currentId < 0 || !m_model || !m_proxy || m_unreadableSelection)
         return;
     IFormulasService *store = formulasService();
-    Formular entry = m_model->formular(m_proxy->mapToSource(m_currentIndex));
+    Formular entry = m_model->formularById(m_currentId);
     entry.Memo = value(QStringLiteral("EditMemo"))->toString();
     bool saved = false;
     try {
@@ -404,6 +406,9 @@ void OpenFormulaPresenter::onRelist()
         m_model->setFormulas(store->formulas());
         m_model->showAll();
     }
+    // The proxy filters with the cleared flags before the page's row pass.
+    if (m_proxy)
+        m_proxy->setFilterRegExp(QString());
     executeGlobal("ClearFormulaFilters");
     // The pass over the rows that the search flags hid.
     executeGlobal("SetFormulaFilters");
@@ -469,9 +474,10 @@ void OpenFormulaPresenter::onFormulasFound()
     int n = 0;
     if (m_model)
         n = m_model->showOnly(found);
-    executeGlobal("SetFormulaFilters");
+    // Refilter first, so that the page's row pass sees the rows shown now.
     if (m_proxy)
         m_proxy->setFilterRegExp(QString());
+    executeGlobal("SetFormulaFilters");
     *globalValue(QStringLiteral("Status")) = QString();
     *globalValue(QStringLiteral("Status4")) = n;
     *globalValue(QStringLiteral("Message")) = tr("Formulas found: %1").arg(n);

@@ -7,6 +7,7 @@
 #include <QFutureWatcher>
 #include <QList>
 #include <QModelIndex>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
@@ -71,7 +72,8 @@ private:
     FormulasModel *m_model = nullptr;
     QSortFilterProxyModel *m_proxy = nullptr;
     qint64 m_currentId = -1;
-    QModelIndex m_currentIndex;
+    // Follows its row through sorting and filtering.
+    QPersistentModelIndex m_currentIndex;
     bool m_suppress = false;
     QTimer m_filterTimer;
     QFutureWatcher<QList<Formular>> *m_searchWatcher = nullptr;
