@@ -406,15 +406,13 @@ void OpenFormulaPresenter::onRelist()
         m_model->setFormulas(store->formulas());
         m_model->showAll();
     }
-    // The proxy filters with the cleared flags before the page's row pass.
-    if (m_proxy)
-        m_proxy->setFilterRegExp(QString());
+    // Emptying the filter text refilters the proxy with the cleared flags,
+    // before the page's row pass below.
+    *value(QStringLiteral("Formula")) = QString();
     executeGlobal("ClearFormulaFilters");
-    // The pass over the rows that the search flags hid.
     executeGlobal("SetFormulaFilters");
     if (m_model)
         *globalValue(QStringLiteral("Status4")) = m_model->visibleCount();
-    *value(QStringLiteral("Formula")) = QString();
     command(QStringLiteral("Relist"))->setText(tr("Filter"));
 }
 
