@@ -4,6 +4,7 @@
 #include "Factory.h"
 #include "FakeMaterialsStore.h"
 #include "FormulasModel.h"
+#include "HighDpi.h"
 #include "KVFileFormulasService.h"
 #include "OpenFormula.h"
 #include "OpenFormulaPresenter.h"
@@ -15,6 +16,7 @@
 #include "ValueCatalogue.h"
 #include "ValueRepository.h"
 
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -79,6 +81,7 @@ private slots:
     void classField();
     void keysInTheTable();
     void scrollsToTheTypedCode();
+    void denseScreenRowHeight();
 
 private:
     OpenFormulaPresenter *presenter() const
@@ -386,6 +389,21 @@ void TestOpenFormula::scrollsToTheTypedCode()
     auto *line = child<QLineEdit>("selectedFormula");
     QTest::keyClicks(line, code.left(4).toLower());
     QTRY_COMPARE(table->currentIndex().data().toString().trimmed(), QStringLiteral("LAVENDER CUT"));
+}
+
+void TestOpenFormula::denseScreenRowHeight()
+{
+    setPhysicalDpiSource([] { return 200.0; });
+    OpenFormula dense;
+    setPhysicalDpiSource({});
+    resetHighDpiModeForTest();
+    auto *table = dense.findChild<TableView2 *>("tableView");
+    const int expected = QFontMetrics(table->font()).height() + 6;
+    QCOMPARE(table->verticalHeader()->defaultSectionSize(), expected);
+    QCOMPARE(table->verticalHeader()->minimumSectionSize(), expected);
+
+    OpenFormula plain;
+    QCOMPARE(plain.findChild<TableView2 *>("tableView")->verticalHeader()->defaultSectionSize(), 18);
 }
 
 QTEST_MAIN(TestOpenFormula)
