@@ -311,9 +311,10 @@ void TestMaterialsPanel::importCatalog()
 void TestMaterialsPanel::typingFiltersAfterTheDelay()
 {
     reload();
-    // What the reload queued (the list's selection, its scrolling) runs first,
-    // so the spies see only the typing.
-    QTest::qWait(100);
+    // The data-directory presenter's first pass (its timers run out 400 ms
+    // after binding and reload the list, which clears the filter) and what
+    // the reload queued end first, so the spies see only the typing.
+    QTest::qWait(500);
     Value &typed = own(presenter(), "Material");
     QSignalSpy scrolled(globalCommand("Scroll2Selected"), &Command::triggered);
     QSignalSpy highlighted(globalCommand("HighlightRmInfo"), &Command::triggered);
