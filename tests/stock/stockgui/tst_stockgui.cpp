@@ -1,5 +1,7 @@
 #include "AutoConnector.h"
 #include "BrelvikConfig.h"
+#include "Command.h"
+#include "CommandRepository.h"
 #include "Factory.h"
 #include "FakeMainWindow.h"
 #include "KVFileDatabase.h"
@@ -240,6 +242,8 @@ private slots:
         list->setMaterials(records);
         *global("MaterialsList") = quint64(quintptr(list.get()));
 
+        // The main presenter's command, as the program has it before the window is bound.
+        (*Singleton<CommandRepository>::instance())[QStringLiteral("MaterialsFilter")];
         main = std::make_unique<FakeMainWindow>();
         window = qobject_cast<StockGui *>(
             Singleton<Factory<QWidget>>::instance()->create("StockGui", main.get()));
@@ -456,6 +460,24 @@ private slots:
         window->close();
         QVERIFY(settings()->contains("Stock_geometry"));
         QVERIFY(finished);
+    }
+
+    void reloadedListHidesBinAndMarks()
+    {
+        auto *view = find<QListView>("materials");
+        QTest::keyClicks(find<QLineEdit>("material"), "X");
+        QVERIFY(view->model()->rowCount() < 4);
+        list->material(list->indexOfId(4)).Hidden = true; // HEDIONE in the recycle bin
+        list->setData(list->indexOfId(3), true, MaterialsModel::MarkRole); // LINALOOL marked
+        (*Singleton<CommandRepository>::instance())[QStringLiteral("MaterialsFilter")]->execute();
+        QCOMPARE(view->model()->rowCount(), 4);
+        QStringList shown;
+        for (int row = 0; row < 4; ++row)
+            if (!view->isRowHidden(row))
+                shown << view->model()->index(row, 0).data().toString();
+        QCOMPARE(shown, QStringList({ "ROSE", "ROSE OXIDE" }));
+        list->material(list->indexOfId(4)).Hidden = false;
+        list->clearMarks();
     }
 };
 
