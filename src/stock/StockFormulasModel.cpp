@@ -82,11 +82,7 @@ QVariant StockFormulasModel::data(const QModelIndex &index, int role) const
         }
     case Qt::ToolTipRole:
         if (column == NameColumn) {
-            // English month names: the text becomes a movement's reference.
-            return QStringLiteral("%1 %2 (%3) %4")
-                .arg(formula.name(), QStringLiteral("W/S") + formula.worksheet(),
-                     QString::number(formula.total()),
-                     QLocale::c().toString(formula.time(), QStringLiteral("dd/MMM/yy@hh:mm")));
+            return lineText(formula);
         }
         if (column == WorksheetColumn)
             return fixedTotal(formula.total());
@@ -140,4 +136,13 @@ void StockFormulasModel::refreshFormula(const StockFormula &formula)
         if (m_formulas.at(row).number() == formula.number())
             emit dataChanged(index(row, 0), index(row, 0));
     }
+}
+
+QString StockFormulasModel::lineText(const StockFormula &formula)
+{
+    // English month names: the text becomes a movement's reference.
+    return QStringLiteral("%1 %2 (%3) %4")
+        .arg(formula.name(), QStringLiteral("W/S") + formula.worksheet(),
+             QString::number(formula.total()),
+             QLocale::c().toString(formula.time(), QStringLiteral("dd/MMM/yy@hh:mm")));
 }

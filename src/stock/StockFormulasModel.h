@@ -40,6 +40,9 @@ public:
     // The total as column 2 shows it: two decimals at most, no trailing
     // zeros; empty for 0.
     static QString totalText(double total);
+    // The formula as one line: name, "W/S" and worksheet, total and the time
+    // it was sent ("dd/MMM/yy@hh:mm"); the tool tip of column 0.
+    static QString lineText(const StockFormula &formula);
 
 private:
     bool isCell(const QModelIndex &index) const;

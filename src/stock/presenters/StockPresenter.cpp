@@ -796,3 +796,117 @@ void StockPresenter::onSortPending()
     formulasProxy->sort(3, formulasProxy->sortOrder() == Qt::AscendingOrder ? Qt::DescendingOrder
                                                                              : Qt::AscendingOrder);
 }
+
+// ---------------------------------------------------------------------------
+// Pending formulas: deducting and removing
+
+StockFormula StockPresenter::pendingFormula(qint64 number)
+{
+    const StockFormula formula
+        = formulasModel && number >= 0 ? formulasModel->formulaByNumber(number) : StockFormula();
+    if (formula.number() < 0 || formula.number() != number || formula.isDeducted()
+        || formula.isCanceled()) {
+        setStatus(tr("Formula %1 is no longer pending")
+                      .arg(formula.number() >= 0 ? formula.name() : QString::number(number)));
+        return StockFormula();
+    }
+    return formula;
+}
+
+void StockPresenter::onConfirm()
+{
+    confirm(tr("Deduct Stock?"), globalValue(QStringLiteral("StockFormula"))->toString(),
+            [this] { deduct(); });
+}
+
+void StockPresenter::deduct()
+{
+    const StockFormula formula = pendingFormula(selectedFormulaNumber);
+    IKVDatabase *database = kvDatabase();
+    IRMService *store = rmService();
+    if (formula.number() < 0 || !database || !store) {
+        onSelectedFormula(Value(QModelIndex()));
+        return;
+    }
+
+    const QString line = StockFormulasModel::lineText(formula);
+    QString compoundedName = formula.name();
+    const int dot = compoundedName.indexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        compoundedName.truncate(dot);
+    // The whole name first: "ROSE.12" is a batch of ROSE, not of ROSE OXIDE.
+    RawMaterial compounded = store->materialByName(compoundedName, false);
+    if (!compounded.isValid())
+        compounded = store->materialByName(compoundedName, true);
+
+    *value(QStringLiteral("StockReference")) = line;
+    QStringList unknown;
+    const QList<MaterialPair> ingredients = formula.materials();
+    for (const MaterialPair &ingredient : ingredients) {
+        const qint64 id = ingredient.material.Id;
+        const RawMaterial material = id != 0 ? store->materialById(id) : RawMaterial();
+        if (!material.isValid()) {
+            unknown << (ingredient.material.Name.value().isEmpty()
+                            ? QStringLiteral("#%1").arg(id)
+                            : QString(ingredient.material.Name));
+            continue;
+        }
+        currentMaterial = material;
+        loadStockInfo(currentMaterial);
+        *value(QStringLiteral("StockQuantity")) = ingredient.amount;
+        *value(QStringLiteral("StockPrice")) = currency()->toDisplayedPrice(material.ArtPrice);
+        onAddStockOut(false);
+    }
+
+    if (compounded.isValid()) {
+        currentMaterial = compounded;
+        loadStockInfo(currentMaterial);
+        *value(QStringLiteral("StockPrice")) = currency()->toDisplayedPrice(compounded.ArtPrice);
+        *value(QStringLiteral("StockQuantity")) = formula.total();
+        onAddStockIn(false);
+    }
+
+    database->markStockFormulaDeducted(formula);
+    formulasModel->refreshFormula(formula);
+    if (currentMaterial.isValid())
+        loadStockInfo(currentMaterial);
+    onSelectedFormula(Value(QModelIndex()));
+
+    QStringList status { tr("Formula %1 deducted from stock").arg(formula.name()) };
+    if (!compounded.isValid())
+        status << tr("No material named %1: the compounded batch was not taken into stock")
+                      .arg(compoundedName);
+    if (!unknown.isEmpty())
+        status << tr("Unknown materials skipped: %1").arg(unknown.join(QStringLiteral(", ")));
+    setStatus(status.join(QStringLiteral(". ")));
+}
+
+void StockPresenter::onRemove()
+{
+    const QString text = globalValue(QStringLiteral("StockFormula"))->toString();
+    const int blank = text.indexOf(QLatin1Char(' '));
+    const QString name = blank >= 0 ? text.left(blank) : text;
+    getText(tr("Remove %1 from Pending File").arg(name),
+            tr("Enter the reason for the removal") + QStringLiteral("\n\n")
+                + tr("Then click OK to remove this formular without deducting from stock")
+                + QStringLiteral("\n"),
+            tr("Formula Not Made"), [this](const QVariant &answer) {
+                removeFormula(selectedFormulaNumber, answer.toString());
+            });
+}
+
+void StockPresenter::removeFormula(qint64 number, const QString &reason)
+{
+    const StockFormula formula = pendingFormula(number);
+    IKVDatabase *database = kvDatabase();
+    if (formula.number() < 0 || !database) {
+        onSelectedFormula(Value(QModelIndex()));
+        return;
+    }
+    database->markStockFormulaCanceled(formula, reason);
+    formulasModel->refreshFormula(formula);
+    onSelectedFormula(Value(QModelIndex()));
+    if (currentMaterial.isValid())
+        loadStockInfo(currentMaterial);
+    setStatus(tr("Formula %1 removed from the pending list").arg(formula.name()));
+}

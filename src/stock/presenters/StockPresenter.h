@@ -76,6 +76,15 @@ public slots:
     void saveSummary();
     void onGridModified();
     void onSortPending();
+    // Asks whether to deduct the selected formula.
+    void onConfirm();
+    // Takes the selected pending formula's ingredients out of stock and the
+    // compounded material into stock, then marks the formula deducted.
+    void deduct();
+    // Asks for the reason to remove the selected formula.
+    void onRemove();
+    // Marks the pending formula of the number cancelled with the reason.
+    void removeFormula(qint64 number, const QString &reason);
     void resetConfirmedOnce();
     void resetStock();
     void onInitialized2();
@@ -92,6 +101,9 @@ private:
     void setStatus(const QString &text, bool alsoGlobal = false);
     // No material on show.
     void dropMaterial();
+    // The listed formula of the number when it is still pending, else an
+    // empty formula (and the status says so).
+    StockFormula pendingFormula(qint64 number);
 
     QList<StockFormula> pendingFormulas;
     StockDataModel *stockData = nullptr;

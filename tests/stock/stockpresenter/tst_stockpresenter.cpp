@@ -775,6 +775,139 @@ private slots:
         QVERIFY(!presenter->command("Confirm")->isEnabled());
         QCOMPARE(proxy->rowCount(), 3);
     }
+
+    // The pending list as a STOCKUSE.DAT written line by line.
+    void writePending(const QList<StockFormula> &formulas)
+    {
+        QFile file(stockDir() + "/STOCKUSE.DAT");
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        for (const StockFormula &f : formulas)
+            file.write(f.toLine().toUtf8() + '\n');
+    }
+
+    void selectFormula(qint64 number)
+    {
+        auto *proxy = qobject_cast<QSortFilterProxyModel *>(presenter->model("StockFormulasProxy"));
+        QVERIFY(proxy);
+        for (int row = 0; row < proxy->rowCount(); ++row) {
+            const QModelIndex index = proxy->index(row, 1);
+            if (index.data(StockFormulasModel::NumberRole).toLongLong() == number) {
+                *presenter->value("SelectedFormula") = Value(index);
+                QCOMPARE(presenter->selectedFormula(), number);
+                return;
+            }
+        }
+        QFAIL("no such formula");
+    }
+
+    void deductAndRemove()
+    {
+        // The loose match on "ROSE" would find ROSE OXIDE first.
+        add(1, "ROSE OXIDE", 9, "RO1");
+        const RawMaterial rose = add(2, "ROSE", 2.5, "R2");
+        const RawMaterial linalool = add(3, "LINALOOL", 0.5, "L3");
+        const RawMaterial hedione = add(4, "HEDIONE", 1.25, "H4");
+        const RawMaterial iris = add(5, "IRIS", 40, "I5");
+        RawMaterial ghost;
+        ghost.Id = 77;
+        ghost.Name = QStringLiteral("GONE");
+        Singleton<Currency>::instance()->setExchangeRate(2.0);
+        const QDateTime sent(QDate(2026, 3, 5), QTime(10, 30));
+        writePending({
+            StockFormula("ROSE.12", { { linalool, 10 }, { hedione, 20 }, { iris, 30 } }, sent,
+                         false, false, QDateTime(), QString(), 0),
+            StockFormula("ROSE.13", { { linalool, 5 }, { ghost, 2 } }, sent.addDays(1), false,
+                         false, QDateTime(), QString(), 0),
+            StockFormula("NOSUCH.1", { { iris, 4 } }, sent.addDays(2), false, false, QDateTime(),
+                         QString(), 0),
+            StockFormula("LEFT.1", { { iris, 1 } }, sent.addDays(3), false, false, QDateTime(),
+                         QString(), 0),
+        });
+        presenter->onStockDir(QString());
+        QCOMPARE(pending()->rowCount(), 4);
+
+        selectFormula(1);
+        const QString line = global("StockFormula")->toString();
+        QVERIFY(line.startsWith("ROSE.12 W/S"));
+        presenter->onConfirm();
+        Request *question = takeRequest(Request::Question);
+        QVERIFY(question);
+        QCOMPARE(question->caption(), QStringLiteral("Deduct Stock?"));
+        QCOMPARE(question->text(), line);
+        question->accept();
+
+        auto booked = [this](qint64 id) {
+            QList<StockInOut> moves;
+            readStock(id, &moves);
+            return moves;
+        };
+        const QList<std::tuple<qint64, double, double, double>> expected {
+            { 3, 0, 10, 0.5 }, { 4, 0, 20, 1.25 }, { 5, 0, 30, 40 }, { 2, 60, 0, 2.5 } };
+        for (const auto &[id, in, out, price] : expected) {
+            const QList<StockInOut> moves = booked(id);
+            QCOMPARE(moves.size(), 1);
+            QCOMPARE(moves.at(0).stockIn(), in);
+            QCOMPARE(moves.at(0).stockOut(), out);
+            // The stored price, not converted a second time by the rate.
+            QVERIFY2(std::fabs(moves.at(0).price() - price) < 1e-9, qPrintable(QString::number(id)));
+            QCOMPARE(moves.at(0).reference(), line);
+        }
+        QVERIFY(booked(1).isEmpty());
+        const QStringList journalLines = lines(docDir() + "/STOK" + today("yyMM") + ".csv");
+        QCOMPARE(journalLines.size(), 5); // the header and four movements
+        for (int n = 1; n < journalLines.size(); ++n)
+            QVERIFY(journalLines.at(n).contains(line));
+        QVERIFY(lines(stockDir() + "/STOCKUSE.DAT").at(0).startsWith("&&"));
+        QCOMPARE(qint64(presenter->material().Id), qint64(2));
+        QCOMPARE(presenter->selectedFormula(), qint64(-1));
+        QVERIFY(!presenter->command("Confirm")->isEnabled());
+        QVERIFY(pending()->flags(pending()->index(0, 0)) & Qt::ItemNeverHasChildren);
+
+        // A second Confirm of the same batch books nothing.
+        selectFormula(1);
+        presenter->deduct();
+        QCOMPARE(own("Status"), QStringLiteral("Formula ROSE.12 is no longer pending"));
+        QCOMPARE(booked(3).size(), 1);
+        QCOMPARE(lines(docDir() + "/STOK" + today("yyMM") + ".csv").size(), 5);
+        presenter->removeFormula(1, "late");
+        QVERIFY(lines(stockDir() + "/STOCKUSE.DAT").at(0).startsWith("&&"));
+        presenter->removeFormula(99, "none");
+        QCOMPARE(own("Status"), QStringLiteral("Formula 99 is no longer pending"));
+
+        // An ingredient the store does not know is skipped and named.
+        selectFormula(2);
+        presenter->deduct();
+        QVERIFY2(own("Status").contains("#77") || own("Status").contains("GONE"),
+                 qPrintable(own("Status")));
+        QCOMPARE(booked(3).size(), 2);
+        QVERIFY(booked(77).isEmpty());
+        QCOMPARE(booked(2).size(), 2);
+
+        // No material for the batch: the ingredients go out, nothing comes in.
+        selectFormula(3);
+        presenter->deduct();
+        QVERIFY2(own("Status").contains(
+                     "No material named NOSUCH: the compounded batch was not taken into stock"),
+                 qPrintable(own("Status")));
+        QCOMPARE(booked(5).size(), 2);
+        QCOMPARE(booked(5).at(1).stockOut(), 4.0);
+        QVERIFY(lines(stockDir() + "/STOCKUSE.DAT").at(2).startsWith("&&"));
+
+        // Removing with the default answer.
+        selectFormula(4);
+        presenter->onRemove();
+        Request *reason = takeRequest(Request::Text);
+        QVERIFY(reason);
+        QCOMPARE(reason->caption(), QStringLiteral("Remove LEFT.1 from Pending File"));
+        QCOMPARE(reason->value.toString(), QStringLiteral("Formula Not Made"));
+        reason->accept(reason->value);
+        const QString removed = lines(stockDir() + "/STOCKUSE.DAT").at(3);
+        QVERIFY2(removed.startsWith("&!") && removed.contains("Formula Not Made"),
+                 qPrintable(removed));
+        QCOMPARE(booked(5).size(), 2);
+        QCOMPARE(presenter->selectedFormula(), qint64(-1));
+        Singleton<Currency>::instance()->setExchangeRate(1.0);
+    }
 };
 
 BRELVIK_TEST_MAIN(TestStockPresenter)
