@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 #include "ui_MainWindow.h"
 
+#include "ActionProxy.h"
 #include "AutoConnector.h"
 #include "BrelvikConfig.h"
 #include "Command.h"
@@ -23,12 +24,26 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QScreen>
 #include <QSettings>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWhatsThis>
+
+QPointer<QToolButton> sortButton;
+QPointer<QAction> sortOdosetAction;
+
+// The window's images live in a static library; naming their registration
+// here keeps them linked in. (Q_INIT_RESOURCE must not stand in a namespace.)
+static void registerWindowImages()
+{
+    Q_INIT_RESOURCE(images);
+}
 
 namespace {
 
@@ -59,6 +74,7 @@ MainWindow::MainWindow(QWidget *parent)
     // Before the binding, which wires the print Values to the slots that use it.
     , m_print(new PrintActions(this))
 {
+    registerWindowImages();
     // 1. The form.
     ui->setupUi(this);
     // 2.
@@ -71,6 +87,8 @@ MainWindow::MainWindow(QWidget *parent)
     // 6. The pages of both stacks, by class name.
     AutoConnector *binder = Singleton<AutoConnector>::instance();
     binder->createPages(this, &pages);
+    // 7.
+    setupHelpAction();
     // 8.
     setMinimumSize(750, 580);
     // 9. Alt+2 to the grid, Alt+1 to the material search field.
@@ -100,6 +118,9 @@ MainWindow::MainWindow(QWidget *parent)
     Singleton<BrelvikConfig>::instance()->restoreWindow(this);
     // 19. The saved-formulas page may have set the flag already.
     detectHighDpiMode();
+    // 20.
+    createActionsForColumns(global(QStringLiteral("FormulaColumnsCount"))->variant().toInt());
+    afterRetranslation.append([this] { applyColumnTexts(columnCount); });
     // 21.
     setupGrid();
     // 26.
@@ -114,6 +135,10 @@ MainWindow::MainWindow(QWidget *parent)
         if (chosen.fromString(fontText))
             applyFontFamily(chosen);
     }
+    // 30.
+    setupSortActions();
+    setupShortcuts();
+    afterRetranslation.append([this] { applyShortcutLists(); });
     // 32.
     *global(QStringLiteral("TextColor"))
         = palette().color(palette().currentColorGroup(), QPalette::WindowText).name();
@@ -128,6 +153,7 @@ MainWindow::~MainWindow()
     // Whatever the closing of the database queued still finds the window whole.
     QCoreApplication::processEvents();
     delete serviceArea;
+    delete sortButton;
     delete ui;
 }
 
@@ -205,7 +231,7 @@ void MainWindow::setupGrid()
     grid->setItemDelegate(new SpinBoxDelegate<double>(grid));
     ui->topDock->setTitleBarWidget(new QWidget(ui->topDock));
 
-    auto *sortGroup = new QActionGroup(this);
+    sortGroup = new QActionGroup(this);
     sortGroup->setExclusive(true);
     for (QAction *action : { ui->acSortOdoset, ui->acSortCost, ui->acSortName, ui->acSortPrice })
         sortGroup->addAction(action);
@@ -361,4 +387,234 @@ void MainWindow::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
     functionDockFChanged(ui->functionDock->isFloating());
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+}
+
+void MainWindow::retranslate()
+{
+    ui->retranslateUi(this);
+    for (const auto &step : qAsConst(afterRetranslation))
+        step();
+}
+
+void MainWindow::setupHelpAction()
+{
+    setWindowFlags(Qt::Window | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint
+                   | Qt::WindowContextHelpButtonHint | Qt::WindowCloseButtonHint);
+
+    m_whatsThis = QWhatsThis::createAction(this);
+    m_whatsThis->setObjectName(QStringLiteral("acWhatsThis"));
+    m_whatsThis->setIcon(QIcon(QStringLiteral(":/images/32-WhatsThis-med.png")));
+    m_whatsThis->setShortcut(QKeySequence(Qt::SHIFT + Qt::Key_F1));
+    m_whatsThis->setToolTip(tr("What's this?"));
+    m_whatsThis->setStatusTip(tr("Quick help. Click on this, then click on buttons or other controls."));
+    ui->mainToolBar->addAction(m_whatsThis);
+    ui->menu_Help->addAction(m_whatsThis);
+    ui->menu_Help->addAction(ui->acAbout);
+    ui->mainToolBar->addAction(ui->acHelp);
+
+    for (QWidget *widget : findChildren<QWidget *>()) {
+        if (!widget->whatsThis().isEmpty())
+            widget->installEventFilter(this);
+    }
+}
+
+void MainWindow::createActionsForColumns(int count)
+{
+    const bool again = columnCount > 0 || !columnEntries.isEmpty();
+    // Deleting an action takes it out of its menu and of the sort group.
+    qDeleteAll(columnEntries);
+    columnEntries.clear();
+    columnSortActions.clear();
+
+    const QString mixHelp = ui->mnuMixInto1->property("ForHelp").toString();
+    const QString totalHelp = ui->mnuCalculateTotal->property("ForHelp").toString();
+    const auto entry = [this](QMenu *menu, const QString &text, const QString &tip,
+                              const QString &help, const QString &command) {
+        auto *action = new QAction(text, this);
+        action->setStatusTip(tip);
+        action->setWhatsThis(help);
+        action->setEnabled(false);
+        if (menu)
+            menu->addAction(action);
+        if (!command.isEmpty())
+            new ActionProxy(action, globalCommand(command));
+        columnEntries.append(action);
+        return action;
+    };
+    const auto plain = [&entry](QMenu *menu, const QString &text, const QString &tip,
+                                const QString &command) {
+        return entry(menu, text, tip, tip, command);
+    };
+
+    for (int n = 1; n <= count; ++n) {
+        if (n >= 2)
+            entry(ui->mnuMixInto1, tr(".. from formula %1").arg(n),
+                  tr("Mix Column '%1' into '1'").arg(n), mixHelp,
+                  QStringLiteral("MixFrom%1").arg(n));
+        entry(ui->mnuCalculateTotal, tr(".. for Formula '&%1'").arg(n),
+              tr("Calculate Total for Formula '%1'").arg(n), totalHelp,
+              QStringLiteral("CalculateTotal%1").arg(n));
+        plain(ui->mnuPrintmono, tr("Print Formula '&%1'").arg(n), tr("Print Formula %1").arg(n),
+              QStringLiteral("PrintFormulaMono%1").arg(n));
+        plain(ui->mnuOrderSample, tr("Order a Sample of Formula '&%1'").arg(n),
+              tr("Order a Sample of Formula '%1'").arg(n), QStringLiteral("OrderSample%1").arg(n));
+
+        QAction *sort = plain(nullptr, tr(".. by Formula '&%1'").arg(n),
+                              tr("Sort materials by Formula '%1'").arg(n), QString());
+        sort->setCheckable(true);
+        sort->setObjectName(QString::number(n));
+        columnSortActions.append(sort);
+        if (sortGroup)
+            sortGroup->addAction(sort);
+
+        plain(ui->mnuPDFmono, tr("Export Formula '&%1'").arg(n),
+              tr("Export Formula '%1' to PDF").arg(n), QStringLiteral("PdfFormulaMono%1").arg(n));
+        plain(ui->mnuPreview, tr("Preview Formula '&%1'").arg(n),
+              tr("Preview Formula '%1' (new)").arg(n), QStringLiteral("PreviewFormula%1").arg(n));
+        plain(ui->mnuExportFormula, tr("Export Formula '%1'").arg(n),
+              tr("Export Formula '%1' to KVO").arg(n), QStringLiteral("ExportFormulaKVO%1").arg(n));
+        plain(ui->mnuExportFormulaCSV, tr("Export Formula '%1'").arg(n),
+              tr("Export Formula '%1' to CSV").arg(n), QStringLiteral("ExportFormulaCSV%1").arg(n));
+    }
+
+    columnCount = count;
+    // The column texts were written for the count before: they start again
+    // from the form's.
+    if (again)
+        retranslate();
+    else
+        applyColumnTexts(count);
+}
+
+void MainWindow::applyColumnTexts(int count)
+{
+    ui->acMix->setToolTip(tr("Mix Columns '2'-'%1' into '1'").arg(count));
+    ui->acMix->setStatusTip(tr("Mix Columns '2'-'%1' into '1': Click column heading to select, "
+                               "Calculate quantity, Click MIX.")
+                                .arg(count));
+
+    const QString five = QStringLiteral("'5'");
+    const QString range = QStringLiteral("'%1'").arg(count);
+    for (QAction *action : { ui->acMix, ui->acFileOpen, ui->acEditMaterialQuantity,
+                             ui->acCalculateTotal, ui->acCutRow, ui->acPrintFormula,
+                             ui->acGraphicOdour })
+        action->setWhatsThis(action->whatsThis().replace(five, range));
+    ui->tableView->setWhatsThis(ui->tableView->whatsThis().replace(five, range));
+    for (QAction *action : { ui->acCutColumn, ui->acPrintFormula })
+        action->setStatusTip(action->statusTip().replace(five, range));
+}
+
+void MainWindow::setupSortActions()
+{
+    // The relabelling of the Odoset entry for the stock reference belongs to
+    // the grid's handlers.
+    sortButton = new QToolButton(ui->mainToolBar);
+    sortButton->setObjectName(QStringLiteral("sortButton"));
+    sortButton->setIcon(QIcon(QStringLiteral(":/images/10-sort-med.png")));
+    auto *popup = new QMenu(sortButton);
+    popup->setObjectName(QStringLiteral("sortPopup"));
+    popup->addAction(tr("Sort Raw Materials in Formulas"))->setEnabled(false);
+
+    struct SortEntry
+    {
+        QString text;
+        QString command;
+        QKeySequence key;
+        QString tip;
+    };
+    QList<SortEntry> rows {
+        { tr("by &Price"), QStringLiteral("SortPrice"), QKeySequence(Qt::ALT + Qt::SHIFT + Qt::Key_P),
+          tr("Sort Raw Materials by Price") },
+        { tr("by &Cost Extension"), QStringLiteral("SortCostExt"),
+          QKeySequence(Qt::ALT + Qt::SHIFT + Qt::Key_C), tr("Sort Raw Materials by Cost Extension") },
+        { tr("by &Odoset"), QStringLiteral("SortOdosets"), QKeySequence(Qt::ALT + Qt::SHIFT + Qt::Key_A),
+          tr("Sort Raw Materials by Odoset") },
+        { tr("by Raw Material's &Name"), QStringLiteral("SortName"),
+          QKeySequence(Qt::ALT + Qt::SHIFT + Qt::Key_N), tr("Sort by Raw Material's Name") },
+    };
+    for (int n = 1; n <= 9; ++n)
+        rows.append({ tr("by Formula &%1").arg(n), QStringLiteral("SortFormula%1").arg(n),
+                      QKeySequence(Qt::ALT + Qt::SHIFT + (Qt::Key_0 + n)),
+                      tr("Sort Raw Materials by Formula %1").arg(n) });
+    rows.append({ tr("by Formula 1&0"), QStringLiteral("SortFormula10"),
+                  QKeySequence(Qt::ALT + Qt::SHIFT + Qt::Key_0),
+                  tr("Sort Raw Materials by Formula 10") });
+
+    QList<QAction *> entries;
+    for (const SortEntry &row : qAsConst(rows)) {
+        auto *action = new QAction(row.text, this);
+        action->setObjectName(QStringLiteral("sortBy%1").arg(row.command));
+        action->setShortcut(row.key);
+        action->setStatusTip(row.tip);
+        Command *command = globalCommand(row.command);
+        connect(action, &QAction::triggered, command, [command] { command->execute(); });
+        popup->addAction(action);
+        entries.append(action);
+    }
+    sortOdosetAction = entries.at(2);
+
+    sortButton->setMenu(popup);
+    sortButton->setPopupMode(QToolButton::InstantPopup);
+    sortButton->setText(tr("Sort materials"));
+    sortButton->setToolTip(tr("Sort raw materials in formulas"));
+    sortButton->setStatusTip(tr("Sort raw materials in formulas"));
+    sortButton->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
+    ui->mainToolBar->insertWidget(ui->acMemo, sortButton);
+    sortButton->setToolButtonStyle(ui->acToolButtonsText->isChecked() ? Qt::ToolButtonTextUnderIcon
+                                                                      : Qt::ToolButtonIconOnly);
+
+    ui->mainToolBar->removeAction(ui->acSortOdoset);
+    for (QAction *action : { ui->acSortOdoset, ui->acSortPrice, ui->acSortCost, ui->acSortName })
+        ui->mnuSort->removeAction(action);
+    ui->mnuSort->addActions(entries);
+    sortMenuFormulaActions = entries.mid(4);
+}
+
+void MainWindow::applyShortcutLists()
+{
+    const auto keys = [](QAction *action, std::initializer_list<QKeySequence> list) {
+        action->setShortcuts(QList<QKeySequence>(list));
+    };
+    keys(ui->acUndo, { QKeySequence(Qt::CTRL + Qt::Key_Z), QKeySequence(Qt::ALT + Qt::Key_Backspace) });
+    keys(ui->acRedo, { QKeySequence(Qt::CTRL + Qt::Key_Y),
+                       QKeySequence(Qt::ALT + Qt::SHIFT + Qt::Key_Backspace) });
+    keys(ui->acFileOpen, { QKeySequence(Qt::CTRL + Qt::Key_O), QKeySequence(Qt::Key_F3) });
+    keys(ui->acFileNew, { QKeySequence(Qt::CTRL + Qt::Key_N), QKeySequence(Qt::Key_F4) });
+    keys(ui->acImportFormula, { QKeySequence(Qt::ALT + Qt::Key_F3), QKeySequence(Qt::SHIFT + Qt::Key_F3) });
+    keys(ui->acGraphicOdour, { QKeySequence(Qt::Key_F5) });
+    keys(ui->acQuickStart, { QKeySequence(Qt::CTRL + Qt::Key_Q), QKeySequence(Qt::Key_F9),
+                             QKeySequence(Qt::ALT + Qt::Key_Q) });
+    // Alt+Shift+A is the Odoset entry's of the sort menu.
+    keys(ui->acLoadAll, { QKeySequence(Qt::CTRL + Qt::Key_L) });
+    keys(ui->acSearchRM, { QKeySequence(Qt::CTRL + Qt::Key_F), QKeySequence(Qt::Key_F7) });
+    keys(ui->acLoadSimilar, { QKeySequence(Qt::CTRL + Qt::Key_I) });
+    keys(ui->acViewRMInfo, { QKeySequence(Qt::CTRL + Qt::Key_B), QKeySequence(Qt::Key_F8) });
+    keys(ui->acFileSave, { QKeySequence(Qt::CTRL + Qt::Key_S), QKeySequence(Qt::CTRL + Qt::Key_F2) });
+    keys(ui->acFileSaveAs, { QKeySequence(Qt::CTRL + Qt::Key_A), QKeySequence(Qt::SHIFT + Qt::Key_F2) });
+    // Ctrl+R rounds off.
+    keys(ui->acViewRMData, { QKeySequence(Qt::CTRL + Qt::Key_F8), QKeySequence(Qt::ALT + Qt::Key_F8) });
+    keys(ui->functionDock->toggleViewAction(), { QKeySequence(Qt::Key_F12) });
+    keys(ui->acGraphicDesign, { QKeySequence(Qt::CTRL + Qt::Key_G) });
+}
+
+void MainWindow::setupShortcuts()
+{
+    applyShortcutLists();
+    m_fullScreen = new QAction(tr("Full screen"), this);
+    m_fullScreen->setObjectName(QStringLiteral("acFullScreen"));
+    m_fullScreen->setShortcut(QKeySequence(Qt::Key_F11));
+    connect(m_fullScreen, &QAction::triggered, this, &MainWindow::onFullScreen);
+    ui->menu_Configuration->insertAction(ui->acBigIcons, m_fullScreen);
+}
+
+void MainWindow::onFullScreen()
+{
+    setWindowState(windowState() ^ Qt::WindowFullScreen);
 }

@@ -6,13 +6,23 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 #include "RawMaterial.h"
 #include "Value.h"
 
 class QAction;
+class QActionGroup;
 class QFont;
+class QMenu;
 class QProgressBar;
+class QToolButton;
 class PrintActions;
+
+// The tool bar's sort button and its Odoset entry, for as long as the main
+// window lives (null otherwise).
+extern QPointer<QToolButton> sortButton;
+extern QPointer<QAction> sortOdosetAction;
 
 namespace Ui {
 class MainWindow;
@@ -47,7 +57,22 @@ public:
     PrintActions *printActions() const { return m_print; }
     int functionDockWidth() const { return dockedWidth; }
 
+    // The per-column sort actions (in no menu) and the sort menu's ten
+    // formula entries.
+    const QList<QAction *> &columnSortActionList() const { return columnSortActions; }
+    const QList<QAction *> &sortMenuFormulaActionList() const { return sortMenuFormulaActions; }
+    QAction *fullScreenAction() const { return m_fullScreen; }
+    QAction *whatsThisAction() const { return m_whatsThis; }
+
 public slots:
+    // One entry per formula column in the per-column submenus (the mix
+    // submenu from column 2) and one sort action per column, and `count`
+    // written into the texts that speak of the columns. Called again, it
+    // replaces the entries it made before.
+    void createActionsForColumns(int count);
+    // Full screen on and off, keeping the maximized and minimized flags.
+    void onFullScreen();
+
     // Fixes the function dock's width for its floating or docked state; while
     // docked the dock and the tool stack below the top dock are exactly as
     // wide as the top dock's page stack.
@@ -63,6 +88,7 @@ public slots:
     void onPdf3(RawMaterial m);
 
 protected:
+    void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -72,6 +98,16 @@ private:
     void createSecondaryWindows();
     void setupGrid();
     void applyHighDpiSizes();
+    void setupHelpAction();
+    void setupSortActions();
+    void setupShortcuts();
+    // The key lists that replace the form's single keys.
+    void applyShortcutLists();
+    // `count` in place of the column range "'5'" of the form's texts.
+    void applyColumnTexts(int count);
+    // The form's texts again in the current language, then every change the
+    // window made to form objects after building them, in order.
+    void retranslate();
     // The window named `className` from the widget factory, bound and shown
     // and hidden by `action`; null (and the action disabled) when the class
     // is not registered.
@@ -83,6 +119,15 @@ private:
     QHash<QString, int> pages;
     QList<QAction *> columnSortActions;
     QList<QAction *> sortMenuFormulaActions;
+    // Entries made by createActionsForColumns, deleted when it runs again.
+    QList<QAction *> columnEntries;
+    QActionGroup *sortGroup = nullptr;
+    int columnCount = 0;
+    // Run after every retranslation of the form: each step writes into form
+    // objects what the window set there after building them.
+    QList<std::function<void()>> afterRetranslation;
+    QAction *m_fullScreen = nullptr;
+    QAction *m_whatsThis = nullptr;
     int dockedWidth = 0;
     QProgressBar *progressBar = nullptr;
     bool defaultFontSizesRecorded = false;

@@ -38,7 +38,12 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
 #include <QToolButton>
+#include <QTranslator>
+#include <QWidgetAction>
 #include <QtTest>
 
 #include <functional>
@@ -127,6 +132,83 @@ const QStringList functionPages = {
     "OrderSample",      "RemoteFormulas",
 };
 
+// The entries of a menu or tool bar: object names, "---" for a separator,
+// a submenu by its menu's name, the sort button by its name and the sort
+// popup's title as "(title)".
+QStringList entries(QWidget *container)
+{
+    QStringList names;
+    auto *bar = qobject_cast<QToolBar *>(container);
+    for (QAction *action : container->actions()) {
+        if (action->isSeparator())
+            names << "---";
+        else if (action->menu())
+            names << action->menu()->objectName();
+        else if (bar && qobject_cast<QWidgetAction *>(action))
+            names << bar->widgetForAction(action)->objectName();
+        else if (action->objectName().isEmpty())
+            names << "(title)";
+        else
+            names << action->objectName();
+    }
+    return names;
+}
+
+// Translates a few of the window's texts, among them the two that must stay.
+class FewWords : public QTranslator
+{
+public:
+    QString translate(const char *context, const char *source, const char *,
+                      int) const override
+    {
+        if (QByteArray(context) != "MainWindow")
+            return QString();
+        static const QHash<QByteArray, QString> words {
+            { "&Open Formula", "&Formel laden" },
+            { "&Languages", "&Sprachen" },
+            { "&English", "&Englisch" },
+            { "Clear data from Column Formula '1'-'5' selected",
+              "Spalte '1'-'5' leeren" },
+        };
+        return words.value(source);
+    }
+    bool isEmpty() const override { return false; }
+};
+
+// Every key sequence of the window's actions with the actions that have it.
+QMap<QString, QStringList> keyOwners(QWidget *window)
+{
+    QMap<QString, QStringList> owners;
+    for (QAction *action : window->findChildren<QAction *>()) {
+        for (const QKeySequence &key : action->shortcuts())
+            owners[key.toString()] << (action->objectName().isEmpty() ? action->text()
+                                                                      : action->objectName());
+    }
+    return owners;
+}
+
+QStringList sharedKeys(QWidget *window)
+{
+    QStringList shared;
+    const auto owners = keyOwners(window);
+    for (auto it = owners.begin(); it != owners.end(); ++it) {
+        if (it.value().size() > 1)
+            shared << it.key() + ": " + it.value().join(',');
+    }
+    return shared;
+}
+
+QStringList sortEntryNames(bool title)
+{
+    QStringList names;
+    if (title)
+        names << "(title)";
+    names << "sortBySortPrice" << "sortBySortCostExt" << "sortBySortOdosets" << "sortBySortName";
+    for (int n = 1; n <= 10; ++n)
+        names << QString("sortBySortFormula%1").arg(n);
+    return names;
+}
+
 } // namespace
 
 class TestMainWindow : public QObject
@@ -161,6 +243,24 @@ private slots:
     void closeWritesTheWindowKeys();
     void destruction();
     void printTableReachesThePrintActions();
+
+    void menusAndToolBar_data();
+    void menusAndToolBar();
+    void formTexts_data();
+    void formTexts();
+    void icons_data();
+    void icons();
+    void startStates();
+    void keysBelongToOneAction();
+    void ctrlRRoundsOff();
+    void languageChange();
+    void disabledCommandDisablesItsActions();
+    void stockReferenceFollowsItsValue();
+    void sortGroupIsExclusive();
+    void perColumnEntries_data();
+    void perColumnEntries();
+    void sortButton();
+    void fullScreen();
 
 private:
     std::unique_ptr<MainWindow> build();
@@ -785,4 +885,470 @@ void TestMainWindow::printTableReachesThePrintActions()
 }
 
 BRELVIK_TEST_MAIN(TestMainWindow)
+void TestMainWindow::menusAndToolBar_data()
+{
+    QTest::addColumn<QString>("container");
+    QTest::addColumn<QStringList>("expected");
+    const QString sep = "---";
+    QTest::newRow("menuBar") << "menuBar"
+                             << QStringList { "menu_Formula",         "menuFormula_Materials",
+                                              "menu_Undo",            "menuFormula_Analysis",
+                                              "menu_Wizards",         "menu_Raw_Materials",
+                                              "menuA_dvanced",        "menu_Configuration",
+                                              "menu_Help" };
+    QTest::newRow("menu_Formula") << "menu_Formula"
+                                  << QStringList { "acFileOpen", "acFileNew", sep, "acImportFormula",
+                                                   "mnuExportFormula", "mnuExportFormulaCSV", sep,
+                                                   "acFileSave", "acFileSaveAs", "mnuPDFmono", sep,
+                                                   "mnuPrintmono", "acPrinterFont", "mnuPreview", sep,
+                                                   "mnuOrderSample", sep, "action_Change_database",
+                                                   "acExit" };
+    QTest::newRow("menuFormula_Materials")
+        << "menuFormula_Materials"
+        << QStringList { "acAddMaterial", "acEditMaterialQuantity", sep,
+                         "actionDisplay_Stock_Reference_2", "mnuCalculateTotal", "acRoundOff100",
+                         "acRoundOffDecimal", sep, "mnuSort", sep, "acCutRow", "acCutColumn",
+                         "acClearScreen" };
+    QTest::newRow("mnuSort") << "mnuSort" << sortEntryNames(false);
+    QTest::newRow("sortPopup") << "sortPopup" << sortEntryNames(true);
+    QTest::newRow("menu_Undo") << "menu_Undo" << QStringList { "acUndo", "acRedo" };
+    QTest::newRow("menuFormula_Analysis")
+        << "menuFormula_Analysis"
+        << QStringList { "acGraphicOdour", "acPerfumePerfomance", "acFlavourPerfomance", "acMemo",
+                         sep, "acListRM" };
+    QTest::newRow("menu_Wizards")
+        << "menu_Wizards"
+        << QStringList { "acQuickStart", "acGraphicDesign", "menu_Auto_Modification_Formula_1",
+                         "mnuMixInto1", sep, "acImportDB", "acWizardDefinitions", "acUpdateDB",
+                         "acRemoteFormulas", "actionImport_raw_materials_from_a_CSV_file" };
+    QTest::newRow("menu_Auto_Modification_Formula_1")
+        << "menu_Auto_Modification_Formula_1"
+        << QStringList { "acMixAZNote", "acModifyForApplication", "acModifyTone", "acReducePrice",
+                         "acMakeAccord" };
+    QTest::newRow("menu_Raw_Materials")
+        << "menu_Raw_Materials"
+        << QStringList { "acLoadAll", "acLoadStock", "acLoadNatural", "acLoadFlavour",
+                         "acLoadSimilar", sep, "acSearchRM", sep, "acViewRMInfo", "acViewRMData",
+                         "acOpenPDF", sep, "acPrintRMData", "acExportRM",
+                         "actionPreview_selected_RM_data", sep, "acEditRMData", "acAddNewRM",
+                         "acChangeRMName", "acMakeSolution", "acImportRM", sep, "acDeleteRM",
+                         "acRestoreRMs", sep, "acAddRemoveStock" };
+    QTest::newRow("menuA_dvanced") << "menuA_dvanced" << QStringList { "acStockUsage", "acRMSetUp" };
+    QTest::newRow("menu_Configuration")
+        << "menu_Configuration"
+        << QStringList { "acSetFontFamily", "acFontSize", "acGridRowHeight", "actionFilter_delay",
+                         "actionFinal_zeroes_gray", "acClassicSynthesis", "acRoundOffValue",
+                         "acLinesPage", "acAddFormulasRM", "acShippingDetails", "acCompanyData",
+                         "acAISettings", "acWeightUnits", "acCurrencySign", "acPriceFactor",
+                         "acFormulaCodeReset", "acFullScreen", "acBigIcons", "acToolButtonsText",
+                         "menu_Language" };
+    QTest::newRow("menu_Language") << "menu_Language" << QStringList { "acSysDefault", "acEnglish" };
+    QTest::newRow("menu_Help") << "menu_Help"
+                               << QStringList { "acHelp", "acOdoset", "acReadMe", sep,
+                                                "acWhatsThis", "acAbout" };
+    // The function dock's toggle joins the tool bar with the dock pages.
+    QTest::newRow("mainToolBar")
+        << "mainToolBar"
+        << QStringList { "acFileOpen",     "acFileNew",      "acAddMaterial",
+                         "acEditMaterialQuantity", "acUndo", "acRedo",
+                         "acCalculateTotal", "acRoundOff100", "acRoundOffDecimal",
+                         "sortButton",     "acMemo",         "acFileSave",
+                         "acFileSaveAs",   "acPrintFormula", "acViewRMInfo",
+                         "acViewRMData",   "acLoadAll",      "acLoadStock",
+                         "acLoadNatural",  "acLoadFlavour",  "acSearchRM",
+                         "acQuickStart",   "acModifyWizard", "acMix",
+                         "acGraphicOdour", "acPerfumePerfomance", "acFlavourPerfomance",
+                         "acCutRow",       "acCutColumn",    "acClearScreen",
+                         "acRemoteFormulas", "acServiceArea", "acWhatsThis",
+                         "acHelp" };
+}
+
+void TestMainWindow::menusAndToolBar()
+{
+    QFETCH(QString, container);
+    QFETCH(QStringList, expected);
+    auto window = build();
+    auto *widget = window->findChild<QWidget *>(container);
+    QVERIFY2(widget, qPrintable(container));
+    QCOMPARE(entries(widget), expected);
+}
+
+void TestMainWindow::formTexts_data()
+{
+    QTest::addColumn<QString>("object");
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<QString>("expected");
+    auto row = [](const char *tag, const char *object, const char *property, const QString &text) {
+        QTest::newRow(tag) << QString(object) << QString(property) << text;
+    };
+    row("text", "acFileSaveAs", "text", "Save Formula '1' &As...");
+    row("fixed text", "acEnglish", "text", "&English");
+    row("fixed title", "menu_Language", "title", "&Languages");
+    row("icon text", "acRoundOffDecimal", "iconText", "Round off Places");
+    row("tool tip", "acImportFormula", "toolTip", "Import Formula from a standalone file (*.KVO *.CSV)");
+    row("status tip", "acLoadFlavour", "statusTip", "Load only materials which has FEMA number");
+    row("status tip the same", "acReducePrice", "statusTip", "Reduces the price automatically");
+    row("reworded status tip", "acFileSave", "statusTip",
+        "Saves formula in 1) Instant access file 2) Text file (*.csv) to open in a spreadsheet program");
+    row("widget tool tip", "material", "toolTip", "Press Enter for deep search in raw materials data");
+    row("widget status tip", "btnLoadAll", "statusTip",
+        "Click here to 'RE-LOAD' all raw materials, after searching or suggested alternatives");
+    row("form key", "acAddMaterial", "shortcut", "Ctrl++");
+    row("two-key sequence", "acToggleFunctionWindow", "shortcut", "F12, Ctrl+Shift+F");
+    row("key list", "acFileOpen", "shortcuts", "Ctrl+O|F3");
+    row("key list kept to one key", "acLoadAll", "shortcuts", "Ctrl+L");
+    row("moved key list", "acViewRMData", "shortcuts", "Ctrl+F8|Alt+F8");
+    row("dock toggle key", "functionDockToggle", "shortcuts", "F12");
+    row("binding", "acAddFormulasRM", "Command", "AddFormulasRM");
+    row("second binding", "acAddFormulasRM", "Value", "AddFormulasRM");
+    row("global value", "acClassicSynthesis", "GlobalValue", "ClassicSynthesis");
+    row("global command", "acClearScreen", "GlobalCommand", "ClearScreen");
+}
+
+void TestMainWindow::formTexts()
+{
+    QFETCH(QString, object);
+    QFETCH(QString, property);
+    QFETCH(QString, expected);
+    auto window = build();
+    QObject *target = object == "functionDockToggle"
+        ? child<QDockWidget>(window.get(), "functionDock")->toggleViewAction()
+        : window->findChild<QObject *>(object);
+    QVERIFY2(target, qPrintable(object));
+    QString actual;
+    if (property == "shortcut") {
+        actual = qobject_cast<QAction *>(target)->shortcut().toString();
+    } else if (property == "shortcuts") {
+        QStringList keys;
+        for (const QKeySequence &key : qobject_cast<QAction *>(target)->shortcuts())
+            keys << key.toString();
+        actual = keys.join('|');
+    } else {
+        actual = target->property(property.toLatin1()).toString();
+    }
+    QCOMPARE(actual, expected);
+}
+
+void TestMainWindow::startStates()
+{
+    auto window = build();
+    QStringList checked, disabled;
+    for (QAction *action : window->findChildren<QAction *>()) {
+        const QString name = action->objectName();
+        // The form's actions; the ones made in code are tested with their makers.
+        if (!name.startsWith("ac") || name == "acFullScreen" || name == "acWhatsThis")
+            continue;
+        if (action->isChecked())
+            checked << name;
+        if (!action->isEnabled())
+            disabled << name;
+    }
+    checked.sort();
+    disabled.sort();
+    QStringList startChecked { "acLoadAll", "acQuickStart", "acSysDefault",
+                               "acToggleFunctionWindow" };
+    QStringList startDisabled { "acAddMaterial",     "acCalculateTotal",  "acChangeRMName",
+                                "acClearScreen",     "acCutColumn",       "acCutRow",
+                                "acDeleteRM",        "acEditMaterialQuantity", "acEditRMData",
+                                "acExportRM",        "acFileSave",        "acFileSaveAs",
+                                "acListRM",          "acMakeSolution",    "acMix",
+                                "acOpenPDF",         "acPrintFormula",    "acPrintRMData",
+                                "acRedo",            "acRoundOff100",     "acRoundOffDecimal",
+                                "acUndo",            "actionPreview_selected_RM_data" };
+    startChecked.sort();
+    startDisabled.sort();
+    QCOMPARE(checked, startChecked);
+    QCOMPARE(disabled, startDisabled);
+}
+
+void TestMainWindow::icons_data()
+{
+    QTest::addColumn<QString>("object");
+    QTest::addColumn<QString>("file");
+    struct Row
+    {
+        const char *object;
+        const char *file;
+    };
+    const Row rows[] = {
+        { "mnuExportFormula", "12-save-med.png" },
+        { "mnuExportFormulaCSV", "12-save-med.png" },
+        { "mnuPDFmono", "pdf.png" },
+        { "mnuPrintmono", "fileprint.png" },
+        { "mnuCalculateTotal", "formulacalculate.png" },
+        { "menu_Auto_Modification_Formula_1", "wizardmodify.png" },
+        { "mnuMixInto1", "22-mix-med.png" },
+        { "acFileOpen", "1-open-med.png" },
+        { "acFileNew", "2-file_new-final-med.png" },
+        { "acImportFormula", "1-open-med.png" },
+        { "acFileSave", "12-save-med.png" },
+        { "acFileSaveAs", "13-save as-med.png" },
+        { "acExit", "exit.png" },
+        { "acAddMaterial", "3-add-med.png" },
+        { "acEditMaterialQuantity", "4-edit-med.png" },
+        { "acRoundOff100", "8b-round_off2-med.png" },
+        { "acRoundOffDecimal", "9b-round_off_places-med.png" },
+        { "acSortOdoset", "10-sort-med.png" },
+        { "acCutRow", "26-delete_row-med.png" },
+        { "acCutColumn", "27-delete_column3-fina-med.png" },
+        { "acClearScreen", "28-clear_screen-med.png" },
+        { "acUndo", "5-undo-med.png" },
+        { "acRedo", "6-redo-med.png" },
+        { "acGraphicOdour", "23-graph-med.png" },
+        { "acPerfumePerfomance", "24-perfume_report-med.png" },
+        { "acFlavourPerfomance", "25-report_flavour2-med.png" },
+        { "acMemo", "11-memo2-med.png" },
+        { "acQuickStart", "20-wizard-med.png" },
+        { "acRemoteFormulas", "internet.png" },
+        { "acLoadAll", "17-load_all2-med.png" },
+        { "acLoadStock", "18-stock-only2-med3.png" },
+        { "acLoadNatural", "18a-natural-only2-med3.png" },
+        { "acLoadFlavour", "18b-flavour-only2-med3.png" },
+        { "acSearchRM", "19-search-med.png" },
+        { "acViewRMInfo", "15-view_toggle_data-med.png" },
+        { "acViewRMData", "16-View_Full_Data-med.png" },
+        { "acOpenPDF", "pdf.png" },
+        { "acPrintRMData", "fileprint.png" },
+        { "acExportRM", "pdf.png" },
+        { "acHelp", "31-helpblue34-med.png" },
+        { "acCalculateTotal", "7b-calculate_totalX-med.png" },
+        { "acPrintFormula", "14-print-final-med.png" },
+        { "acModifyWizard", "21-modify-5-med.png" },
+        { "acMix", "22-mix-med.png" },
+        { "acToggleFunctionWindow", "29-view_toggle_function-med.png" },
+        { "acServiceArea", "30-service_area-med.png" },
+        { "sortButton", "10-sort-med.png" },
+        { "acWhatsThis", "32-WhatsThis-med.png" },
+        { "MainWindow", "odoset.png" },
+    };
+    for (const Row &row : rows)
+        QTest::newRow(row.object) << QString(row.object) << QString(row.file);
+}
+
+void TestMainWindow::icons()
+{
+    QFETCH(QString, object);
+    QFETCH(QString, file);
+    const QString path = ":/images/" + file;
+    QVERIFY2(QFile::exists(path), qPrintable(path));
+    auto window = build();
+    QIcon icon;
+    if (object == "MainWindow")
+        icon = window->windowIcon();
+    else if (auto *menu = window->findChild<QMenu *>(object))
+        icon = menu->icon();
+    else if (auto *action = window->findChild<QAction *>(object))
+        icon = action->icon();
+    else if (auto *button = window->findChild<QToolButton *>(object))
+        icon = button->icon();
+    QVERIFY2(!icon.isNull(), qPrintable(object));
+    const QImage image(path);
+    QCOMPARE(icon.pixmap(image.size()).toImage().convertToFormat(QImage::Format_ARGB32),
+             image.convertToFormat(QImage::Format_ARGB32));
+}
+
+void TestMainWindow::keysBelongToOneAction()
+{
+    auto window = build();
+    QCOMPARE(sharedKeys(window.get()), QStringList());
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(window.get(), &change);
+    QCOMPARE(sharedKeys(window.get()), QStringList());
+    // The key lists are back after the form's texts.
+    QCOMPARE(window->findChild<QAction *>("acViewRMInfo")->shortcuts().size(), 2);
+}
+
+void TestMainWindow::ctrlRRoundsOff()
+{
+    auto window = shown();
+    QVERIFY(window);
+    Command *roundOff = mainPresenter()->command("RoundOff");
+    roundOff->setEnabled(true);
+    auto *action = child<QAction>(window.get(), "acRoundOff100");
+    QSignalSpy rounded(action, &QAction::triggered);
+    QTest::keyClick(window.get(), Qt::Key_R, Qt::ControlModifier);
+    QCOMPARE(rounded.count(), 1);
+
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(window.get(), &change);
+    QTest::keyClick(window.get(), Qt::Key_R, Qt::ControlModifier);
+    QCOMPARE(rounded.count(), 2);
+    roundOff->setEnabled(false);
+}
+
+void TestMainWindow::languageChange()
+{
+    auto window = build();
+    FewWords words;
+    QVERIFY(QCoreApplication::installTranslator(&words));
+    QCoreApplication::processEvents();
+    auto *open = child<QAction>(window.get(), "acFileOpen");
+    QTRY_COMPARE(open->text(), QString("&Formel laden"));
+    QCOMPARE(child<QMenu>(window.get(), "menu_Language")->title(), QString("&Languages"));
+    QCOMPARE(child<QAction>(window.get(), "acEnglish")->text(), QString("&English"));
+    // The column count is written into the new texts too.
+    QCOMPARE(child<QAction>(window.get(), "acCutColumn")->statusTip(),
+             QString("Spalte '1'-'10' leeren"));
+    QVERIFY(child<QAction>(window.get(), "acMix")->whatsThis().contains("'2'-'10'"));
+    QCOMPARE(open->shortcuts().size(), 2);
+    QCOMPARE(sharedKeys(window.get()), QStringList());
+
+    QCoreApplication::removeTranslator(&words);
+    QCoreApplication::processEvents();
+    QTRY_COMPARE(open->text(), QString("&Open Formula"));
+}
+
+void TestMainWindow::disabledCommandDisablesItsActions()
+{
+    auto window = build();
+    auto *bar = child<QToolBar>(window.get(), "mainToolBar");
+    auto *open = child<QAction>(window.get(), "acFileOpen");
+    auto *loadAll = child<QAction>(window.get(), "acLoadAll");
+    QVERIFY(open->isEnabled());
+    QVERIFY(loadAll->isEnabled());
+
+    mainPresenter()->command("OpenFile")->setEnabled(false);
+    globalCommand("LoadAll").setEnabled(false);
+    for (QAction *action : { open, loadAll }) {
+        QVERIFY(!action->isEnabled());
+        QVERIFY(!bar->widgetForAction(action)->isEnabled());
+        QVERIFY(child<QMenu>(window.get(), "menu_Formula")->actions().contains(open));
+    }
+    mainPresenter()->command("OpenFile")->setEnabled(true);
+    globalCommand("LoadAll").setEnabled(true);
+    QVERIFY(open->isEnabled());
+    QVERIFY(bar->widgetForAction(loadAll)->isEnabled());
+}
+
+void TestMainWindow::stockReferenceFollowsItsValue()
+{
+    auto window = build();
+    auto *display = child<QAction>(window.get(), "actionDisplay_Stock_Reference_2");
+    global("StockRefInGrid") = false;
+    display->setChecked(true);
+    QCOMPARE(global("StockRefInGrid").variant().toBool(), true);
+    global("StockRefInGrid") = false;
+    QVERIFY(!display->isChecked());
+    global("StockRefInGrid") = true;
+    QVERIFY(display->isChecked());
+    global("StockRefInGrid") = false;
+}
+
+void TestMainWindow::sortGroupIsExclusive()
+{
+    auto window = build();
+    auto *price = child<QAction>(window.get(), "acSortPrice");
+    auto *name = child<QAction>(window.get(), "acSortName");
+    const QList<QAction *> columns = window->columnSortActionList();
+    QCOMPARE(columns.size(), 10);
+    QVERIFY(price->actionGroup());
+    QVERIFY(price->actionGroup()->isExclusive());
+    QCOMPARE(columns.last()->actionGroup(), price->actionGroup());
+    price->setChecked(true);
+    name->setChecked(true);
+    QVERIFY(!price->isChecked());
+    columns.at(4)->setEnabled(true);
+    columns.at(4)->setChecked(true);
+    QVERIFY(!name->isChecked());
+    QCOMPARE(columns.at(4)->objectName(), QString("5"));
+}
+
+void TestMainWindow::perColumnEntries_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::newRow("ten") << 10;
+    QTest::newRow("one") << 1;
+    QTest::newRow("three") << 3;
+}
+
+void TestMainWindow::perColumnEntries()
+{
+    QFETCH(int, count);
+    auto window = build();
+    window->createActionsForColumns(count);
+
+    const char *const perColumn[] = { "mnuCalculateTotal", "mnuPrintmono", "mnuOrderSample",
+                                      "mnuPDFmono",        "mnuPreview",   "mnuExportFormula",
+                                      "mnuExportFormulaCSV" };
+    for (const char *name : perColumn)
+        QCOMPARE(child<QMenu>(window.get(), name)->actions().size(), count);
+    auto *mix = child<QMenu>(window.get(), "mnuMixInto1");
+    QCOMPARE(mix->actions().size(), count - 1);
+    QCOMPARE(window->columnSortActionList().size(), count);
+    QCOMPARE(window->columnSortActionList().last()->actionGroup(),
+             child<QAction>(window.get(), "acSortPrice")->actionGroup());
+
+    auto *total = child<QMenu>(window.get(), "mnuCalculateTotal");
+    const QList<QAction *> totals = total->actions();
+    for (QAction *entry : totals)
+        QVERIFY(!entry->isEnabled());
+    QCOMPARE(totals.last()->text(), QString(".. for Formula '&%1'").arg(count));
+    QCOMPARE(totals.last()->whatsThis(), total->property("ForHelp").toString());
+    // Bound to its column's Command: enabled by it, and executing it.
+    Command &last = globalCommand(QString("CalculateTotal%1").arg(count));
+    last.setEnabled(true);
+    QVERIFY(totals.last()->isEnabled());
+    QSignalSpy executed(&last, &Command::triggered);
+    totals.last()->trigger();
+    QCOMPARE(executed.count(), 1);
+    last.setEnabled(false);
+    QVERIFY(!totals.last()->isEnabled());
+    if (count > 1) {
+        QCOMPARE(mix->actions().first()->text(), QString(".. from formula 2"));
+        QCOMPARE(mix->actions().first()->statusTip(), QString("Mix Column '2' into '1'"));
+    }
+
+    const QString range = QString("'2'-'%1'").arg(count);
+    auto *mixAction = child<QAction>(window.get(), "acMix");
+    QCOMPARE(mixAction->statusTip(),
+             QString("Mix Columns %1 into '1': Click column heading to select, Calculate "
+                     "quantity, Click MIX.")
+                 .arg(range));
+    QCOMPARE(mixAction->toolTip(), QString("Mix Columns %1 into '1'").arg(range));
+    QVERIFY(mixAction->whatsThis().contains(range));
+    const QString last5 = QString("'%1'").arg(count);
+    for (const char *name : { "acFileOpen", "acEditMaterialQuantity", "acCalculateTotal",
+                              "acCutRow", "acPrintFormula", "acGraphicOdour" }) {
+        const QString help = child<QAction>(window.get(), name)->whatsThis();
+        QVERIFY2(help.contains(last5) && (count == 5 || !help.contains("'5'")), name);
+    }
+    QVERIFY(child<QWidget>(window.get(), "tableView")->whatsThis().contains(range));
+    QCOMPARE(child<QAction>(window.get(), "acCutColumn")->statusTip(),
+             QString("Clear data from Column Formula '1'-%1 selected").arg(last5));
+    QVERIFY(child<QAction>(window.get(), "acPrintFormula")->statusTip().contains("'1'-" + last5));
+}
+
+void TestMainWindow::sortButton()
+{
+    auto window = shown();
+    QVERIFY(window);
+    auto *button = child<QToolButton>(window.get(), "sortButton");
+    QCOMPARE(button->popupMode(), QToolButton::InstantPopup);
+    QCOMPARE(button->text(), QString("Sort materials"));
+    QCOMPARE(window->sortMenuFormulaActionList().size(), 10);
+    QCOMPARE(window->sortMenuFormulaActionList().last()->text(), QString("by Formula 1&0"));
+
+    QSignalSpy byPrice(&globalCommand("SortPrice"), &Command::triggered);
+    child<QAction>(window.get(), "sortBySortPrice")->trigger();
+    QCOMPARE(byPrice.count(), 1);
+    QSignalSpy byTen(&globalCommand("SortFormula10"), &Command::triggered);
+    QTest::keyClick(window.get(), Qt::Key_0, Qt::AltModifier | Qt::ShiftModifier);
+    QCOMPARE(byTen.count(), 1);
+    QSignalSpy byOdoset(&globalCommand("SortOdosets"), &Command::triggered);
+    QTest::keyClick(window.get(), Qt::Key_A, Qt::AltModifier | Qt::ShiftModifier);
+    QCOMPARE(byOdoset.count(), 1);
+}
+
+void TestMainWindow::fullScreen()
+{
+    auto window = build();
+    QAction *full = window->fullScreenAction();
+    QCOMPARE(full->shortcut(), QKeySequence(Qt::Key_F11));
+    window->setWindowState(Qt::WindowMaximized);
+    full->trigger();
+    QCOMPARE(window->windowState(), Qt::WindowMaximized | Qt::WindowFullScreen);
+    full->trigger();
+    QCOMPARE(window->windowState(), Qt::WindowStates(Qt::WindowMaximized));
+}
+
 #include "tst_mainwindow.moc"
