@@ -10,19 +10,23 @@
 #include "DataSheetExport.h"
 #include "Factory.h"
 #include "FileUtils.h"
+#include "FormulaAnalysis.h"
 #include "FormulaGridModel.h"
+#include "FormulaMarkers.h"
 #include "FormulasModel.h"
 #include "Holder.h"
 #include "HttpService.h"
 #include "IFormulasService.h"
 #include "IKVDatabase.h"
 #include "IRMService.h"
+#include "KVFileFormulasService.h"
 #include "Logger.h"
 #include "MakerTexts.h"
 #include "MaterialDataSheet.h"
 #include "MaterialTaggedText.h"
 #include "MaterialsModel.h"
 #include "MeasureUnits.h"
+#include "OpenFormulaFromDb.h"
 #include "Messages.h"
 #include "RMFilter.h"
 #include "ServicePointers.h"
@@ -36,10 +40,13 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QUrl>
 #include <QStringList>
+
+#include <stdexcept>
 
 BRELVIK_REGISTER_CLASS(Presenter, BrelvikPresenter)
 
@@ -968,26 +975,6 @@ void BrelvikPresenter::onPrintRMMono() { }
 void BrelvikPresenter::print(double, bool) { }
 void BrelvikPresenter::printRM(bool) { }
 
-void BrelvikPresenter::onNewFile() { }
-void BrelvikPresenter::onNewFileOF() { }
-void BrelvikPresenter::onNewFileFromGOD() { }
-void BrelvikPresenter::onClearScreen() { }
-void BrelvikPresenter::onOpenFormula() { }
-void BrelvikPresenter::onSaveFile() { }
-void BrelvikPresenter::onSaveFileAs() { }
-void BrelvikPresenter::onCutRow() { }
-void BrelvikPresenter::onCutColumn() { }
-void BrelvikPresenter::onNewFileGOD() { }
-void BrelvikPresenter::saveFile() { }
-void BrelvikPresenter::saveFileAs(const QString &, const QString &, const QString &) { }
-void BrelvikPresenter::newOnAdding(int) { }
-void BrelvikPresenter::onMessage(const QString &) { }
-
-void BrelvikPresenter::onNewFileCreated() { }
-void BrelvikPresenter::onSelectedCell(Value) { }
-void BrelvikPresenter::onSelectedCell(const QModelIndex &) { }
-void BrelvikPresenter::onFormulaOpened(int) { }
-void BrelvikPresenter::displayTotals() { }
 
 void BrelvikPresenter::onAddMaterial() { }
 void BrelvikPresenter::onEdit() { }
@@ -1010,9 +997,6 @@ void BrelvikPresenter::onExportFormulaKVO() { }
 void BrelvikPresenter::onImportFormulaKVO() { }
 void BrelvikPresenter::onDroppedFile(const QString &) { }
 
-void BrelvikPresenter::tryAddToRM(int) { }
-void BrelvikPresenter::tryAddToRM() { }
-void BrelvikPresenter::createRMFromFormula(int) { }
 
 void BrelvikPresenter::onSetLinesPerPage() { }
 void BrelvikPresenter::onSetFontSize() { }
@@ -1033,3 +1017,544 @@ void BrelvikPresenter::onRestart() { }
 void BrelvikPresenter::onUpdateLatest() { }
 void BrelvikPresenter::onCheckForUpdates() { }
 void BrelvikPresenter::updateVersionInfo() { }
+
+// The formula columns: new, open, save, save as and clearing.
+
+namespace {
+
+const char newNameHelp[] = QT_TRANSLATE_NOOP("BrelvikPresenter", "Up to 18 characters.");
+const char runningNumberHelp[] =
+    QT_TRANSLATE_NOOP("BrelvikPresenter", "A running number will be added automatically to the name.");
+
+} // namespace
+
+void BrelvikPresenter::refreshFormulasList()
+{
+    IFormulasService *store = formulasService();
+    if (formulasModel && store)
+        formulasModel->setFormulas(store->formulas());
+}
+
+void BrelvikPresenter::onNewFile()
+{
+    *global(QStringLiteral("NewFromGOD")) = false;
+    onNewFileGOD();
+}
+
+void BrelvikPresenter::onNewFileOF()
+{
+    onNewFile();
+}
+
+void BrelvikPresenter::onNewFileFromGOD()
+{
+    *global(QStringLiteral("NewFromGOD")) = true;
+    onNewFileGOD();
+}
+
+void BrelvikPresenter::newOnAdding(int answer)
+{
+    if (answer > 0)
+        onNewFileGOD();
+}
+
+void BrelvikPresenter::onNewFileGOD()
+{
+    if (!gridModel)
+        return;
+    if (!gridModel->formulaCode(1).isEmpty()) {
+        showError(tr("CLEAR Column Formula '1' FIRST"),
+                  tr("Column Formula '1' is not empty. Please clear first.") + QStringLiteral("\n")
+                      + tr("(Cut-column or Clear Screen toolbar buttons)"));
+        return;
+    }
+    QString defaultName;
+    if (global(QStringLiteral("NewFromGOD"))->variant().toBool())
+        defaultName = global(QStringLiteral("GODSuggestedName"))->toString().trimmed().left(18);
+    getText(tr("New formula name"),
+            tr("Please type the new formula name.") + QStringLiteral("\n\n") + tr(newNameHelp)
+                + QStringLiteral("\n\n") + tr(runningNumberHelp) + QStringLiteral("\n\n"),
+            defaultName, [this](const QVariant &answer) { createFormula(answer.toString()); });
+}
+
+void BrelvikPresenter::createFormula(const QString &typed)
+{
+    onFormulasModel(*global(QStringLiteral("FormulasModel")));
+    const QString name = typed.trimmed();
+    if (name.isEmpty()) {
+        *global(QStringLiteral("Status")) = tr("Error: No name entered!");
+        return;
+    }
+    IFormulasService *store = formulasService();
+    if (!store || !gridModel) {
+        showError(tr("Error"), tr("Couldn't save formula"));
+        return;
+    }
+    // The running number comes from the store; a store of another kind
+    // numbers the formula itself when it is saved.
+    QString code;
+    if (auto *numbering = dynamic_cast<KVFileFormulasService *>(store))
+        code = numbering->nextCode(name).toUpper();
+    Formula formula(name.toUpper(), code);
+    // The new formula's memo (its heading and the private-notes marker) is
+    // what the store keeps as the full memo.
+    formula.Memo = QString(formula.header.Memo);
+    try {
+        if (!store->saveFormula(formula))
+            throw std::runtime_error("the formula store refused the new formula");
+        const QString savedName = formula.Name;
+        const QString savedCode = formula.Code;
+        gridModel->undoStack()->push(new OpenFormulaFromDb(
+            tr("Create formula %1 (%2)").arg(savedName, savedCode), gridModel, 1, savedCode, savedName));
+        gridModel->openFormula(formula, 1);
+        gridModel->setOpened(1, false);
+        *global(QStringLiteral("Status")) = tr("Created new formula %1").arg(savedName);
+        gridModel->calculateParameters();
+        gridModel->setModified(true);
+        refreshFormulasList();
+        *value(QStringLiteral("FormulaColumn")) = 1;
+        *value(QStringLiteral("FormulaName")) = name;
+        *value(QStringLiteral("FormulaId")) = savedCode;
+    } catch (const std::exception &error) {
+        Logger() << "Couldn't create formula" << name << error.what();
+        showError(tr("Error"), tr("Couldn't save formula"));
+    }
+}
+
+void BrelvikPresenter::onOpenFormula()
+{
+    if (!gridModel)
+        return;
+    const QString name = global(QStringLiteral("FormulaName"))->toString();
+    const int c = gridModel->freeColumn();
+    if (c < 0) {
+        showError(tr("Warning!"),
+                  tr("All formula columns is not empty") + QStringLiteral("\n") + tr("Please clear first"));
+        return;
+    }
+    QString text = (tr("Open in which Formula Column?") + QStringLiteral("\n") + tr("Enter '1' to '%1'")
+                          + QStringLiteral("\n\n")
+                          + tr("Tip: 1 - NEW COMPOUNDS\n      2-%1 - OPEN COMPOUNDS") + QStringLiteral("\n\n")
+                          + tr("Start a New Formula and copy quantity from 2-%1\n"));
+    text.replace(QStringLiteral("%1"), QStringLiteral("10"));
+    getInt(tr("Open formula: %1").arg(name), text, c, 1, FormulaGridModel::FormulaColumns,
+           [this, name](const QVariant &answer) {
+               const int n = answer.toInt();
+               if (n < 1 || n > FormulaGridModel::FormulaColumns)
+                   return;
+               if (!gridModel->isColumnFree(n)) {
+                   showError(tr("Warning"), tr("Formula Column '%1' is not empty").arg(n)
+                                                + QStringLiteral("\n") + tr("Please clear first"));
+                   return;
+               }
+               const QString code = global(QStringLiteral("FormulaFile"))->toString();
+               try {
+                   // Read first: a formula that can't be read leaves no step on the undo stack.
+                   if (IFormulasService *store = formulasService())
+                       store->formulaData(code);
+                   gridModel->undoStack()->push(new OpenFormulaFromDb(
+                       tr("Open formula %1 in column %2").arg(name).arg(n), gridModel, n, code, name));
+               } catch (const std::exception &error) {
+                   showError(tr("Couldn't open formula"), QString::fromStdString(error.what()));
+               }
+           });
+}
+
+void BrelvikPresenter::onSaveFile()
+{
+    if (!gridModel)
+        return;
+    if (!gridModel->formulaCode(1).isEmpty() && gridModel->total(1) != 0) {
+        if (gridModel->isOpened(1)) {
+            const QString date = QLocale().toString(gridModel->formulaDate(1), QLocale::LongFormat);
+            confirm(tr("Warning!"),
+                    tr("Saving this formula will overwrite the old one with the same name and code (%1 : %2)")
+                            .arg(gridModel->formulaName(1), gridModel->formulaCode(1))
+                        + QStringLiteral("\n") + tr("that was last saved on :- %1").arg(date),
+                    [this] { saveFile(); });
+        } else {
+            saveFile();
+        }
+        return;
+    }
+    showError(tr("Information Save Column Formula '1'"),
+              tr("There is no Formula name in Column Formula '1' to Save!") + QStringLiteral("\n\n")
+                  + tr("Note: For safety, only column Formula '1' can be changed and saved.")
+                  + QStringLiteral("\n")
+                  + tr("To start a formula click 'New Formula' (in the 'OPEN' window) or NEW icon on the "
+                       "toolbar."));
+}
+
+bool BrelvikPresenter::storeFormula(Formula &formula)
+{
+    IFormulasService *store = formulasService();
+    if (!store)
+        return false;
+    try {
+        return store->saveFormula(formula);
+    } catch (const std::exception &error) {
+        Logger() << "Couldn't save formula" << QString(formula.Code) << error.what();
+        showError(tr("Error"), tr("Couldn't save formula"));
+        return false;
+    }
+}
+
+void BrelvikPresenter::saveFile()
+{
+    if (!gridModel)
+        return;
+    if (selectedColumn == 1)
+        gridModel->setFormulaMemo(1, global(QStringLiteral("FormulaMemo"))->toString());
+    Formula f = gridModel->formula(1);
+    const bool refresh = QString(f.Code).isEmpty() || qint64(f.Id) < 0;
+    if (!storeFormula(f))
+        return;
+    formulaSaved = true;
+    *global(QStringLiteral("Modified")) = false;
+    if (refresh)
+        refreshFormulasList();
+    gridModel->setOpened(1, false);
+    tryAddToRM(1);
+}
+
+void BrelvikPresenter::onMessage(const QString &message)
+{
+    if (message.contains(QLatin1String(
+            "This appears to be the best match to your request based on your current database")))
+        saveFile();
+}
+
+void BrelvikPresenter::onSaveFileAs()
+{
+    if (!gridModel)
+        return;
+    const QString name = gridModel->formulaName(1);
+    const QString code = gridModel->formulaCode(1);
+    if (code.isEmpty() || !(gridModel->total(1) > 0)) {
+        showError(tr("Information Save Column Formula '1'"),
+                  tr("There is no Formula name in Column Formula '1' to Save!"));
+        return;
+    }
+    getText(tr("Save %1 as").arg(name),
+            tr("Please confirm a the new formula name.") + QStringLiteral("\n\n") + tr(newNameHelp)
+                + QStringLiteral("\n\n") + tr(runningNumberHelp) + QStringLiteral("\n\n"),
+            name, [this, name](const QVariant &answer) {
+                saveFileAs(gridModel->formulaCode(1), name, answer.toString());
+            });
+}
+
+void BrelvikPresenter::saveFileAs(const QString &code, const QString &fName, const QString &name)
+{
+    if (!gridModel)
+        return;
+    if (selectedColumn == 1)
+        gridModel->setFormulaMemo(1, global(QStringLiteral("FormulaMemo"))->toString());
+    const Formula original = gridModel->formula(1);
+
+    // The copy records where it came from at the head of the private notes;
+    // a memo without the marker gets that line at its end.
+    QString memo = original.Memo;
+    const QString origin =
+        QStringLiteral("\n") + tr("Saved from") + QLatin1Char(' ') + fName + QStringLiteral(" (") + code
+        + QStringLiteral(")\n");
+    const QString marker = QString::fromUtf8(privateNotesMarker);
+    const int at = memo.indexOf(marker);
+    memo.insert(at >= 0 ? at + marker.size() : memo.size(), origin);
+
+    // A header block of its own, so that the column's formula keeps its code
+    // until the copy is stored.
+    auto *lines = new FormulaData(memo);
+    lines->lines = original.Data;
+    Formular entry;
+    entry.Price = double(original.Price);
+    entry.Rating = int(original.Rating);
+    entry.Artical = int(original.Artical);
+    Formula copy(lines, entry);
+    copy.Memo = memo;
+    copy.Code = QString();
+    copy.Id = -1;
+    copy.Name = name;
+
+    // A copy the store did not take stays out of the grid: column 1 keeps the
+    // formula it had.
+    if (!storeFormula(copy))
+        return;
+    formulaSaved = true;
+    *global(QStringLiteral("Modified")) = false;
+    onFormulasModel(*global(QStringLiteral("FormulasModel")));
+    refreshFormulasList();
+    gridModel->openFormula(copy, 1);
+    gridModel->setOpened(1, false);
+    tryAddToRM(1);
+}
+
+void BrelvikPresenter::onClearScreen()
+{
+    if (!gridModel)
+        return;
+    if (gridModel->isModified() && !gridModel->formulaCode(1).isEmpty()) {
+        askYesNo(tr("Save ?"), tr("Do you want to save changes\nto Column Formula '1' before clearing?"),
+                 [this](const QVariant &answer) {
+                     if (answer.toBool())
+                         saveFile();
+                     gridModel->clearAll();
+                 });
+        return;
+    }
+    confirm(tr("Are you sure?"), tr("Clear all formulas from screen?"), [this] { gridModel->clearAll(); });
+}
+
+void BrelvikPresenter::onCutColumn()
+{
+    if (!gridModel)
+        return;
+    if (selectedFormulaColumn == 1 && gridModel->isModified()) {
+        askYesNo(tr("Save ?"), tr("Do you want to save changes\nto Column Formula '1' before clearing?"),
+                 [this](const QVariant &answer) {
+                     if (answer.toBool())
+                         saveFile();
+                     gridModel->setModified(false);
+                     onCutColumn();
+                 });
+        return;
+    }
+    const int column = selectedFormulaColumn;
+    confirm(tr("Clear Formula Column?"),
+            tr("Clear the column No %1 with:\n%2").arg(column).arg(gridModel->formulaName(column)),
+            [this, column] { gridModel->deleteColumn(column); });
+}
+
+void BrelvikPresenter::onCutRow()
+{
+    if (!gridModel)
+        return;
+    const int row = selectedRow;
+    const QString name = gridModel->index(row, FormulaGridModel::NameColumn).data().toString();
+    confirm(tr("Remove Row / Line ?"), tr("Remove the Row / Line No %1 with:\n%2").arg(row + 1).arg(name),
+            [this, row] { gridModel->deleteRow(gridModel->material(row)); });
+}
+
+// Selection and the current column's figures.
+
+void BrelvikPresenter::onSelectedCell(Value value)
+{
+    const QVariant held = value.variant();
+    onSelectedCell(held.canConvert<QModelIndex>() ? held.value<QModelIndex>() : QModelIndex());
+}
+
+void BrelvikPresenter::onSelectedCell(const QModelIndex &index)
+{
+    if (!gridModel)
+        return;
+    if (!index.isValid()) {
+        for (const char *name : { "CutRow", "CutColumn", "MixFromCurrent", "PrintFormulaMono" })
+            command(QString::fromLatin1(name))->setEnabled(false);
+        gridModel->updateCostExt(0);
+        for (int n = 1; n <= FormulaGridModel::FormulaColumns; ++n) {
+            globalCommand(QStringLiteral("CalculateTotal%1").arg(n))->setEnabled(false);
+            globalCommand(QStringLiteral("OrderSample%1").arg(n))->setEnabled(false);
+        }
+        return;
+    }
+    *value(QStringLiteral("Material")) = QString();
+    filterTimer.stop();
+    setFilterPattern(QString());
+
+    const int old = selectedColumn;
+    selectedRow = index.row();
+    selectedFormulaColumn = old;
+    selectedColumn = index.column() - FormulaGridModel::FormulaColumnOffset;
+    if (old > 0 && old <= gridModel->columnCount() && selectedColumn != old)
+        gridModel->setFormulaMemo(old, global(QStringLiteral("FormulaMemo"))->toString());
+
+    displayTotals();
+
+    Value *currentColumn = global(QStringLiteral("CurrentFColumn"));
+    if (selectedColumn != currentColumn->variant().toInt() && selectedColumn >= 1
+        && selectedColumn <= FormulaGridModel::FormulaColumns && !gridModel->formulaCode(selectedColumn).isEmpty()) {
+        *currentColumn = selectedColumn;
+        gridModel->updateCostExt(selectedColumn);
+    }
+
+    const RawMaterial material = gridModel->material(selectedRow);
+    currentMaterialHolder.set(material);
+
+    if (materialsModel && materialsProxy) {
+        const QModelIndex listIndex = materialsModel->indexOfId(int(qint64(material.Id)));
+        const QModelIndex proxyIndex = materialsProxy->mapFromSource(listIndex);
+        *value(QStringLiteral("SelectedMaterial")) =
+            QVariant::fromValue(proxyIndex.isValid() ? proxyIndex : listIndex);
+    }
+    command(QStringLiteral("CutRow"))->setEnabled(true);
+    *global(QStringLiteral("CurrentFMaterial")) = int(qint64(material.Id));
+}
+
+void BrelvikPresenter::displayTotals()
+{
+    if (!gridModel)
+        return;
+    const int columns = FormulaGridModel::FormulaColumns;
+    if (selectedColumn >= 1 && selectedColumn <= columns && !gridModel->formulaCode(selectedColumn).isEmpty())
+        selectedFormulaColumn = selectedColumn;
+    const int c = selectedFormulaColumn;
+    Currency *currency = Singleton<Currency>::instance();
+    const QString unit = Singleton<MeasureUnits>::instance()->displayedAbbreviation();
+    const double priceFactor = global(QStringLiteral("PriceFactor"))->variant().toDouble();
+
+    if (c < 1 || c > columns) {
+        for (const char *name : { "FormulaName", "FormulaColumn", "FormulaId" })
+            *value(QString::fromLatin1(name)) = QString();
+        for (const char *name : { "MemoTitle", "FormulaMemo", "TotalQ", "MaterialsCount", "TotalPrice",
+                                  "MemoDescription", "MemoSuggestedP", "MemoSuggestedF" })
+            *global(QString::fromLatin1(name)) = QString();
+        for (const char *name : { "CutColumn", "Edit", "MixFromCurrent", "CalculateTotal", "RoundOff",
+                                  "RoundOffDecimal", "PrintFormulaMono" })
+            command(QString::fromLatin1(name))->setEnabled(false);
+    } else {
+        const QString code = gridModel->formulaCode(c);
+        const QString name = gridModel->formulaName(c);
+        const double total = gridModel->total(c);
+        const bool filled = !code.isEmpty() && gridModel->rowCount() > 0;
+        *value(QStringLiteral("FormulaColumn")) = c;
+        *value(QStringLiteral("FormulaId")) = code;
+        *value(QStringLiteral("FormulaName")) = name;
+        command(QStringLiteral("CutColumn"))->setEnabled(!code.isEmpty());
+        command(QStringLiteral("Edit"))->setEnabled(filled);
+        command(QStringLiteral("CalculateTotal"))->setEnabled(filled && total > 0);
+        command(QStringLiteral("PrintFormulaMono"))->setEnabled(filled && total > 0);
+        command(QStringLiteral("RoundOff"))->setEnabled(filled && total > 0 && c == 1);
+        command(QStringLiteral("RoundOffDecimal"))->setEnabled(filled && total > 0 && c == 1);
+
+        *global(QStringLiteral("MemoTitle")) = name + QStringLiteral(": ") + code;
+        *global(QStringLiteral("FormulaMemo")) = gridModel->formulaMemo(c);
+        *global(QStringLiteral("TotalQ")) = QString::number(total, 'f', 4);
+        const int count = gridModel->materialsCount(c);
+        *global(QStringLiteral("MaterialsCount")) = count;
+        const QString perUnit = QStringLiteral("/%1").arg(unit);
+        if (count != 0)
+            *global(QStringLiteral("TotalPrice")) =
+                currency->displayedSign()
+                + QString::number(currency->toDisplayedPrice(gridModel->pricePerUnit(c)) * priceFactor, 'f', 4)
+                + perUnit;
+        else
+            *global(QStringLiteral("TotalPrice")) = currency->displayedSign() + QStringLiteral("0") + perUnit;
+        command(QStringLiteral("MixFromCurrent"))->setEnabled(total > 0 && c != 1);
+
+        const Formula formula = gridModel->formula(c);
+        *global(QStringLiteral("MemoDescription")) = odourSummaryText(describeFormulaOdour(formula));
+        *global(QStringLiteral("MemoSuggestedP")) = suitableApplicationsText(formula, perfumeKind);
+        *global(QStringLiteral("MemoSuggestedF")) = suitableApplicationsText(formula, flavourKind);
+        gridModel->updateCostExt(selectedColumn);
+        if (command(QStringLiteral("OdosetSorting"))->isChecked()) {
+            command(QStringLiteral("CostSorting"))->setChecked(true);
+            command(QStringLiteral("OdosetSorting"))->setChecked(true);
+        }
+        command(QStringLiteral("AddFormulasRM"))->setEnabled(true);
+    }
+
+    if (currentMaterial.isValid())
+        *global(QStringLiteral("MBILevels")) =
+            useLevelsText + tr("Price: ") + currency->displayedSign() + QLatin1Char(' ')
+            + QString::number(currency->toDisplayedPrice(currentMaterial.ArtPrice) * priceFactor, 'g', 6)
+            + QStringLiteral(" / ") + unit;
+
+    for (int n = 2; n <= columns; ++n)
+        globalCommand(QStringLiteral("MixFrom%1").arg(n))->setEnabled(!gridModel->formulaCode(n).isEmpty());
+}
+
+void BrelvikPresenter::onFormulaOpened(int column)
+{
+    if (!gridModel)
+        return;
+    *value(QStringLiteral("SelectedCell")) =
+        QVariant::fromValue(gridModel->index(0, column + FormulaGridModel::FormulaColumnOffset));
+    if (column != 1)
+        return;
+    command(QStringLiteral("SaveFile"))->setEnabled(true);
+    command(QStringLiteral("SaveFileAs"))->setEnabled(true);
+    for (const char *name : { "CalculateTotal1", "OrderSample1", "PdfFormulaMono1", "ExportFormulaKVO1",
+                              "ExportFormulaCSV1", "PrintFormulaMono1" })
+        globalCommand(QString::fromLatin1(name))->setEnabled(true);
+}
+
+void BrelvikPresenter::onNewFileCreated()
+{
+    selectedColumn = 1;
+    selectedFormulaColumn = 1;
+    *global(QStringLiteral("CurrentFColumn")) = 1;
+    displayTotals();
+    Value *fromWizard = global(QStringLiteral("NewFromGOD"));
+    if (fromWizard->variant().toBool()) {
+        *fromWizard = false;
+        globalCommand(QStringLiteral("ShowGOD"))->execute();
+    } else {
+        globalCommand(QStringLiteral("ShowMemo"))->execute();
+    }
+}
+
+// The compounded material of a saved formula.
+
+void BrelvikPresenter::tryAddToRM()
+{
+    tryAddToRM(1);
+}
+
+void BrelvikPresenter::tryAddToRM(int column)
+{
+    IRMService *store = rmService();
+    if (!gridModel || !store)
+        return;
+    const Formula f = gridModel->formula(column);
+    const QString name = QString(f.Name) + QLatin1Char(' ') + QString(f.Code);
+    if (store->materialByName(name, false).isValid()) {
+        createRMFromFormula(column);
+        return;
+    }
+    confirm(tr("Raw material from formula creation"),
+            tr("Do you want to create a new raw material from this formula?"),
+            [this, column] { createRMFromFormula(column); });
+}
+
+void BrelvikPresenter::createRMFromFormula(int column)
+{
+    IRMService *store = rmService();
+    if (!gridModel || !store)
+        return;
+    const Formula f = gridModel->formula(column);
+    const QString code = f.Code;
+    const QString name = QString(f.Name) + QLatin1Char(' ') + code;
+    const FormulaOdour odour = describeFormulaOdour(f);
+    const QString description = QStringLiteral("<Odour=>") + tr("Heart notes: ") + odour.heartNotes
+                                + QStringLiteral("\n") + tr("Top notes: ") + odour.topNotes
+                                + QStringLiteral("\n") + tr("Base notes: ") + odour.baseNotes
+                                + QStringLiteral("\n");
+    const FormulaTotals totals = formulaTotals(f);
+    QVector<QString> perfumeRemarks(21), flavourRemarks(21);
+    QVector<int> perfumeScores(21), flavourScores(21);
+    formulaApplicationScores(f, perfumeKind, perfumeRemarks, perfumeScores);
+    formulaApplicationScores(f, flavourKind, flavourRemarks, flavourScores);
+    const RawMaterial existing = store->materialByName(name, false);
+    const double amount = f.totalAmount();
+    const double averageCost = amount != 0 ? formulaCost(f) / amount : 0.0;
+    // The builder takes the price of a millionth of the stored unit and scales
+    // it up; the material is to cost what its formula costs per stored unit.
+    const double builderPrice = averageCost / 1000000.0;
+
+    RawMaterial m = RawMaterial::fromFormula(name, code, name, description, totals.averageImpact,
+                                             totals.averageLife, formulaOdourProfile(f), builderPrice,
+                                             perfumeRemarks, perfumeScores, flavourRemarks, flavourScores,
+                                             existing);
+    m.Private = true;
+    m.Suppliers = global(QStringLiteral("User"))->toString();
+    m.PerfumeUses = suitableApplicationsText(f, perfumeKind);
+    m.FlavourUses = suitableApplicationsText(f, flavourKind);
+
+    const RawMaterial &stored = store->materialByName(QString(m.Name), false);
+    if (stored.isValid()) {
+        m.Id = qint64(stored.Id);
+        m.Position = qint64(stored.Position);
+        store->replaceMaterial(m);
+    } else if (store->saveMaterial(m, true) && materialsModel) {
+        materialsModel->appendMaterial(m);
+    }
+}

@@ -15,6 +15,7 @@
 #include <functional>
 
 class BackgroundThreadBase;
+class Formula;
 class FormulaGridModel;
 class FormulasModel;
 class MaterialsModel;
@@ -204,6 +205,15 @@ private:
     // The odour-profile model of the brief view: the new one is published
     // first, then the one it replaces is released.
     void publishOdosetsModel(QStandardItemModel *model);
+
+    // The formula columns.
+    // The answer to the new-formula question: stores the named formula and
+    // opens it into column 1.
+    void createFormula(const QString &typed);
+    // Saves through the formula store; an error is shown and answers false.
+    bool storeFormula(Formula &formula);
+    // The saved-formulas list from the store, when that page exists.
+    void refreshFormulasList();
 
     MaterialsModel *materialsModel = nullptr;
     QSortFilterProxyModel *materialsProxy = nullptr;

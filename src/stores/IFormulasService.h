@@ -32,6 +32,7 @@ public:
     // its formula file.
     virtual bool saveHeader(Formular &entry) = 0;
     // Saves a whole formula: formula file, index slot and the two copies.
+    // Its lines are in the stored weight unit, as formula() answers them.
     virtual bool saveFormula(Formula &formula) = 0;
     // The lines and memo of a code's formula file; throws std::runtime_error
     // when the file cannot be read.

@@ -358,12 +358,13 @@ bool KVFileFormulasService::saveFormula(Formula &formula)
 
 void KVFileFormulasService::writeFormulaFile(const Formula &formula)
 {
-    const MeasureUnits *units = Singleton<MeasureUnits>::instance();
+    // The lines are in the stored weight unit already, as formula() answers
+    // them and the grid hands them over.
     QVector<qint32> ids;
     QVector<double> quantities;
     for (const MaterialPair &line : formula.Data.value()) {
         ids.append(qint32(qint64(line.material.Id)));
-        quantities.append(units->toStored(line.amount));
+        quantities.append(line.amount);
     }
     const QString path = formulaFilePath(formula.Code);
     const QByteArray bytes

@@ -595,10 +595,11 @@ void TestFormulasService::formulaSharesEntryAndReadsLines()
     QVERIFY(useGramsStoredKilogramsShown());
 
     Formula f = newFormula(QStringLiteral("Rose"),
-                           { MaterialPair(m_materials.byId[12], 0.0025),
-                             MaterialPair(m_materials.byId[1057], 1234.567),
-                             MaterialPair(RawMaterial(), 0.5) },
+                           { MaterialPair(m_materials.byId[12], 2.5),
+                             MaterialPair(m_materials.byId[1057], 1234567.0),
+                             MaterialPair(RawMaterial(), 500.0) },
                            QStringLiteral("m"));
+    // The lines are in the stored unit both ways, whatever unit is shown.
     QVERIFY(m_store->saveFormula(f));
     QVERIFY(units->setDisplayedUnit(QStringLiteral("g")));
     const QString code = f.Code;
