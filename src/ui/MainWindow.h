@@ -12,6 +12,7 @@
 class QAction;
 class QFont;
 class QProgressBar;
+class QSplashScreen;
 class PrintActions;
 
 namespace Ui {
@@ -47,6 +48,9 @@ public:
     PrintActions *printActions() const { return m_print; }
     int functionDockWidth() const { return dockedWidth; }
 
+    // The start-up form and splash, shown again for a change of database.
+    void setStartupWindows(QWidget *form, QSplashScreen *splash);
+
 public slots:
     // Fixes the function dock's width for its floating or docked state; while
     // docked the dock and the tool stack below the top dock are exactly as
@@ -61,6 +65,10 @@ public slots:
     void onPdf(Value v);
     void onPdf2(QList<QList<QString>> t);
     void onPdf3(RawMaterial m);
+
+    // Hides the window and brings back the splash and the start-up form so
+    // that the user can choose another database.
+    void changeDatabase();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -88,4 +96,6 @@ private:
     bool defaultFontSizesRecorded = false;
     bool firstShowDone = false;
     PrintActions *m_print = nullptr;
+    QPointer<QWidget> startupForm;
+    QPointer<QSplashScreen> startupSplash;
 };
