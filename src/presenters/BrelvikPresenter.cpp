@@ -459,6 +459,10 @@ void BrelvikPresenter::onInitialized(int flag)
     if (flag) {
         initialized = true;
         *global(QStringLiteral("SplashText")) = QString();
+        if (usrNamePending) {
+            usrNamePending = false;
+            onUsrName(global(QStringLiteral("UsrName"))->toString());
+        }
         Value *fontSize = global(QStringLiteral("FontSize"));
         *fontSize = fontSize->variant().toInt();
     }
@@ -504,8 +508,10 @@ void BrelvikPresenter::onStockRefInGrid(bool visible)
 // grid's, and what an abnormal end left there is replayed.
 void BrelvikPresenter::onUsrName(const QString &name)
 {
-    if (!initialized)
+    if (!initialized) {
+        usrNamePending = true;
         return;
+    }
     if (gridModel) {
         UndoStack *stack = gridModel->undoStack();
         stack->setFileName(historyFile(name));

@@ -236,6 +236,8 @@ private:
     bool settingUp = false;
     // The main window has reported that it is set up.
     bool initialized = false;
+    // "UsrName" was written before the presenter was initialised: applied then.
+    bool usrNamePending = false;
     qint64 latestTranslationsDate = 0;
     QTimer filterTimer;
     // Set while filterMaterials or onLoadAll runs.

@@ -6,6 +6,7 @@
 #include "BrelvikConfig.h"
 #include "Command.h"
 #include "CommandRepository.h"
+#include "DatabaseList.h"
 #include "Factory.h"
 #include "HighDpi.h"
 #include "Holder.h"
@@ -30,6 +31,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QShortcut>
+#include <QSplashScreen>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -110,6 +112,9 @@ MainWindow::MainWindow(QWidget *parent)
         if (QAction *design = findChild<QAction *>(QStringLiteral("acGraphicDesign")))
             design->trigger();
     });
+    // The menus name the change of database "action_Change_database".
+    if (QAction *change = findChild<QAction *>(QStringLiteral("action_Change_database")))
+        connect(change, &QAction::triggered, this, &MainWindow::changeDatabase);
     // 15.
     functionDockFChanged(ui->functionDock->isFloating());
     // 16., 17.
@@ -344,6 +349,41 @@ void MainWindow::showEvent(QShowEvent *event)
     firstShowDone = true;
     global(QStringLiteral("Initialized"))->setVarValue(Value(1));
     QCoreApplication::processEvents();
+    if (QAction *change = findChild<QAction *>(QStringLiteral("action_Change_database"))) {
+        if (databaseFolders().size() < 2 || !startupForm)
+            change->setVisible(false);
+    }
+}
+
+void MainWindow::setStartupWindows(QWidget *form, QSplashScreen *splash)
+{
+    startupForm = form;
+    startupSplash = splash;
+}
+
+void MainWindow::changeDatabase()
+{
+    if (global(QStringLiteral("Modified"))->variant().toBool()) {
+        const auto answer = ask(this, tr("Save ?"),
+                                tr("Do you want to save changes\nto Column Formula '1' before "
+                                   "changing database?"),
+                                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        if (answer != QMessageBox::Yes && answer != QMessageBox::No)
+            return;
+        if (answer == QMessageBox::Yes && ui->acFileSave->isEnabled())
+            ui->acFileSave->trigger();
+    }
+    if (startupSplash) {
+        startupSplash->setWindowFlags(Qt::SplashScreen | Qt::WindowStaysOnTopHint);
+        QMetaObject::invokeMethod(startupSplash, "setMainWindow", Q_ARG(QWidget *, this));
+        startupSplash->show();
+        QMetaObject::invokeMethod(startupSplash, "setClosable", Q_ARG(bool, true));
+    }
+    if (startupForm)
+        startupForm->show();
+    globalCommand(QStringLiteral("CurrentDBClosed"))->execute();
+    firstShowDone = false;
+    hide();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

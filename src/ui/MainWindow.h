@@ -17,6 +17,7 @@ class QFont;
 class QMenu;
 class QProgressBar;
 class QToolButton;
+class QSplashScreen;
 class PrintActions;
 
 // The tool bar's sort button and its Odoset entry, for as long as the main
@@ -63,6 +64,8 @@ public:
     const QList<QAction *> &sortMenuFormulaActionList() const { return sortMenuFormulaActions; }
     QAction *fullScreenAction() const { return m_fullScreen; }
     QAction *whatsThisAction() const { return m_whatsThis; }
+    // The start-up form and splash, shown again for a change of database.
+    void setStartupWindows(QWidget *form, QSplashScreen *splash);
 
 public slots:
     // One entry per formula column in the per-column submenus (the mix
@@ -86,6 +89,10 @@ public slots:
     void onPdf(Value v);
     void onPdf2(QList<QList<QString>> t);
     void onPdf3(RawMaterial m);
+
+    // Hides the window and brings back the splash and the start-up form so
+    // that the user can choose another database.
+    void changeDatabase();
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -133,4 +140,6 @@ private:
     bool defaultFontSizesRecorded = false;
     bool firstShowDone = false;
     PrintActions *m_print = nullptr;
+    QPointer<QWidget> startupForm;
+    QPointer<QSplashScreen> startupSplash;
 };

@@ -293,6 +293,10 @@ void TestBrelvikPresenter::usrNameReplaysHistoryAndRefreshesCurrency()
     }
 
     global("Initialized") = 1;
+    // The database chosen before the initialisation is applied now, once.
+    QCOMPARE(stack->fileName(), history);
+    QCOMPARE(m_form->gridModel()->formulaCode(1), QString("LAB00001"));
+    const int replayed = stack->count();
     QCOMPARE(m_form->caption("SetGridRowHeight"), QString("&Grid Row Reight 100%"));
     QCOMPARE(m_form->caption("SetFontSize"), QString("&Font size 100%"));
     QCOMPARE(globalText("SplashText"), QString());
@@ -305,6 +309,8 @@ void TestBrelvikPresenter::usrNameReplaysHistoryAndRefreshesCurrency()
     QCOMPARE(grid->undoStack()->fileName(), history);
     QCOMPARE(grid->formulaCode(1), QString("LAB00001"));
     QCOMPARE(grid->formulaName(1), QString("Lab rose"));
+    // Choosing it again replays the history anew, not on top of the first time.
+    QCOMPARE(grid->undoStack()->count(), replayed);
 
     Currency *currency = Singleton<Currency>::instance();
     QCOMPARE(currency->displayedSign(), QString("GBP"));

@@ -1,0 +1,101 @@
+#include "ProgramEntry.h"
+
+#include "AIServicePointers.h"
+#include "BrelvikBuilder.h"
+#include "CloudConsentDialog.h"
+#include "CloudConsentGate.h"
+#include "KVForm.h"
+#include "Logger.h"
+#include "MainWindow.h"
+#include "QtSingleApplication.h"
+#include "Singleton.h"
+#include "SplashScreen2.h"
+#include "Value.h"
+#include "ValueRepository.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLocale>
+#include <QPixmap>
+
+#include <memory>
+
+static void initResources()
+{
+    Q_INIT_RESOURCE(brelvik);
+}
+
+QString programVersion(const QString &resource)
+{
+    QString version = QStringLiteral("24.4.0");
+    QFile file(resource);
+    if (file.open(QIODevice::ReadOnly)) {
+        QByteArray content = file.readAll();
+        const int nul = content.indexOf('\0');
+        if (nul >= 0)
+            content.truncate(nul);
+        version = QString::fromLatin1(content).trimmed();
+    }
+    return version;
+}
+
+int qMain(int argc, char **argv)
+{
+    initResources();
+    QLocale::setDefault(QLocale(QStringLiteral("en")));
+    {
+        QApplication temporary(argc, argv);
+        BrelvikBuilder::instance()->construct();
+        if (CloudConsent::Gate *gate = cloudConsentGate()) {
+            gate->setPrompter([](const QString &preview) {
+                auto dialog = std::make_unique<CloudConsentDialog>(preview);
+                dialog->exec();
+                return dialog->choice();
+            });
+        }
+    }
+
+    const QString key =
+        (*Singleton<ValueRepository>::instance())[QStringLiteral("FormulasDir")]->toString();
+    QtSingleApplication app(key, argc, argv);
+    if (app.isRunning()) {
+        app.sendMessage(QStringLiteral("NewStarted"), 5000);
+        return 0;
+    }
+    QObject::connect(&app, &QtSingleApplication::messageReceived, &app,
+                     [](const QString &message) {
+                         Logger() << QStringLiteral("Message received: %1").arg(message);
+                     });
+
+    SplashScreen2 splash(QPixmap(QStringLiteral(":/images/splash.png")),
+                         Qt::SplashScreen | Qt::WindowStaysOnTopHint);
+    splash.show();
+    splash.msg(QObject::tr("Program loading..."));
+    app.setQuitOnLastWindowClosed(false);
+    QCoreApplication::processEvents();
+
+    const QString version = programVersion();
+    QCoreApplication::setApplicationName(QObject::tr("Brelvik"));
+    QCoreApplication::setApplicationVersion(version);
+    QCoreApplication::processEvents();
+
+    auto mainWindow = std::make_unique<MainWindow>();
+    splash.setMainWindow(mainWindow.get());
+    QCoreApplication::processEvents();
+
+    auto form = std::make_unique<KVForm>(&splash);
+    QCoreApplication::processEvents();
+    form->setMainWindow(mainWindow.get());
+    app.setActivationWindow(mainWindow.get(), true);
+    form->setSplash(&splash);
+    QCoreApplication::processEvents();
+    form->show();
+    splash.msg(QString());
+    mainWindow->setStartupWindows(form.get(), &splash);
+
+    const int result = app.exec();
+    BrelvikBuilder::instance()->deleteLater();
+    form.reset();
+    mainWindow.reset();
+    return result;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QApplication>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+class QLocalServer;
+class QLockFile;
+
+// The application object of a run that allows one instance per key. The first
+// process for a key holds a lock file and listens on a local socket, both
+// named after a hash of the key; a later process for the same key finds the
+// lock held, may send the first one a message, and ends. A lock left behind
+// by a process that died is taken over.
+class QtSingleApplication : public QApplication
+{
+    Q_OBJECT
+
+public:
+    QtSingleApplication(const QString &key, int &argc, char **argv);
+    ~QtSingleApplication() override;
+
+    // True when another live process holds the key.
+    bool isRunning() const { return !primary; }
+    // Delivers the message to the process that holds the key; false when
+    // that process could not be reached within `timeout` ms.
+    bool sendMessage(const QString &message, int timeout = 5000);
+
+    // Every message received raises and activates `window` when
+    // `activateOnMessage` is true.
+    void setActivationWindow(QWidget *window, bool activateOnMessage = true);
+    QWidget *activationWindow() const { return window; }
+
+    // The names used for `key`, exposed for tests.
+    static QString lockFilePath(const QString &key);
+    static QString serverName(const QString &key);
+
+signals:
+    void messageReceived(const QString &message);
+
+public slots:
+    void activateWindow();
+
+private:
+    void acceptConnection();
+
+    std::unique_ptr<QLockFile> lock;
+    QLocalServer *server = nullptr;
+    QString name;
+    bool primary = false;
+    QPointer<QWidget> window;
+};

@@ -1,0 +1,84 @@
+#include "SplashScreen2.h"
+
+#include "BrelvikConfig.h"
+#include "Singleton.h"
+#include "Value.h"
+#include "ValueRepository.h"
+
+#include <QApplication>
+#include <QFont>
+
+SplashScreen2::SplashScreen2(const QPixmap &pixmap, Qt::WindowFlags flags)
+    : QSplashScreen(pixmap, flags)
+{
+    Value *text = (*Singleton<ValueRepository>::instance())[QStringLiteral("SplashText")];
+    connect(text, qOverload<const QString &>(&Value::valueChanged), this, &SplashScreen2::msg);
+    QFont f = font();
+    f.setPointSize(f.pointSize() + 3);
+    f.setWeight(QFont::Bold);
+    setFont(f);
+}
+
+void SplashScreen2::setMainWindow(QWidget *window)
+{
+    m_mainWindow = window;
+    m_finished = false;
+}
+
+void SplashScreen2::setClosable(bool closable)
+{
+    m_closable = closable;
+}
+
+void SplashScreen2::msg(const QString &text)
+{
+    if (text.isEmpty())
+        clearMessage();
+    else
+        showMessage(text, Qt::AlignLeft | Qt::AlignBottom, Qt::black);
+}
+
+void SplashScreen2::finish()
+{
+    if (m_finished || !m_closable)
+        return;
+    showMessage(QObject::tr("Loading raw materials..."), Qt::AlignLeft | Qt::AlignBottom,
+                Qt::black);
+    if (m_mainWindow) {
+        m_mainWindow->show();
+        m_mainWindow->setFocus(Qt::ActiveWindowFocusReason);
+        m_mainWindow->raise();
+        m_mainWindow->setWindowState(m_mainWindow->windowState() | Qt::WindowActive);
+        m_mainWindow->activateWindow();
+        QCoreApplication::processEvents();
+        Singleton<BrelvikConfig>::instance()->restoreWindow(m_mainWindow);
+    }
+    clearMessage();
+    QCoreApplication::processEvents();
+    setWindowFlags(Qt::WindowStaysOnBottomHint);
+    QSplashScreen::finish(m_mainWindow);
+    m_finished = true;
+    hide();
+    close();
+}
+
+void SplashScreen2::mousePressEvent(QMouseEvent *)
+{
+    pressed();
+}
+
+void SplashScreen2::mouseDoubleClickEvent(QMouseEvent *)
+{
+    pressed();
+}
+
+void SplashScreen2::mouseReleaseEvent(QMouseEvent *)
+{
+    if (m_mainWindow && m_closable)
+        finish();
+}
+
+void SplashScreen2::pressed()
+{
+    mouseReleaseEvent(nullptr);
+}

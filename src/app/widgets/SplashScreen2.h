@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QPointer>
+#include <QSplashScreen>
+
+class QMouseEvent;
+
+// The splash screen: shows start-up messages (the global Value "SplashText")
+// until the user enters the program; then it shows the main window with its
+// stored geometry and goes away. Clicks do nothing until finishing is allowed.
+class SplashScreen2 : public QSplashScreen
+{
+    Q_OBJECT
+
+public:
+    SplashScreen2(const QPixmap &pixmap, Qt::WindowFlags flags);
+
+    // The window shown when the splash finishes; the splash can finish again.
+    Q_INVOKABLE void setMainWindow(QWidget *window);
+    Q_INVOKABLE void setClosable(bool closable);
+
+    QWidget *mainWindow() const { return m_mainWindow; }
+    bool isClosable() const { return m_closable; }
+    bool isFinished() const { return m_finished; }
+
+public slots:
+    void finish();
+    void msg(const QString &text);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    void pressed();
+
+    QPointer<QWidget> m_mainWindow;
+    bool m_finished = false;
+    bool m_closable = false;
+};
