@@ -341,6 +341,11 @@ void MainWindow::onPdf3(RawMaterial m)
     m_print->onPdf3(m);
 }
 
+void MainWindow::on_acPrinterFont_triggered()
+{
+    m_print->onPrinterFont();
+}
+
 void MainWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);

@@ -89,6 +89,7 @@ public slots:
     void onPdf(Value v);
     void onPdf2(QList<QList<QString>> t);
     void onPdf3(RawMaterial m);
+    void on_acPrinterFont_triggered();
 
     // Hides the window and brings back the splash and the start-up form so
     // that the user can choose another database.

@@ -44,6 +44,7 @@
 #include <QToolButton>
 #include <QTranslator>
 #include <QWidgetAction>
+#include <QFontDialog>
 #include <QtTest>
 
 #include <functional>
@@ -243,6 +244,7 @@ private slots:
     void closeWritesTheWindowKeys();
     void destruction();
     void printTableReachesThePrintActions();
+    void printerFontOpensTheFontDialog();
 
     void menusAndToolBar_data();
     void menusAndToolBar();
@@ -884,7 +886,6 @@ void TestMainWindow::printTableReachesThePrintActions()
     QCOMPARE(window->printActions()->window(), window.get());
 }
 
-BRELVIK_TEST_MAIN(TestMainWindow)
 void TestMainWindow::menusAndToolBar_data()
 {
     QTest::addColumn<QString>("container");
@@ -1351,4 +1352,16 @@ void TestMainWindow::fullScreen()
     QCOMPARE(window->windowState(), Qt::WindowStates(Qt::WindowMaximized));
 }
 
+void TestMainWindow::printerFontOpensTheFontDialog()
+{
+    auto window = shown();
+    QVERIFY(window);
+    const QString before = Singleton<BrelvikConfig>::instance()->settings()->value("PrinterFont").toString();
+    ModalAnswer<QFontDialog> answer([](QFontDialog *dialog) { dialog->reject(); });
+    window->findChild<QAction *>("acPrinterFont")->trigger();
+    QVERIFY(answer.seen());
+    QCOMPARE(Singleton<BrelvikConfig>::instance()->settings()->value("PrinterFont").toString(), before);
+}
+
+BRELVIK_TEST_MAIN(TestMainWindow)
 #include "tst_mainwindow.moc"
