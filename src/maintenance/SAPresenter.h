@@ -54,11 +54,58 @@ private slots:
     void onFormulasModel(Value value);
     void onSAMaterialsProxy(Value value);
     void onInitialized();
+    void onShowRMData(bool on);
+    void onServiceArea();
+    void onSAwhat(int what);
+    void onSAid(int id);
     void onCurrentMaterial(RawMaterial material);
+
+    // Page stack of the new-materials page and its moves.
+    void onNRMIndex(int index);
+    void onChangeName();
+    void onAddNew();
+    void onMakeSolution();
+    void onBack_1_1();
+    void onBack_1_2();
+    void onBack_1_3();
+    void onBack_2_1();
+    void onBack_2_2();
+    void onBack_2_3();
+    void onBack_2_4();
+    void onBack_3_1();
+    void onBack_3_2();
+    void onBack_3_3();
+    void onBack_3_4();
+
+    // Change-name wizard.
+    void onNext_1_1();
+    void onChangeNameTo(Value value);
+    void onNext_1_2();
+    void onFinish_1();
+    void rename(int id, QString newName);
+
+    // New-material wizard.
+    void onNewMatName(QString text);
+    void onNext_2_1();
+    void onNewBlank();
+    void onNewSimilar();
+    void onNext_2_2();
+    void onNext_2_3();
+    void onNewStockCode(Value value);
+    void onNewPrice(Value value);
+    void onFinish_2();
+    void newMaterial();
+
+    // Solution wizard, first step.
+    void onNext_3_1();
+
     void onServiceMaterial(QString text);
     void onStep_3_4();
 
 private:
+    void setPage(const Value &page);
+    QString newMaterialSummary();
+
     KVFileRMService backupService;
 
     QPointer<QAbstractItemModel> materialsProxy;
