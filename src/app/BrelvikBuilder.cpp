@@ -231,6 +231,9 @@ void BrelvikBuilder::createValues()
                               ->value(QStringLiteral("Directory"), home + QStringLiteral("/.Brelvik/"))
                               .toString();
         *global(QStringLiteral("Directory")) = d;
+        // On a first run the data directory does not exist yet; the log file
+        // in it is opened now, before the data directory is seeded.
+        QDir().mkpath(d);
         Logger::setLogFile(d + QStringLiteral("Brelvik.log"));
         define("FormatsDirectory", docDir + QStringLiteral("/Formats/"));
         define("SharedDir", sharedFolder(programDir));

@@ -71,8 +71,8 @@ void TestBuilderNormal::initTestCase()
 {
     m_home = QDir::homePath();
     m_docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    // The log file's folder; the builder creates none.
-    QVERIFY(QDir().mkpath(m_home + "/.Brelvik"));
+    // A first run: the data directory, where the log file goes, is not there yet.
+    QVERIFY(!QFileInfo::exists(m_home + "/.Brelvik"));
     BrelvikBuilder::setProgramFolder(m_program.path());
     auto secrets = std::make_shared<QHash<QString, QString>>();
     BrelvikBuilder::setCredentialStoreMaker(
