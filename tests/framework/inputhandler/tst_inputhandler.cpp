@@ -1,4 +1,5 @@
 #include "InputHandler.h"
+#include "ModalAnswer.h"
 #include "Presenter.h"
 #include "Request.h"
 #include "TestEnvironment.h"
@@ -26,22 +27,6 @@ public:
     using Presenter::pendingRequests;
     void init() override {}
 };
-
-// Runs `answer` on the modal dialog as soon as it is up.
-static void whenModal(std::function<void(QWidget *)> answer)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-        QWidget *dialog = QApplication::activeModalWidget();
-        if (!dialog || !dialog->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        answer(dialog);
-    });
-    timer->start();
-}
 
 // A form with its presenter and input handler; records what each request
 // reported (callbacks and signals) in `events`.

@@ -1,8 +1,9 @@
 #include "AutoConnector.h"
 #include "Factory.h"
 #include "GODGridModel.h"
-#include "ODWizardPresenter.h"
+#include "ModalAnswer.h"
 #include "OdourDesign.h"
+#include "ODWizardPresenter.h"
 #include "PerfumeFormat.h"
 #include "RecordUtils.h"
 #include "Singleton.h"
@@ -32,22 +33,6 @@ namespace {
 Value *global(const QString &name)
 {
     return (*Singleton<ValueRepository>::instance())[name];
-}
-
-// Runs `answer` on the next modal dialog once it is shown.
-void whenModal(std::function<void(QWidget *)> answer)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-        QWidget *dialog = QApplication::activeModalWidget();
-        if (!dialog || !dialog->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        answer(dialog);
-    });
-    timer->start();
 }
 
 // An odour description file as the older program wrote it: the title

@@ -3,6 +3,7 @@
 #include "GODGridModel.h"
 #include "HighDpi.h"
 #include "KVFileDatabase.h"
+#include "ModalAnswer.h"
 #include "ODWModel.h"
 #include "ServicePointers.h"
 #include "Singleton.h"
@@ -36,22 +37,6 @@ namespace {
 Value *global(const QString &name)
 {
     return (*Singleton<ValueRepository>::instance())[name];
-}
-
-// Runs `answer` on the next modal dialog once it is shown.
-void whenModal(std::function<void(QWidget *)> answer)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-        QWidget *dialog = QApplication::activeModalWidget();
-        if (!dialog || !dialog->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        answer(dialog);
-    });
-    timer->start();
 }
 
 void answerText(const QString &text)

@@ -10,6 +10,7 @@
 #include "ListView2.h"
 #include "LogCapture.h"
 #include "MainWindow.h"
+#include "ModalAnswer.h"
 #include "Presenter.h"
 #include "PrintActions.h"
 #include "RawMaterial.h"
@@ -86,32 +87,6 @@ public:
     QString read(const QString &) override { return QString(); }
     bool write(const QString &, const QString &) override { return true; }
     bool persistent() const override { return false; }
-};
-
-// Runs `answer` on the first modal dialog of type D that opens.
-template<class D> class ModalAnswer
-{
-public:
-    explicit ModalAnswer(std::function<void(D *)> answer)
-        : m_answer(std::move(answer))
-    {
-        m_timer.setInterval(20);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            auto *dialog = qobject_cast<D *>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            m_timer.stop();
-            m_seen = true;
-            m_answer(dialog);
-        });
-        m_timer.start();
-    }
-    bool seen() const { return m_seen; }
-
-private:
-    std::function<void(D *)> m_answer;
-    QTimer m_timer;
-    bool m_seen = false;
 };
 
 template<class T> T *child(QObject *window, const char *name)

@@ -1,4 +1,5 @@
 #include "Config.h"
+#include "ModalAnswer.h"
 #include "PdfText.h"
 #include "PrintActions.h"
 #include "RawMaterial.h"
@@ -52,35 +53,6 @@ public:
         printer->setOutputFileName(defaultOutput);
         return printer;
     }
-};
-
-// Runs `answer` on the first modal dialog of type D that opens; reports
-// whether one did.
-template<class D> class ModalAnswer
-{
-public:
-    explicit ModalAnswer(std::function<void(D *)> answer)
-        : m_answer(std::move(answer))
-    {
-        m_timer.setInterval(20);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            auto *dialog = qobject_cast<D *>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            m_timer.stop();
-            m_seen = true;
-            m_answer(dialog);
-        });
-        m_timer.start();
-        // A dialog that never opens must not be waited for.
-        QTimer::singleShot(0, &m_timer, [] {});
-    }
-    bool seen() const { return m_seen; }
-
-private:
-    std::function<void(D *)> m_answer;
-    QTimer m_timer;
-    bool m_seen = false;
 };
 
 // Types the name into the file dialog and accepts it.
