@@ -16,6 +16,7 @@
 #include "ServicePointers.h"
 #include "Singleton.h"
 #include "TestEnvironment.h"
+#include "TestGlobals.h"
 #include "UpdateDB.h"
 #include "UpdateDBPresenter.h"
 #include "Value.h"
@@ -105,28 +106,6 @@ QByteArray oldCatalog()
 QByteArray oldMaterialsTable()
 {
     return csvText(materialsHeader, { { { "id", "1" }, { "Reference", "AB1001" } } });
-}
-
-// The global Value of the name, created as start-up creates it.
-Value *global(const QString &name)
-{
-    auto *values = Singleton<ValueRepository>::instance();
-    if (Value *value = values->find(name))
-        return value;
-    auto *value = new Value(name);
-    value->setObjectName(name);
-    values->insert(name, value);
-    return value;
-}
-
-Command *globalCommand(const QString &name)
-{
-    auto *commands = Singleton<CommandRepository>::instance();
-    if (Command *command = commands->find(name))
-        return command;
-    auto *command = new Command(name);
-    commands->insert(name, command);
-    return command;
 }
 
 BackgroundThread<HttpService> *serviceThread()
@@ -227,7 +206,7 @@ class TestUpdateDBPage : public QObject
     }
 
     // The main window has been shown: the catalogue check starts.
-    void start() { *global("Initialized2") = 1; }
+    void start() { *TestGlobals::value("Initialized2") = 1; }
 
     QList<QByteArray> requestedPaths() const
     {
@@ -272,19 +251,19 @@ private slots:
 
         for (const char *name : { "ErrorCaption", "InfoCaption", "UpdatedMaterialsFile", "Status",
                                   "Initialized2", "DBUpdated" })
-            global(name);
-        connect(global("Error"), qOverload<const QString &>(&Value::valueChanged), this,
+            TestGlobals::value(name);
+        connect(TestGlobals::value("Error"), qOverload<const QString &>(&Value::valueChanged), this,
                 [this](const QString &t) {
-                    m_errors << global("ErrorCaption")->toString() + ": " + t;
+                    m_errors << TestGlobals::value("ErrorCaption")->toString() + ": " + t;
                 });
-        connect(global("Info"), qOverload<const QString &>(&Value::valueChanged), this,
+        connect(TestGlobals::value("Info"), qOverload<const QString &>(&Value::valueChanged), this,
                 [this](const QString &t) { m_infos << t; });
-        connect(globalCommand("Restart"), &Command::triggered, this, [this] { ++m_restarts; });
-        connect(globalCommand("UpdateMaterials"), &Command::triggered, this, [this] {
+        connect(TestGlobals::command("Restart"), &Command::triggered, this, [this] { ++m_restarts; });
+        connect(TestGlobals::command("UpdateMaterials"), &Command::triggered, this, [this] {
             ++m_updates;
-            m_updatedFile = global("UpdatedMaterialsFile")->toString();
+            m_updatedFile = TestGlobals::value("UpdatedMaterialsFile")->toString();
         });
-        globalCommand("CheckPictures");
+        TestGlobals::command("CheckPictures");
     }
 
     void cleanupTestCase()
@@ -300,12 +279,12 @@ private slots:
         QVERIFY(QDir().mkpath(database()));
         QVERIFY(QDir().mkpath(data() + "Backups"));
         QVERIFY(QDir().mkpath(pictures()));
-        *global("Directory") = data();
-        *global("UserDirName") = QString("User/");
-        *global("UsrName") = QString("USR1");
-        *global("PicDir") = pictures();
-        *global("Status") = QString();
-        *global("Initialized2") = 0;
+        *TestGlobals::value("Directory") = data();
+        *TestGlobals::value("UserDirName") = QString("User/");
+        *TestGlobals::value("UsrName") = QString("USR1");
+        *TestGlobals::value("PicDir") = pictures();
+        *TestGlobals::value("Status") = QString();
+        *TestGlobals::value("Initialized2") = 0;
         Singleton<BrelvikConfig>::instance()->settings()->remove("DBUpdated");
         m_store = openStore();
         setRmService(m_store.get());
@@ -333,7 +312,7 @@ private slots:
     {
         const QDateTime before = QDateTime::currentDateTime().addDays(-768);
         buildPage();
-        const QDateTime read = global("DBUpdated")->toDateTime();
+        const QDateTime read = TestGlobals::value("DBUpdated")->toDateTime();
         QVERIFY(read.isValid());
         QVERIFY(qAbs(before.secsTo(read)) < 5);
         // The default is not stored; a stored date is what later starts read.
@@ -575,7 +554,7 @@ private slots:
         m_server.clearRequests();
 
         // Only the missing picture.
-        globalCommand("CheckPictures")->execute();
+        TestGlobals::command("CheckPictures")->execute();
         QTRY_COMPARE(m_server.requestCount(), 1);
         QTest::qWait(100);
         QCOMPARE(requestedPaths(), QList<QByteArray> { "/img/p2.png" });
@@ -653,7 +632,7 @@ private slots:
         buildPage();
         QStringList statuses;
         QList<bool> commandsOn;
-        connect(global("Status"), qOverload<const QString &>(&Value::valueChanged), this,
+        connect(TestGlobals::value("Status"), qOverload<const QString &>(&Value::valueChanged), this,
                 [&](const QString &t) {
                     statuses << t;
                     for (const char *name : { "Undo", "CancelUndo", "UndoLastUpdate" })
@@ -663,7 +642,7 @@ private slots:
         clickRow(0);
         LogCapture log;
         click(widget<QPushButton>("pushButton_3"));
-        disconnect(global("Status"), nullptr, this, nullptr);
+        disconnect(TestGlobals::value("Status"), nullptr, this, nullptr);
 
         QCOMPARE(statuses,
                  (QStringList { "Restore: 25 %", "Restore: 50 %", "Restore: 75 %", "Restore: 100 %",
@@ -744,7 +723,7 @@ private slots:
         AtomicFile::setWriteFunction(nullptr);
         QCOMPARE(m_errors, QStringList { error });
         QVERIFY(!lastRequest("The Brelvik"));
-        QVERIFY(!global("Status")->toString().contains("successfully"));
+        QVERIFY(!TestGlobals::value("Status")->toString().contains("successfully"));
         QCOMPARE(QString(openStore()->materialById(1).Name), QString("Maker One changed"));
         QCOMPARE(QString(m_store->materialById(1).Name), QString("Maker One changed"));
         QVERIFY(widget<QCommandLinkButton>("commandLinkButton_2")->isEnabled());

@@ -8,6 +8,7 @@
 #include "ServicePointers.h"
 #include "Singleton.h"
 #include "StockRefIndex.h"
+#include "TestGlobals.h"
 #include "UpdateMaterials.h"
 #include "UpdateMaterialsPresenter.h"
 #include "Value.h"
@@ -28,27 +29,6 @@
 #include <memory>
 
 namespace {
-
-Value *global(const QString &name)
-{
-    auto *values = Singleton<ValueRepository>::instance();
-    if (Value *value = values->find(name))
-        return value;
-    auto *value = new Value(name);
-    value->setObjectName(name);
-    values->insert(name, value);
-    return value;
-}
-
-Command *globalCommand(const QString &name)
-{
-    auto *commands = Singleton<CommandRepository>::instance();
-    if (Command *command = commands->find(name))
-        return command;
-    auto *command = new Command(name);
-    commands->insert(name, command);
-    return command;
-}
 
 // A store whose writes of some materials fail, as a full disk would make them.
 class FailingStore : public KVFileRMService
@@ -181,7 +161,7 @@ class TestUpdateMaterials : public QObject
         QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
     }
 
-    void loadUpdate() { *global("UpdatedMaterialsFile") = updateFile(); }
+    void loadUpdate() { *TestGlobals::value("UpdatedMaterialsFile") = updateFile(); }
 
     void click(QAbstractButton *button)
     {
@@ -213,15 +193,15 @@ private slots:
     {
         for (const char *name : { "ErrorCaption", "Status", "Progress", "NextUpdate", "DBUpdated",
                                   "UpdatedMaterialsDB", "UpdatedMaterialsFile", "UsrName" })
-            global(name);
+            TestGlobals::value(name);
         for (const char *name : { "ShowProgress", "UpdateMaterials", "CurrentDBClosed" })
-            globalCommand(name);
-        connect(global("Error"), qOverload<const QString &>(&Value::valueChanged), this,
+            TestGlobals::command(name);
+        connect(TestGlobals::value("Error"), qOverload<const QString &>(&Value::valueChanged), this,
                 [this](const QString &t) {
-                    m_errors << global("ErrorCaption")->toString() + ": " + t;
+                    m_errors << TestGlobals::value("ErrorCaption")->toString() + ": " + t;
                 });
-        connect(globalCommand("Restart"), &Command::triggered, this, [this] { ++m_restarts; });
-        connect(globalCommand("QuickStart"), &Command::triggered, this,
+        connect(TestGlobals::command("Restart"), &Command::triggered, this, [this] { ++m_restarts; });
+        connect(TestGlobals::command("QuickStart"), &Command::triggered, this,
                 [this] { ++m_quickStarts; });
     }
 
@@ -231,8 +211,8 @@ private slots:
         QVERIFY(m_dir->isValid());
         QVERIFY(QDir().mkpath(database()));
         QVERIFY(QDir().mkpath(data() + "Backups"));
-        *global("UsrName") = QString("USR1");
-        *global("Status") = QString();
+        *TestGlobals::value("UsrName") = QString("USR1");
+        *TestGlobals::value("Status") = QString();
         m_store = openStore();
         setRmService(m_store.get());
         m_requests.clear();
@@ -272,13 +252,13 @@ private slots:
         }
 
         click(widget<QCheckBox>("cbPrices"));
-        globalCommand("CurrentDBClosed")->execute();
+        TestGlobals::command("CurrentDBClosed")->execute();
         QSettings ini(database() + "UpdateOptions.ini", QSettings::IniFormat);
         QCOMPARE(ini.value("CustomOptions").toUInt(), 4u);
 
         // Another database: its options are read afresh, bits above 17 ignored.
         QVERIFY(m_store->setCustomOptions(0xFFFFFFFFu));
-        *global("UsrName") = QString("USR2");
+        *TestGlobals::value("UsrName") = QString("USR2");
         for (QCheckBox *box : options)
             QVERIFY2(box->isChecked(), qPrintable(box->objectName()));
         QCOMPARE(presenter()->options(), UpdateMaterialsPresenter::allOptions);
@@ -288,22 +268,22 @@ private slots:
         click(widget<QPushButton>("pbCancel"));
         QCOMPARE(m_quickStarts, 1);
         QCOMPARE(presenter()->options(), 262143u);
-        QVERIFY(global("NextUpdate")->toDate() != QDate::currentDate().addMonths(1));
+        QVERIFY(TestGlobals::value("NextUpdate")->toDate() != QDate::currentDate().addMonths(1));
     }
 
     void loadAndCustomGuard()
     {
         buildFixture();
         buildPage();
-        QSignalSpy shown(globalCommand("UpdateMaterials"), &Command::triggered);
+        QSignalSpy shown(TestGlobals::command("UpdateMaterials"), &Command::triggered);
         loadUpdate();
         QVERIFY(presenter()->updateStore());
         QCOMPARE(presenter()->updateStore()->allMaterials().size(), 5);
         QVERIFY(!QFile::exists(presenter()->updateStore()->materialsFile()));
         // The update page hands over and shows the page, which offers "UpdateAll".
-        globalCommand("UpdateMaterials")->execute();
+        TestGlobals::command("UpdateMaterials")->execute();
         QVERIFY(!shown.isEmpty());
-        QCOMPARE(global("Status")->toString(), QString("Updated materials database available"));
+        QCOMPARE(TestGlobals::value("Status")->toString(), QString("Updated materials database available"));
         auto *update = widget<QPushButton>("pbUpdate");
         QVERIFY(widget<QRadioButton>("rbUpdateAll")->isChecked());
         QVERIFY(update->isEnabled());
@@ -318,7 +298,7 @@ private slots:
 
         // Too short to be a materials database: the update store stays.
         KVFileRMService *before = presenter()->updateStore();
-        *global("UpdatedMaterialsDB") = QString(99, 'x');
+        *TestGlobals::value("UpdatedMaterialsDB") = QString(99, 'x');
         QCOMPARE(presenter()->updateStore(), before);
     }
 
@@ -357,7 +337,7 @@ private slots:
         const int before = m_store->allMaterials().size();
         runMerge(mode, options);
         QVERIFY(m_errors.isEmpty());
-        QCOMPARE(global("Status")->toString(), QString("Materials database sucessfully updated"));
+        QCOMPARE(TestGlobals::value("Status")->toString(), QString("Materials database sucessfully updated"));
 
         auto store = openStore();
         const RawMaterial amber = store->materialById(1);
@@ -536,7 +516,7 @@ private slots:
         runMerge("UpdateAll");
         const QString text
             = "Update incomplete: 2 materials could not be saved. Use Undo last update.";
-        QCOMPARE(global("Status")->toString(), text);
+        QCOMPARE(TestGlobals::value("Status")->toString(), text);
         QCOMPARE(m_errors, QStringList { "Materials update: " + text });
         // The restart question still follows, answered through the handler.
         QCOMPARE(m_requests.size(), 1);
