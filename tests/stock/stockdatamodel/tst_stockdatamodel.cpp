@@ -7,6 +7,7 @@
 #include "TestUnits.h"
 #include "Value.h"
 #include "ValueRepository.h"
+#include "TestedModel.h"
 
 #include <QAbstractItemModelTester>
 #include <QColor>
@@ -19,8 +20,7 @@ class TestStockDataModel : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<StockDataModel> m_model;
-    std::unique_ptr<QAbstractItemModelTester> m_tester;
+    TestedModel<StockDataModel> m_model;
 
     StockDataModel &model() { return *m_model; }
     QVariant shown(int row, int column = 0) const { return m_model->index(row, column).data(); }
@@ -50,22 +50,17 @@ private slots:
     {
         useOneUnit();
         Singleton<Currency>::instance()->setExchangeRate(1.0);
-        m_model.reset(new StockDataModel);
-        m_tester.reset(new QAbstractItemModelTester(
-            m_model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest));
+        m_model.renew();
     }
 
     void cleanup()
     {
-        m_tester.reset();
-        m_model.reset();
+        m_model.clear();
     }
 
     void createdByName()
     {
-        std::unique_ptr<QAbstractItemModel> made(
-            Singleton<Factory<QAbstractItemModel>>::instance()->create("StockDataModel", nullptr));
-        QVERIFY(qobject_cast<StockDataModel *>(made.get()));
+        QVERIFY(madeByName<StockDataModel>("StockDataModel"));
     }
 
     void newModelShowsTheDefaults_data()

@@ -3,6 +3,7 @@
 #include "Singleton.h"
 #include "StockFormulasModel.h"
 #include "StockFormulasProxyModel.h"
+#include "TestedModel.h"
 
 #include <QAbstractItemModelTester>
 #include <QLocale>
@@ -43,8 +44,7 @@ class TestStockFormulasModel : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<StockFormulasModel> m_model;
-    std::unique_ptr<QAbstractItemModelTester> m_tester;
+    TestedModel<StockFormulasModel> m_model;
 
     StockFormulasModel &model() { return *m_model; }
 
@@ -64,25 +64,18 @@ class TestStockFormulasModel : public QObject
 private slots:
     void init()
     {
-        m_model.reset(new StockFormulasModel);
-        m_tester.reset(new QAbstractItemModelTester(
-            m_model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest));
+        m_model.renew();
     }
 
     void cleanup()
     {
-        m_tester.reset();
-        m_model.reset();
+        m_model.clear();
     }
 
     void createdByName()
     {
-        auto *factory = Singleton<Factory<QAbstractItemModel>>::instance();
-        std::unique_ptr<QAbstractItemModel> made(factory->create("StockFormulasModel", nullptr));
-        QVERIFY(qobject_cast<StockFormulasModel *>(made.get()));
-        std::unique_ptr<QAbstractItemModel> proxy(
-            factory->create("StockFormulasProxyModel", nullptr));
-        QVERIFY(qobject_cast<StockFormulasProxyModel *>(proxy.get()));
+        QVERIFY(madeByName<StockFormulasModel>("StockFormulasModel"));
+        QVERIFY(madeByName<StockFormulasProxyModel>("StockFormulasProxyModel"));
     }
 
     void totals_data()

@@ -3,6 +3,7 @@
 #include "Singleton.h"
 #include "StockInOutModel.h"
 #include "StockInOutProxyModel.h"
+#include "TestedModel.h"
 
 #include <QAbstractItemModelTester>
 #include <QLocale>
@@ -39,8 +40,7 @@ class TestStockInOutModel : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<StockInOutModel> m_model;
-    std::unique_ptr<QAbstractItemModelTester> m_tester;
+    TestedModel<StockInOutModel> m_model;
 
     StockInOutModel &model() { return *m_model; }
     QList<double> balances() const
@@ -69,24 +69,18 @@ class TestStockInOutModel : public QObject
 private slots:
     void init()
     {
-        m_model.reset(new StockInOutModel);
-        m_tester.reset(new QAbstractItemModelTester(
-            m_model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest));
+        m_model.renew();
     }
 
     void cleanup()
     {
-        m_tester.reset();
-        m_model.reset();
+        m_model.clear();
     }
 
     void createdByName()
     {
-        auto *factory = Singleton<Factory<QAbstractItemModel>>::instance();
-        std::unique_ptr<QAbstractItemModel> made(factory->create("StockInOutModel", nullptr));
-        QVERIFY(qobject_cast<StockInOutModel *>(made.get()));
-        std::unique_ptr<QAbstractItemModel> proxy(factory->create("StockInOutProxyModel", nullptr));
-        QVERIFY(qobject_cast<StockInOutProxyModel *>(proxy.get()));
+        QVERIFY(madeByName<StockInOutModel>("StockInOutModel"));
+        QVERIFY(madeByName<StockInOutProxyModel>("StockInOutProxyModel"));
     }
 
     void cellsAndHeaders()
