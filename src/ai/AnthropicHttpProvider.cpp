@@ -19,10 +19,7 @@ const int maxTokens = 4096;
 
 AnthropicHttpProvider::AnthropicHttpProvider(AITransport *transport, const QString &apiKey,
                                              const QString &baseUrl, const QString &model)
-    : m_transport(transport)
-    , m_apiKey(apiKey)
-    , m_baseUrl(baseUrl)
-    , m_model(model)
+    : HttpAIProvider(transport, apiKey, baseUrl, model)
 {
 }
 
@@ -35,12 +32,9 @@ AIProvider::Result AnthropicHttpProvider::complete(const Request &request)
 {
     Result result;
 
-    // Plain concatenation: the base URL is used exactly as configured.
-    const QString url = m_baseUrl + QLatin1String(messagesPath);
-    if (apiKeyWouldBeSentInClear(id(), url, m_apiKey)) {
-        result.error = QStringLiteral("Anthropic: refusing to send the API key over unencrypted HTTP");
+    const QString url = endpoint(messagesPath);
+    if (refusesKeyInClear(url, QStringLiteral("Anthropic"), result))
         return result;
-    }
 
     QJsonObject message;
     message.insert(QStringLiteral("role"), QStringLiteral("user"));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AIProvider.h"
+#include "HttpAIProvider.h"
 
 class AITransport;
 
@@ -8,7 +8,7 @@ class AITransport;
 // user message; a schema becomes a single tool the model is forced to call,
 // so the structured answer arrives as that tool's input. The API key goes
 // into its one header only, and only over https or to a local endpoint.
-class AnthropicHttpProvider : public AIProvider
+class AnthropicHttpProvider : public HttpAIProvider
 {
 public:
     // The transport is not owned.
@@ -17,13 +17,4 @@ public:
 
     Result complete(const Request &request) override;
     QString id() const override;
-
-    QString baseUrl() const { return m_baseUrl; }
-    QString model() const { return m_model; }
-
-private:
-    AITransport *m_transport;
-    QString m_apiKey;
-    QString m_baseUrl;
-    QString m_model;
 };

@@ -23,10 +23,7 @@ OpenAICompatibleHttpProvider::OpenAICompatibleHttpProvider(AITransport *transpor
                                                            const QString &apiKey,
                                                            const QString &baseUrl,
                                                            const QString &model)
-    : m_transport(transport)
-    , m_apiKey(apiKey)
-    , m_baseUrl(baseUrl)
-    , m_model(model)
+    : HttpAIProvider(transport, apiKey, baseUrl, model)
 {
 }
 
@@ -39,13 +36,10 @@ AIProvider::Result OpenAICompatibleHttpProvider::complete(const Request &request
 {
     Result result;
 
-    // Plain concatenation: the preset endpoints end with their version segment.
-    const QString url = m_baseUrl + QLatin1String(completionsPath);
-    if (apiKeyWouldBeSentInClear(id(), url, m_apiKey)) {
-        result.error =
-            QStringLiteral("OpenAI-compat: refusing to send the API key over unencrypted HTTP");
+    // The preset endpoints end with their version segment.
+    const QString url = endpoint(completionsPath);
+    if (refusesKeyInClear(url, QStringLiteral("OpenAI-compat"), result))
         return result;
-    }
 
     const bool structured = !request.schema.isEmpty();
     QString content = messageWithContext(request.prompt, request.context);

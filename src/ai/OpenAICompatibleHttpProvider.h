@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AIProvider.h"
+#include "HttpAIProvider.h"
 
 class AITransport;
 
@@ -10,7 +10,7 @@ class AITransport;
 // and reads the reply with parseTargetReply. The API key, when there is one,
 // goes into the authorization header only, and only over https or to a
 // local endpoint.
-class OpenAICompatibleHttpProvider : public AIProvider
+class OpenAICompatibleHttpProvider : public HttpAIProvider
 {
 public:
     // The transport is not owned. An empty key sends no authorization.
@@ -19,13 +19,4 @@ public:
 
     Result complete(const Request &request) override;
     QString id() const override;
-
-    QString baseUrl() const { return m_baseUrl; }
-    QString model() const { return m_model; }
-
-private:
-    AITransport *m_transport;
-    QString m_apiKey;
-    QString m_baseUrl;
-    QString m_model;
 };
