@@ -76,18 +76,33 @@ QUrl webSiteUrl()
     return url;
 }
 
-QUrl productPageUrl(const QString &stockCode)
+namespace {
+
+// A page on the web site's host with one query item, the value percent-encoded
+// here rather than by QUrlQuery, which would leave "+" (read as a blank by the
+// server) and other sub-delimiters as they are.
+QUrl sitePage(const QString &path, const QString &key, const QString &value)
 {
     QUrl url = webSiteUrl();
     if (!url.isValid())
         return QUrl();
-    url.setPath(QStringLiteral("/view.php"));
-    // Encoded here, not by QUrlQuery: it would leave "+" (read as a blank by
-    // the server) and other sub-delimiters as they are.
+    url.setPath(path);
     QUrlQuery query;
-    query.addQueryItem(QStringLiteral("pro_id"), QString::fromLatin1(QUrl::toPercentEncoding(stockCode)));
+    query.addQueryItem(key, QString::fromLatin1(QUrl::toPercentEncoding(value)));
     url.setQuery(query);
     return url;
+}
+
+} // namespace
+
+QUrl productPageUrl(const QString &stockCode)
+{
+    return sitePage(QStringLiteral("/view.php"), QStringLiteral("pro_id"), stockCode);
+}
+
+QUrl linkRedirectorUrl(const QString &linkId)
+{
+    return sitePage(QStringLiteral("/kvlinks/kvlinks.php"), QStringLiteral("id"), linkId);
 }
 
 QString productPageAddress(const QString &stockCode)

@@ -37,6 +37,11 @@ QUrl webSiteUrl();
 QUrl productPageUrl(const QString &stockCode);
 QString productPageAddress(const QString &stockCode);
 
+// The maker's link-redirector page of a picture: https on the web site's host,
+// "/kvlinks/kvlinks.php" and the query item "id", percent-encoded like the
+// product page's code.
+QUrl linkRedirectorUrl(const QString &linkId);
+
 // A material's PDF link on the maker's web site: https on its host with the
 // path "/" + the link without its leading slashes. An invalid address when
 // the result would not be an https address on that host (so a link such as
