@@ -76,6 +76,14 @@ QUrl webSiteUrl()
     return url;
 }
 
+QUrl sitePageUrl(const QString &path)
+{
+    QUrl url = webSiteUrl();
+    if (url.isValid())
+        url.setPath(path);
+    return url;
+}
+
 namespace {
 
 // A page on the web site's host with one query item, the value percent-encoded
@@ -83,10 +91,9 @@ namespace {
 // server) and other sub-delimiters as they are.
 QUrl sitePage(const QString &path, const QString &key, const QString &value)
 {
-    QUrl url = webSiteUrl();
+    QUrl url = sitePageUrl(path);
     if (!url.isValid())
         return QUrl();
-    url.setPath(path);
     QUrlQuery query;
     query.addQueryItem(key, QString::fromLatin1(QUrl::toPercentEncoding(value)));
     url.setQuery(query);

@@ -30,6 +30,9 @@ QString femaLookupAddress();
 // below are always built on it, whatever scheme or path the setting carries.
 QUrl webSiteUrl();
 
+// A page of the maker's web site: https on its host with `path`.
+QUrl sitePageUrl(const QString &path);
+
 // The maker's product page of a stock code: https on the web site's host,
 // "/view.php" and the query item "pro_id" with the code percent-encoded, so
 // that no character of the code ("&", "#", "+", ...) can change the address.

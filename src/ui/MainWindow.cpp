@@ -11,10 +11,12 @@
 #include "HighDpi.h"
 #include "Holder.h"
 #include "Logger.h"
+#include "MakerTexts.h"
 #include "PrintActions.h"
 #include "RawMaterial.h"
 #include "Singleton.h"
 #include "SpinBoxDelegate.h"
+#include "TranslationsManager.h"
 #include "Value.h"
 #include "ValueRepository.h"
 
@@ -22,7 +24,9 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QFontDialog>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -128,11 +132,25 @@ MainWindow::MainWindow(QWidget *parent)
     afterRetranslation.append([this] { applyColumnTexts(columnCount); });
     // 21.
     setupGrid();
-    // 26.
+    // 24.
+    connect(Singleton<TranslationsManager>::instance(), &TranslationsManager::translationsFound,
+            this, &MainWindow::onTranslationsFound);
+    onTranslationsFound();
+    // 26. The stored size is loaded before the window is wired and gets no
+    // call of its own.
     recordDefaultFontSizes();
+    if (const int percent = global(QStringLiteral("FontSize"))->variant().toInt(); percent > 0)
+        onFontSize(percent);
     // 27.
     if (highDpiMode())
         applyHighDpiSizes();
+    // 28.
+    connect(ui->acSetFontFamily, &QAction::triggered, this, &MainWindow::onSetFontFamily);
+    afterRetranslation.append([this] {
+        ui->acSetFontFamily->setText(
+            tr("Font family (%1)")
+                .arg(global(QStringLiteral("FontForApplication"))->toString().section(QLatin1Char(','), 0, 0)));
+    });
     // 29.
     const QString fontText = global(QStringLiteral("FontForApplication"))->toString();
     if (!fontText.isEmpty()) {
@@ -662,4 +680,147 @@ void MainWindow::setupShortcuts()
 void MainWindow::onFullScreen()
 {
     setWindowState(windowState() ^ Qt::WindowFullScreen);
+}
+
+void MainWindow::onFontSize(int percent)
+{
+    for (QWidget *widget : findChildren<QWidget *>()) {
+        const QVariant recorded = widget->property("DefaultFontSize");
+        if (!recorded.isValid())
+            continue;
+        QFont sized = widget->font();
+        sized.setPointSizeF(percent * recorded.toDouble() / 100.0);
+        widget->setFont(sized);
+    }
+}
+
+void MainWindow::onSetFontFamily()
+{
+    bool chosen = false;
+    const QFont font = QFontDialog::getFont(&chosen, this->font(), this,
+                                            tr("Choose font for the application"),
+                                            QFontDialog::DontUseNativeDialog);
+    if (!chosen)
+        return;
+    applyFontFamily(font);
+    *global(QStringLiteral("FontForApplication")) = font.toString();
+    ui->acSetFontFamily->setText(
+        tr("Font family (%1)").arg(font.toString().section(QLatin1Char(','), 0, 0)));
+}
+
+void MainWindow::on_acToolButtonsText_toggled(bool on)
+{
+    ui->mainToolBar->setToolButtonStyle(on ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
+    ui->acToolButtonsText->setStatusTip(on ? tr("Hide text on toolbuttons")
+                                           : tr("Show text on toolbuttons"));
+    if (sortButton) {
+        if (on)
+            sortButton->setText(QStringLiteral("Sort materials"));
+        sortButton->setToolButtonStyle(on ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
+    }
+}
+
+void MainWindow::on_acBigIcons_toggled(bool on)
+{
+    int side = highDpiMode() ? 44 : 22;
+    if (on) {
+        // The desktop: the area of all screens together.
+        QRect desktop;
+        for (const QScreen *screen : QGuiApplication::screens())
+            desktop = desktop.united(screen->geometry());
+        side = bigIconSide(desktop.width());
+    }
+    ui->mainToolBar->setIconSize(QSize(side, side));
+    if (sortButton)
+        sortButton->setFixedSize(side, side);
+    ui->acBigIcons->setStatusTip(on ? tr("Set small icons on toolbal") : tr("Set big icons on toolbal"));
+    on_acToolButtonsText_toggled(ui->acToolButtonsText->isChecked());
+}
+
+void MainWindow::onTranslationsFound()
+{
+    const QString selected = global(QStringLiteral("SelectedTranslation"))->toString();
+    if (!translationGroup) {
+        translationGroup = new QActionGroup(this);
+        translationGroup->setExclusive(true);
+        translationGroup->addAction(ui->acSysDefault);
+        translationGroup->addAction(ui->acEnglish);
+        connect(ui->acSysDefault, &QAction::toggled, this, &MainWindow::selectedTranslation);
+        connect(ui->acEnglish, &QAction::toggled, this, &MainWindow::selectedTranslation);
+    }
+    const QAction *before = translationGroup->checkedAction();
+    const QString checkedBefore = before ? before->objectName() : QString();
+    for (QAction *entry : qAsConst(languageActions)) {
+        ui->menu_Language->removeAction(entry);
+        translationGroup->removeAction(entry);
+        entry->deleteLater();
+    }
+    languageActions.clear();
+
+    // The empty text stands for the system's language, which the start has
+    // installed already; "Default" for the program's own English texts.
+    buildingLanguageMenu = true;
+    if (selected == QLatin1String("Default"))
+        ui->acEnglish->setChecked(true);
+    else if (selected.isEmpty())
+        ui->acSysDefault->setChecked(true);
+    buildingLanguageMenu = false;
+
+    for (const QString &language : Singleton<TranslationsManager>::instance()->languages()) {
+        auto *entry = new QAction(language, this);
+        entry->setObjectName(language);
+        entry->setCheckable(true);
+        translationGroup->addAction(entry);
+        ui->menu_Language->addAction(entry);
+        languageActions.append(entry);
+        connect(entry, &QAction::toggled, this, &MainWindow::selectedTranslation);
+        if (language == selected)
+            entry->setChecked(true);
+    }
+    // A choice no longer offered leaves the entry checked before.
+    if (!translationGroup->checkedAction()) {
+        buildingLanguageMenu = true;
+        for (QAction *entry : qAsConst(languageActions))
+            if (entry->objectName() == checkedBefore)
+                entry->setChecked(true);
+        buildingLanguageMenu = false;
+    }
+}
+
+void MainWindow::selectedTranslation(bool checked)
+{
+    if (!checked || buildingLanguageMenu)
+        return;
+    const QObject *entry = sender();
+    if (!entry)
+        return;
+    QString language = entry->objectName();
+    if (entry == ui->acSysDefault)
+        language.clear();
+    else if (entry == ui->acEnglish)
+        language = QStringLiteral("Default");
+    *global(QStringLiteral("SelectedTranslation")) = language;
+}
+
+void MainWindow::onQuickStartSelect(int index)
+{
+    const auto open = [](const QUrl &address) {
+        *global(QStringLiteral("URL")) = address.toString(QUrl::FullyEncoded);
+    };
+    switch (index) {
+    case 1: ui->acGraphicDesign->trigger(); break;
+    case 2: ui->acFileOpen->trigger(); break;
+    case 3: ui->acFileNew->trigger(); break;
+    case 4:
+        ui->acViewRMData->trigger();
+        ui->acViewRMInfo->setChecked(true);
+        break;
+    case 5: open(MakerTexts::linkRedirectorUrl(QStringLiteral("1003"))); break;
+    case 6: open(MakerTexts::sitePageUrl(QStringLiteral("/essential-oils.php"))); break;
+    case 7: globalCommand(QStringLiteral("OrderSample1"))->execute(); break;
+    case 8: open(MakerTexts::sitePageUrl(QStringLiteral("/introduction-perfumery.php"))); break;
+    case 9: ui->acHelp->trigger(); break;
+    case 10: ui->acRemoteFormulas->trigger(); break;
+    default: break;
+    }
 }

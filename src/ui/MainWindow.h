@@ -95,6 +95,23 @@ public slots:
     // that the user can choose another database.
     void changeDatabase();
 
+    // Fonts, tool-bar icons and the language of the user interface.
+    void onFontSize(int percent);
+    void onSetFontFamily();
+    void on_acBigIcons_toggled(bool on);
+    void on_acToolButtonsText_toggled(bool on);
+    // Rebuilds the Languages menu from the languages the translations
+    // manager offers.
+    void onTranslationsFound();
+    void selectedTranslation(bool checked);
+
+    // The action a quick start button stands for.
+    void onQuickStartSelect(int index);
+
+public:
+    // The side of a big tool-bar icon on a desktop `desktopWidth` wide.
+    static int bigIconSide(int desktopWidth) { return desktopWidth / 41; }
+
 protected:
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -143,4 +160,9 @@ private:
     PrintActions *m_print = nullptr;
     QPointer<QWidget> startupForm;
     QPointer<QSplashScreen> startupSplash;
+    // The Languages menu: its exclusive group, the entries of the offered
+    // languages, and the guard while its fixed entries are checked.
+    QActionGroup *translationGroup = nullptr;
+    QList<QAction *> languageActions;
+    bool buildingLanguageMenu = false;
 };

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "BrelvikBuilder.h"
+#include "Factory.h"
+#include "HighDpi.h"
+#include "ICredentialStore.h"
+#include "LogCapture.h"
+#include "MainWindow.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+// The real main window over the real composition root, for tests of the
+// window's behaviour: the program is built once per test binary in a
+// temporary program folder, the service-area and stock windows are doubles.
+namespace MainWindowFixture {
+
+// Stands in for the service-area and stock windows.
+class WindowDouble : public QDialog
+{
+public:
+    explicit WindowDouble(QWidget *parent)
+        : QDialog(parent)
+    {
+        resize(300, 200);
+    }
+};
+
+// Keeps nothing; it leaves the secrets of the run alone.
+class NoSecrets : public ICredentialStore
+{
+public:
+    QString read(const QString &) override { return QString(); }
+    bool write(const QString &, const QString &) override { return true; }
+    bool persistent() const override { return false; }
+};
+
+// Builds the program's objects once, with `programFolder` as its folder.
+inline void constructProgram(const QString &programFolder)
+{
+    QVERIFY(QDir().mkpath(QDir::homePath() + "/.Brelvik"));
+    BrelvikBuilder::setProgramFolder(programFolder);
+    BrelvikBuilder::setCredentialStoreMaker([] { return std::make_unique<NoSecrets>(); });
+    BrelvikBuilder::instance()->construct();
+    Factory<QWidget>::registerClass<WindowDouble>("ServiceArea");
+    Factory<QWidget>::registerClass<WindowDouble>("StockGui");
+}
+
+// A normal-density screen, the high-DPI flag cleared.
+inline void normalScreen()
+{
+    setPhysicalDpiSource([] { return 96.0; });
+    resetHighDpiModeForTest();
+}
+
+// The window; the pages whose classes are not linked are logged, and kept quiet.
+inline std::unique_ptr<MainWindow> build()
+{
+    LogCapture quiet;
+    return std::make_unique<MainWindow>();
+}
+
+inline std::unique_ptr<MainWindow> shown()
+{
+    auto window = build();
+    window->resize(1200, 800);
+    window->show();
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window.get()))
+        return nullptr;
+    return window;
+}
+
+// A closed window quits the event loop; until the application's loop has
+// run again every local loop (dialogs, waits) would return at once.
+inline void settleAfterClose()
+{
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+}
+
+} // namespace MainWindowFixture
