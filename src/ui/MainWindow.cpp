@@ -13,7 +13,10 @@
 #include "Logger.h"
 #include "MakerTexts.h"
 #include "PrintActions.h"
+#include "Messages.h"
 #include "RawMaterial.h"
+#include "IRMService.h"
+#include "ServicePointers.h"
 #include "Singleton.h"
 #include "SpinBoxDelegate.h"
 #include "TranslationsManager.h"
@@ -24,6 +27,12 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QRegularExpression>
+#include <QTimer>
 #include <QFontDialog>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -116,9 +125,6 @@ MainWindow::MainWindow(QWidget *parent)
         if (QAction *design = findChild<QAction *>(QStringLiteral("acGraphicDesign")))
             design->trigger();
     });
-    // The menus name the change of database "action_Change_database".
-    if (QAction *change = findChild<QAction *>(QStringLiteral("action_Change_database")))
-        connect(change, &QAction::triggered, this, &MainWindow::changeDatabase);
     // 15.
     functionDockFChanged(ui->functionDock->isFloating());
     // 16., 17.
@@ -162,6 +168,13 @@ MainWindow::MainWindow(QWidget *parent)
     setupSortActions();
     setupShortcuts();
     afterRetranslation.append([this] { applyShortcutLists(); });
+    // 31. Formula and materials files dropped on the window.
+    setAcceptDrops(true);
+    importOfferTimer = new QTimer(this);
+    importOfferTimer->setObjectName(QStringLiteral("importOfferTimer"));
+    importOfferTimer->setSingleShot(true);
+    importOfferTimer->setInterval(2345);
+    connect(importOfferTimer, &QTimer::timeout, this, &MainWindow::askForImport);
     // 32.
     *global(QStringLiteral("TextColor"))
         = palette().color(palette().currentColorGroup(), QPalette::WindowText).name();
@@ -376,6 +389,94 @@ void MainWindow::showEvent(QShowEvent *event)
         if (databaseFolders().size() < 2 || !startupForm)
             change->setVisible(false);
     }
+    if (global(QStringLiteral("FirstTime"))->variant().toBool())
+        importOfferTimer->start();
+}
+
+void MainWindow::askForImport()
+{
+    const bool backedUp = rmService() && rmService()->zipBackup();
+    QString question = tr("Do you want to import the database from your old installation?");
+    if (!backedUp) {
+        Logger() << "askForImport: no backup of the current database could be made";
+        question += QLatin1Char('\n') + tr("No backup of the current database could be made.");
+    }
+    if (ask(this, tr("The Brelvik"), question, QMessageBox::Yes | QMessageBox::No)
+        == QMessageBox::Yes) {
+        ui->acImportDB->trigger();
+    } else {
+        showInfo(tr("The Brelvik"), tr("You can import old database later.") + QLatin1Char('\n')
+                                        + tr("Choose Wizards -> Import Database Wizard in main menu"));
+    }
+    *global(QStringLiteral("FirstTime")) = QString();
+}
+
+void MainWindow::on_acImportDB_toggled(bool checked)
+{
+    if (!checked)
+        return;
+    if (global(QStringLiteral("ImportedDB"))->variant().toInt() != 0
+        && ask(this, tr("The Brelvik"),
+               tr("You have used this function once.") + QLatin1Char('\n') + tr("Do you want again?"),
+               QMessageBox::Yes | QMessageBox::No)
+            != QMessageBox::Yes)
+        return;
+    ui->functionDock->setWindowTitle(tr("The Import Database Wizard"));
+    ui->functionWindow->setCurrentIndex(pages.value(QStringLiteral("ImportDB"), 0));
+    ui->functionDock->show();
+}
+
+void MainWindow::onPictureSize(int)
+{
+    functionDockFChanged(ui->functionDock->isFloating());
+}
+
+bool MainWindow::isDroppableFile(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toUpper();
+    return suffix == QLatin1String("KVO") || suffix == QLatin1String("CSV");
+}
+
+namespace {
+
+// The files a drag or drop offers that the program reads: the droppable local
+// files of its URLs, or, without URLs, the lines of its text that name an
+// existing droppable local file.
+QStringList droppableFiles(const QMimeData *data)
+{
+    QStringList files;
+    if (data->hasUrls()) {
+        for (const QUrl &url : data->urls()) {
+            const QString path = url.toLocalFile();
+            if (!path.isEmpty() && MainWindow::isDroppableFile(path))
+                files << path;
+        }
+        return files;
+    }
+    const QStringList lines = data->text().split(QRegularExpression(QStringLiteral("[\r\n]+")));
+    for (const QString &line : lines) {
+        const QString path = line.trimmed();
+        if (!path.isEmpty() && MainWindow::isDroppableFile(path) && QFileInfo(path).isFile())
+            files << path;
+    }
+    return files;
+}
+
+} // namespace
+
+void MainWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!droppableFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent *event)
+{
+    const QStringList files = droppableFiles(event->mimeData());
+    if (files.isEmpty())
+        return;
+    *global(QStringLiteral("DroppedFile")) = files.join(QStringLiteral("\r\n"));
+    event->acceptProposedAction();
 }
 
 void MainWindow::setStartupWindows(QWidget *form, QSplashScreen *splash)
@@ -384,7 +485,7 @@ void MainWindow::setStartupWindows(QWidget *form, QSplashScreen *splash)
     startupSplash = splash;
 }
 
-void MainWindow::changeDatabase()
+void MainWindow::on_action_Change_database_triggered()
 {
     if (global(QStringLiteral("Modified"))->variant().toBool()) {
         const auto answer = ask(this, tr("Save ?"),
@@ -393,8 +494,13 @@ void MainWindow::changeDatabase()
                                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         if (answer != QMessageBox::Yes && answer != QMessageBox::No)
             return;
-        if (answer == QMessageBox::Yes && ui->acFileSave->isEnabled())
-            ui->acFileSave->trigger();
+        if (answer == QMessageBox::Yes) {
+            if (ui->acFileSave->isEnabled())
+                ui->acFileSave->trigger();
+            // An unsaved column is not left behind by the change.
+            if (global(QStringLiteral("Modified"))->variant().toBool())
+                return;
+        }
     }
     if (startupSplash) {
         startupSplash->setWindowFlags(Qt::SplashScreen | Qt::WindowStaysOnTopHint);
@@ -450,13 +556,21 @@ void MainWindow::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
     functionDockFChanged(ui->functionDock->isFloating());
+    *global(QStringLiteral("WindowWidth")) = width();
 }
 
 void MainWindow::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange)
+    if (event->type() == QEvent::LanguageChange) {
         retranslate();
+        // Every text that follows the last formula code is made again in the
+        // new language.
+        Value *lastCode = global(QStringLiteral("LastFormulaCode"));
+        const int code = lastCode->variant().toInt();
+        *lastCode = QString();
+        *lastCode = code;
+    }
 }
 
 void MainWindow::retranslate()

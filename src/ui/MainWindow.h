@@ -18,6 +18,7 @@ class QMenu;
 class QProgressBar;
 class QToolButton;
 class QSplashScreen;
+class QTimer;
 class PrintActions;
 
 // The tool bar's sort button and its Odoset entry, for as long as the main
@@ -93,7 +94,12 @@ public slots:
 
     // Hides the window and brings back the splash and the start-up form so
     // that the user can choose another database.
-    void changeDatabase();
+    void on_action_Change_database_triggered();
+    // The one-time offer, on a first run, to import an older installation.
+    void askForImport();
+    void on_acImportDB_toggled(bool checked);
+    // The picture box changed the top dock's width.
+    void onPictureSize(int);
 
     // Fonts, tool-bar icons and the language of the user interface.
     void onFontSize(int percent);
@@ -109,6 +115,9 @@ public slots:
     void onQuickStartSelect(int index);
 
 public:
+    // Whether a dropped file is one the program reads: a formula ".kvo" or a
+    // ".csv" (materials or a formula), the suffix in any case.
+    static bool isDroppableFile(const QString &path);
     // The side of a big tool-bar icon on a desktop `desktopWidth` wide.
     static int bigIconSide(int desktopWidth) { return desktopWidth / 41; }
 
@@ -117,6 +126,8 @@ protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void createStatusBar();
@@ -160,6 +171,8 @@ private:
     PrintActions *m_print = nullptr;
     QPointer<QWidget> startupForm;
     QPointer<QSplashScreen> startupSplash;
+    // Offers the import 2345 ms after a first run's first show.
+    QTimer *importOfferTimer = nullptr;
     // The Languages menu: its exclusive group, the entries of the offered
     // languages, and the guard while its fixed entries are checked.
     QActionGroup *translationGroup = nullptr;
