@@ -1,36 +1,13 @@
 #include "CoreTestMain.h"
+#include "FailingSwapSystem.h"
 #include "ProgramSwap.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
-
-// The real file system, with chosen steps failing.
-class FailingSystem : public ProgramSwapSystem
-{
-public:
-    QSet<QString> failingRemoves; // file names (without folder)
-    QSet<QString> failingRenames; // "from>to", file names
-    QStringList steps;
-
-    bool remove(const QString &path) override
-    {
-        const QString name = QFileInfo(path).fileName();
-        steps << QStringLiteral("remove ") + name;
-        return !failingRemoves.contains(name) && ProgramSwapSystem::remove(path);
-    }
-
-    bool rename(const QString &from, const QString &to) override
-    {
-        const QString step = QFileInfo(from).fileName() + QLatin1Char('>') + QFileInfo(to).fileName();
-        steps << QStringLiteral("rename ") + step;
-        return !failingRenames.contains(step) && ProgramSwapSystem::rename(from, to);
-    }
-};
 
 // "P=installed new=fresh" → files "prog" holding "installed", "prog.new" holding "fresh".
 // A value "<dir>" makes a non-empty folder of that name.
@@ -118,11 +95,11 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         lay(dir.path(), before);
-        FailingSystem system;
+        FailingSwapSystem system;
         if (!failingRemove.isEmpty())
-            system.failingRemoves << failingRemove;
+            system.failing << QStringLiteral("remove ") + failingRemove;
         if (!failingRename.isEmpty())
-            system.failingRenames << failingRename;
+            system.failing << QStringLiteral("rename ") + failingRename;
 
         QCOMPARE(ProgramSwap::swap(dir.filePath(QStringLiteral("prog")), system), outcome);
         QCOMPARE(state(dir.path()), after);
@@ -132,8 +109,8 @@ private slots:
     {
         QTemporaryDir dir;
         lay(dir.path(), QStringLiteral("P=a new=b"));
-        FailingSystem system;
-        system.failingRenames << QStringLiteral("prog.new>prog") << QStringLiteral("prog.old>prog");
+        FailingSwapSystem system;
+        system.failing << QStringLiteral("rename prog.new>prog") << QStringLiteral("rename prog.old>prog");
 
         QCOMPARE(ProgramSwap::swap(dir.filePath(QStringLiteral("prog")), system), ProgramSwap::Outcome::Failed);
         QCOMPARE(system.steps, (QStringList {QStringLiteral("rename prog>prog.old"),
