@@ -6,11 +6,13 @@
 #include "Factory.h"
 #include "FakeHttpServer.h"
 #include "FormulaGridModel.h"
+#include "GridCommandFixture.h"
 #include "GridStores.h"
 #include "HttpService.h"
 #include "LogCapture.h"
 #include "OrderSample.h"
 #include "OrderSamplePresenter.h"
+#include "PrivateNotesTranslator.h"
 #include "Singleton.h"
 #include "TestEnvironment.h"
 #include "Value.h"
@@ -40,14 +42,6 @@ const char OrderPath[] = "/mission/send_order_new.php";
 Value *global(const QString &name)
 {
     return (*Singleton<ValueRepository>::instance())[name];
-}
-
-// A global Value as the composition root makes it: named, without a parent.
-void registerValue(const QString &name, const QVariant &initial)
-{
-    auto *value = new Value(initial);
-    value->setObjectName(name);
-    Singleton<ValueRepository>::instance()->insert(name, value);
 }
 
 // A new global Command in place of any of that name, as the main presenter makes them.
@@ -83,6 +77,8 @@ const QString PriceNote = QStringLiteral(
     "* Please note: Prices are a guide only (usually between $10-$20/7grams but they may not show "
     "correctly due to the currency used. Prices will be confirmed for your approval before payment "
     "is requested *");
+
+const QString TranslatedMarker = QStringLiteral("<===== Notes privées : (non imprimées) =====>");
 
 const QString PleaseSelect = QStringLiteral(
     "A sample of an order page will now be shown|To order a sample online please select the formula "
@@ -146,11 +142,13 @@ private:
 
 void TestOrderSamplePage::initTestCase()
 {
+    // Before the markers are first used: they are fixed once for the process.
+    QCoreApplication::installTranslator(new PrivateNotesTranslator(TranslatedMarker));
     OrderSamplePresenter::setWiringDelay(10);
     for (const char *name : { "FormulaGrid", "ShippingName", "ShippingAddress", "ShippingEmail",
                               "ShippingPhone", "ShippingFax", "User", "WS", "CurrentFColumn", "Info",
                               "InfoCaption", "Error", "ErrorCaption", "Initialized" })
-        registerValue(QString::fromLatin1(name), QString::fromLatin1(name));
+        GridCommandFixture::registerValue(QString::fromLatin1(name), QString::fromLatin1(name));
     QVERIFY(m_server.start());
     auto settings = Singleton<BrelvikConfig>::instance()->settings();
     settings->setValue("WebSiteAddress", m_server.address());
@@ -490,6 +488,8 @@ void TestOrderSamplePage::memoIsCutAtTheMarker_data()
     QTest::newRow("no marker") << "Top: citrus\nBase: musk" << "Top: citrus\nBase: musk";
     QTest::newRow("marker") << "For the client<===== Private Notes : (not printed) =====>cost 3.20"
                             << "For the client";
+    QTest::newRow("translated marker") << "Pour le client" + TranslatedMarker + "prix 3.20"
+                                       << "Pour le client";
 }
 
 void TestOrderSamplePage::memoIsCutAtTheMarker()
