@@ -72,6 +72,8 @@ private slots:
         QTest::newRow("modification wizard page") << WidgetKind << "ModificationWizard";
         QTest::newRow("database update presenter") << PresenterKind << "UpdateDBPresenter";
         QTest::newRow("database update page") << WidgetKind << "UpdateDB";
+        QTest::newRow("sample-order presenter") << PresenterKind << "OrderSamplePresenter";
+        QTest::newRow("sample-order page") << WidgetKind << "OrderSample";
     }
 
     void classIsCreatedByName()

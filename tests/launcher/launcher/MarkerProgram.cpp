@@ -1,0 +1,7 @@
+#include <fstream>
+
+int main()
+{
+    std::ofstream("started") << MARKER_TAG;
+    return 0;
+}
