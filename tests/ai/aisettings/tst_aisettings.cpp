@@ -1,5 +1,5 @@
 #include "../AITestValues.h"
-#include "../PrefixTranslator.h"
+#include "PrefixTranslator.h"
 #include "AIApiKey.h"
 #include "AISettings.h"
 #include "AISettingsValues.h"

@@ -1,4 +1,4 @@
-#include "../PrefixTranslator.h"
+#include "PrefixTranslator.h"
 #include "CloudConsentDialog.h"
 #include "TestEnvironment.h"
 

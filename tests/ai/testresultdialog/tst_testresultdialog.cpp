@@ -1,4 +1,4 @@
-#include "../PrefixTranslator.h"
+#include "PrefixTranslator.h"
 #include "AutoConnector.h"
 #include "Command.h"
 #include "CommandRepository.h"
