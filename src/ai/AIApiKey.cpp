@@ -37,6 +37,7 @@ std::unique_ptr<ICredentialStore> AIApiKey::createPlatformStore()
 void AIApiKey::install(std::unique_ptr<ICredentialStore> store)
 {
     QObject::disconnect(writeBack);
+    ICredentialStore::setInstalled(store.get());
     installed = std::move(store);
     if (!installed)
         return;

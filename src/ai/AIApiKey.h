@@ -20,8 +20,9 @@ public:
     static std::unique_ptr<ICredentialStore> createPlatformStore();
 
     // Makes `store` the key's store for the rest of the run (replacing and
-    // deleting an earlier one), reads the key into the Value and writes every
-    // later change of the Value to the store.
+    // deleting an earlier one) and the program's installed credential store
+    // (ICredentialStore::installed), reads the key into the Value and writes
+    // every later change of the Value to the store.
     static void install(std::unique_ptr<ICredentialStore> store);
 
     // The start-up form of install. A clear-text key that an earlier

@@ -279,6 +279,10 @@ void FakeHttpServer::readFrom(QTcpSocket *socket)
         emit requestReceived();
         if (answer.never)
             continue;
+        if (answer.dropped) {
+            socket->abort();
+            return;
+        }
         if (answer.delayMsec > 0) {
             QPointer<QTcpSocket> alive(socket);
             QTimer::singleShot(answer.delayMsec, this, [this, alive, answer]() {

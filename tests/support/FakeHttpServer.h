@@ -36,6 +36,8 @@ public:
         bool never = false;
         // The answer is sent this long after the request arrived.
         int delayMsec = 0;
+        // The request is recorded and the connection closed without an answer.
+        bool dropped = false;
 
         static Answer ok(const QByteArray &body) { return Answer { 200, {}, body, false, false, 0 }; }
         static Answer withStatus(int status, const QByteArray &body = QByteArray())
@@ -47,6 +49,12 @@ public:
             return Answer { 200, {}, body, true, false, 0 };
         }
         static Answer silence() { return Answer { 200, {}, {}, false, true, 0 }; }
+        static Answer dropConnection()
+        {
+            Answer answer;
+            answer.dropped = true;
+            return answer;
+        }
         static Answer delayed(int msec, Answer answer)
         {
             answer.delayMsec = msec;

@@ -1,6 +1,8 @@
 #include "AutoConnector.h"
 #include "BackgroundThread.h"
+#include "BrelvikConfig.h"
 #include "Command.h"
+#include "FakeHttpServer.h"
 #include "Factory.h"
 #include "FakeFormulasStore.h"
 #include "HighDpi.h"
@@ -9,6 +11,7 @@
 #include "Presenter.h"
 #include "RemoteFormulas.h"
 #include "RemoteFormulasModel.h"
+#include "RemoteFormulasPresenter.h"
 #include "RemoteFormulasProxyModel.h"
 #include "ServicePointers.h"
 #include "Singleton.h"
@@ -24,40 +27,10 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
-
-// Stands in for the page's presenter: counts the page's commands.
-class RemoteFormulasPresenter : public Presenter
-{
-    Q_OBJECT
-
-public:
-    explicit RemoteFormulasPresenter(QObject *parent = nullptr)
-        : Presenter(parent)
-    {
-        last = this;
-    }
-    ~RemoteFormulasPresenter() override
-    {
-        if (last == this)
-            last = nullptr;
-    }
-    void init() override {}
-
-    static RemoteFormulasPresenter *last;
-    QStringList executed;
-
-public slots:
-    void onLogin() { executed << "Login"; }
-    void onDownload() { executed << "Download"; }
-    void onRefresh() { executed << "Refresh"; }
-    void onLogout() { executed << "Logout"; }
-};
-
-RemoteFormulasPresenter *RemoteFormulasPresenter::last = nullptr;
-BRELVIK_REGISTER_CLASS(Presenter, RemoteFormulasPresenter)
 
 namespace {
 
@@ -65,6 +38,12 @@ std::unique_ptr<RemoteFormulas> createPage()
 {
     QWidget *widget = Singleton<Factory<QWidget>>::instance()->create("RemoteFormulas");
     return std::unique_ptr<RemoteFormulas>(qobject_cast<RemoteFormulas *>(widget));
+}
+
+RemoteFormulasPresenter *boundPresenter()
+{
+    return qobject_cast<RemoteFormulasPresenter *>(
+        Singleton<AutoConnector>::instance()->presenters.value("RemoteFormulasPresenter"));
 }
 
 BackgroundThread<HttpService> *serviceThread()
@@ -105,10 +84,14 @@ private slots:
 
 private:
     FakeFormulasStore m_store;
+    // What the page's buttons send goes here, never off this machine.
+    FakeHttpServer m_server;
 };
 
 void TestRemoteFormulasPage::initTestCase()
 {
+    QVERIFY(m_server.start());
+    Singleton<BrelvikConfig>::instance()->settings()->setValue("WebServiceAddress", m_server.address());
     setFormulasService(&m_store);
     serviceThread()->start(QThread::LowPriority);
     QTRY_VERIFY(serviceThread()->object());
@@ -140,7 +123,7 @@ void TestRemoteFormulasPage::formIsBoundToItsPresenterAndModels()
 
     LogCapture log;
     Singleton<AutoConnector>::instance()->uiConnector(page.get(), true);
-    RemoteFormulasPresenter *presenter = RemoteFormulasPresenter::last;
+    RemoteFormulasPresenter *presenter = boundPresenter();
     QVERIFY(presenter);
 
     auto *view = page->findChild<QTableView *>("tableView");
@@ -162,6 +145,10 @@ void TestRemoteFormulasPage::formIsBoundToItsPresenterAndModels()
     QCOMPARE(view->model()->index(0, 0).data().toString(), QStringLiteral("Amber Night"));
 
     // The buttons execute the presenter's commands.
+    QStringList executed;
+    for (const char *name : { "Login", "Download", "Refresh", "Logout" })
+        connect(presenter->command(name), &Command::triggered, this,
+                [&executed, name] { executed << name; });
     stack->setCurrentIndex(0);
     page->show();
     QVERIFY(QTest::qWaitForWindowExposed(page.get()));
@@ -169,7 +156,7 @@ void TestRemoteFormulasPage::formIsBoundToItsPresenterAndModels()
     stack->setCurrentIndex(1);
     for (const char *button : { "pushButton_2", "pushButton_4", "pushButton_3" })
         QTest::mouseClick(page->findChild<QPushButton *>(button), Qt::LeftButton);
-    QCOMPARE(presenter->executed, (QStringList { "Login", "Download", "Refresh", "Logout" }));
+    QCOMPARE(executed, (QStringList { "Login", "Download", "Refresh", "Logout" }));
 }
 
 void TestRemoteFormulasPage::columnWidths_data()
@@ -283,7 +270,7 @@ void TestRemoteFormulasPage::screenshot()
     m_store.add("F-3", QDateTime(QDate(2024, 1, 1), QTime(0, 0)), true);
     auto page = createPage();
     Singleton<AutoConnector>::instance()->uiConnector(page.get(), true);
-    auto *model = qobject_cast<RemoteFormulasModel *>(RemoteFormulasPresenter::last->model("Formulas"));
+    auto *model = qobject_cast<RemoteFormulasModel *>(boundPresenter()->model("Formulas"));
     page->onInitialized();
     model->setFormulas(someFormulas());
     emit serviceThread()->object()->formulasListFromApi(someFormulas());
