@@ -1,6 +1,21 @@
 #include "ODWizardPresenter.h"
 
+#include "AIPrompt.h"
+#include "AIProvenance.h"
+#include "AIServicePointers.h"
+#include "AISettingsValues.h"
+#include "AgentRunner.h"
+#include "AtomicFile.h"
+#include "BrelvikConfig.h"
+#include "CloudConsentGate.h"
 #include "Command.h"
+#include "CommandRepository.h"
+#include "CompositionVariant.h"
+#include "ConfiguredD2T.h"
+#include "CorpusExample.h"
+#include "DescriptorVocabulary.h"
+#include "Gender.h"
+#include "LastCompose.h"
 #include "Conversions.h"
 #include "Factory.h"
 #include "FileUtils.h"
@@ -15,13 +30,25 @@
 #include "Value.h"
 #include "ValueRepository.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+#include <QSettings>
+#include <QThreadPool>
+#include <QTimer>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QtConcurrent>
 
+#include <cmath>
+#include <memory>
 #include <stdexcept>
 
 BRELVIK_REGISTER_CLASS(Presenter, ODWizardPresenter)
@@ -53,6 +80,42 @@ QDateTime launchFromText(const QString &text)
     if (!date.isValid())
         return QDateTime::currentDateTime();
     return QDateTime(date, QTime(0, 0));
+}
+
+// The describe calls of the AI compositions, one at a time. A call can hold
+// its thread for minutes, so it keeps off the global pool that the material
+// scans use. Deleted with the application, once the quit has ended its call.
+QThreadPool &describePool()
+{
+    static QThreadPool *pool = [] {
+        auto *created = new QThreadPool(QCoreApplication::instance());
+        created->setMaxThreadCount(1);
+        return created;
+    }();
+    return *pool;
+}
+
+// An AI target as the wizard takes it: classes that are not finite or below
+// 0 count as absent.
+Odosets cleanTarget(const Odosets &target)
+{
+    Odosets cleaned = target;
+    for (int i = 0; i < Odosets::count(); ++i) {
+        const double x = target[i];
+        if (!std::isfinite(x) || x < 0)
+            cleaned[i] = 0;
+    }
+    return cleaned;
+}
+
+bool globalBool(const char *name)
+{
+    return bool(*globalValue(QLatin1String(name)));
+}
+
+QString globalText(const char *name)
+{
+    return globalValue(QLatin1String(name))->toString();
 }
 
 const char *const pageCommands[] = { "Next_1", "Back_2", "Next_2", "Back_3", "Next_3", "Back_4",
@@ -130,6 +193,18 @@ void ODWizardPresenter::init()
     *value(QStringLiteral("PerfumeAppVisible")) = false;
     *value(QStringLiteral("FlavourAppVisible")) = false;
 
+    // The switch's index reaches onVariantSwitchIndex through the presenter's
+    // own wiring of its Values by name.
+    value(QStringLiteral("VariantSwitchIndex"));
+    for (const char *name : { "GenerateAllVariants", "GenerateLongevityVariants" })
+        connect(globalValue(QLatin1String(name)), qOverload<bool>(&Value::valueChanged), this,
+                &ODWizardPresenter::updateFinishVariantsList);
+    connect(globalValue(QStringLiteral("Initialized2")), qOverload<int>(&Value::valueChanged), this,
+            &ODWizardPresenter::armResumeOffer);
+    if (QCoreApplication::instance())
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+                &ODWizardPresenter::cancelOnQuit);
+
     onFormatsDirectory(globalValue(QStringLiteral("FormatsDirectory"))->toString());
     onFormulaGrid(*globalValue(QStringLiteral("FormulaGrid")));
     onFormatsFile(globalValue(QStringLiteral("FormatsFile"))->toString());
@@ -167,6 +242,13 @@ void ODWizardPresenter::pageChange()
         page = n - 2;
     else
         return;
+
+    if (hasNext && globalBool("UseAIDescribe")) {
+        if (n == 1)
+            buildAIPromptPreview();
+        else if (n == 2 && !runAIDescribeAndFillOdosets())
+            return;
+    }
 
     *value(QStringLiteral("PageIndex")) = page;
 
@@ -513,4 +595,595 @@ void ODWizardPresenter::saveFormat(int result)
 {
     if (result > 0)
         saveFormat(pendingSaveName);
+}
+
+void ODWizardPresenter::onCalculateOdosets()
+{
+    const QString text = value(QStringLiteral("GODMatsText"))->toString().trimmed();
+    if (text.isEmpty()) {
+        showError(tr("Calculate Odoset automatically"),
+                  tr("There are no descriptors to use for the calculations"));
+        return;
+    }
+
+    QString cleaned = text;
+    for (int i = NameLabel; i <= MemoLabel; ++i) {
+        if (!templateLabels[i].isEmpty())
+            cleaned.remove(templateLabels[i], Qt::CaseInsensitive);
+    }
+    static const QString separators = QStringLiteral(".,-!@#$^&*()_+=|\\*/?><':;~{}[]\n\r\t");
+    for (QChar &c : cleaned) {
+        if (separators.contains(c))
+            c = QLatin1Char(' ');
+    }
+
+    // The words in order of first appearance, each once.
+    QStringList descriptors;
+    QSet<QString> seen;
+    const QStringList parts = cleaned.trimmed().split(QLatin1Char(' '));
+    for (const QString &part : parts) {
+        const QString word = part.trimmed().toUpper();
+        if (word.length() >= 2 && !seen.contains(word)) {
+            seen.insert(word);
+            descriptors.append(word);
+        }
+    }
+    const QStringList canonical = canonicalDescriptors(descriptors);
+
+    QSettings definitions(Singleton<BrelvikConfig>::instance()->wizardIniPath(),
+                          QSettings::IniFormat);
+    // Section names compared in upper case; the first of equal names counts.
+    QHash<QString, QString> sections;
+    const QStringList groups = definitions.childGroups();
+    for (const QString &group : groups) {
+        const QString upper = group.toUpper();
+        if (!sections.contains(upper))
+            sections.insert(upper, group);
+    }
+
+    // A word weighs more the earlier it stands in the text.
+    const QString upperText = cleaned.toUpper();
+    const double length = upperText.length();
+    Odosets profile;
+    for (int i = 0; i < descriptors.size(); ++i) {
+        const int position = upperText.indexOf(descriptors.at(i));
+        const double weight = length / (position + 1);
+        const auto section = sections.constFind(canonical.at(i));
+        if (section == sections.constEnd())
+            continue;
+        definitions.beginGroup(section.value());
+        const QStringList keys = definitions.childKeys();
+        for (const QString &key : keys) {
+            if (key.isEmpty())
+                continue;
+            const QChar first = key.at(0);
+            if (first >= QLatin1Char('A') && first <= QLatin1Char('Z')) {
+                profile[first.toLatin1() - 'A'] += weight * definitions.value(key).toDouble();
+            } else {
+                Logger() << QStringLiteral("Unknown key '%1' in section '%2'")
+                                .arg(key, section.key());
+            }
+        }
+        definitions.endGroup();
+    }
+
+    if (profileGrid) {
+        profileGrid->setOdosets(profile);
+        on100();
+    }
+}
+
+void ODWizardPresenter::buildAIPromptPreview()
+{
+    const QString brief = globalText("AIBrief").trimmed();
+    Value *preview = globalValue(QStringLiteral("AIPromptPreview"));
+    if (brief.isEmpty()) {
+        *preview = tr("[Type a description on step 1 before continuing.]");
+        return;
+    }
+    // The command-line agent sends its prompt to the cloud whatever the
+    // endpoint says, so it never gets the user's own files as for a local one.
+    const bool local = globalText("AIProvider") != QLatin1String("claude-code")
+        && isLocalEndpoint(globalText("AIBaseUrl"));
+    const QList<CorpusExample> examples
+        = loadExampleCorpus(local, globalBool("AIIncludeUserBRV"), globalText("FormatsDirectory"));
+    const QString appendix
+        = godVocabularyAppendix(Singleton<BrelvikConfig>::instance()->wizardIniPath());
+    *preview = buildSystemPrompt(brief, examples, 0, appendix);
+}
+
+bool ODWizardPresenter::runAIDescribeAndFillOdosets()
+{
+    Logger() << "ODWizardPresenter::runAIDescribeAndFillOdosets: invoked";
+    if (composing) {
+        Logger() << "runAIDescribeAndFillOdosets: a call is already running, ignoring";
+        return false;
+    }
+    // The null service always exists; the settings tell whether a real one was built.
+    if (!descriptionToTarget() || !globalBool("AIConfigured")) {
+        Logger() << "runAIDescribeAndFillOdosets: gD2T null";
+        showError(tr("Compose unavailable"),
+                  tr("AI is not configured yet. Open Configuration → AI Settings to pick a "
+                     "provider and enter an API key (or select a local provider like Ollama)."));
+        return false;
+    }
+    const QString brief = globalText("AIBrief").trimmed();
+    if (brief.isEmpty()) {
+        showError(tr("Compose from description"),
+                  tr("Please type a description on step 1 before continuing."));
+        return false;
+    }
+    const QString preview = globalText("AIPromptPreview");
+    const bool hasPreview = !preview.trimmed().isEmpty();
+
+    QStringList sexes;
+    const char *const sexValues[][2]
+        = { { "VarFemale", "Female" }, { "VarMale", "Male" }, { "VarUnisex", "Unisex" } };
+    for (const auto &sex : sexValues) {
+        if (globalBool(sex[0]))
+            sexes.append(QLatin1String(sex[1]));
+    }
+    QStringList families;
+    const char *const familyValues[][2]
+        = { { "VarFamFloral", "Floral" },   { "VarFamChypre", "Chypre" },
+            { "VarFamFougere", "Fougere" }, { "VarFamOriental", "Oriental" },
+            { "VarFamWoody", "Woody" },     { "VarFamFresh", "Fresh" } };
+    for (const auto &family : familyValues) {
+        if (globalBool(family[0]))
+            families.append(QLatin1String(family[1]));
+    }
+    const QList<CompositionVariant> pairs = composeVariants(sexes, families, 6);
+    const bool singleDefault
+        = pairs.size() == 1 && pairs.first().sex.isEmpty() && pairs.first().family.isEmpty();
+
+    if (CloudConsent::Gate *gate = cloudConsentGate()) {
+        QVariantMap payload;
+        payload.insert(QStringLiteral("brief"), brief);
+        payload.insert(QStringLiteral("variations"), int(pairs.size()));
+        if (singleDefault && hasPreview)
+            payload.insert(QStringLiteral("prompt"), preview);
+        const int answer
+            = gate->ask(globalText("AIProvider"), globalText("AIBaseUrl"), payload);
+        if (answer == CloudConsent::Cancel) {
+            Logger() << "runAIDescribeAndFillOdosets: user declined consent";
+            *globalValue(QStringLiteral("Message")) = tr("Cancelled — no cloud call sent.");
+            return false;
+        }
+    }
+
+    // The last composition stays on disk until this batch has one to replace
+    // it with, so a batch that fails entirely leaves it restorable.
+    composing = true;
+    variants.clear();
+    batchCancel = makeAICancelFlag();
+    command(QStringLiteral("Back_2"))->setEnabled(false);
+    command(QStringLiteral("Next_2"))->setEnabled(false);
+
+    for (const CompositionVariant &pair : pairs) {
+        ComposeVariant variant;
+        variant.gender = pair.sex;
+        variant.family = pair.family;
+        variant.usePrompt = singleDefault && hasPreview;
+        variant.brief = variant.usePrompt ? preview : brief + variantBriefSuffix(pair);
+        variants.append(variant);
+    }
+    startVariant(0);
+    return false;
+}
+
+void ODWizardPresenter::startVariant(int index)
+{
+    if (index < 0 || index >= variants.size()) {
+        finishVariantBatch();
+        return;
+    }
+    const ComposeVariant &variant = variants.at(index);
+    *globalValue(QStringLiteral("Status")) = variants.size() < 2
+        ? tr("Composing… contacting AI provider in the background; you can keep working.")
+        : tr("Composing variation %1/%2 (%3)…")
+              .arg(index + 1)
+              .arg(variants.size())
+              .arg(variantLabel({ variant.gender, variant.family }));
+
+    // The settings are read here, on the GUI thread; the task only gets a copy.
+    const AISettingsSnapshot settings = AISettingsSnapshot::fromValues(batchCancel);
+    auto *watcher = new QFutureWatcher<IDescriptionToTarget::Result>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, index] {
+        IDescriptionToTarget::Result result = watcher->result();
+        watcher->deleteLater();
+        if (index >= 0 && index < variants.size()) {
+            result.target = cleanTarget(result.target);
+            variants[index].result = result;
+            variants[index].ok = result.providerError.isEmpty();
+        }
+        // After a quit the rest of the batch is not called.
+        if (index + 1 < variants.size() && !isCancelled(batchCancel))
+            startVariant(index + 1);
+        else
+            finishVariantBatch();
+    });
+    const QString brief = variant.brief;
+    const bool usePrompt = variant.usePrompt;
+    watcher->setFuture(QtConcurrent::run(&describePool(), [brief, usePrompt, settings] {
+        return describeWorker(brief, usePrompt, settings);
+    }));
+}
+
+IDescriptionToTarget::Result ODWizardPresenter::describeWorker(const QString &brief,
+                                                               bool usePrompt,
+                                                               const AISettingsSnapshot &settings)
+{
+    IDescriptionToTarget::Result result;
+    std::unique_ptr<ConfiguredD2T> service = createConfiguredD2T(settings);
+    if (!service) {
+        result.providerError = tr("AI is not configured.");
+        return result;
+    }
+
+    AgentStepSpec step;
+    step.name = QStringLiteral("describeToTarget");
+    step.modelId = QStringLiteral("ai/d2t");
+    step.function = [&result, &service, &brief, usePrompt](const QVariantMap &) {
+        result = usePrompt ? service->describeFromPrompt(brief) : service->describe(brief);
+        QVariantMap output;
+        output.insert(QStringLiteral("target"), result.target.toString());
+        output.insert(QStringLiteral("sex"), result.sex);
+        output.insert(QStringLiteral("family"), result.family);
+        const std::pair<const char *, const QString *> optional[] = {
+            { "name", &result.name },         { "tone", &result.tone },
+            { "topNotes", &result.topNotes }, { "heartNotes", &result.heartNotes },
+            { "baseNotes", &result.baseNotes }, { "market", &result.market },
+            { "memo", &result.memo },         { "prompt", &result.prompt },
+            { "rawResponse", &result.rawResponse },
+        };
+        for (const auto &field : optional) {
+            if (!field.second->isEmpty())
+                output.insert(QLatin1String(field.first), *field.second);
+        }
+        if (!result.providerError.isEmpty()) {
+            output.insert(QStringLiteral("providerError"), result.providerError);
+            output.insert(QStringLiteral("_error"), result.providerError);
+        }
+        return output;
+    };
+
+    AgentRunner runner;
+    runner.start(QStringLiteral("describe"), brief, { step }, QVariantMap());
+    const AgentRun &run = runner.currentRun();
+    if (result.providerError.isEmpty() && run.status == QLatin1String("failed")) {
+        // A failed run never counts as an answer, even when its step left no text.
+        const QString error = run.steps.isEmpty() ? QString() : run.steps.first().error;
+        result.providerError = error.isEmpty() ? tr("AI call failed") : error;
+    }
+
+    QString body;
+    if (!result.rawResponse.isEmpty())
+        body = result.rawResponse;
+    else if (!result.providerError.isEmpty())
+        body = QStringLiteral("(no body — error: ") + result.providerError + QLatin1Char(')');
+    else
+        body = QStringLiteral("(empty response)");
+    qInfo().noquote() << "===== GOD AI model response (raw) =====\n"
+                      << body << QStringLiteral("\n") + QString(39, QLatin1Char('='));
+    return result;
+}
+
+void ODWizardPresenter::refillVariantSwitch()
+{
+    fillingSwitch = true;
+    command(QStringLiteral("VariantSwitchClear"))->execute();
+    for (int index : qAsConst(okVariants)) {
+        const ComposeVariant &variant = variants.at(index);
+        *value(QStringLiteral("VariantSwitchAdd")) = variantLabel({ variant.gender, variant.family });
+    }
+    fillingSwitch = false;
+    *globalValue(QStringLiteral("ShowVariantSwitch")) = okVariants.size() > 1;
+}
+
+void ODWizardPresenter::finishVariantBatch()
+{
+    composing = false;
+    command(QStringLiteral("Back_2"))->setEnabled(true);
+    command(QStringLiteral("Next_2"))->setEnabled(true);
+    *globalValue(QStringLiteral("Status")) = QString();
+
+    okVariants.clear();
+    for (int i = 0; i < variants.size(); ++i) {
+        if (variants.at(i).ok)
+            okVariants.append(i);
+    }
+
+    if (okVariants.isEmpty()) {
+        const QString error = variants.isEmpty() ? QString() : variants.first().result.providerError;
+        const QString message = tr("AI call failed: %1").arg(error);
+        Logger() << QStringLiteral("finishVariantBatch: all variants failed: ") + error;
+        *globalValue(QStringLiteral("Message")) = message;
+        showError(tr("Compose failed"), message);
+        return;
+    }
+
+    const int failed = variants.size() - okVariants.size();
+    if (failed > 0) {
+        QString firstError;
+        for (const ComposeVariant &variant : qAsConst(variants)) {
+            if (!variant.ok && !variant.result.providerError.isEmpty()) {
+                firstError = variant.result.providerError;
+                break;
+            }
+        }
+        showError(tr("Some variations failed"),
+                  tr("%1 of %2 variations failed and were skipped.\n%3")
+                      .arg(failed)
+                      .arg(variants.size())
+                      .arg(firstError));
+    }
+
+    refillVariantSwitch();
+    currentVariant = okVariants.first();
+    *value(QStringLiteral("VariantSwitchIndex")) = QString();
+    applyAIResult(variants.at(currentVariant).result);
+    saveLastCompose();
+    (*Singleton<CommandRepository>::instance())[QStringLiteral("ShowGOD")]->execute();
+    *value(QStringLiteral("PageIndex")) = 2;
+}
+
+QString ODWizardPresenter::genderWord(const QString &sex)
+{
+    const QString trimmed = sex.trimmed();
+    if (trimmed.isEmpty())
+        return QString();
+    const Gender gender = Gender::fromString(trimmed);
+    if (gender.toString() == QLatin1String("Unknown"))
+        return QString();
+    return gender.toDisplayString();
+}
+
+QStringList ODWizardPresenter::resultFields(const IDescriptionToTarget::Result &result) const
+{
+    QStringList fields;
+    appendField(fields, tr("Name"), result.name);
+    appendField(fields, tr("Family"), result.family);
+    appendField(fields, tr("Sex"), genderWord(result.sex));
+    appendField(fields, tr("Tone"), result.tone);
+    appendField(fields, tr("Top notes"), result.topNotes);
+    appendField(fields, tr("Heart notes"), result.heartNotes);
+    appendField(fields, tr("Base notes"), result.baseNotes);
+    appendField(fields, tr("Market"), result.market);
+    appendField(fields, tr("Memo"), result.memo);
+    return fields;
+}
+
+void ODWizardPresenter::applyAIResult(const IDescriptionToTarget::Result &result)
+{
+    aiTarget = cleanTarget(result.target);
+    if (profileGrid) {
+        profileGrid->setOdosets(aiTarget);
+        on100();
+    }
+
+    const QString gender = genderWord(result.sex);
+    auto withBlank = [](const QString &notes) {
+        const QString trimmed = notes.trimmed();
+        return trimmed.isEmpty() ? QString() : QLatin1Char(' ') + trimmed;
+    };
+    insertAfterLabel(templateLabels[NameLabel], result.name.trimmed());
+    insertAfterLabel(templateLabels[FamilyLabel], result.family.trimmed());
+    insertAfterLabel(templateLabels[GenderLabel], gender);
+    insertAfterLabel(templateLabels[HeartNotesLabel], withBlank(result.heartNotes));
+    insertAfterLabel(templateLabels[TopNotesLabel], withBlank(result.topNotes));
+    insertAfterLabel(templateLabels[BaseNotesLabel], withBlank(result.baseNotes));
+    insertAfterLabel(templateLabels[ToneLabel], result.tone.trimmed());
+    insertAfterLabel(templateLabels[ProductLabel], result.market.trimmed());
+    insertAfterLabel(templateLabels[MemoLabel], result.memo.trimmed());
+
+    const QString targetText = aiTarget.toString();
+    QStringList lines = resultFields(result);
+    lines.append(tr("Odosets") + QStringLiteral(": ") + targetText);
+    *value(QStringLiteral("GODSummary")) = lines.join(QLatin1Char('\n'));
+
+    Logger() << QStringLiteral("applyAIResult: filled Odosets ") + targetText;
+
+    QStringList parts;
+    if (!result.family.trimmed().isEmpty())
+        parts.append(tr("family: %1").arg(result.family.trimmed()));
+    if (!gender.isEmpty())
+        parts.append(tr("sex: %1").arg(gender));
+    const QString extra
+        = parts.isEmpty() ? QString() : tr(" (%1)").arg(parts.join(QStringLiteral(", ")));
+    *globalValue(QStringLiteral("Message")) = tr("AI returned Odosets: %1%2").arg(targetText, extra);
+
+    updateFinishVariantsList();
+}
+
+void ODWizardPresenter::onVariantSwitchIndex(int comboPos)
+{
+    if (fillingSwitch || comboPos < 0 || comboPos >= okVariants.size())
+        return;
+    currentVariant = okVariants.at(comboPos);
+    applyAIResult(variants.at(currentVariant).result);
+}
+
+void ODWizardPresenter::onRestoreAIOdosets()
+{
+    if (!profileGrid)
+        return;
+    if (aiTarget.isNull()) {
+        *globalValue(QStringLiteral("Message")) = tr("No AI Odosets to restore yet.");
+        return;
+    }
+    profileGrid->setOdosets(aiTarget);
+    on100();
+    *globalValue(QStringLiteral("Message"))
+        = tr("Restored the AI's Odoset values: %1").arg(aiTarget.toString());
+}
+
+void ODWizardPresenter::updateFinishVariantsList()
+{
+    Value *list = value(QStringLiteral("FinishVariantsList"));
+    if (!globalBool("UseAIDescribe") || okVariants.isEmpty()) {
+        *list = QString();
+        return;
+    }
+    const QString suffix = globalBool("GenerateLongevityVariants")
+        ? QLatin1Char('\n') + tr("(× Light / Balanced / Long longevity versions)")
+        : QString();
+    auto label = [this](int index) {
+        const ComposeVariant &variant = variants.at(index);
+        return variantLabel({ variant.gender, variant.family });
+    };
+    if (globalBool("GenerateAllVariants") && okVariants.size() > 1) {
+        QStringList lines;
+        for (int k = 0; k < okVariants.size(); ++k)
+            lines.append(QStringLiteral("%1. %2").arg(k + 1).arg(label(okVariants.at(k))));
+        *list = tr("Will generate all %n variation(s), one formula column each:", nullptr,
+                   okVariants.size())
+            + QLatin1Char('\n') + lines.join(QLatin1Char('\n')) + suffix;
+        return;
+    }
+    const int shown = currentVariant >= 0 && currentVariant < variants.size() ? currentVariant
+                                                                               : okVariants.first();
+    *list = tr("Will generate the selected variation:") + QLatin1Char('\n') + label(shown) + suffix;
+}
+
+QString ODWizardPresenter::composedMemo(IDescriptionToTarget::Result result)
+{
+    const QString lines = resultFields(result).join(QLatin1Char('\n'));
+    const QString marker = aiProvenanceMarker(globalText("AIProvider"), globalText("AIBaseUrl"),
+                                              globalText("AIModel"),
+                                              QDateTime::currentDateTimeUtc());
+    return prependProvenanceMarker(lines, marker);
+}
+
+void ODWizardPresenter::saveLastCompose()
+{
+    QJsonArray stored;
+    for (const ComposeVariant &variant : qAsConst(variants)) {
+        if (!variant.ok)
+            continue;
+        const IDescriptionToTarget::Result &r = variant.result;
+        stored.append(QJsonObject {
+            { QStringLiteral("gender"), variant.gender },
+            { QStringLiteral("family"), variant.family },
+            { QStringLiteral("target"), r.target.toString() },
+            { QStringLiteral("name"), r.name },
+            { QStringLiteral("resFamily"), r.family },
+            { QStringLiteral("sex"), r.sex },
+            { QStringLiteral("tone"), r.tone },
+            { QStringLiteral("topNotes"), r.topNotes },
+            { QStringLiteral("heartNotes"), r.heartNotes },
+            { QStringLiteral("baseNotes"), r.baseNotes },
+            { QStringLiteral("market"), r.market },
+            { QStringLiteral("memo"), r.memo },
+        });
+    }
+    const QJsonObject top {
+        { QStringLiteral("brief"), globalText("AIBrief") },
+        { QStringLiteral("savedAt"),
+          QDateTime::currentDateTimeUtc().toString(Qt::ISODate) },
+        { QStringLiteral("variants"), stored },
+    };
+    const QString path = lastComposePath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    // A file that cannot be written leaves the composition in the wizard only.
+    if (!AtomicFile::save(path, QJsonDocument(top).toJson(QJsonDocument::Indented)))
+        Logger() << "saveLastCompose: could not write" << path;
+}
+
+bool ODWizardPresenter::loadLastCompose()
+{
+    QFile file(lastComposePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QJsonArray stored
+        = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("variants")).toArray();
+    if (stored.isEmpty())
+        return false;
+
+    variants.clear();
+    okVariants.clear();
+    for (const QJsonValue &entry : stored) {
+        const QJsonObject object = entry.toObject();
+        auto text = [&object](const char *key) {
+            return object.value(QLatin1String(key)).toString();
+        };
+        ComposeVariant variant;
+        variant.gender = text("gender");
+        variant.family = text("family");
+        variant.result.target = cleanTarget(Odosets::fromString(text("target"), false));
+        variant.result.name = text("name");
+        variant.result.family = text("resFamily");
+        variant.result.sex = text("sex");
+        variant.result.tone = text("tone");
+        variant.result.topNotes = text("topNotes");
+        variant.result.heartNotes = text("heartNotes");
+        variant.result.baseNotes = text("baseNotes");
+        variant.result.market = text("market");
+        variant.result.memo = text("memo");
+        variant.ok = true;
+        okVariants.append(variants.size());
+        variants.append(variant);
+    }
+    return true;
+}
+
+void ODWizardPresenter::armResumeOffer(int initialized)
+{
+    if (initialized == 0 || resumeOffered)
+        return;
+    resumeOffered = true;
+    QTimer::singleShot(resumeDelayMsec, this, &ODWizardPresenter::offerResumeIfAny);
+}
+
+void ODWizardPresenter::offerResumeIfAny()
+{
+    const QString path = lastComposePath();
+    if (!QFileInfo::exists(path))
+        return;
+    // Only a file that reads as a composition without variants is removed: one
+    // that cannot be opened or parsed may still be readable later.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    file.close();
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return;
+    const QJsonValue stored = document.object().value(QStringLiteral("variants"));
+    if (!stored.isArray())
+        return;
+    const int count = stored.toArray().size();
+    if (count == 0) {
+        clearLastCompose();
+        return;
+    }
+    confirm(tr("Resume last composition?"),
+            tr("Your last AI composition (%1 variation(s)) was not turned into a formula. "
+               "Restore it so you don't lose the work?")
+                .arg(count),
+            [this] { restoreLastCompose(); });
+}
+
+void ODWizardPresenter::restoreLastCompose()
+{
+    // A file gone or spoilt since the question: nothing to restore, and it
+    // is left as it is.
+    if (!loadLastCompose())
+        return;
+    *globalValue(QStringLiteral("UseAIDescribe")) = true;
+    refillVariantSwitch();
+    currentVariant = okVariants.first();
+    *value(QStringLiteral("VariantSwitchIndex")) = QString();
+    applyAIResult(variants.at(currentVariant).result);
+    (*Singleton<CommandRepository>::instance())[QStringLiteral("ShowGOD")]->execute();
+    *value(QStringLiteral("PageIndex")) = 2;
+    *globalValue(QStringLiteral("Message")) = tr("Restored your last AI composition.");
+}
+
+void ODWizardPresenter::cancelOnQuit()
+{
+    // The running call ends "cancelled"; quitting waits for that call alone.
+    if (batchCancel)
+        batchCancel->store(true);
+    describePool().waitForDone();
 }

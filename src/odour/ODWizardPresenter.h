@@ -1,5 +1,9 @@
 #pragma once
 
+#include "AICancelFlag.h"
+#include "AISettingsSnapshot.h"
+#include "ComposeVariant.h"
+#include "IDescriptionToTarget.h"
 #include "Odosets.h"
 #include "PerfumeFormat.h"
 #include "Presenter.h"
@@ -75,6 +79,43 @@ public:
     // Appends "label: value" to the list when the trimmed value is not empty.
     static void appendField(QStringList &fields, const QString &label, const QString &value);
 
+    // The AI composition: the variants of the last batch or of the restored
+    // composition, the indices of those that succeeded and the one shown.
+    const QList<ComposeVariant> &composedVariants() const { return variants; }
+    const QList<int> &successfulVariants() const { return okVariants; }
+    int shownVariant() const { return currentVariant; }
+    bool isComposing() const { return composing; }
+
+    // Shows an AI answer: the profile grid (scaled to 100), the empty labels
+    // of the descriptor text, the summary and the finish list.
+    void applyAIResult(const IDescriptionToTarget::Result &result);
+    // One described call: builds its own service from the settings, records
+    // the call as a one-step agent run and answers what came back. Touches no
+    // presenter; runs on the describe pool.
+    static IDescriptionToTarget::Result describeWorker(const QString &brief, bool usePrompt,
+                                                       const AISettingsSnapshot &settings);
+
+    // Writes the successful variants to the last-composition file.
+    void saveLastCompose();
+    // Replaces the variants by those of the last-composition file; false
+    // (nothing changed) when it holds none.
+    bool loadLastCompose();
+    // Asks whether to restore the last composition, when the file holds one.
+    void offerResumeIfAny();
+    // The wait between start-up and the resume offer (1200 ms).
+    void setResumeDelay(int msec) { resumeDelayMsec = msec; }
+
+public slots:
+    // Next on step 2 with AI: starts a composition batch. Always false: a
+    // batch that succeeds moves to step 3 itself when it ends.
+    bool runAIDescribeAndFillOdosets();
+    // Next on step 1 with AI: the full prompt of the brief into "AIPromptPreview".
+    void buildAIPromptPreview();
+    // What the finish step will make, into "FinishVariantsList".
+    void updateFinishVariantsList();
+    // The memo of a formula made from an AI answer, headed by the provenance marker.
+    QString composedMemo(IDescriptionToTarget::Result result);
+
 private slots:
     void pageChange();
     void fillPieChart();
@@ -91,8 +132,20 @@ private slots:
     void saveFormat(QString name);
     void onFormulaGrid(Value v);
     void onFormatsFile(QString file);
+    void onCalculateOdosets();
+    void onRestoreAIOdosets();
+    void onVariantSwitchIndex(int comboPos);
+    void armResumeOffer(int initialized);
+    void cancelOnQuit();
 
 private:
+    void startVariant(int index);
+    void finishVariantBatch();
+    void refillVariantSwitch();
+    void restoreLastCompose();
+    // The translated gender word of an AI sex word; empty when unknown.
+    static QString genderWord(const QString &sex);
+    QStringList resultFields(const IDescriptionToTarget::Result &result) const;
     void formatsLoaded(int load);
     // The file name a typed save name is written under: ".kvc" appended
     // unless it ends with it in any letter case.
@@ -113,10 +166,14 @@ private:
     QStandardItemModel *pieModel = nullptr;
     Odosets aiTarget;
     bool composing = false;
+    QList<ComposeVariant> variants;
     QList<int> okVariants;
     int currentVariant = -1;
     bool fillingSwitch = false;
     bool resumeOffered = false;
+    int resumeDelayMsec = 1200;
+    // Set when the application quits, ending the running call.
+    AICancelFlag batchCancel;
     // Numbers the formats loads: only the newest one may set the list.
     int formatsLoads = 0;
 };

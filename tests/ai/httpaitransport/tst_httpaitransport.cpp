@@ -2,6 +2,7 @@
 #include "FakeHttpServer.h"
 #include "HttpAITransport.h"
 #include "LogCapture.h"
+#include "ProxyThrough.h"
 
 #include <QElapsedTimer>
 #include <QNetworkProxy>
@@ -18,19 +19,6 @@ const int shortLocalMsec = 400;
 const int shortCloudMsec = 300;
 
 const QMap<QString, QString> jsonHeaders { { "content-type", "application/json" } };
-
-// Sends every request of the test process to the fake server, standing in
-// for a proxy, while it lives.
-class ProxyThrough
-{
-public:
-    explicit ProxyThrough(const FakeHttpServer &server)
-    {
-        QNetworkProxy::setApplicationProxy(
-            QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), server.serverPort()));
-    }
-    ~ProxyThrough() { QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy)); }
-};
 
 } // namespace
 
