@@ -1,13 +1,16 @@
 #include "SAPresenter.h"
 
 #include "Command.h"
+#include "CommandRepository.h"
 #include "Factory.h"
 #include "Holder.h"
 #include "Currency.h"
 #include "IRMService.h"
 #include "Logger.h"
+#include "MaterialTaggedText.h"
 #include "MaterialsModel.h"
 #include "Messages.h"
+#include "RMFilter.h"
 #include "ServicePointers.h"
 #include "Singleton.h"
 #include "Value.h"
@@ -15,6 +18,11 @@
 
 #include <QAbstractItemModel>
 #include <QAbstractProxyModel>
+#include <QCoreApplication>
+#include <QDate>
+#include <QDateTime>
+#include <QLocale>
+#include <QRegularExpression>
 #include <QFutureWatcherBase>
 #include <QSortFilterProxyModel>
 #include <QTimer>
@@ -38,6 +46,11 @@ int &quietDelay()
 Value *globalValue(const QString &name)
 {
     return (*Singleton<ValueRepository>::instance())[name];
+}
+
+Command *globalCommand(const QString &name)
+{
+    return (*Singleton<CommandRepository>::instance())[name];
 }
 
 // The model whose address a Value carries, or null.
@@ -217,6 +230,9 @@ void SAPresenter::onSAid(int id)
 void SAPresenter::onCurrentMaterial(RawMaterial material)
 {
     currentMaterial = material;
+    // A clearing belongs to the material it was made for: a new selection
+    // drops it.
+    clearedId = 0;
     const bool valid = material.isValid();
     QString name;
     if (valid) {
@@ -224,14 +240,34 @@ void SAPresenter::onCurrentMaterial(RawMaterial material)
         updating = true;
         *globalValue(QStringLiteral("ServiceMaterial")) = name;
         updating = false;
+        command(QStringLiteral("Delete"))->setEnabled(true);
+        const QString text = toTaggedText(currentMaterial, false, true);
+        // Setting the text enables SaveChanges: disabled after it.
+        *value(QStringLiteral("RMEdit")) = text;
+        command(QStringLiteral("SaveChanges"))->setEnabled(false);
+        *value(QStringLiteral("NRMInfo")) = text;
     } else {
+        command(QStringLiteral("Delete"))->setEnabled(false);
         currentMaterial = RawMaterial();
+        const QString none = tr("Select a material from the list to display its data");
+        *value(QStringLiteral("NRMInfo")) = none;
+        *value(QStringLiteral("RMEdit")) = none;
+        command(QStringLiteral("SaveChanges"))->setEnabled(false);
     }
     for (const char *field :
          { "Selected4NameChange", "Material4Solution", "Solvent4Solution", "NewFromSimilar" })
         *value(QLatin1String(field)) = name;
     for (const char *step : { "Next_1_1", "Next_2_3", "Next_3_1", "Next_3_3" })
         command(QLatin1String(step))->setEnabled(valid);
+    if (valid) {
+        *value(QStringLiteral("Status1")) = qlonglong(material.Id);
+        *value(QStringLiteral("LastSaved"))
+            = tr("Date last saved: %1")
+                  .arg(QLocale().toString(material.CreatedNow.value(), QLocale::LongFormat));
+    } else {
+        *value(QStringLiteral("Status1")) = QString();
+        *value(QStringLiteral("LastSaved")) = QString();
+    }
 }
 
 // --- page stack of the new-materials page ----------------------------------
@@ -530,16 +566,463 @@ void SAPresenter::onNext_3_1()
     soluteName = value(QStringLiteral("Material4Solution"))->toString();
 }
 
-void SAPresenter::onServiceMaterial(QString)
+
+namespace {
+
+// The solvent's name as the proposed solution name shows it: "(Fixed Oil)"
+// dropped, the part before " - Fixed Oil…" kept, and a parenthesised
+// abbreviation of up to four characters in place of the whole name.
+QString shortSolventName(QString name)
 {
-    // The search behind the field is not built yet; it will ignore the
-    // presenter's own writes of the field (updating).
-    if (updating)
-        return;
+    if (name.contains(QLatin1String("(Fixed Oil)")))
+        name.remove(QLatin1String("(Fixed Oil)"));
+    static const QRegularExpression fixedOil(QStringLiteral("^(.+) - Fixed Oil.+$"));
+    const QRegularExpressionMatch oil = fixedOil.match(name);
+    if (oil.hasMatch())
+        name = oil.captured(1);
+    static const QRegularExpression parenthesis(QStringLiteral("\\((.*)\\)"));
+    const QRegularExpressionMatch abbreviation = parenthesis.match(name);
+    if (abbreviation.hasMatch() && abbreviation.captured(1).size() <= 4)
+        name = abbreviation.captured(1);
+    return name;
+}
+
+QString searchTips(const QString &text)
+{
+    return QObject::tr("No results found for %1").arg(text) + QLatin1Char('\n')
+        + QObject::tr("Tips:") + QLatin1Char('\n') + QObject::tr("-try different spellings")
+        + QLatin1Char('\n') + QObject::tr("-split the name or description with spaces")
+        + QLatin1Char('\n') + QObject::tr("hex en ol cis 3      fresh cut grass ")
+        + QLatin1Char('\n') + QObject::tr("phen eth alc ol     rose soft");
+}
+
+} // namespace
+
+void SAPresenter::onConcentrationText(Value value)
+{
+    const double concentration = double(value);
+    command(QStringLiteral("Next_3_2"))
+        ->setEnabled(concentration > 0 && concentration < 99.9999);
+}
+
+void SAPresenter::onNext_3_2()
+{
+    currentMaterialHolder.set(RawMaterial());
+    command(QStringLiteral("RMBin"))->setChecked(false);
+    *value(QStringLiteral("Material")) = QString();
+    // Only the marks matter: the list shows the solvents.
+    if (materialsModel)
+        RMFilter(materialsModel.data()).apply(RMFilter::SolventOnly, -1);
+    *globalValue(QStringLiteral("ServiceMaterialFilter")) = 2;
+    globalCommand(QStringLiteral("LoadFound"))->setToggled(true);
+    setPage(10);
+}
+
+void SAPresenter::onNext_3_3()
+{
+    solventId = currentMaterial.Id;
+    solventName = value(QStringLiteral("Solvent4Solution"))->toString();
+    currentMaterialHolder.set(RawMaterial());
+
+    const QString typed = value(QStringLiteral("ConcentrationText"))->toString();
+    const double concentration = double(*value(QStringLiteral("ConcentrationText")));
+    *value(QStringLiteral("SolName"))
+        = soluteName + QLatin1Char(' ') + typed + tr("% in ") + shortSolventName(solventName);
+
+    // The blend of the stored prices, shown as every price is: in the
+    // displayed currency and unit. Finishing turns it back exactly.
+    IRMService *store = rmService();
+    const double solutePrice = store->materialById(soluteId).ArtPrice;
+    const double solventPrice = store->materialById(solventId).ArtPrice;
+    const double blend = (100 - concentration) * solventPrice / 100
+        + solutePrice * concentration / 100;
+    *value(QStringLiteral("SolPrice")) = Singleton<Currency>::instance()->toDisplayedPrice(blend);
+    *value(QStringLiteral("SolStockCode"))
+        = QLatin1Char('-') + QString::number(concentration, 'g', 6);
+    setPage(11);
+}
+
+bool SAPresenter::solutionPartsStored()
+{
+    IRMService *store = rmService();
+    if (!store || soluteId == solventId)
+        return false;
+    return store->materialById(soluteId).isValid() && store->materialById(solventId).isValid();
 }
 
 void SAPresenter::onStep_3_4()
 {
     command(QStringLiteral("FinishSolution"))
-        ->setEnabled(!value(QStringLiteral("SolName"))->toString().trimmed().isEmpty());
+        ->setEnabled(!value(QStringLiteral("SolName"))->toString().trimmed().isEmpty()
+                     && solutionPartsStored());
+}
+
+void SAPresenter::onFinishSolution()
+{
+    const QString name = value(QStringLiteral("SolName"))->toString();
+    if (name.trimmed().isEmpty() || !solutionPartsStored())
+        return;
+    IRMService *store = rmService();
+    const RawMaterial solute = store->materialById(soluteId);
+    const RawMaterial solvent = store->materialById(solventId);
+    const double concentration = double(*value(QStringLiteral("ConcentrationText")));
+    const QString stockCode = value(QStringLiteral("SolStockCode"))->toString();
+    const double price
+        = Singleton<Currency>::instance()->toStoredPrice(double(*value(QStringLiteral("SolPrice"))));
+
+    RawMaterial solution
+        = RawMaterial::makeSolution(solute, solvent, name, concentration, stockCode, price);
+    if (solution.isValid() && store->saveMaterial(solution, true)) {
+        const QString status = tr("Created new solution: %1").arg(name);
+        *value(QStringLiteral("Status")) = status;
+        *globalValue(QStringLiteral("Status")) = status;
+        solution.UniqueRef = QString(solution.UniqueRef) + QString::number(qint64(solution.Id));
+        if (!store->saveMaterial(solution, true)) {
+            const QString failed = tr("Error occured - not saved");
+            *value(QStringLiteral("Status")) = failed;
+            *globalValue(QStringLiteral("Status")) = failed;
+        }
+        if (materialsModel)
+            materialsModel->appendMaterial(solution);
+    } else {
+        *globalValue(QStringLiteral("Status")) = tr("Error occured - not saved");
+    }
+    onLoadAllMats();
+    setPage(QString());
+}
+
+// --- editing, saving and clearing ------------------------------------------
+
+void SAPresenter::onRMEdit(Value)
+{
+    command(QStringLiteral("SaveChanges"))->setEnabled(true);
+}
+
+void SAPresenter::onSaveChanges()
+{
+    if (int(*value(QStringLiteral("NRMIndex"))) != 0) {
+        showError(tr("No change allowed"),
+                  tr("Please complete the adding materials process before selecting another "
+                     "material or click the back button to change your selection"));
+        return;
+    }
+    if (!currentMaterial.isValid()) {
+        // The placeholder text is no material.
+        const QString status = tr("Select a material first - not saved");
+        *value(QStringLiteral("Status")) = status;
+        *globalValue(QStringLiteral("Status")) = status;
+        command(QStringLiteral("SaveChanges"))->setEnabled(false);
+        return;
+    }
+    if (clearedId != qint64(currentMaterial.Id)) {
+        saveChanges();
+        return;
+    }
+    confirm(tr("No Undo!"), tr("Do you really want to clear all material data?"),
+            [this] { saveChanges(); });
+}
+
+void SAPresenter::saveChanges()
+{
+    command(QStringLiteral("SaveChanges"))->setEnabled(false);
+    clearedId = 0;
+    if (!currentMaterial.isValid())
+        return;
+    fromTaggedText(currentMaterial, value(QStringLiteral("RMEdit"))->toString());
+    IRMService *store = rmService();
+    if (store->saveMaterial(currentMaterial, true)) {
+        const QString status = tr("Material %1 saved.").arg(QString(currentMaterial.Name));
+        *value(QStringLiteral("Status")) = status;
+        *globalValue(QStringLiteral("Status")) = status;
+        store->setMarkedModified(int(currentMaterial.Id), true);
+    } else {
+        *globalValue(QStringLiteral("Status")) = tr("Error occurred - not saved");
+    }
+}
+
+void SAPresenter::onClearData()
+{
+    if (!materialsModel) {
+        Logger() << QStringLiteral("SAPresenter::onClearData: no materials model!");
+        return;
+    }
+    *value(QStringLiteral("RMEdit")) = clearingTemplate(currentMaterial);
+    command(QStringLiteral("SaveChanges"))->setEnabled(true);
+    clearedId = currentMaterial.Id;
+}
+
+QString SAPresenter::clearingTemplate(const RawMaterial &material)
+{
+    const QString separator = QString(39, QLatin1Char('=')) + QLatin1Char('\n');
+    QString text;
+    auto heading = [&](const QString &title) {
+        text += separator + title + QLatin1Char('\n') + separator;
+    };
+    auto section = [&](const char *title) {
+        heading(QCoreApplication::translate("QObject", title));
+    };
+    auto lines = [&](std::initializer_list<const char *> tags) {
+        for (const char *tag : tags)
+            text += QLatin1String(tag) + QLatin1Char('\n');
+    };
+    // Several tags run together on one line.
+    auto joined = [&](std::initializer_list<const char *> tags) {
+        for (const char *tag : tags)
+            text += QLatin1String(tag);
+        text += QLatin1Char('\n');
+    };
+    auto empty = [&] { text += QLatin1Char('\n'); };
+
+    const bool valid = material.isValid();
+    heading(valid ? QString(material.Name) : QString(12, QLatin1Char(' ')));
+    lines({ "<Stock-Reference=>", "<Production-Order=>", "<Price=>" });
+
+    section("Classification");
+    lines({ "<Brief-description=>", "<Function-in-odour=>", "<Vapour-pressure=>",
+            "<Relative-odour-impact=>", "<Odour-life-in-hours=>", "<Odosets-Sub-class=>",
+            "<Odosets-Abbreviation=>" });
+    text += QLatin1String("<Odoset> ");
+    for (char letter = 'a'; letter <= 'z'; ++letter)
+        text += QLatin1Char(letter) + QLatin1String("= ");
+    empty();
+
+    section("Synonyms");
+    lines({ "<Synonyms=>", "<Suppliers=>", "<Contains=>", "<Occurs-in=>" });
+    empty();
+
+    section("Odour");
+    lines({ "<Odour=>", "<Relative-odour-impact=>", "<Odour-life-in-hours=>",
+            "<Evaporation-Note=>" });
+
+    section("Perfume Use");
+    lines({ "<Perfume-Uses=>", "<Blends-well-with=>" });
+    joined({ "<perfume-use-levels-%=>", "<to-%=>", "<typical-%=>" });
+
+    section("Perfume Application Performance");
+    lines({ "<Alcoholic-score=>", "<Deodorant-Antiperspirant-score=>", "<Creams-score=>",
+            "<Lipstick-score=>", "<Talcum-powder-score=>", "<Milled-sodium-bar-soap-score=>",
+            "<Liquid-potassium-soap-score=>", "<Shampoo-score=>", "<Hair-conditioner-score=>",
+            "<Shower-gel-Bath-foam-score=>", "<Cold-wave-(Thioglycollic-acid]-score=>",
+            "<Acid-cleaner-score=>", "<Ammonia-cleaner-score=>", "<Chlorine-cleaner-score=>",
+            "<Detergent-powder-score=>", "<Liquid-clothes-detergent-score=>",
+            "<Fabric-softener-score=>", "<Candle-score=>", "<Pot-pourri-flower-score=>",
+            "<Joss-sticks-Incense-score=>" });
+
+    section("Flavour Use");
+    lines({ "<Flavour-Uses=>", "<FEMA=>" });
+    joined({ "<Flavour-use-levels-ppm=>", "<to-ppm=>", "<typical-ppm=>" });
+
+    section("Flavour Application Performance");
+    lines({ "<Bakery-product-score=>", "<Hard-candy-score=>", "<Chewing-gum-score=>",
+            "<Soft-drink-score=>", "<Alcoholic-drink-score=>", "<Dairy-product-score=>",
+            "<Ice-cream-score=>", "<Snack-score=>", "<Spray-dried-score=>",
+            "<Canned-food-score=>", "<Toothpaste-score=>", "<Pharmaceutical-score=>",
+            "<Animal-feed-score=>", "<Tobacco-score=>" });
+
+    section("Aromatherapy Use");
+    lines({ "<Therapy-uses=>" });
+    empty();
+    lines({ "<Therapy-Safety=>", "<Therapy-Actions=>", "<Therapy-Notes=>" });
+
+    section("Stability Data");
+    lines({ "<Heat=>", "<Discolouration=>" });
+    joined({ "<Minimum-pH=>", "<to-Maximum-pH=>" });
+
+    section("Physical Properties");
+    lines({ "<Physical-state=>", "<Molecular-Formula=>", "<MW=>" });
+    joined({ "<SG=>", "<to-Maximum-SG=>" });
+    joined({ "<Refractive-Index-RI=>", "<to-Maximum-RI=>" });
+    joined({ "<Optical-Rotation-OR=>", "<to-Maximum-OR=>" });
+    joined({ "<Flash-Point-FP=>", "<to-Maximum-FP=>" });
+    joined({ "<Melting-Point-MP=>", "<to-Maximum-MP=>" });
+    joined({ "<Boiling-Point-BP=>", "<to-Maximum-BP=>" });
+
+    section("Solubility");
+    lines({ "<Water=>", "<Ethanol=>", "<PG=>", "<Fixed-oil=>", "<DPG=>", "<BB=>", "<BA=>",
+            "<DEP=>" });
+
+    section("Regulatory references");
+    lines({ "<CAS No.=>", "<Tarif-H.Ref.=>", "<Natural=>", "<IFRA=>", "<RIFM=>", "<CoE=>",
+            "<EEC=>", "<FDA=>", "<FEMA=>", "<FCC=>" });
+    empty();
+    lines({ "<SafetyFlagEx2=>", "<SafetyFlagEx3=>", "<Safety=>" });
+
+    section("Suppliers");
+    lines({ "<Suppliers=>" });
+
+    section("GC/MS Data");
+    joined({ "<GC-Polar-p1=>", "<p2=>", "<p3=>", "<p4=>" });
+    joined({ "<GC-Non-Polar-n1=>", "<n2=>", "<n3=>", "<n4=>" });
+    joined({ "<MS-Peaks-ms1=>", "<ms2=>", "<ms3=>", "<ms4=>", "<ms5=>" });
+
+    section("References");
+    lines({ "<References=>" });
+    empty();
+
+    section("Notes");
+    lines({ "<Notes=>" });
+    empty();
+
+    if (valid) {
+        section("Hidden");
+        text += QLatin1String("<Record-Number=>") + QString::number(qint64(material.Id))
+            + QLatin1Char('\n');
+        lines({ "<Picture-File=>", "<Remarks-File=>", "<Unique-Reference=>",
+                "<Aroma-Database=>", "<Flavour-Database=>", "<Professional-Database=>",
+                "<Free-Database=>", "<KV-Database=>", "<Formats-Database=>",
+                "<User-Database=>", "<Extra-Database1=>", "<Extra-Database2=>" });
+        joined({ "<Extra-DCCode=>", "<KVPrice=>", "<Spare-String=>" });
+    }
+
+    text += QCoreApplication::translate("QObject", "==================== END ===================")
+        + QLatin1Char('\n');
+    text += QLatin1String("<Date=>")
+        + QLocale().toString(QDate::currentDate(), QStringLiteral("ddd MM d yyyy"));
+    return text;
+}
+
+// --- find ------------------------------------------------------------------
+
+void SAPresenter::onServiceMaterial(QString text)
+{
+    // The presenter's own write of the selected name is no search.
+    if (updating)
+        return;
+    *globalValue(QStringLiteral("ServiceMaterialFilter")) = 2;
+    quickFind(materialsModel.data(), text);
+    if (text.isEmpty())
+        globalCommand(QStringLiteral("LoadAll"))->setToggled(true);
+    Command *bin = command(QStringLiteral("RMBin"));
+    if (bin->isChecked()) {
+        bin->setChecked(false);
+        bin->setChecked(true);
+    }
+}
+
+void SAPresenter::quickFind(MaterialsModel *model, const QString &text)
+{
+    if (!model)
+        return;
+    const QList<RawMaterial> found
+        = RMFilter(model).search(text, RMFilter::SearchAll, false, false, false);
+    // Blanks hold no word: every material would match.
+    if (!found.isEmpty() && !text.trimmed().isEmpty()) {
+        *globalValue(QStringLiteral("Status2")) = found.size();
+        *globalValue(QStringLiteral("Message")) = tr("Materials found: %1").arg(found.size());
+        return;
+    }
+    // Every material shows again; the lists re-evaluate the cleared marks.
+    model->clearMarks();
+    if (!text.trimmed().isEmpty())
+        showInfo(tr("Search"), searchTips(text));
+}
+
+void SAPresenter::onFind()
+{
+    QString text = tr("Search words from:") + QStringLiteral("\n\n");
+    for (const QString &line :
+         { tr("Main Material Name"), tr("Synonyms"), tr("Stock No."), tr("Odour & Description"),
+           tr("Perfume & Flavour uses"), tr("Therapy Data"), tr("Specific CAS No."),
+           tr("Specific FEMA No."), tr("Record No.(00001)") })
+        text += line + QLatin1Char('\n');
+    getText(tr("Find"), text, QString(),
+            [this](const QVariant &answer) { find(answer.toString()); });
+}
+
+void SAPresenter::find(QString text)
+{
+    if (!materialsModel)
+        return;
+    const QList<RawMaterial> found
+        = RMFilter(materialsModel.data()).search(text, RMFilter::SearchAll, false, false, false);
+    *globalValue(QStringLiteral("Message"))
+        = tr("%1 record found for: %2").arg(found.size()).arg(text);
+    if (found.isEmpty()) {
+        if (!text.trimmed().isEmpty())
+            showError(tr("Search"), searchTips(text));
+        globalCommand(QStringLiteral("LoadAll"))->setToggled(true);
+        return;
+    }
+    globalCommand(QStringLiteral("LoadFound"))->setToggled(true);
+    *globalValue(QStringLiteral("ServiceMaterialFilter")) = 2;
+}
+
+// --- recycle bin and the materials list ------------------------------------
+
+void SAPresenter::onSelectedMaterial(Value value)
+{
+    auto *proxy = qobject_cast<QAbstractProxyModel *>(materialsProxy.data());
+    if (!proxy)
+        return;
+    const QVariant held = value.variant();
+    const QModelIndex index = held.canConvert<QModelIndex>() ? held.value<QModelIndex>()
+                                                             : QModelIndex();
+    RawMaterial material;
+    if (materialsModel && index.model() == proxy)
+        material = materialsModel->material(proxy->mapToSource(index));
+    currentMaterialHolder.set(material);
+}
+
+void SAPresenter::onRMBin()
+{
+    Command *bin = command(QStringLiteral("RMBin"));
+    IRMService *store = rmService();
+    if (bin->isChecked()) {
+        command(QStringLiteral("Delete"))->setText(tr("Restore"));
+        if (materialsModel && store)
+            materialsModel->setMaterials(store->hiddenMaterials());
+        *globalValue(QStringLiteral("ServiceMaterialFilter")) = 1;
+    } else {
+        if (materialsModel && store)
+            materialsModel->setMaterials(store->visibleMaterials());
+        command(QStringLiteral("Delete"))->setText(tr("Delete"));
+        *globalValue(QStringLiteral("ServiceMaterialFilter")) = QString();
+    }
+}
+
+void SAPresenter::onDelete()
+{
+    if (!materialsModel || !currentMaterial.isValid())
+        return;
+    const RawMaterial material = currentMaterial;
+    if (command(QStringLiteral("RMBin"))->isChecked()) {
+        deleteRow(material);
+        return;
+    }
+    const QString name = material.Name;
+    confirm(tr("Confirm Delete %1").arg(name), tr("Delete %1 from your database?").arg(name),
+            [this, material] { deleteRow(material); });
+}
+
+void SAPresenter::deleteRow(RawMaterial material)
+{
+    if (!material.isValid() || !materialsModel)
+        return;
+    const QString name = material.Name;
+    material.Hidden = !bool(material.Hidden);
+    if (!rmService()->saveMaterial(material, true)) {
+        // The file keeps the old flag: so does the record, and the list.
+        material.Hidden = !bool(material.Hidden);
+        *value(QStringLiteral("Status")) = tr("Error - not saved");
+        return;
+    }
+    materialsModel->removeMaterial(material);
+    Command *bin = command(QStringLiteral("RMBin"));
+    if (bin->isChecked()) {
+        bin->setChecked(false);
+        *value(QStringLiteral("Status")) = tr("Material %1 restored").arg(name);
+    } else {
+        *value(QStringLiteral("Status")) = tr("Material %1 deleted").arg(name);
+        *value(QStringLiteral("Material")) = QString();
+        value(QStringLiteral("SelectedMaterial"))->setValue(QVariant::fromValue(QModelIndex()));
+    }
+    globalCommand(QStringLiteral("MaterialsFilter"))->execute();
+    currentMaterialHolder.set(RawMaterial());
+    onRMBin();
+}
+
+void SAPresenter::onLoadAllMats()
+{
+    globalCommand(QStringLiteral("LoadAll"))->setToggled(true);
+    *value(QStringLiteral("Material")) = QString();
 }

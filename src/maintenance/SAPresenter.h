@@ -96,15 +96,47 @@ private slots:
     void onFinish_2();
     void newMaterial();
 
-    // Solution wizard, first step.
+    // Solution wizard.
     void onNext_3_1();
-
-    void onServiceMaterial(QString text);
+    void onConcentrationText(Value value);
+    void onNext_3_2();
+    void onNext_3_3();
     void onStep_3_4();
+    void onFinishSolution();
+
+    // Editing, saving and clearing of the current material's data.
+    void onRMEdit(Value value);
+    void onSaveChanges();
+    void saveChanges();
+    void onClearData();
+
+    // Find.
+    void onServiceMaterial(QString text);
+    void onFind();
+    void find(QString text);
+
+    // Recycle bin and the materials list.
+    void onSelectedMaterial(Value value);
+    void onRMBin();
+    void onDelete();
+    void onLoadAllMats();
 
 private:
     void setPage(const Value &page);
     QString newMaterialSummary();
+    // Marks the rows of `model` that do not match `text` and reports the
+    // count; without a match every row shows again.
+    void quickFind(MaterialsModel *model, const QString &text);
+    // Flips the material's recycle-bin flag and stores it. Taken by value: a
+    // handle on the stored record, which stays valid while currentMaterial
+    // is replaced on the way.
+    void deleteRow(RawMaterial material);
+    // True when the solute and the solvent chosen in the solution wizard are
+    // two different stored materials.
+    bool solutionPartsStored();
+    // The editing text with every value empty, for `material` or, when that
+    // is not valid, for no material.
+    static QString clearingTemplate(const RawMaterial &material);
 
     KVFileRMService backupService;
 
@@ -125,6 +157,8 @@ private:
     QString soluteName;
     qint64 solventId = 0;
     QString solventName;
+    // The Id of the material whose text was replaced by the clearing
+    // template since the last save or selection; 0 when none.
     qint64 clearedId = 0;
 
     QHash<int, QString> backupPaths;

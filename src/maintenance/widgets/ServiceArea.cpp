@@ -78,6 +78,7 @@ ServiceArea::ServiceArea(QWidget *parent)
 ServiceArea::~ServiceArea()
 {
     disconnect(currentMaterialFollower);
+    disconnect(marksFollower);
     delete ui;
 }
 
@@ -99,7 +100,14 @@ void ServiceArea::onMaterialsList(Value value)
     delete oldSelection;
 
     // The search pattern SMFilter reaches the proxy through onSMFilter, which
-    // also re-applies the row filter after it.
+    // also re-applies the row filter after it. New marks of a material filter
+    // re-apply the row filter of the current kind.
+    disconnect(marksFollower);
+    if (auto *markable = qobject_cast<MarkableMaterialsModel *>(source))
+        marksFollower = connect(markable, &MarkableMaterialsModel::filtered, this, [this] {
+            onServiceMaterialFilter(
+                globalValue(QStringLiteral("ServiceMaterialFilter"))->variant().toInt());
+        });
 
     disconnect(currentMaterialFollower);
     currentMaterialFollower = connect(&currentMaterialHolder, &SignalsSlots::changed, this,

@@ -64,4 +64,5 @@ private:
     Ui_ServiceArea *ui;
     QPointer<MaterialsProxyModel> materialsProxy;
     QMetaObject::Connection currentMaterialFollower;
+    QMetaObject::Connection marksFollower;
 };

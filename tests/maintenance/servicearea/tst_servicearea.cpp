@@ -4,6 +4,7 @@
 #include "Holder.h"
 #include "MaterialsModel.h"
 #include "MaterialsProxyModel.h"
+#include "ModalAnswer.h"
 #include "TestEnvironment.h"
 
 #include <QAbstractButton>
@@ -645,11 +646,20 @@ void TestServiceArea::searchFieldEnter()
     QTest::keyClick(field, Qt::Key_Return);
     QCOMPARE(global("SearchMaterial")->toString(), QString("vanil"));
 
-    // Delete in the list clicks the Delete button.
+    // Delete in the list clicks the Delete button; the question it asks for
+    // the current material is answered no.
     QSignalSpy deletes(presenter()->command("Delete"), &Command::triggered);
+    QString question;
+    if (presenter()->current().isValid())
+        whenModal([&question](QWidget *box) {
+            question = box->windowTitle();
+            qobject_cast<QDialog *>(box)->reject();
+        });
     list()->setFocus();
     QTest::keyClick(list(), Qt::Key_Delete);
     QCOMPARE(deletes.count(), 1);
+    if (presenter()->current().isValid())
+        QVERIFY2(question.startsWith("Confirm Delete "), qPrintable(question));
     dialog->hide();
 }
 
@@ -676,7 +686,9 @@ void TestServiceArea::solutionNameEnablesFinish_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("enabled");
-    QTest::newRow("name") << "10% Vanillin in DPG" << true;
+    // Here no solute and solvent are stored materials: a name alone does not
+    // enable Finish (the editing test covers the name with stored materials).
+    QTest::newRow("name") << "10% Vanillin in DPG" << false;
     QTest::newRow("blanks only") << "   " << false;
     QTest::newRow("empty") << "" << false;
 }

@@ -333,8 +333,11 @@ void TestServiceAreaWizards::whatTask()
     select(current);
     *global("ServiceMaterialFilter") = 2;
     QSignalSpy deleted(sa()->command("Delete"), &Command::triggered);
+    // The deletion's question is answered no: the material stays.
+    answerYes = false;
 
     *global("SAwhat") = what;
+    answerYes = true;
 
     QCOMPARE(outerPage(), outer);
     if (inner >= 0)
@@ -343,7 +346,11 @@ void TestServiceAreaWizards::whatTask()
         QCOMPARE(wizardPage(), wizard);
     QCOMPARE(deleted.count(), what == 4 ? 1 : 0);
     QCOMPARE(sa()->command("RMBin")->isChecked(), what == 5);
-    QCOMPARE(global("ServiceMaterialFilter")->toString(), what == 7 ? QString() : QString("2"));
+    // The read-me page lists all materials, the bin view the binned ones.
+    const QString filter = what == 7 ? QString() : what == 5 ? QString("1") : QString("2");
+    QCOMPARE(global("ServiceMaterialFilter")->toString(), filter);
+    if (what == 4)
+        QCOMPARE(asked, QStringList { "Confirm Delete ROSE" });
     if (what == 2 && current) {
         QCOMPARE(field("ChangeNameTo")->text(), QString("Vanillin"));
         QVERIFY(sa()->value("Text_1_2")->toString().contains("Vanillin"));
