@@ -90,6 +90,7 @@ const char defaultCompanyWebSite[] = "https://www.brelvik.example/";
 
 BrelvikPresenter::BrelvikPresenter(QObject *parent)
     : Presenter(parent)
+    , filterTimer(this)
 {
     setObjectName(QStringLiteral("BrelvikPresenter"));
 }
@@ -230,6 +231,7 @@ void BrelvikPresenter::init()
     Value *filterDelay = global(QStringLiteral("FilterDelay"));
     filterTimer.setInterval(filterDelay->variant().toInt());
     connect(filterDelay, qOverload<int>(&Value::valueChanged), this, &BrelvikPresenter::setInterval);
+    filterTimer.setObjectName(QStringLiteral("filterTimer"));
     filterTimer.setSingleShot(true);
     connect(&filterTimer, &QTimer::timeout, this, &BrelvikPresenter::onTimer);
 
@@ -1435,17 +1437,81 @@ void BrelvikPresenter::onDroppedFile(const QString &text)
 }
 
 
-// The actions below belong to the view settings and the self-update; they
-// are declared with the frame and filled in with those parts.
+// The view and printing settings: each asks for a whole number within its
+// limits and stores the answer in the setting's Value.
 
-void BrelvikPresenter::onSetLinesPerPage() { }
-void BrelvikPresenter::onSetFontSize() { }
-void BrelvikPresenter::onSetGridRowHeight() { }
-void BrelvikPresenter::onSetFilterDelay() { }
-void BrelvikPresenter::setLinesPerPage(int) { }
-void BrelvikPresenter::setFilterDelay(int) { }
-void BrelvikPresenter::setFontSize(int) { }
-void BrelvikPresenter::setGridRowHeight(int) { }
+void BrelvikPresenter::askViewSetting(const char *setting, const QString &caption, const QString &text,
+                                      int minimum, int maximum, void (BrelvikPresenter::*answer)(int))
+{
+    getInt(caption, text, global(QString::fromLatin1(setting))->variant().toInt(), minimum, maximum,
+           [this, answer](const QVariant &n) { (this->*answer)(n.toInt()); });
+}
+
+void BrelvikPresenter::storeViewSetting(const char *setting, const char *commandName, int n,
+                                        const QString &caption, const QString &report)
+{
+    Value *stored = global(QString::fromLatin1(setting));
+    if (n == stored->variant().toInt()) {
+        *global(QStringLiteral("Message")) = tr("No changes have been made");
+        return;
+    }
+    *stored = n;
+    command(QString::fromLatin1(commandName))->setText(caption.arg(n));
+    *global(QStringLiteral("Status")) = report.arg(n);
+}
+
+void BrelvikPresenter::onSetLinesPerPage()
+{
+    askViewSetting("LinesPerPage", tr("Print Formula Lines/Page"),
+                   tr("Printing formulas - line to print / page") + QStringLiteral("\n")
+                       + tr("This sets the number\nof materials to print per page\nwhen printing formulas"),
+                   20, 200, &BrelvikPresenter::setLinesPerPage);
+}
+
+void BrelvikPresenter::onSetFilterDelay()
+{
+    askViewSetting("FilterDelay", tr("Filter delay"),
+                   tr("Delay before search starts in materials and formulas input") + QStringLiteral("\n")
+                       + tr("(milliseconds)"),
+                   200, 2000, &BrelvikPresenter::setFilterDelay);
+}
+
+void BrelvikPresenter::onSetGridRowHeight()
+{
+    askViewSetting("GridRowHeight", tr("Grid Row Height"), tr("Row height %"), 80, 300,
+                   &BrelvikPresenter::setGridRowHeight);
+}
+
+void BrelvikPresenter::onSetFontSize()
+{
+    askViewSetting("FontSize", tr("Set Font Size"), tr("Font size %"), 75, 150, &BrelvikPresenter::setFontSize);
+}
+
+void BrelvikPresenter::setLinesPerPage(int value)
+{
+    storeViewSetting("LinesPerPage", "SetLinesPerPage", value, tr("Print Formula Lines/page %1"),
+                     tr("Formula printing lines per page set to %1"));
+}
+
+void BrelvikPresenter::setFilterDelay(int value)
+{
+    storeViewSetting("FilterDelay", "SetFilterDelay", value, tr("Filter delay (%1 ms)"),
+                     tr("Filter delay set to %1 ms"));
+}
+
+void BrelvikPresenter::setGridRowHeight(int value)
+{
+    storeViewSetting("GridRowHeight", "SetGridRowHeight", value, tr("Grid Row Height %1%"),
+                     tr("Grid row height size set to %1%"));
+}
+
+void BrelvikPresenter::setFontSize(int value)
+{
+    storeViewSetting("FontSize", "SetFontSize", value, tr("&Font size %1%"), tr("Font size set to %1%"));
+}
+
+// The actions below belong to the self-update; they are declared with the
+// frame and filled in with that part.
 
 void BrelvikPresenter::onDownloaderInitialized(BackgroundThreadBase *) { }
 void BrelvikPresenter::onNetworkError(const QString &, const QString &) { }

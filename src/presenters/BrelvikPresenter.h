@@ -216,6 +216,13 @@ private:
     // the formula as text (`mono`) or as the table.
     void askExportAmount(int column, bool mono);
 
+    // The view settings: the integer question of a setting, and the answer
+    // stored in its Value with the command's new caption and the report.
+    void askViewSetting(const char *setting, const QString &caption, const QString &text, int minimum,
+                        int maximum, void (BrelvikPresenter::*answer)(int));
+    void storeViewSetting(const char *setting, const char *commandName, int n, const QString &caption,
+                          const QString &report);
+
     // Mixes a formula column into formula 1 after asking the amount.
     void mixTo1(int column);
 
@@ -262,6 +269,7 @@ private:
     // "UsrName" was written before the presenter was initialised: applied then.
     bool usrNamePending = false;
     qint64 latestTranslationsDate = 0;
+    // A child of the presenter, named "filterTimer".
     QTimer filterTimer;
     // Set while filterMaterials or onLoadAll runs.
     bool filtering = false;
