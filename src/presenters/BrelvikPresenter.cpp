@@ -3,6 +3,7 @@
 #include "AutoConnector.h"
 #include "BackgroundThread.h"
 #include "BrelvikConfig.h"
+#include "CatalogMerge.h"
 #include "Command.h"
 #include "CommandRepository.h"
 #include "Conversions.h"
@@ -13,6 +14,7 @@
 #include "FormulaAnalysis.h"
 #include "FormulaGridModel.h"
 #include "FormulaMarkers.h"
+#include "FormulaPrintout.h"
 #include "FormulasModel.h"
 #include "Holder.h"
 #include "HttpService.h"
@@ -27,6 +29,7 @@
 #include "MaterialsModel.h"
 #include "MeasureUnits.h"
 #include "OpenFormulaFromDb.h"
+#include "OpenFormulaFromKvo.h"
 #include "Messages.h"
 #include "RMFilter.h"
 #include "ServicePointers.h"
@@ -34,6 +37,7 @@
 #include "TranslationsManager.h"
 #include "UndoStack.h"
 #include "ValueRepository.h"
+#include "WorksheetCounter.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -86,6 +90,7 @@ const char defaultCompanyWebSite[] = "https://www.brelvik.example/";
 
 BrelvikPresenter::BrelvikPresenter(QObject *parent)
     : Presenter(parent)
+    , filterTimer(this)
 {
     setObjectName(QStringLiteral("BrelvikPresenter"));
 }
@@ -226,6 +231,7 @@ void BrelvikPresenter::init()
     Value *filterDelay = global(QStringLiteral("FilterDelay"));
     filterTimer.setInterval(filterDelay->variant().toInt());
     connect(filterDelay, qOverload<int>(&Value::valueChanged), this, &BrelvikPresenter::setInterval);
+    filterTimer.setObjectName(QStringLiteral("filterTimer"));
     filterTimer.setSingleShot(true);
     connect(&filterTimer, &QTimer::timeout, this, &BrelvikPresenter::onTimer);
 
@@ -243,7 +249,7 @@ void BrelvikPresenter::init()
     // 20., 21.
     connect(&currentMaterialHolder, &SignalsSlots::changed, this,
             &BrelvikPresenter::onCurrentMaterial);
-    openFileAnswer = [](const QVariant &) {};
+    openFileAnswer = [this](const QVariant &path) { importFormulaFile(path.toString()); };
 }
 
 void BrelvikPresenter::createColumnCommands(int count)
@@ -272,7 +278,7 @@ void BrelvikPresenter::createColumnCommands(int count)
 
         if (n < count) {
             Command *mix = newGlobalCommand(QStringLiteral("MixFrom%1").arg(n + 1));
-            connect(mix, &Command::triggered, this, &BrelvikPresenter::mixTo1);
+            connect(mix, &Command::triggered, this, qOverload<>(&BrelvikPresenter::mixTo1));
         }
     }
 }
@@ -968,50 +974,544 @@ void BrelvikPresenter::onViewRMInBrowser()
     exportDataSheet(currentMaterial);
 }
 
-// The actions below belong to the formula columns, printing, the view
-// settings and the self-update; they are declared with the frame and filled
-// in with those parts.
+// Printing and PDF. Every formula printout also counts its worksheet, logs
+// the batch for the stock page and makes the formula's compounded material.
 
-void BrelvikPresenter::onPreviewFormula() { }
-void BrelvikPresenter::onPrintFormulaMono() { }
-void BrelvikPresenter::onPdfFormulaMono() { }
-void BrelvikPresenter::onPreviewRM() { }
-void BrelvikPresenter::onPdfRMMono() { }
-void BrelvikPresenter::onPrintRMMono() { }
-void BrelvikPresenter::print(double, bool) { }
-void BrelvikPresenter::printRM(bool) { }
+int BrelvikPresenter::printColumnFromSender() const
+{
+    const int column = sender() ? columnFromName(sender()->objectName()) : 0;
+    return column != 0 ? column : selectedFormulaColumn;
+}
+
+bool BrelvikPresenter::isPrintableColumn(int column, const char *slot) const
+{
+    if (column < 1 || column > FormulaGridModel::FormulaColumns) {
+        qDebug().noquote() << QStringLiteral("BrelvikPresenter::%1: invalid column value - %2")
+                                  .arg(QLatin1String(slot))
+                                  .arg(column);
+        return false;
+    }
+    if (!gridModel || gridModel->formulaCode(column).isEmpty() || !(gridModel->total(column) > 0)) {
+        qDebug().noquote() << QStringLiteral("BrelvikPresenter::%1: no formula to print in column %2")
+                                  .arg(QLatin1String(slot))
+                                  .arg(column);
+        return false;
+    }
+    return true;
+}
+
+void BrelvikPresenter::onPrintFormulaMono()
+{
+    const int column = printColumnFromSender();
+    if (!isPrintableColumn(column, "onPrintFormula"))
+        return;
+    printColumn = column;
+    pdfRequested = false;
+    const QString text = tr("Print Formula:") + QStringLiteral("\n") + gridModel->formulaName(column)
+                         + QStringLiteral("\n") + gridModel->formulaCode(column) + QStringLiteral("\n\n")
+                         + tr("Is your printer turned on?") + QStringLiteral("\n")
+                         + tr("A4-portrait, one copy only") + QStringLiteral("\n\n")
+                         + tr("Please confirm the amount.") + QStringLiteral("\n");
+    getDouble(tr("Print Formula - Confirm Quantity"), text, gridModel->total(column), 1.0, 999999.9999,
+              [this](const QVariant &amount) { print(amount.toDouble(), true); });
+}
+
+void BrelvikPresenter::askExportAmount(int column, bool mono)
+{
+    printColumn = column;
+    pdfRequested = true;
+    const QString text = tr("Export Formula:") + QStringLiteral("\n") + gridModel->formulaName(column)
+                         + QStringLiteral("\n") + gridModel->formulaCode(column) + QStringLiteral("\n\n")
+                         + tr("Please confirm the amount.") + QStringLiteral("\n");
+    getDouble(tr("Export Formula - Confirm Quantity"), text, gridModel->total(column), 1.0, 9999999.9999,
+              [this, mono](const QVariant &amount) { print(amount.toDouble(), mono); });
+}
+
+void BrelvikPresenter::onPdfFormulaMono()
+{
+    const int column = printColumnFromSender();
+    if (isPrintableColumn(column, "onPdfFormulaMono"))
+        askExportAmount(column, true);
+}
+
+void BrelvikPresenter::onPreviewFormula()
+{
+    const int column = printColumnFromSender();
+    if (isPrintableColumn(column, "onPreviewFormula"))
+        askExportAmount(column, false);
+}
+
+void BrelvikPresenter::print(double amount, bool mono)
+{
+    if (!gridModel)
+        return;
+    stockDir = global(QStringLiteral("StockDir"))->toString();
+    const Formula f = gridModel->formula(printColumn);
+    const double priceFactor = global(QStringLiteral("PriceFactor"))->variant().toDouble();
+    QString line;
+    if (mono) {
+        const QString worksheet = nextWorksheetNumber();
+        *global(QStringLiteral("PdfFileName")) =
+            QString(f.Name) + QLatin1Char(' ') + QString(f.Code) + QStringLiteral(" ws%1").arg(worksheet);
+        const QString text =
+            formulaPrintText(f, amount, global(QStringLiteral("LinesPerPage"))->variant().toInt(), worksheet,
+                             priceFactor, &line);
+        *global(pdfRequested ? QStringLiteral("Pdf") : QStringLiteral("Print")) = text;
+    } else {
+        printTableHolder.set(formulaPrintTable(f, amount, priceFactor, &line));
+    }
+
+    createRMFromFormula(printColumn);
+
+    // The batch's line carries the worksheet counter after the formula code.
+    const int counter = WorksheetCounter::advance(stockDir);
+    line = QLatin1Char('"') + line + QLatin1Char('"');
+    line.insert(9, QStringLiteral(".%1").arg(counter, 3, 10, QLatin1Char('0')));
+    IKVDatabase *store = kvDatabase();
+    if (!store || !store->appendStockUseLine(line))
+        Logger() << "Couldn't log the printed batch for the stock:" << line;
+
+    *global(QStringLiteral("StockDir")) = stockDir;
+}
+
+void BrelvikPresenter::onPrintRMMono()
+{
+    pdfRequested = false;
+    confirm(tr("Confirm Print?"),
+            tr("Print raw material quantity:") + QStringLiteral("\n") + QString(currentMaterial.Name)
+                + QStringLiteral("\n") + tr("Is your printer turned on?") + QStringLiteral("\n"),
+            [this] { printRM(true); });
+}
+
+void BrelvikPresenter::onPdfRMMono()
+{
+    pdfRequested = true;
+    printRM(true);
+}
+
+void BrelvikPresenter::onPreviewRM()
+{
+    printRM(false);
+}
+
+void BrelvikPresenter::printRM(bool mono)
+{
+    if (!mono) {
+        printMaterialHolder.set(currentMaterial);
+        return;
+    }
+    QString text = toTaggedText(currentMaterial, true, false);
+    const int top = text.indexOf(QLatin1String("<a name=\"Top\">"));
+    if (top >= 0)
+        text.insert(top, reportHeader());
+    const int end = text.indexOf(QLatin1String("</body>"));
+    if (end >= 0)
+        text.insert(end, reportFooter());
+    if (pdfRequested) {
+        *global(QStringLiteral("PdfFileName")) =
+            QString(currentMaterial.Name) + QLatin1Char(' ') + QString(currentMaterial.CasNo);
+        *global(QStringLiteral("Pdf")) = text;
+    } else {
+        *global(QStringLiteral("Print")) = text;
+    }
+}
+
+// Quantities, totals, rounding, the price factor and mixing into formula 1.
+
+void BrelvikPresenter::onAddMaterial()
+{
+    if (!gridModel || !currentMaterial.isValid())
+        return;
+    const int row = gridModel->findRow(currentMaterial);
+    if (row >= 0) {
+        *value(QStringLiteral("SelectedCell")) =
+            QVariant::fromValue(gridModel->index(row, selectedColumn + FormulaGridModel::FormulaColumnOffset));
+        const double held = gridModel->quantityAt(row, 1);
+        if (held > 0) {
+            confirm(tr("Add material"),
+                    tr("You already have %1\n of '%2'")
+                            .arg(QString::number(held, 'f', 4), QString(currentMaterial.Name))
+                        + QStringLiteral("\n") + tr("Do you want to add new amount?"),
+                    [this] { addMaterial(); });
+        } else {
+            onEdit();
+        }
+        return;
+    }
+    if (!gridModel->formulaCode(1).isEmpty()) {
+        addMaterial();
+        return;
+    }
+    confirm(tr("Start New Formula?"),
+            tr("Please make sure there is a formula in Column Formula '1' before trying to 'ADD' Materials "
+               "to it")
+                + QStringLiteral("\n\n") + tr("Do you want to start a New Formula Now?"),
+            [this] { onNewFileGOD(); });
+}
+
+void BrelvikPresenter::addMaterial()
+{
+    if (!gridModel)
+        return;
+    const RawMaterial material = currentMaterial;
+    const double price =
+        double(material.ArtPrice) * global(QStringLiteral("PriceFactor"))->variant().toDouble();
+    const QString text =
+        tr("%1\nPrice: %2/%3\n\nEnter 'Q' for Quantity Sufficient to add enough to make up to a total of %4\n\n")
+            .arg(QString(material.Name), QString::number(price, 'g'),
+                 Singleton<MeasureUnits>::instance()->displayedAbbreviation(),
+                 global(QStringLiteral("RoundOff"))->toString());
+    getText(tr("Add material"), text, QString(), [this, material](const QVariant &answer) {
+        gridModel->addMaterial(material, answer.toString());
+    });
+}
+
+void BrelvikPresenter::onEdit()
+{
+    if (!gridModel || selectedColumn < 1 || selectedColumn > FormulaGridModel::FormulaColumns
+        || gridModel->formulaCode(selectedColumn).isEmpty() || gridModel->rowCount() < 1)
+        return;
+    const int row = selectedRow;
+    const int column = selectedColumn;
+    const auto cell = [this, row](int gridColumn) { return gridModel->index(row, gridColumn).data().toString(); };
+    const QString text = tr("%1\nPrice: %2/%3\n\nEnter New Quantity, or:\nQ - to add up to %4\nR - to remove "
+                            "the line\nS - to suggest similar materials")
+                             .arg(cell(FormulaGridModel::NameColumn), cell(FormulaGridModel::PriceColumn),
+                                  Singleton<MeasureUnits>::instance()->displayedAbbreviation(),
+                                  global(QStringLiteral("RoundOff"))->toString());
+    getText(tr("Edit Quantity"), text, cell(column + FormulaGridModel::FormulaColumnOffset),
+            [this, row, column](const QVariant &answer) {
+                gridModel->editCell(gridModel->material(row), column, answer.toString());
+            });
+}
+
+void BrelvikPresenter::onCalculateTotal()
+{
+    if (!gridModel)
+        return;
+    int column = sender() ? columnFromName(sender()->objectName()) : 0;
+    if (column == 0)
+        column = selectedFormulaColumn;
+    const QString text = gridModel->formulaName(column) + QStringLiteral("\n\n")
+                         + tr("Enter a new total for Samples, Mixing or Printing.") + QStringLiteral("\n\n")
+                         + tr("Tip: <Calculate>/<Round Off> to 100 and <Save>\nbefore calculating smaller "
+                              "quantities.")
+                         + QStringLiteral("\n") + tr("'0' will set all materials to 0.0000.");
+    getDouble(tr("Calculate New Total Col: %1").arg(column), text, gridModel->total(column), 0, 9000000,
+              [this, column](const QVariant &total) { gridModel->calculateTotal(column, total.toDouble()); });
+}
+
+void BrelvikPresenter::onRoundOff()
+{
+    // The slot also hears the setting of the same name: a new Round Off
+    // total is stored, not applied to the selected formula.
+    if (qobject_cast<Value *>(sender()))
+        return;
+    if (gridModel && selectedFormulaColumn >= 1 && selectedFormulaColumn <= FormulaGridModel::FormulaColumns)
+        gridModel->roundOff(selectedFormulaColumn, global(QStringLiteral("RoundOff"))->variant().toDouble());
+}
+
+void BrelvikPresenter::onRoundOffDecimal()
+{
+    if (gridModel && selectedFormulaColumn == 1 && gridModel->total(1) > 0)
+        gridModel->roundOffDecimal(1);
+}
+
+void BrelvikPresenter::onRoundOffValue()
+{
+    getDouble(tr("Formula Round Off To Total"),
+              tr("This is the value that a formula total is rounded off to,\n we suggest 100 or 101, 1000, "
+                 "1010 etc\n"),
+              global(QStringLiteral("RoundOff"))->variant().toDouble(), 0.0001, 1000000,
+              [this](const QVariant &answer) { setRoundOff(answer.toDouble()); });
+}
+
+void BrelvikPresenter::setRoundOff(double value)
+{
+    Value *roundOff = global(QStringLiteral("RoundOff"));
+    if (value == roundOff->variant().toDouble()) {
+        *global(QStringLiteral("Message")) = tr("No changes have been made");
+        return;
+    }
+    *roundOff = value;
+    if (gridModel)
+        gridModel->setRoundOff(value);
+    command(QStringLiteral("RoundOffValue"))->setText(tr("Round off Formula '1' Value %1").arg(value, 0, 'g'));
+    *global(QStringLiteral("Status")) = tr("Changed Round Off value to %1").arg(value, 0, 'g');
+}
+
+void BrelvikPresenter::onEditPriceFactor()
+{
+    getDouble(tr("Price Factor"),
+              tr("The Price Factor to show.") + QStringLiteral("\n\n") + tr("1 = Actual Raw Material Cost")
+                  + QStringLiteral("\n") + tr("1.10 = Raw Material Cost plus 10%") + QStringLiteral("\n")
+                  + tr("2 = Double the Raw Material Cost") + QStringLiteral("\n"),
+              global(QStringLiteral("PriceFactor"))->variant().toDouble(), 1.0, 1000000,
+              [this](const QVariant &answer) { setPriceFactor(answer.toDouble()); });
+}
+
+void BrelvikPresenter::setPriceFactor(double value)
+{
+    Value *priceFactor = global(QStringLiteral("PriceFactor"));
+    if (value == priceFactor->variant().toDouble()) {
+        *global(QStringLiteral("Message")) = tr("No changes have been made");
+        return;
+    }
+    *priceFactor = value;
+    command(QStringLiteral("EditPriceFactor"))->setText(tr("Price Factor (%1)").arg(value, 0, 'g'));
+    displayTotals();
+    if (gridModel)
+        gridModel->updateCostExt(selectedColumn);
+    *global(QStringLiteral("Status")) = tr("Changed Price Factor value to %1").arg(value, 0, 'g');
+}
+
+void BrelvikPresenter::onFormulaCodeReset()
+{
+    getInt(tr("Reset Formula Code Number"),
+           tr("Reset the automatic 5 digit number code\nused for formulas that follows\nthe first 3 letters of "
+              "the name\ne.g. the year 10 followed by 000"),
+           global(QStringLiteral("LastFormulaCode"))->variant().toInt(), 0, 99999,
+           [this](const QVariant &answer) { resetFormulaCode(answer.toInt()); });
+}
+
+void BrelvikPresenter::resetFormulaCode(int code)
+{
+    Value *lastCode = global(QStringLiteral("LastFormulaCode"));
+    if (code == lastCode->variant().toInt()) {
+        *global(QStringLiteral("Message")) = tr("No changes have been made");
+        return;
+    }
+    *lastCode = code;
+    *global(QStringLiteral("Status")) = tr("Formula code reset to %1").arg(code);
+}
+
+void BrelvikPresenter::onLastFormulaCode(int code)
+{
+    command(QStringLiteral("FormulaCodeReset"))->setText(tr("Formula Code Reset (%1)").arg(code));
+    if (auto *store = dynamic_cast<KVFileFormulasService *>(formulasService()))
+        store->setLastCode(code);
+}
+
+void BrelvikPresenter::mixTo1()
+{
+    mixTo1(sender() ? columnFromName(sender()->objectName()) : 0);
+}
+
+void BrelvikPresenter::onMixFromCurrent()
+{
+    if (selectedFormulaColumn >= 2 && selectedFormulaColumn <= FormulaGridModel::FormulaColumns)
+        mixTo1(selectedFormulaColumn);
+}
+
+void BrelvikPresenter::mixTo1(int column)
+{
+    if (!gridModel)
+        return;
+    if (gridModel->formulaCode(1).isEmpty()) {
+        showError(tr("Information!\tMix Compounds Into Column Formula '1'"), mixHelpText);
+        return;
+    }
+    if (column < 1 || column > FormulaGridModel::FormulaColumns) {
+        Logger() << QStringLiteral(" BrelvikPresenter::mixTo1(%1) - invalid column parameter").arg(column);
+        return;
+    }
+    getDouble(tr("Mix from Formula Column '%1' into Formula '1'").arg(column),
+              tr("You have chosen to mix the materials of the formula: - %1\ninto the formula in Column "
+                 "Formula '1'\n\nEnter quantity: \n")
+                  .arg(gridModel->formulaName(column)),
+              gridModel->total(column), 0.0001, 999999.9999,
+              [this, column](const QVariant &amount) { gridModel->mixFormulas(column, amount.toDouble()); });
+}
+
+// Formula files: export, import and files dropped on the main window.
+
+void BrelvikPresenter::exportFormula(bool mobile)
+{
+    if (!gridModel)
+        return;
+    const int column = sender() ? columnFromName(sender()->objectName()) : 0;
+    const Formula f = gridModel->formula(column);
+    const QString name = f.Name;
+    const QString caption = mobile ? tr("Save Formula %1 (%2) to mobile File")
+                                   : tr("Save Formula %1 (%2) to CSV File");
+    getSaveFileName(caption.arg(name, QString(f.Code)), QStringLiteral("./") + name,
+                    mobile ? tr("KV Mobile Files (*.kvo)") : tr("CSV Files (*.csv)"),
+                    [f, mobile](const QVariant &answer) {
+                        QString path = answer.toString();
+                        *global(QStringLiteral("LastImportDirectory")) = QFileInfo(path).absolutePath();
+                        if (QFileInfo(path).suffix().isEmpty())
+                            path += mobile ? QStringLiteral(".kvo") : QStringLiteral(".csv");
+                        auto *store = dynamic_cast<KVFileFormulasService *>(formulasService());
+                        const bool written =
+                            store && (mobile ? store->writeKvoFile(f, path) : store->exportCsvFile(f, path));
+                        if (!written)
+                            showError(tr("Couldn't export formula"), path);
+                    });
+}
+
+void BrelvikPresenter::onExportFormulaCSV()
+{
+    exportFormula(false);
+}
+
+void BrelvikPresenter::onExportFormulaKVO()
+{
+    exportFormula(true);
+}
+
+void BrelvikPresenter::onImportFormulaKVO()
+{
+    getOpenFileName(tr("Open a Formula from a standalone File"),
+                    global(QStringLiteral("LastImportDirectory"))->toString(),
+                    tr("Standalone Formulas (*.kvo *.csv) ;;KV Mobile Files (*.kvo);;Comma Separated Values "
+                       "Files (*.csv)"),
+                    openFileAnswer);
+}
+
+void BrelvikPresenter::importFormulaFile(const QString &path)
+{
+    if (!gridModel)
+        return;
+    *global(QStringLiteral("LastImportDirectory")) = QFileInfo(path).absolutePath();
+    auto *store = dynamic_cast<KVFileFormulasService *>(formulasService());
+    if (!store) {
+        Logger() << "No formula store to import" << path;
+        return;
+    }
+    Formula f;
+    try {
+        f = store->readKvoFile(path);
+    } catch (const std::exception &error) {
+        showError(tr("Couldn't import a formula"), QString::fromStdString(error.what()));
+        return;
+    }
+    if (qint64(f.Id) < 1 && !bool(f.imported))
+        return;
+    const int free = gridModel->freeColumn();
+    if (free < 0) {
+        showError(tr("Warning!"),
+                  tr("All formula columns is not empty") + QStringLiteral("\n") + tr("Please clear first"));
+        return;
+    }
+    getInt(tr("Open formula: %1").arg(QString(f.Name)), columnChoiceText(), free, 1,
+           FormulaGridModel::FormulaColumns, [this, path](const QVariant &answer) {
+               const int n = answer.toInt();
+               if (n < 1 || n > FormulaGridModel::FormulaColumns)
+                   return;
+               if (!gridModel->isColumnFree(n)) {
+                   showError(tr("Warning"), tr("Formula Column '%1' is not empty").arg(n) + QStringLiteral("\n")
+                                                + tr("Please clear first"));
+                   return;
+               }
+               try {
+                   gridModel->undoStack()->push(new OpenFormulaFromKvo(
+                       tr("Import formula from %1 to column %2").arg(QFileInfo(path).fileName()).arg(n),
+                       gridModel, n, path));
+               } catch (const std::exception &error) {
+                   showError(tr("Couldn't import a formula"), QString::fromStdString(error.what()));
+               }
+           });
+}
+
+void BrelvikPresenter::onDroppedFile(const QString &text)
+{
+    const QStringList parts = text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    for (const QString &part : parts) {
+        QString path = part.trimmed();
+        if (path.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+            path = QUrl(path).toLocalFile();
+        const QFileInfo file(path);
+        if (path.isEmpty() || !file.isFile())
+            continue;
+        const QString suffix = file.suffix().toLower();
+        const QString name = file.fileName();
+        if (suffix == QLatin1String("csv") && isMaterialsCsv(path)) {
+            confirm(tr("Update materials"), tr("Import / update raw materials from\n%1?").arg(name),
+                    [this, path] { importCatalogCsv(path); });
+        } else if (suffix == QLatin1String("kvo") || suffix == QLatin1String("csv")) {
+            openFileAnswer(path);
+        } else {
+            showError(tr("Unsupported file"), tr("Dropped file %1 has an unsupported extension.").arg(name));
+        }
+    }
+}
 
 
-void BrelvikPresenter::onAddMaterial() { }
-void BrelvikPresenter::onEdit() { }
-void BrelvikPresenter::onMixFromCurrent() { }
-void BrelvikPresenter::onRoundOffValue() { }
-void BrelvikPresenter::onEditPriceFactor() { }
-void BrelvikPresenter::onFormulaCodeReset() { }
-void BrelvikPresenter::onCalculateTotal() { }
-void BrelvikPresenter::onRoundOff() { }
-void BrelvikPresenter::onRoundOffDecimal() { }
-void BrelvikPresenter::mixTo1() { }
-void BrelvikPresenter::onLastFormulaCode(int) { }
-void BrelvikPresenter::setRoundOff(double) { }
-void BrelvikPresenter::setPriceFactor(double) { }
-void BrelvikPresenter::resetFormulaCode(int) { }
-void BrelvikPresenter::addMaterial() { }
+// The view and printing settings: each asks for a whole number within its
+// limits and stores the answer in the setting's Value.
 
-void BrelvikPresenter::onExportFormulaCSV() { }
-void BrelvikPresenter::onExportFormulaKVO() { }
-void BrelvikPresenter::onImportFormulaKVO() { }
-void BrelvikPresenter::onDroppedFile(const QString &) { }
+void BrelvikPresenter::askViewSetting(const char *setting, const QString &caption, const QString &text,
+                                      int minimum, int maximum, void (BrelvikPresenter::*answer)(int))
+{
+    getInt(caption, text, global(QString::fromLatin1(setting))->variant().toInt(), minimum, maximum,
+           [this, answer](const QVariant &n) { (this->*answer)(n.toInt()); });
+}
 
+void BrelvikPresenter::storeViewSetting(const char *setting, const char *commandName, int n,
+                                        const QString &caption, const QString &report)
+{
+    Value *stored = global(QString::fromLatin1(setting));
+    if (n == stored->variant().toInt()) {
+        *global(QStringLiteral("Message")) = tr("No changes have been made");
+        return;
+    }
+    *stored = n;
+    command(QString::fromLatin1(commandName))->setText(caption.arg(n));
+    *global(QStringLiteral("Status")) = report.arg(n);
+}
 
-void BrelvikPresenter::onSetLinesPerPage() { }
-void BrelvikPresenter::onSetFontSize() { }
-void BrelvikPresenter::onSetGridRowHeight() { }
-void BrelvikPresenter::onSetFilterDelay() { }
-void BrelvikPresenter::setLinesPerPage(int) { }
-void BrelvikPresenter::setFilterDelay(int) { }
-void BrelvikPresenter::setFontSize(int) { }
-void BrelvikPresenter::setGridRowHeight(int) { }
+void BrelvikPresenter::onSetLinesPerPage()
+{
+    askViewSetting("LinesPerPage", tr("Print Formula Lines/Page"),
+                   tr("Printing formulas - line to print / page") + QStringLiteral("\n")
+                       + tr("This sets the number\nof materials to print per page\nwhen printing formulas"),
+                   20, 200, &BrelvikPresenter::setLinesPerPage);
+}
+
+void BrelvikPresenter::onSetFilterDelay()
+{
+    askViewSetting("FilterDelay", tr("Filter delay"),
+                   tr("Delay before search starts in materials and formulas input") + QStringLiteral("\n")
+                       + tr("(milliseconds)"),
+                   200, 2000, &BrelvikPresenter::setFilterDelay);
+}
+
+void BrelvikPresenter::onSetGridRowHeight()
+{
+    askViewSetting("GridRowHeight", tr("Grid Row Height"), tr("Row height %"), 80, 300,
+                   &BrelvikPresenter::setGridRowHeight);
+}
+
+void BrelvikPresenter::onSetFontSize()
+{
+    askViewSetting("FontSize", tr("Set Font Size"), tr("Font size %"), 75, 150, &BrelvikPresenter::setFontSize);
+}
+
+void BrelvikPresenter::setLinesPerPage(int value)
+{
+    storeViewSetting("LinesPerPage", "SetLinesPerPage", value, tr("Print Formula Lines/page %1"),
+                     tr("Formula printing lines per page set to %1"));
+}
+
+void BrelvikPresenter::setFilterDelay(int value)
+{
+    storeViewSetting("FilterDelay", "SetFilterDelay", value, tr("Filter delay (%1 ms)"),
+                     tr("Filter delay set to %1 ms"));
+}
+
+void BrelvikPresenter::setGridRowHeight(int value)
+{
+    storeViewSetting("GridRowHeight", "SetGridRowHeight", value, tr("Grid Row Height %1%"),
+                     tr("Grid row height size set to %1%"));
+}
+
+void BrelvikPresenter::setFontSize(int value)
+{
+    storeViewSetting("FontSize", "SetFontSize", value, tr("&Font size %1%"), tr("Font size set to %1%"));
+}
+
+// The actions below belong to the self-update; they are declared with the
+// frame and filled in with that part.
 
 void BrelvikPresenter::onDownloaderInitialized(BackgroundThreadBase *) { }
 void BrelvikPresenter::onNetworkError(const QString &, const QString &) { }
@@ -1127,6 +1627,15 @@ void BrelvikPresenter::createFormula(const QString &typed)
     }
 }
 
+QString BrelvikPresenter::columnChoiceText() const
+{
+    QString text = (tr("Open in which Formula Column?") + QStringLiteral("\n") + tr("Enter '1' to '%1'")
+                    + QStringLiteral("\n\n") + tr("Tip: 1 - NEW COMPOUNDS\n      2-%1 - OPEN COMPOUNDS")
+                    + QStringLiteral("\n\n") + tr("Start a New Formula and copy quantity from 2-%1\n"));
+    text.replace(QStringLiteral("%1"), QString::number(FormulaGridModel::FormulaColumns));
+    return text;
+}
+
 void BrelvikPresenter::onOpenFormula()
 {
     if (!gridModel)
@@ -1138,12 +1647,7 @@ void BrelvikPresenter::onOpenFormula()
                   tr("All formula columns is not empty") + QStringLiteral("\n") + tr("Please clear first"));
         return;
     }
-    QString text = (tr("Open in which Formula Column?") + QStringLiteral("\n") + tr("Enter '1' to '%1'")
-                          + QStringLiteral("\n\n")
-                          + tr("Tip: 1 - NEW COMPOUNDS\n      2-%1 - OPEN COMPOUNDS") + QStringLiteral("\n\n")
-                          + tr("Start a New Formula and copy quantity from 2-%1\n"));
-    text.replace(QStringLiteral("%1"), QStringLiteral("10"));
-    getInt(tr("Open formula: %1").arg(name), text, c, 1, FormulaGridModel::FormulaColumns,
+    getInt(tr("Open formula: %1").arg(name), columnChoiceText(), c, 1, FormulaGridModel::FormulaColumns,
            [this, name](const QVariant &answer) {
                const int n = answer.toInt();
                if (n < 1 || n > FormulaGridModel::FormulaColumns)

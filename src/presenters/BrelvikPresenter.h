@@ -206,7 +206,35 @@ private:
     // first, then the one it replaces is released.
     void publishOdosetsModel(QStandardItemModel *model);
 
+    // Printing: the column of the sending per-column Command, else the
+    // selected formula column.
+    int printColumnFromSender() const;
+    // A column of 1 to 10 holding a formula with a total above 0; otherwise
+    // the slot's diagnostic line and false.
+    bool isPrintableColumn(int column, const char *slot) const;
+    // The amount question of the PDF and preview actions; the answer prints
+    // the formula as text (`mono`) or as the table.
+    void askExportAmount(int column, bool mono);
+
+    // The view settings: the integer question of a setting, and the answer
+    // stored in its Value with the command's new caption and the report.
+    void askViewSetting(const char *setting, const QString &caption, const QString &text, int minimum,
+                        int maximum, void (BrelvikPresenter::*answer)(int));
+    void storeViewSetting(const char *setting, const char *commandName, int n, const QString &caption,
+                          const QString &report);
+
+    // Mixes a formula column into formula 1 after asking the amount.
+    void mixTo1(int column);
+
+    // Formula files.
+    // Asks for the file and writes the sending column's formula there.
+    void exportFormula(bool mobile);
+    // The answer of the import question and of dropped formula files.
+    void importFormulaFile(const QString &path);
+
     // The formula columns.
+    // The column-choice question's text of the open and import actions.
+    QString columnChoiceText() const;
     // The answer to the new-formula question: stores the named formula and
     // opens it into column 1.
     void createFormula(const QString &typed);
@@ -225,6 +253,8 @@ private:
     RawMaterial currentMaterial;
     QString mixHelpText;
     int printColumn = 0;
+    // The next monospaced printout goes to "Pdf" rather than "Print".
+    bool pdfRequested = false;
     QString formulaFilterTitle;
     QString stockDir;
     QString useLevelsText;
@@ -239,6 +269,7 @@ private:
     // "UsrName" was written before the presenter was initialised: applied then.
     bool usrNamePending = false;
     qint64 latestTranslationsDate = 0;
+    // A child of the presenter, named "filterTimer".
     QTimer filterTimer;
     // Set while filterMaterials or onLoadAll runs.
     bool filtering = false;

@@ -41,6 +41,9 @@ public:
     virtual bool markStockFormulaDeducted(const StockFormula &formula) = 0;
     virtual bool markStockFormulaCanceled(const StockFormula &formula, const QString &note) = 0;
     virtual bool addStockFormula(const StockFormula &formula) = 0;
+    // Appends a printout's line to the stock-formulas log as it stands, and
+    // its formula to those the store holds.
+    virtual bool appendStockUseLine(const QString &line) = 0;
 
     virtual bool readMeasureUnits(MeasureUnits *units) = 0;
     virtual bool writeMeasureUnits(MeasureUnits *units) = 0;

@@ -68,6 +68,7 @@ public:
         return m_stockUse.markCanceled(formula, note);
     }
     bool addStockFormula(const StockFormula &formula) override { return m_stockUse.add(formula); }
+    bool appendStockUseLine(const QString &line) override { return m_stockUse.appendLine(line); }
 
     bool readMeasureUnits(MeasureUnits *units) override { return m_units.read(units); }
     bool writeMeasureUnits(MeasureUnits *units) override { return m_units.write(units); }

@@ -1,6 +1,7 @@
 #include "StockUseLog.h"
 
 #include "AtomicFile.h"
+#include "FileContent.h"
 #include "FormulaData.h"
 #include "Logger.h"
 #include "MaterialSource.h"
@@ -147,4 +148,28 @@ bool StockUseLog::add(const StockFormula &formula)
     added.setNumber(m_formulas.size() + 1);
     m_formulas.append(added);
     return write();
+}
+
+bool StockUseLog::appendLine(const QString &line)
+{
+    read();
+    const QString path = logPath();
+    const FileContent content = readFile(path, StockFiles::MaxFileSize);
+    if (!content.ok() && content.status != FileContent::Missing) {
+        Logger() << "KVFileDatabase - couldn't add to" << path << content.reason();
+        return false;
+    }
+    QByteArray bytes = content.bytes;
+    if (!bytes.isEmpty() && !bytes.endsWith('\n'))
+        bytes += '\n';
+    bytes += line.toUtf8() + '\n';
+    if (!AtomicFile::save(path, bytes)) {
+        Logger() << "KVFileDatabase - couldn't write" << path;
+        return false;
+    }
+    StockFormula formula(line, [](qint64 id) { return materialFromSource(id); });
+    formula.setNumber(m_formulas.size() + 1);
+    m_formulas.append(formula);
+    m_read = currentSignature();
+    return true;
 }

@@ -34,6 +34,12 @@ public:
     bool markDeducted(const StockFormula &formula);
     bool markCanceled(const StockFormula &formula, const QString &note);
     bool add(const StockFormula &formula);
+    // Appends one line as it stands (a printout's record of a batch) to the
+    // log and, read like the other lines, to the formulas held. The formulas
+    // held are brought up to the file first, so that a later rewrite from
+    // them keeps every line. False, and nothing changed, when the log exists
+    // but cannot be read or the new log cannot be written.
+    bool appendLine(const QString &line);
 
 private:
     QString logPath() const;

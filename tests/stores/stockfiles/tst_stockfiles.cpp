@@ -563,6 +563,50 @@ private slots:
         QVERIFY(db.readStockFormulas().at(1).isDeducted());
     }
 
+    void appendedLinesJoinTheLog()
+    {
+        const QString log = m_stock + "/STOCKUSE.DAT";
+        // The last line lacks its line end; nothing has read the log yet.
+        writeAll(log, "\"AMBER1 (10.0000) 01/Feb/24@ 10:00:00#00000= 10#00012=10.0000\"\n"
+                      "\"AMBER2 (5.0000) 02/Feb/24@ 11:00:00#00000= 5#00012=5.0000\"");
+        KVFileDatabase db = database();
+        const QString printed = "\"ROS00013.007 (26351007[100]) 2026/12/17@ 10:11:12#00000= 100#12=100\"";
+        QVERIFY(db.appendStockUseLine(printed));
+        QList<QByteArray> lines = readAll(log).split('\n');
+        QCOMPARE(lines.size(), 4);
+        QVERIFY(lines.at(1).startsWith("\"AMBER2 "));
+        QCOMPARE(QString::fromUtf8(lines.at(2)), printed);
+        QVERIFY(lines.at(3).isEmpty());
+
+        const QList<StockFormula> read = db.readStockFormulas();
+        QCOMPARE(read.size(), 3);
+        QCOMPARE(read.at(2).name(), QString("ROS00013.007"));
+        QCOMPARE(read.at(2).worksheet(), QString("26351007"));
+        QCOMPARE(read.at(2).total(), 100.0);
+        QCOMPARE(read.at(2).number(), 3);
+
+        // A line added to the file since it was read is kept, and joins the list.
+        QFile file(log);
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("\"AMBER3 (2.0000) 04/Feb/24@ 13:00:00#00000= 2#00345=2.0000\"\n");
+        file.close();
+        QVERIFY(db.appendStockUseLine(printed));
+        QVERIFY(db.markStockFormulaDeducted(read.at(0)));
+        lines = readAll(log).split('\n');
+        QCOMPARE(lines.size(), 6);
+        QVERIFY(lines.at(0).startsWith("&&\"AMBER1 "));
+        QVERIFY(lines.at(3).startsWith("\"AMBER3 "));
+        QVERIFY(lines.at(4).startsWith("\"ROS00013.007 "));
+
+        // A log that cannot be read is not replaced.
+        QVERIFY(QFile::remove(log));
+        QVERIFY(QDir().mkpath(log));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("KVFileDatabase - couldn't"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("KVFileDatabase - couldn't"));
+        QVERIFY(!db.appendStockUseLine(printed));
+        QVERIFY(QFileInfo(log).isDir());
+    }
+
     void stockFormulasLogFailures()
     {
         KVFileDatabase db(QString(), m_root.filePath("missing"), QString(), QString());

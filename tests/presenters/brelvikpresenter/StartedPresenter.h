@@ -1,0 +1,75 @@
+#pragma once
+
+#include "../../app/BuilderTestSupport.h"
+#include "MainForm.h"
+
+#include "IRMService.h"
+#include "RawMaterial.h"
+#include "ScriptedRequests.h"
+#include "ServicePointers.h"
+#include "TestEnvironment.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QList>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+// The main presenter bound from its form over the composition root's stores,
+// in the test's isolated home, with its requests answered from a script.
+// Call start() from initTestCase, then store() the materials the test needs:
+// they are saved in the materials database and loaded into the list.
+class StartedPresenter
+{
+public:
+    void start()
+    {
+        QVERIFY(QDir().mkpath(QDir::homePath() + "/.Brelvik"));
+        BrelvikBuilder::setProgramFolder(m_program.path());
+        auto secrets = std::make_shared<QHash<QString, QString>>();
+        BrelvikBuilder::setCredentialStoreMaker(
+            [secrets] { return std::make_unique<PersistentTestStore>(secrets); });
+        BrelvikBuilder::instance()->construct();
+        form = std::make_unique<MainForm>(true, false);
+        QVERIFY(presenter());
+        QVERIFY(grid());
+        QTRY_COMPARE(globalText("StockDir"), globalText("Directory") + "/Stock/");
+        requests = std::make_unique<ScriptedRequests>(presenter());
+    }
+
+    // Each material gets the record position of a new one; the stored
+    // materials are answered in the given order.
+    void store(const QList<RawMaterial> &materials)
+    {
+        const QString file = globalText("MaterialsFile");
+        QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+        QVERIFY(QDir().mkpath(globalText("FormulasDir")));
+        // The store follows the path Value from its next change on.
+        global("MaterialsFile") = file;
+        IRMService *rm = rmService();
+        rm->loadMaterials();
+        for (RawMaterial m : materials) {
+            m.Position = -1;
+            QVERIFY(rm->saveMaterial(m, false));
+        }
+        global("Initialized") = 1;
+        global("MaterialsFile") = file;
+        for (const RawMaterial &m : materials) {
+            const RawMaterial saved = rm->materialByName(QString(m.Name), false);
+            QVERIFY(saved.isValid());
+            stored.append(saved);
+        }
+    }
+
+    BrelvikPresenter *presenter() const { return form ? form->presenter() : nullptr; }
+    FormulaGridModel *grid() const { return form ? form->gridModel() : nullptr; }
+
+    std::unique_ptr<MainForm> form;
+    std::unique_ptr<ScriptedRequests> requests;
+    QList<RawMaterial> stored;
+
+private:
+    QTemporaryDir m_program;
+};
