@@ -22,6 +22,9 @@ ChartView::ChartView(QWidget *parent)
 {
     horizontalScrollBar()->setRange(0, 0);
     verticalScrollBar()->setRange(0, 0);
+    // The chart stays in place and its square is about as wide as the view:
+    // the horizontal range is a few pixels of rounding at most, not worth a bar.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setEditTriggers(NoEditTriggers);
 }
 
