@@ -451,13 +451,18 @@ void ChartView::paintEvent(QPaintEvent *event)
     if (positiveRows < 1 || !model())
         return;
 
+    // The legend lines as visualRect places them, in one pass.
     const int rows = model()->rowCount(rootIndex());
+    const int fh = QFontMetrics(option.font).height();
+    const QPoint offset(horizontalOffset(), verticalOffset());
+    int line = 0;
     for (int row = 0; row < rows; ++row) {
         if (!(rowValue(row) > 0))
             continue;
         const QModelIndex index = model()->index(row, 0, rootIndex());
         QStyleOptionViewItem item = option;
-        item.rect = visualRect(index);
+        item.rect = QRect(margin, int(margin + line++ * fh), viewport()->width() - pieDiameter, fh)
+                        .translated(-offset);
         if (selectionModel() && selectionModel()->isSelected(index))
             item.state |= QStyle::State_Selected;
         if (index == currentIndex())
