@@ -1,14 +1,18 @@
 #include "ChartView.h"
 
+#include "ChartPainter.h"
+#include "Odosets.h"
+
 #include <QColor>
-#include <QLinearGradient>
+#include <QHelpEvent>
+#include <QItemSelectionModel>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QHelpEvent>
+#include <QPainterPath>
+#include <QRubberBand>
 #include <QScrollBar>
 #include <QToolTip>
-
-#include "Odosets.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +22,9 @@ ChartView::ChartView(QWidget *parent)
 {
     horizontalScrollBar()->setRange(0, 0);
     verticalScrollBar()->setRange(0, 0);
+    // The chart stays in place and its square is about as wide as the view:
+    // the horizontal range is a few pixels of rounding at most, not worth a bar.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setEditTriggers(NoEditTriggers);
 }
 
@@ -34,6 +41,30 @@ double ChartView::rowValue(int row) const
     bool ok = false;
     const double value = model()->data(model()->index(row, 1, rootIndex())).toDouble(&ok);
     return ok && value > 0 ? value : 0;
+}
+
+void ChartView::recount()
+{
+    positiveRows = 0;
+    positiveSum = 0;
+    if (model())
+        countRows(0, model()->rowCount(rootIndex()) - 1);
+}
+
+void ChartView::setModel(QAbstractItemModel *newModel)
+{
+    QItemSelectionModel *before = selectionModel();
+    QAbstractItemView::setModel(newModel);
+    // The view made that one for the model before; nobody else holds it.
+    if (before && before != selectionModel() && before->parent() == this)
+        before->deleteLater();
+}
+
+void ChartView::reset()
+{
+    QAbstractItemView::reset();
+    recount();
+    viewport()->update();
 }
 
 void ChartView::countRows(int first, int last)
@@ -73,10 +104,7 @@ void ChartView::dataChanged(const QModelIndex &topLeft, const QModelIndex &botto
                             const QVector<int> &roles)
 {
     QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
-    positiveRows = 0;
-    positiveSum = 0;
-    if (model())
-        countRows(0, model()->rowCount(rootIndex()) - 1);
+    recount();
     viewport()->update();
 }
 
@@ -119,9 +147,15 @@ int ChartView::verticalOffset() const
     return verticalScrollBar()->value();
 }
 
+int ChartView::legendRight() const
+{
+    return viewport()->width() - pieDiameter - margin;
+}
+
 QRect ChartView::itemRect(const QModelIndex &index) const
 {
-    if (!index.isValid() || !model() || !(rowValue(index.row()) > 0))
+    if (!index.isValid() || !model() || index.parent() != rootIndex()
+        || !(rowValue(index.row()) > 0))
         return QRect();
     if (index.column() == 1)
         return viewport()->rect();
@@ -148,42 +182,180 @@ void ChartView::scrollTo(const QModelIndex &index, ScrollHint)
 {
     const QRect area = viewport()->rect();
     const QRect rect = visualRect(index);
-    if (!rect.isValid() || index.column() != 0)
+    if (!rect.isValid())
         return;
+    QScrollBar *horizontal = horizontalScrollBar();
+    if (rect.left() < area.left())
+        horizontal->setValue(horizontal->value() + rect.left());
+    else if (rect.right() > area.right())
+        horizontal->setValue(horizontal->value()
+                             + std::min(rect.left(), rect.right() - area.right()));
+    QScrollBar *vertical = verticalScrollBar();
     if (rect.top() < area.top())
-        verticalScrollBar()->setValue(verticalScrollBar()->value() + rect.top() - area.top());
+        vertical->setValue(vertical->value() + rect.top());
     else if (rect.bottom() > area.bottom())
-        verticalScrollBar()->setValue(verticalScrollBar()->value()
-                                      + std::min(rect.bottom() - area.bottom(),
-                                                 rect.top() - area.top()));
+        vertical->setValue(vertical->value() + std::min(rect.top(), rect.bottom() - area.bottom()));
     viewport()->update();
+}
+
+QRect ChartView::pieRect() const
+{
+    ChartPainter painter;
+    fillPainter(painter);
+    return painter.pieRect();
+}
+
+void ChartView::fillPainter(ChartPainter &painter) const
+{
+    const int w = viewport()->width();
+    painter.kind = kind == 2 ? ChartPainter::Bars : ChartPainter::FlatPie;
+    painter.x = legendRight();
+    if (painter.kind == ChartPainter::FlatPie) {
+        painter.y = margin + pieDiameter / 6;
+        painter.width = painter.height = std::min((w - margin) / 1.4, pieDiameter / 1.4);
+    } else {
+        painter.y = margin;
+        painter.width = painter.height = w - margin < pieDiameter ? w - margin : pieDiameter;
+    }
+    if (!model())
+        return;
+    const int rows = model()->rowCount(rootIndex());
+    for (int row = 0; row < rows; ++row) {
+        const double value = rowValue(row);
+        if (!(value > 0))
+            continue;
+        const QModelIndex index = model()->index(row, 0, rootIndex());
+        ChartSlice slice;
+        slice.name = model()->data(index).toString();
+        slice.colour = QColor(model()->data(index, Qt::DecorationRole).toString());
+        slice.value = float(value);
+        painter.slices.append(slice);
+    }
+}
+
+int ChartView::chartRowAt(const QPoint &point) const
+{
+    if (!model())
+        return -1;
+    ChartPainter painter;
+    fillPainter(painter);
+    // The model rows of the slices, in order.
+    QList<int> rows;
+    const int count = model()->rowCount(rootIndex());
+    for (int row = 0; row < count; ++row) {
+        if (rowValue(row) > 0)
+            rows.append(row);
+    }
+    if (painter.kind == ChartPainter::Bars) {
+        for (int i = 0; i < rows.size(); ++i) {
+            if (painter.barRect(i).contains(point))
+                return rows.at(i);
+        }
+        return -1;
+    }
+    const QRectF pie = painter.pieRect();
+    const double rx = pie.width() / 2;
+    const double ry = pie.height() / 2;
+    if (!(rx > 0 && ry > 0))
+        return -1;
+    const double dx = point.x() - pie.center().x();
+    const double dy = point.y() - pie.center().y();
+    if ((dx * dx) / (rx * rx) + (dy * dy) / (ry * ry) > 1)
+        return -1;
+    // Degrees clockwise from 12 o'clock, where the first slice starts.
+    const double degrees = std::atan2(-dy, dx) * 180 / 3.14159265358979323846;
+    const double clockwise = std::fmod(90 - degrees + 720, 360);
+    QList<double> starts;
+    double total = 0;
+    for (const ChartSlice &slice : qAsConst(painter.slices)) {
+        starts.append(total);
+        total += 3.6 * double(slice.value);
+    }
+    // Slices painted later lie on top where a total above 100 overlaps.
+    for (int i = painter.slices.size() - 1; i >= 0; --i) {
+        const double start = starts.at(i);
+        const double end = start + 3.6 * double(painter.slices.at(i).value);
+        for (double at = clockwise; at < end; at += 360) {
+            if (at >= start)
+                return rows.at(i);
+        }
+    }
+    return -1;
 }
 
 QModelIndex ChartView::indexAt(const QPoint &point) const
 {
-    if (!model())
+    if (!model() || positiveRows < 1)
         return QModelIndex();
     const QPoint content = point + QPoint(horizontalOffset(), verticalOffset());
-    for (int row = 0; row < model()->rowCount(rootIndex()); ++row) {
-        const QModelIndex index = model()->index(row, 0, rootIndex());
-        if (itemRect(index).contains(content))
-            return index;
+    if (content.x() <= legendRight()) {
+        const int fh = QFontMetrics(viewOptions().font).height();
+        if (fh <= 0 || content.y() < margin)
+            return QModelIndex();
+        const int k = int((content.y() - margin) / fh);
+        const int rows = model()->rowCount(rootIndex());
+        int seen = 0;
+        for (int row = 0; row < rows; ++row) {
+            if (!(rowValue(row) > 0))
+                continue;
+            if (seen++ == k)
+                return model()->index(row, 0, rootIndex());
+        }
+        return QModelIndex();
     }
-    return QModelIndex();
+    const int row = chartRowAt(point);
+    return row >= 0 ? model()->index(row, 1, rootIndex()) : QModelIndex();
+}
+
+QRegion ChartView::itemRegion(const QModelIndex &index) const
+{
+    if (!index.isValid() || !(rowValue(index.row()) > 0))
+        return QRegion();
+    if (index.column() == 0)
+        return QRegion(itemRect(index));
+    if (index.column() != 1)
+        return QRegion();
+    ChartPainter painter;
+    fillPainter(painter);
+    int slice = 0;
+    double start = 0;
+    for (int row = 0; row < index.row(); ++row) {
+        const double value = rowValue(row);
+        if (value > 0) {
+            ++slice;
+            start += 3.6 * double(float(value));
+        }
+    }
+    const QPoint offset(horizontalOffset(), verticalOffset());
+    if (painter.kind == ChartPainter::Bars)
+        return QRegion(painter.barRect(slice).translated(offset));
+    const QRectF pie = painter.pieRect();
+    const double span = 3.6 * double(painter.slices.at(slice).value);
+    QPainterPath sector;
+    sector.moveTo(pie.center());
+    sector.arcTo(pie, 90 - start, -span);
+    sector.closeSubpath();
+    return QRegion(sector.toFillPolygon().toPolygon()).translated(offset);
 }
 
 QModelIndex ChartView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers)
 {
-    QModelIndex current = currentIndex();
+    const QModelIndex current = currentIndex();
+    viewport()->update();
     if (!model())
         return current;
     const int rows = model()->rowCount(rootIndex());
+    if (rows < 1)
+        return current;
+    const int column = current.isValid() ? current.column() : 0;
     int row = current.isValid() ? current.row() : -1;
     if (cursorAction == MoveUp || cursorAction == MoveLeft)
         row = std::max(0, row - 1);
     else if (cursorAction == MoveDown || cursorAction == MoveRight)
         row = std::min(rows - 1, row + 1);
-    return row >= 0 ? model()->index(row, 0, rootIndex()) : current;
+    else
+        return current;
+    return model()->index(row, column, rootIndex());
 }
 
 bool ChartView::isIndexHidden(const QModelIndex &) const
@@ -191,18 +363,39 @@ bool ChartView::isIndexHidden(const QModelIndex &) const
     return false;
 }
 
+bool ChartView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    if (index.column() != 0)
+        return false;
+    return QAbstractItemView::edit(index, trigger, event);
+}
+
 void ChartView::setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command)
 {
-    if (!model())
+    if (!model() || !selectionModel())
         return;
-    const QRect content = rect.normalized().translated(horizontalOffset(), verticalOffset());
-    QItemSelection selection;
-    for (int row = 0; row < model()->rowCount(rootIndex()); ++row) {
-        const QModelIndex index = model()->index(row, 0, rootIndex());
-        if (itemRect(index).intersects(content))
-            selection.select(index, index);
+    const QRect content = rect.translated(horizontalOffset(), verticalOffset()).normalized();
+    int top = -1, bottom = -1, left = -1, right = -1;
+    const int rows = model()->rowCount(rootIndex());
+    const int columns = model()->columnCount(rootIndex());
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            const QModelIndex index = model()->index(row, column, rootIndex());
+            if (!itemRegion(index).intersects(content))
+                continue;
+            top = top < 0 ? row : std::min(top, row);
+            bottom = std::max(bottom, row);
+            left = left < 0 ? column : std::min(left, column);
+            right = std::max(right, column);
+        }
     }
-    selectionModel()->select(selection, command);
+    if (top < 0) {
+        selectionModel()->select(QItemSelection(), command);
+    } else {
+        const QItemSelection selection(model()->index(top, left, rootIndex()),
+                                       model()->index(bottom, right, rootIndex()));
+        selectionModel()->select(selection, command);
+    }
     viewport()->update();
 }
 
@@ -210,30 +403,66 @@ QRegion ChartView::visualRegionForSelection(const QItemSelection &selection) con
 {
     QRegion region;
     for (const QItemSelectionRange &range : selection) {
-        for (int row = range.top(); row <= range.bottom(); ++row)
-            region += visualRect(model()->index(row, 0, rootIndex()));
+        for (int row = range.top(); row <= range.bottom(); ++row) {
+            for (int column = range.left(); column <= range.right(); ++column) {
+                const QRect rect = visualRect(model()->index(row, column, rootIndex()));
+                if (rect.isValid())
+                    region += rect;
+            }
+        }
     }
     return region;
+}
+
+void ChartView::mousePressEvent(QMouseEvent *event)
+{
+    QAbstractItemView::mousePressEvent(event);
+    pressPoint = event->pos();
+    if (!band)
+        band = new QRubberBand(QRubberBand::Rectangle, viewport());
+    band->setGeometry(QRect(pressPoint, QSize()));
+    band->show();
+}
+
+void ChartView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (band)
+        band->setGeometry(QRect(pressPoint, event->pos()).normalized());
+    QAbstractItemView::mouseMoveEvent(event);
+}
+
+void ChartView::mouseReleaseEvent(QMouseEvent *event)
+{
+    QAbstractItemView::mouseReleaseEvent(event);
+    if (band)
+        band->hide();
+    viewport()->update();
 }
 
 void ChartView::paintEvent(QPaintEvent *event)
 {
     QStyleOptionViewItem option = viewOptions();
+    const QPalette::ColorGroup group = option.palette.currentColorGroup();
     QPainter painter(viewport());
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(event->rect(), option.palette.brush(QPalette::Base));
-    painter.setPen(option.palette.color(QPalette::WindowText));
+    painter.fillRect(event->rect(), option.palette.brush(group, QPalette::Base));
+    painter.setPen(QPen(option.palette.color(group, QPalette::WindowText)));
     tips.clear();
     if (positiveRows < 1 || !model())
         return;
 
+    // The legend lines as visualRect places them, in one pass.
     const int rows = model()->rowCount(rootIndex());
+    const int fh = QFontMetrics(option.font).height();
+    const QPoint offset(horizontalOffset(), verticalOffset());
+    int line = 0;
     for (int row = 0; row < rows; ++row) {
         if (!(rowValue(row) > 0))
             continue;
         const QModelIndex index = model()->index(row, 0, rootIndex());
         QStyleOptionViewItem item = option;
-        item.rect = visualRect(index);
+        item.rect = QRect(margin, int(margin + line++ * fh), viewport()->width() - pieDiameter, fh)
+                        .translated(-offset);
         if (selectionModel() && selectionModel()->isSelected(index))
             item.state |= QStyle::State_Selected;
         if (index == currentIndex())
@@ -241,55 +470,36 @@ void ChartView::paintEvent(QPaintEvent *event)
         itemDelegate()->paint(&painter, item, index);
     }
 
-    const int w = viewport()->width();
-    const double x0 = w - pieDiameter - margin;
-    if (kind == 2) {
-        const double side = w - margin < pieDiameter ? w - margin : pieDiameter;
-        paintBars(painter, QRectF(x0, margin, side, side));
-    } else {
-        const double side = std::min((w - margin) / 1.4, pieDiameter / 1.4);
-        const QRectF area(x0, margin + pieDiameter / 6, side, side);
-        QList<Slice> pieSlices = slices();
-        const double end = paintPie(painter, area, pieSlices);
-        paintLabels(painter, area, pieSlices, end);
-        for (const Slice &slice : qAsConst(pieSlices)) {
-            if (!(slice.labelRect.width() > 0 && slice.labelRect.height() > 0))
-                continue;
-            const QString name = slice.name.trimmed();
-            const QChar first = name.isEmpty() ? QChar() : name.at(0).toUpper();
-            const char letter = first.unicode() <= 0xff ? char(first.unicode()) : '\0';
-            QString word = Odosets::categoryName(letter);
-            if (word.isEmpty())
-                word = name;
-            tips.append({ slice.labelRect,
-                          word + QStringLiteral(" - ") + QString::number(slice.value, 'f', 1) });
-        }
-    }
-}
+    ChartPainter chart;
+    fillPainter(chart);
+    chart.paintChart(painter);
+    if (chart.kind != ChartPainter::FlatPie)
+        return;
 
-QList<ChartView::Slice> ChartView::slices() const
-{
-    QList<Slice> list;
-    const int rows = model()->rowCount(rootIndex());
-    for (int row = 0; row < rows; ++row) {
-        const double value = rowValue(row);
-        if (!(value > 0))
-            continue;
-        const QModelIndex index = model()->index(row, 0, rootIndex());
-        Slice slice;
-        slice.name = model()->data(index).toString();
-        slice.colour = QColor(model()->data(index, Qt::DecorationRole).toString());
-        slice.value = float(value);
-        list.append(slice);
+    if (option.palette.color(group, QPalette::Base).lightness() <= 127) {
+        chart.labelPen = option.palette.color(group, QPalette::WindowText);
+        chart.labelFill = option.palette.color(group, QPalette::ToolTipBase);
     }
-    return list;
+    chart.paintLabels(painter);
+    for (const ChartSlice &slice : qAsConst(chart.slices)) {
+        if (!(slice.labelRect.width() > 0 && slice.labelRect.height() > 0))
+            continue;
+        const QString name = slice.name.trimmed();
+        const QChar first = name.isEmpty() ? QChar() : name.at(0).toUpper();
+        const char letter = first.unicode() <= 0xff ? char(first.unicode()) : '\0';
+        QString word = Odosets::categoryName(letter);
+        if (word.isEmpty())
+            word = name;
+        tips.append({ slice.labelRect,
+                      word + QStringLiteral(" - ") + QString::number(slice.value, 'f', 1) });
+    }
 }
 
 bool ChartView::viewportEvent(QEvent *event)
 {
     if (event->type() == QEvent::ToolTip) {
         auto *help = static_cast<QHelpEvent *>(event);
-        for (const Tip &tip : qAsConst(tips)) {
+        for (const ChartTip &tip : qAsConst(tips)) {
             if (tip.rect.contains(help->pos())) {
                 QToolTip::showText(help->globalPos(), tip.text, viewport());
                 return true;
@@ -298,130 +508,4 @@ bool ChartView::viewportEvent(QEvent *event)
         QToolTip::hideText();
     }
     return QAbstractItemView::viewportEvent(event);
-}
-
-void ChartView::paintLabels(QPainter &painter, const QRectF &area, QList<Slice> &slices,
-                            double startAngle)
-{
-    const QPalette palette = viewOptions().palette;
-    QColor pen = Qt::black;
-    QColor fill = Qt::white;
-    if (palette.color(QPalette::Base).lightness() <= 127) {
-        pen = palette.color(QPalette::WindowText);
-        fill = palette.color(QPalette::ToolTipBase);
-    }
-    QFont font = painter.font();
-    font.setPointSizeF(std::max(1.0, font.pointSizeF() - 3));
-    painter.setFont(font);
-    const QFontMetricsF metrics(font);
-    const QPointF centre = area.center();
-    auto pointAt = [&](double angle, double rx, double ry) {
-        const double t = angle * M_PI / 180;
-        return QPointF(centre.x() + rx / 2 * std::cos(t), centre.y() - ry / 2 * std::sin(t));
-    };
-    const float u = float(1.8 * area.y());
-    QList<QRectF> placed;
-    double a = startAngle;
-    for (int i = slices.size() - 1; i >= 0; --i) {
-        Slice &slice = slices[i];
-        const QString text = slice.name.left(1);
-        a += 1.8 * slice.value;
-        if (text.trimmed().isEmpty()) {
-            a += 1.8 * slice.value;
-            continue;
-        }
-        const QPointF anchor = pointAt(a, area.width(), area.height());
-        const float tw = float(metrics.horizontalAdvance(text) + 6);
-        const float th = float(metrics.height() + 6);
-        const float step = 0.7f * th;
-        const double c = std::cos(a * M_PI / 180);
-        const double s = std::sin(a * M_PI / 180);
-        auto candidate = [&](float reach, QPointF *at) {
-            *at = pointAt(a, area.width() + reach, area.height() + reach);
-            return QRectF(at->x() - tw / 2 + c * tw / 2, at->y() + th / 2 + s * th / 2 - th, tw, th);
-        };
-        QPointF at;
-        QRectF chosen = candidate(u, &at);
-        QPointF chosenAt = at;
-        for (float reach = u; reach >= -u; reach -= step) {
-            const QRectF rect = candidate(reach, &at);
-            bool free = true;
-            for (const QRectF &other : qAsConst(placed))
-                free = free && !rect.intersects(other);
-            if (free) {
-                chosen = rect;
-                chosenAt = at;
-                break;
-            }
-        }
-        painter.setPen(QPen(pen, 1));
-        painter.drawLine(anchor.toPoint(), chosenAt.toPoint());
-        painter.setBrush(QBrush(fill, Qt::SolidPattern));
-        painter.drawRoundedRect(chosen, 25, 25, Qt::RelativeSize);
-        painter.drawText(QPointF(int(chosen.left() + 3), int(chosen.top() + th - th / 2 + 3)), text);
-        slice.labelRect = chosen;
-        placed.append(chosen);
-        if (placed.size() > 12)
-            placed.removeFirst();
-        a += 1.8 * slice.value;
-    }
-}
-
-double ChartView::paintPie(QPainter &painter, const QRectF &area, const QList<Slice> &slices)
-{
-    painter.setPen(Qt::NoPen);
-    QLinearGradient gradient(area.x() + area.width() / 2, area.y(), area.x() + area.width() / 2,
-                             area.y() + 2.5 * area.height());
-    gradient.setColorAt(1.0, Qt::black);
-    double angle = 90;
-    double sweep = 0;
-    for (const Slice &slice : slices)
-        sweep += 3.6 * slice.value;
-    painter.setBrush(QBrush(Qt::darkGray, Qt::SolidPattern));
-    painter.drawPie(QRect(int(area.x() + 1), int(area.y() + 2), int(area.width()),
-                          int(area.height())),
-                    int(angle * 16), int(sweep * 16));
-    for (const Slice &slice : slices) {
-        gradient.setColorAt(0.0, slice.colour);
-        painter.setBrush(gradient);
-        painter.setPen(QPen(slice.colour, 1));
-        painter.drawPie(QRect(int(area.x()), int(area.y()), int(area.width()),
-                              int(area.height())),
-                        int(angle * 16), int(-3.6 * slice.value * 16));
-        angle -= 3.6 * slice.value;
-    }
-    return angle;
-}
-
-void ChartView::paintBars(QPainter &painter, const QRectF &area)
-{
-    const int rows = model()->rowCount(rootIndex());
-    const int n = positiveRows;
-    if (n < 1)
-        return;
-    const double bw = (area.width() - 2 * n) / n;
-    QLinearGradient gradient(area.x() + area.width() / 2, area.y(), area.x() + area.width() / 2,
-                             area.y() + area.height());
-    gradient.setColorAt(0.0, Qt::black);
-    int i = 0;
-    for (int row = 0; row < rows; ++row) {
-        const double value = rowValue(row);
-        if (!(value > 0))
-            continue;
-        const QModelIndex index = model()->index(row, 0, rootIndex());
-        const QColor colour(model()->data(index, Qt::DecorationRole).toString());
-        const double left = area.x() + 2 + i * (bw + 2);
-        const double height = area.height() * value / 100;
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QBrush(Qt::darkGray, Qt::SolidPattern));
-        painter.drawRect(QRectF(left - 1, area.bottom() - 1 - height - 4, bw, height + 4));
-        gradient.setColorAt(1.0, colour);
-        painter.setBrush(gradient);
-        painter.setPen(QPen(colour, 1));
-        painter.drawRect(QRectF(left, area.bottom() - height - 5, bw, height + 5));
-        painter.setPen(QPen(Qt::black, 1));
-        painter.drawText(QPointF(left + bw / 2 - 3, area.bottom() - height - 8),
-                         model()->data(index).toString().left(1));
-        ++i;
-    }
 }

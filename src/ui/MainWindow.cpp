@@ -113,6 +113,9 @@ MainWindow::MainWindow(QWidget *parent)
     auto *toMaterial = new QShortcut(QKeySequence(Qt::ALT + Qt::Key_1), this);
     connect(toMaterial, &QShortcut::activated, this,
             [this] { ui->material->setFocus(Qt::OtherFocusReason); });
+    // 10., 11.
+    setupPageActions();
+    adoptDockToggle();
     // 12.
     connect(ui->functionDock, &QDockWidget::topLevelChanged, this,
             &MainWindow::functionDockFChanged);
@@ -127,6 +130,7 @@ MainWindow::MainWindow(QWidget *parent)
     });
     // 15.
     functionDockFChanged(ui->functionDock->isFloating());
+    followTopStackWidth();
     // 16., 17.
     createSecondaryWindows();
     // 18.
@@ -138,10 +142,14 @@ MainWindow::MainWindow(QWidget *parent)
     afterRetranslation.append([this] { applyColumnTexts(columnCount); });
     // 21.
     setupGrid();
+    // 23. The function dock starts on the Quick Start page.
+    on_acQuickStart_toggled(true);
     // 24.
     connect(Singleton<TranslationsManager>::instance(), &TranslationsManager::translationsFound,
             this, &MainWindow::onTranslationsFound);
     onTranslationsFound();
+    // 25.
+    connectUpdateMaterialsCommand();
     // 26. The stored size is loaded before the window is wired and gets no
     // call of its own.
     recordDefaultFontSizes();
@@ -421,9 +429,7 @@ void MainWindow::on_acImportDB_toggled(bool checked)
                QMessageBox::Yes | QMessageBox::No)
             != QMessageBox::Yes)
         return;
-    ui->functionDock->setWindowTitle(tr("The Import Database Wizard"));
-    ui->functionWindow->setCurrentIndex(pages.value(QStringLiteral("ImportDB"), 0));
-    ui->functionDock->show();
+    showFunctionPage(QStringLiteral("ImportDB"), tr("The Import Database Wizard"));
 }
 
 void MainWindow::onPictureSize(int)
@@ -660,6 +666,8 @@ void MainWindow::createActionsForColumns(int count)
         plain(ui->mnuExportFormulaCSV, tr("Export Formula '%1'").arg(n),
               tr("Export Formula '%1' to CSV").arg(n), QStringLiteral("ExportFormulaCSV%1").arg(n));
     }
+
+    connectOrderEntries();
 
     columnCount = count;
     // The column texts were written for the count before: they start again
@@ -937,4 +945,311 @@ void MainWindow::onQuickStartSelect(int index)
     case 10: ui->acRemoteFormulas->trigger(); break;
     default: break;
     }
+}
+
+// ---- The function dock pages ----
+
+namespace {
+
+// Runs `resized` after every resize of the widget it filters.
+class ResizeWatch : public QObject
+{
+public:
+    ResizeWatch(QWidget *watched, std::function<void()> resized)
+        : QObject(watched)
+        , resized(std::move(resized))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            resized();
+        return false;
+    }
+
+private:
+    std::function<void()> resized;
+};
+
+} // namespace
+
+void MainWindow::followTopStackWidth()
+{
+    // The pages of the top stack set its width once they are laid out,
+    // after the window's own resize.
+    new ResizeWatch(ui->topInfo, [this] {
+        if (!ui->functionDock->isFloating())
+            functionDockFChanged(false);
+    });
+}
+
+void MainWindow::setupPageActions()
+{
+    pageActions = new QActionGroup(this);
+    pageActions->setObjectName(QStringLiteral("pageActions"));
+    pageActions->setExclusive(true);
+    for (QAction *action :
+         { ui->acQuickStart, ui->acPerfumePerfomance, ui->acFlavourPerfomance, ui->acMemo,
+           ui->acGraphicDesign, ui->acViewRMData, ui->acSearchRM, ui->acModifyWizard,
+           ui->acFileOpen, ui->acGraphicOdour, ui->acImportDB, ui->acWizardDefinitions,
+           ui->acCurrencySign, ui->acWeightUnits, ui->acUpdateMaterials, ui->acUpdateDB,
+           ui->acRemoteFormulas })
+        pageActions->addAction(action);
+}
+
+void MainWindow::copyDockToggleTexts()
+{
+    QAction *toggle = ui->functionDock->toggleViewAction();
+    const QAction *form = ui->acToggleFunctionWindow;
+    toggle->setIcon(form->icon());
+    toggle->setText(form->text());
+    toggle->setStatusTip(form->statusTip());
+    toggle->setToolTip(form->toolTip());
+    toggle->setIconText(form->iconText());
+    toggle->setWhatsThis(form->whatsThis());
+}
+
+void MainWindow::adoptDockToggle()
+{
+    QAction *toggle = ui->functionDock->toggleViewAction();
+    toggle->setObjectName(QStringLiteral("functionDockToggle"));
+    copyDockToggleTexts();
+    afterRetranslation.append([this] { copyDockToggleTexts(); });
+
+    // In the form's toggle's place; the form keeps it out of the tool bar,
+    // where its place is just before the service area.
+    QToolBar *bar = ui->mainToolBar;
+    QAction *before = bar->actions().contains(ui->acToggleFunctionWindow)
+        ? ui->acToggleFunctionWindow
+        : ui->acServiceArea;
+    if (!bar->actions().contains(before))
+        before = nullptr;
+    bar->insertAction(before, toggle);
+    bar->removeAction(ui->acToggleFunctionWindow);
+}
+
+void MainWindow::connectOrderEntries()
+{
+    for (QAction *entry : ui->mnuOrderSample->actions())
+        connect(entry, &QAction::triggered, this, &MainWindow::onOrderSample,
+                Qt::UniqueConnection);
+}
+
+void MainWindow::setFunctionDockTitle(const QString &title)
+{
+    ui->functionDock->setWindowTitle(title);
+    // The dock names its show/hide action after its title; that action
+    // keeps the texts of the form's toggle.
+    copyDockToggleTexts();
+}
+
+void MainWindow::showFunctionPage(const QString &className, const QString &title)
+{
+    setFunctionDockTitle(title);
+    ui->functionWindow->setCurrentIndex(pages.value(className, 0));
+    ui->functionDock->setVisible(true);
+}
+
+bool MainWindow::showsFunctionPage(const QString &className) const
+{
+    return pages.contains(className) && ui->functionWindow->currentIndex() == pages.value(className);
+}
+
+void MainWindow::on_acQuickStart_toggled(bool on)
+{
+    if (on)
+        showFunctionPage(QStringLiteral("QuickStartWizard"), tr("Quick Start"));
+}
+
+void MainWindow::on_acGraphicOdour_toggled(bool on)
+{
+    if (on)
+        showFunctionPage(QStringLiteral("GraphicOdourDisplay"), tr("Graphic Odour Display"));
+}
+
+void MainWindow::on_acFileOpen_toggled(bool on)
+{
+    if (!on)
+        return;
+    const QString page = QStringLiteral("OpenFormula");
+    showFunctionPage(page, tr("Select a formula to activate for opening or preview"));
+    if (pages.contains(page))
+        ui->functionWindow->widget(pages.value(page))->setFocus(Qt::OtherFocusReason);
+    if (auto *field = findChild<QLineEdit *>(QStringLiteral("selectedFormula")))
+        field->setFocus(Qt::OtherFocusReason);
+}
+
+void MainWindow::on_acSearchRM_toggled(bool on)
+{
+    if (on)
+        showFunctionPage(QStringLiteral("Search"), tr("Search - Find materials in recursive searches"));
+}
+
+void MainWindow::on_acPerfumePerfomance_toggled(bool on)
+{
+    if (on)
+        showFunctionPage(QStringLiteral("ApplicationPerfomance"),
+                         tr("Perfume Applications Suitability"));
+}
+
+void MainWindow::on_acFlavourPerfomance_toggled(bool on)
+{
+    if (on)
+        showFunctionPage(QStringLiteral("ApplicationPerfomance"),
+                         tr("Flavour Applications Suitability"));
+}
+
+void MainWindow::on_acMemo_toggled(bool on)
+{
+    if (on)
+        showFunctionPage(QStringLiteral("Memo"), tr("Memo"));
+}
+
+void MainWindow::on_acViewRMData_toggled(bool on)
+{
+    if (!on) {
+        ui->stackedTool->setCurrentIndex(0);
+        return;
+    }
+    ui->functionWindow->setCurrentIndex(pages.value(QStringLiteral("RMFullData"), 0));
+    setFunctionDockTitle(tr("Full raw material data"));
+    ui->functionDock->setVisible(true);
+}
+
+void MainWindow::on_acModifyWizard_toggled(bool on)
+{
+    if (on)
+        showFunctionPage(QStringLiteral("ModificationWizard"), tr("Modifications Wizard"));
+}
+
+void MainWindow::on_acGraphicDesign_toggled(bool on)
+{
+    if (on)
+        showFunctionPage(QStringLiteral("OdourDesign"), tr("The Graphic Odour Design Wizard"));
+}
+
+void MainWindow::on_acWizardDefinitions_toggled(bool on)
+{
+    if (on)
+        showFunctionPage(QStringLiteral("WizardDefinitions"),
+                         tr("The Graphic Odour Design Wizard's Definitions"));
+}
+
+void MainWindow::on_acCurrencySign_toggled(bool on)
+{
+    if (on)
+        showFunctionPage(QStringLiteral("CurrencyChange"), tr("Change currency sign"));
+}
+
+void MainWindow::on_acWeightUnits_toggled(bool on)
+{
+    if (on)
+        showFunctionPage(QStringLiteral("WeightUnits"), tr("Units for formula measurement"));
+}
+
+void MainWindow::connectUpdateMaterialsCommand()
+{
+    // The action is bound to the same Command and executes it on every
+    // toggle (after this window's own toggle slot, before the lambda below):
+    // that execution is no request to show the page, or unchecking the
+    // action for another page would check it again.
+    connect(ui->acUpdateMaterials, &QAction::toggled, this,
+            [this] { updateMaterialsToggling = false; });
+    connect(globalCommand(QStringLiteral("UpdateMaterials")), &Command::triggered, this, [this] {
+        if (!updateMaterialsToggling)
+            ui->acUpdateMaterials->trigger();
+    });
+}
+
+void MainWindow::on_acUpdateMaterials_toggled(bool on)
+{
+    updateMaterialsToggling = true;
+    if (on)
+        showFunctionPage(QStringLiteral("UpdateMaterials"), tr("Update Raw Materials Database Wizard"));
+}
+
+void MainWindow::on_acUpdateDB_toggled(bool on)
+{
+    if (on)
+        showFunctionPage(QStringLiteral("UpdateDB"),
+                         tr("The Materials Update from Online Database Wizard"));
+}
+
+void MainWindow::on_acRemoteFormulas_toggled(bool on)
+{
+    if (!on)
+        return;
+    const QString page = QStringLiteral("RemoteFormulas");
+    showFunctionPage(page, global(QStringLiteral("RemoteFormulasTitle"))->toString());
+    if (pages.contains(page))
+        ui->functionWindow->widget(pages.value(page))->setFocus(Qt::OtherFocusReason);
+}
+
+void MainWindow::onRemoteFormulasTitle(const QString &title)
+{
+    if (showsFunctionPage(QStringLiteral("RemoteFormulas")))
+        setFunctionDockTitle(title);
+}
+
+void MainWindow::onOrderSample()
+{
+    ui->acQuickStart->setChecked(false);
+    showFunctionPage(QStringLiteral("OrderSample"), tr("Order a Sample Of a Formula Online"));
+}
+
+void MainWindow::onImportedFormula()
+{
+    on_acFileOpen_toggled(true);
+}
+
+void MainWindow::on_acViewRMInfo_toggled(bool on)
+{
+    ui->topInfo->setCurrentIndex(
+        pages.value(on ? QStringLiteral("RMBriefInfo") : QStringLiteral("PictureBox"), 0));
+}
+
+void MainWindow::openModificationStep(int step)
+{
+    ui->acModifyWizard->trigger();
+    // An action left checked (under the sample-order page) shows nothing
+    // when triggered; the step is chosen on the wizard's page all the same.
+    if (!showsFunctionPage(QStringLiteral("ModificationWizard")))
+        on_acModifyWizard_toggled(true);
+    *global(QStringLiteral("ModificationPageIndex")) = step;
+}
+
+void MainWindow::on_acMixAZNote_triggered()
+{
+    openModificationStep(1);
+}
+
+void MainWindow::on_acModifyForApplication_triggered()
+{
+    openModificationStep(3);
+}
+
+void MainWindow::on_acModifyTone_triggered()
+{
+    openModificationStep(5);
+}
+
+void MainWindow::on_acReducePrice_triggered()
+{
+    openModificationStep(7);
+}
+
+void MainWindow::on_acMakeAccord_triggered()
+{
+    openModificationStep(9);
+}
+
+void MainWindow::on_functionDock_visibilityChanged(bool visible)
+{
+    if (visible)
+        return;
+    for (QAction *action : pageActions->actions())
+        action->setChecked(false);
 }

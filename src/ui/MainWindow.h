@@ -58,6 +58,8 @@ public:
     QWidget *stockUsageWindow() const { return stockWindow; }
     PrintActions *printActions() const { return m_print; }
     int functionDockWidth() const { return dockedWidth; }
+    // The exclusive group of the function dock's page actions.
+    QActionGroup *pageActionGroup() const { return pageActions; }
 
     // The per-column sort actions (in no menu) and the sort menu's ten
     // formula entries.
@@ -121,6 +123,44 @@ public:
     // The side of a big tool-bar icon on a desktop `desktopWidth` wide.
     static int bigIconSide(int desktopWidth) { return desktopWidth / 41; }
 
+    // The function dock pages. Each toggle shows its page under its title
+    // when its action is checked; switching one off does nothing, as the
+    // action checked next shows its own page.
+    void on_acQuickStart_toggled(bool on);
+    void on_acGraphicOdour_toggled(bool on);
+    void on_acFileOpen_toggled(bool on);
+    void on_acSearchRM_toggled(bool on);
+    void on_acPerfumePerfomance_toggled(bool on);
+    void on_acFlavourPerfomance_toggled(bool on);
+    void on_acMemo_toggled(bool on);
+    // Off, it also returns the counts bar under the top dock to its first page.
+    void on_acViewRMData_toggled(bool on);
+    void on_acModifyWizard_toggled(bool on);
+    void on_acGraphicDesign_toggled(bool on);
+    void on_acWizardDefinitions_toggled(bool on);
+    void on_acCurrencySign_toggled(bool on);
+    void on_acWeightUnits_toggled(bool on);
+    void on_acUpdateMaterials_toggled(bool on);
+    void on_acUpdateDB_toggled(bool on);
+    void on_acRemoteFormulas_toggled(bool on);
+    // The top dock: the brief material data on, the pictures off.
+    void on_acViewRMInfo_toggled(bool on);
+    // The sample-order page; the page actions keep their state, except that
+    // the Quick Start action is unchecked.
+    void onOrderSample();
+    void onImportedFormula();
+    // Becomes the dock title at once while the remote formulas page shows.
+    void onRemoteFormulasTitle(const QString &title);
+    // The modification wizard opened on one of its steps.
+    void on_acMixAZNote_triggered();
+    void on_acModifyForApplication_triggered();
+    void on_acModifyTone_triggered();
+    void on_acReducePrice_triggered();
+    void on_acMakeAccord_triggered();
+    // Closing the dock unchecks every page action, so that any of them shows
+    // its page and the dock again.
+    void on_functionDock_visibilityChanged(bool visible);
+
 protected:
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -149,6 +189,23 @@ private:
     // is not registered.
     QWidget *createSecondaryWindow(const QString &className, QAction *action);
 
+    // The function dock pages.
+    void setupPageActions();
+    // The dock's own show/hide action takes the place of the form's toggle.
+    void adoptDockToggle();
+    void copyDockToggleTexts();
+    // Every per-column order entry shows the sample-order page.
+    void connectOrderEntries();
+    // The page of `className` (index 0 when that class could not be made)
+    // under `title`, and the dock shown.
+    void showFunctionPage(const QString &className, const QString &title);
+    void setFunctionDockTitle(const QString &title);
+    // While docked the function dock follows every width of the top stack.
+    void followTopStackWidth();
+    void connectUpdateMaterialsCommand();
+    bool showsFunctionPage(const QString &className) const;
+    void openModificationStep(int step);
+
     Ui::MainWindow *ui = nullptr;
     QPointer<QWidget> serviceArea;
     QPointer<QWidget> stockWindow;
@@ -158,6 +215,9 @@ private:
     // Entries made by createActionsForColumns, deleted when it runs again.
     QList<QAction *> columnEntries;
     QActionGroup *sortGroup = nullptr;
+    QActionGroup *pageActions = nullptr;
+    // True while the materials-update action's own toggle is being handled.
+    bool updateMaterialsToggling = false;
     int columnCount = 0;
     // Run after every retranslation of the form: each step writes into form
     // objects what the window set there after building them.

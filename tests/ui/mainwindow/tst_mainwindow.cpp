@@ -935,7 +935,7 @@ void TestMainWindow::menusAndToolBar_data()
                          "acQuickStart",   "acModifyWizard", "acMix",
                          "acGraphicOdour", "acPerfumePerfomance", "acFlavourPerfomance",
                          "acCutRow",       "acCutColumn",    "acClearScreen",
-                         "acRemoteFormulas", "acServiceArea", "acWhatsThis",
+                         "acRemoteFormulas", "functionDockToggle", "acServiceArea", "acWhatsThis",
                          "acHelp" };
 }
 
