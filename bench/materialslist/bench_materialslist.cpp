@@ -54,8 +54,10 @@ QList<RawMaterial> someMaterials(int count, bool halfHidden)
 struct Window
 {
     std::unique_ptr<MainWindow> window { new MainWindow };
-    QListView *list = window->findChild<QListView *>(QStringLiteral("listView"));
-    QLineEdit *field = window->findChild<QLineEdit *>(QStringLiteral("material"));
+    // Pages have widgets of these names too: the list and its field are the top dock's.
+    QWidget *topDock = window->findChild<QWidget *>(QStringLiteral("topDock"));
+    QListView *list = topDock->findChild<QListView *>(QStringLiteral("listView"));
+    QLineEdit *field = topDock->findChild<QLineEdit *>(QStringLiteral("material"));
 
     void fill(int count, bool halfHidden)
     {
@@ -68,10 +70,14 @@ struct Window
     }
 };
 
+// Made on first use, gone before the application object.
+std::unique_ptr<Window> window;
+
 Window &theWindow()
 {
-    static Window window;
-    return window;
+    if (!window)
+        window.reset(new Window);
+    return *window;
 }
 
 // One pass over the list's names, comparing each with `word`.
@@ -106,6 +112,7 @@ void BM_TypeAheadKeystroke(benchmark::State &state)
         totalMs += timer.nsecsElapsed() / 1e6;
         ++keys;
     }
+    state.counters["rows"] = w.list->model()->rowCount();
     state.counters["target_ms"] = 50.0;
     state.counters["pass_ms"] = passMs;
     state.counters["keystroke_per_pass"] = totalMs / keys / passMs;
@@ -153,5 +160,6 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    window.reset();
     return 0;
 }

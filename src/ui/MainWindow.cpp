@@ -14,8 +14,7 @@
 #include "Holder.h"
 #include "ListView2.h"
 #include "Logger.h"
-#include "MaterialsModel.h"
-#include "MaterialsProxyModel.h"
+#include "MarkableMaterialsModel.h"
 #include "PrintActions.h"
 #include "RawMaterial.h"
 #include "Singleton.h"
@@ -995,8 +994,9 @@ void MainWindow::scrollTo(const QString &materialName, bool exactly)
     // again for a new word even by the column and order it already has,
     // where a plain sort with dynamic sorting on would do nothing.
     for (QAbstractItemModel *model : { shown, listModel.data() }) {
-        if (auto *proxy = qobject_cast<MaterialsProxyModel *>(model))
-            proxy->setSearchWord(materialName);
+        if (model && model->metaObject()->indexOfSlot("setSearchWord(QString)") >= 0)
+            QMetaObject::invokeMethod(model, "setSearchWord", Qt::DirectConnection,
+                                      Q_ARG(QString, materialName));
     }
     shown->sort(0, Qt::AscendingOrder);
     if (listModel)
@@ -1034,6 +1034,13 @@ void MainWindow::materialsModelChanged(QAbstractItemModel *model)
     listModel = model;
 }
 
+namespace {
+
+// The role of the materials list's model that holds a material's hidden flag.
+constexpr int materialHiddenRole = 458;
+
+} // namespace
+
 void MainWindow::onMaterialsFilter()
 {
     int shownRows = 0;
@@ -1042,8 +1049,8 @@ void MainWindow::onMaterialsFilter()
         const int rows = listModel->rowCount();
         for (int i = 0; i < rows; ++i) {
             const QModelIndex index = listModel->index(i, 0);
-            const bool hidden = index.data(MaterialsModel::HiddenRole).toBool()
-                || index.data(MaterialsModel::MarkRole).toBool();
+            const bool hidden = index.data(materialHiddenRole).toBool()
+                || index.data(MarkableMaterialsModel::MarkRole).toBool();
             ui->listView->setRowHidden(i, hidden);
             if (!hidden)
                 ++shownRows;
