@@ -3,15 +3,19 @@
 
 #include "ActionProxy.h"
 #include "AutoConnector.h"
+#include "BRVListEventFilter.h"
 #include "BrelvikConfig.h"
 #include "Command.h"
 #include "CommandRepository.h"
 #include "DatabaseList.h"
 #include "Factory.h"
+#include "FileUtils.h"
 #include "HighDpi.h"
 #include "Holder.h"
+#include "ListView2.h"
 #include "Logger.h"
 #include "MakerTexts.h"
+#include "MarkableMaterialsModel.h"
 #include "PrintActions.h"
 #include "Messages.h"
 #include "RawMaterial.h"
@@ -23,9 +27,11 @@
 #include "Value.h"
 #include "ValueRepository.h"
 
+#include <QAbstractProxyModel>
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -40,6 +46,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QProgressBar>
 #include <QScreen>
 #include <QSettings>
@@ -49,6 +57,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QWhatsThis>
+
+#include <algorithm>
 
 QPointer<QToolButton> sortButton;
 QPointer<QAction> sortOdosetAction;
@@ -99,6 +109,8 @@ MainWindow::MainWindow(QWidget *parent)
         ->setVarValue(Value(static_cast<qulonglong>(reinterpret_cast<quintptr>(ui->topInfo))));
     // 4.
     createStatusBar();
+    // 5.
+    wireMaterialsList();
     // 6. The pages of both stacks, by class name.
     AutoConnector *binder = Singleton<AutoConnector>::instance();
     binder->createPages(this, &pages);
@@ -142,6 +154,8 @@ MainWindow::MainWindow(QWidget *parent)
     afterRetranslation.append([this] { applyColumnTexts(columnCount); });
     // 21.
     setupGrid();
+    // 21. (header, event filters, classification sort), 22.
+    watchGridAndList();
     // 23. The function dock starts on the Quick Start page.
     on_acQuickStart_toggled(true);
     // 24.
@@ -174,6 +188,7 @@ MainWindow::MainWindow(QWidget *parent)
     }
     // 30.
     setupSortActions();
+    connect(ui->acSortOdoset, &QAction::toggled, this, &MainWindow::onStockRefInGrid);
     setupShortcuts();
     afterRetranslation.append([this] { applyShortcutLists(); });
     // 31. Formula and materials files dropped on the window.
@@ -189,6 +204,7 @@ MainWindow::MainWindow(QWidget *parent)
     // 33. Print requests from anywhere in the program.
     connect(&printTableHolder, &SignalsSlotsSL::changed, this, &MainWindow::onPdf2);
     connect(&printMaterialHolder, &SignalsSlots::changed, this, &MainWindow::onPdf3);
+    applyStoredGridSettings();
 }
 
 MainWindow::~MainWindow()
@@ -258,12 +274,6 @@ QWidget *MainWindow::createSecondaryWindow(const QString &className, QAction *ac
 void MainWindow::createSecondaryWindows()
 {
     serviceArea = createSecondaryWindow(QStringLiteral("ServiceArea"), ui->acServiceArea);
-    // Back from the service area the materials list is loaded anew: materials
-    // may have been added, renamed, binned or restored there.
-    connect(ui->acServiceArea, &QAction::toggled, this, [](bool on) {
-        if (!on)
-            globalCommand(QStringLiteral("LoadAll"))->execute();
-    });
     stockWindow = createSecondaryWindow(QStringLiteral("StockGui"), ui->acStockUsage);
 }
 
@@ -653,7 +663,11 @@ void MainWindow::createActionsForColumns(int count)
                               tr("Sort materials by Formula '%1'").arg(n), QString());
         sort->setCheckable(true);
         sort->setObjectName(QString::number(n));
+        connect(sort, &QAction::toggled, this, &MainWindow::onSortFormula);
         columnSortActions.append(sort);
+        connect(global(QStringLiteral("FormulaName%1").arg(n)),
+                qOverload<const QString &>(&Value::valueChanged), this, &MainWindow::onFormulaName,
+                Qt::UniqueConnection);
         if (sortGroup)
             sortGroup->addAction(sort);
 
@@ -1252,4 +1266,529 @@ void MainWindow::on_functionDock_visibilityChanged(bool visible)
         return;
     for (QAction *action : pageActions->actions())
         action->setChecked(false);
+}
+
+
+// The grid and the materials list beside it.
+
+void MainWindow::wireMaterialsList()
+{
+    connect(ui->listView, &ListView2::modelChanged, this, &MainWindow::materialsModelChanged);
+    auto *keys = new BRVListEventFilter(ui->material, ui->listView, this);
+    connect(keys, &BRVListEventFilter::enterInLineEdit, this, &MainWindow::setSearchMat);
+    connect(keys, &BRVListEventFilter::enterInItemView, ui->acAddMaterial, &QAction::trigger);
+    connect(keys, &BRVListEventFilter::equalInLineEdit, ui->acAddMaterial, &QAction::trigger);
+}
+
+void MainWindow::watchGridAndList()
+{
+    QTableView *grid = ui->tableView;
+    connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            &MainWindow::onGridSectionClicked);
+    // A right click reaches the viewport, the menu key the view: both are
+    // watched, and whichever sees the event first consumes it.
+    for (QWidget *watched : { static_cast<QWidget *>(grid), grid->viewport(),
+                              static_cast<QWidget *>(ui->listView), ui->listView->viewport() })
+        watched->installEventFilter(this);
+    connect(ui->acSortOdoset, &QAction::toggled, this, &MainWindow::onOdosetSorting);
+    connect(ui->material, &QLineEdit::textChanged, this,
+            qOverload<const QString &>(&MainWindow::scrollTo));
+}
+
+void MainWindow::applyStoredGridSettings()
+{
+    // These Values were read from the settings before the window's slots
+    // were wired to them, so nothing has shown them yet.
+    onGridRowHeight(global(QStringLiteral("GridRowHeight"))->variant().toInt());
+    onRoundOff(global(QStringLiteral("RoundOff"))->variant().toDouble());
+    onStockRefInGrid(global(QStringLiteral("StockRefInGrid"))->variant().toBool());
+    afterRetranslation.append(
+        [this] { onRoundOff(global(QStringLiteral("RoundOff"))->variant().toDouble()); });
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonRelease) {
+        auto *release = static_cast<QMouseEvent *>(event);
+        if (release->button() == Qt::RightButton || release->button() == Qt::MiddleButton) {
+            const QWidget *widget = qobject_cast<QWidget *>(watched);
+            QWhatsThis::showText(release->screenPos().toPoint(),
+                                 widget ? widget->whatsThis() : QString());
+            return true;
+        }
+    }
+    if (event->type() == QEvent::ContextMenu) {
+        QAbstractItemView *view = nullptr;
+        if (watched == ui->tableView || watched == ui->tableView->viewport())
+            view = ui->tableView;
+        else if (watched == ui->listView || watched == ui->listView->viewport())
+            view = ui->listView;
+        if (view) {
+            event->accept();
+            announceCurrentIndex(view);
+            QMenu *menu = view == ui->tableView ? gridContextMenu() : listContextMenu();
+            showContextMenu(menu, static_cast<QContextMenuEvent *>(event)->globalPos());
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::announceCurrentIndex(QAbstractItemView *view)
+{
+    const quint64 address = view->property("Selected").value<quint64>();
+    if (address)
+        reinterpret_cast<Value *>(quintptr(address))
+            ->setVarValue(Value(QVariant::fromValue(view->currentIndex())));
+    QCoreApplication::processEvents();
+}
+
+void MainWindow::showContextMenu(QMenu *menu, const QPoint &globalPos)
+{
+    QPointer<QMenu> guard(menu);
+    menu->exec(globalPos);
+    delete guard;
+}
+
+QMenu *MainWindow::gridContextMenu()
+{
+    auto *menu = new QMenu(this);
+    menu->setSeparatorsCollapsible(true);
+    const QModelIndex current = ui->tableView->currentIndex();
+    const QAbstractItemModel *grid = ui->tableView->model();
+    const int c = current.isValid() && grid ? current.column() : -1;
+    const auto executes = [menu](const QString &text, const QIcon &icon, const QString &command) {
+        QAction *entry = menu->addAction(icon, text);
+        Command *target = globalCommand(command);
+        connect(entry, &QAction::triggered, target, [target] { target->execute(); });
+        return entry;
+    };
+
+    if (c >= 4) {
+        const int n = c - 3;
+        menu->addAction(grid->headerData(c, Qt::Horizontal, Qt::UserRole + 1).toString())
+            ->setEnabled(false);
+        menu->addActions({ ui->acCalculateTotal, ui->acRoundOff100, ui->acFileSave,
+                           ui->acFileSaveAs, ui->acPrintFormula, ui->acCutColumn });
+        if (n != 1)
+            executes(tr("Mix into Formula 1"), ui->acMix->icon(),
+                     QStringLiteral("MixFrom%1").arg(n));
+        menu->addSeparator();
+        menu->addAction(grid->index(current.row(), 3).data().toString())->setEnabled(false);
+        menu->addActions({ ui->acEditMaterialQuantity, ui->acCutRow, ui->acListRM });
+        menu->addSeparator();
+        executes(tr("Sort by this column"), QIcon(), QStringLiteral("SortFormula%1").arg(n));
+        menu->addSeparator();
+    } else if (c >= 0) {
+        const struct
+        {
+            QAction *iconOf;
+            const char *command;
+        } sorts[] = { { ui->acSortPrice, "SortPrice" },
+                      { ui->acSortCost, "SortCostExt" },
+                      { ui->acSortOdoset, "SortOdosets" },
+                      { ui->acSortName, "SortName" } };
+        executes(tr("Sort by this column"), sorts[c].iconOf->icon(),
+                 QString::fromLatin1(sorts[c].command));
+        menu->addAction(ui->acListRM);
+        menu->addSeparator();
+    } else {
+        menu->addAction(ui->acListRM);
+        menu->addSeparator();
+    }
+    menu->addSeparator();
+    menu->addAction(ui->acFileOpen);
+    menu->addSeparator();
+    menu->addAction(ui->acHelp);
+    return menu;
+}
+
+QMenu *MainWindow::listContextMenu()
+{
+    auto *menu = new QMenu(this);
+    menu->addActions({ ui->acEditRMData, ui->acChangeRMName, ui->acMakeSolution, ui->acDeleteRM,
+                       ui->acAddRemoveStock, ui->acLoadSimilar, ui->acExportRM, ui->acListRM });
+    return menu;
+}
+
+void MainWindow::onGridSectionClicked(int column)
+{
+    headerSortInProgress = true;
+    QAction *action = nullptr;
+    switch (column) {
+    case 0: action = ui->acSortPrice; break;
+    case 1: action = ui->acSortCost; break;
+    case 2: action = ui->acSortOdoset; break;
+    case 3: action = ui->acSortName; break;
+    default:
+        if (column >= 4 && column - 4 < columnSortActions.size())
+            action = columnSortActions.at(column - 4);
+        break;
+    }
+    if (action)
+        action->setChecked(true);
+    headerSortInProgress = false;
+}
+
+namespace {
+
+void setSortIndicator(QTableView *grid, bool checked, bool headerClick, int column,
+                      Qt::SortOrder order)
+{
+    if (checked && !headerClick)
+        grid->horizontalHeader()->setSortIndicator(column, order);
+}
+
+} // namespace
+
+void MainWindow::on_acSortPrice_toggled(bool checked)
+{
+    setSortIndicator(ui->tableView, checked, headerSortInProgress, 0, Qt::AscendingOrder);
+}
+
+void MainWindow::on_acSortCost_toggled(bool checked)
+{
+    setSortIndicator(ui->tableView, checked, headerSortInProgress, 1, Qt::AscendingOrder);
+}
+
+void MainWindow::on_acSortOdoset_toggled(bool checked)
+{
+    setSortIndicator(ui->tableView, checked, headerSortInProgress, 2, Qt::AscendingOrder);
+}
+
+void MainWindow::on_acSortName_toggled(bool checked)
+{
+    setSortIndicator(ui->tableView, checked, headerSortInProgress, 3, Qt::AscendingOrder);
+}
+
+void MainWindow::onSortFormula(bool checked)
+{
+    const QObject *action = sender();
+    bool ok = false;
+    const int n = action ? action->objectName().toInt(&ok) : 0;
+    if (ok && n >= 1)
+        setSortIndicator(ui->tableView, checked, headerSortInProgress, n + 3, Qt::DescendingOrder);
+}
+
+void MainWindow::onOdosetSorting()
+{
+    QCoreApplication::processEvents();
+    if (!ui->acSortOdoset->isChecked())
+        return;
+    ui->acSortOdoset->setChecked(false);
+    // The check that started this is still being delivered and relabels the
+    // sort entry for stock references; once it is through, the entry follows
+    // the Value again.
+    QMetaObject::invokeMethod(
+        this,
+        [this] { onStockRefInGrid(global(QStringLiteral("StockRefInGrid"))->variant().toBool()); },
+        Qt::QueuedConnection);
+}
+
+void MainWindow::onFormulaName(const QString &name)
+{
+    bool ok = false;
+    const int n = sender() ? sender()->objectName().toInt(&ok) : 0;
+    if (!ok || n < 1 || n > columnSortActions.size() || n > sortMenuFormulaActions.size())
+        return;
+    const QString number = QString::number(n);
+    columnSortActions.at(n - 1)->setText(tr(".. by Formula '&%1' %2").arg(number, name));
+    sortMenuFormulaActions.at(n - 1)->setText(tr("by Formula &%1 %2").arg(number, name));
+}
+
+void MainWindow::onStockRefInGrid(bool on)
+{
+    if (!sortOdosetAction)
+        return;
+    if (on) {
+        sortOdosetAction->setText(tr("by Stock Reference"));
+        sortOdosetAction->setStatusTip(tr("Sort Raw Materials by Stock Reference Code"));
+    } else {
+        sortOdosetAction->setText(tr("by &Odoset"));
+        sortOdosetAction->setStatusTip(tr("Sort Raw Materials by Odoset"));
+    }
+}
+
+void MainWindow::onFormulaOpened(int column)
+{
+    // A column the per-column actions do not know names no formula column.
+    if (column < 1 || column > columnSortActions.size())
+        return;
+    QTableView *grid = ui->tableView;
+    const bool dense = highDpiMode();
+    grid->setColumnWidth(0, dense ? 120 : 80);
+    grid->setColumnWidth(2, dense ? 140 : 90);
+    grid->setColumnWidth(3, dense ? 420 : 280);
+    if (const QAbstractItemModel *model = grid->model()) {
+        for (int c = 4; c < model->columnCount(); ++c)
+            grid->setColumnWidth(c, dense ? 160 : 100);
+        grid->scrollTo(model->index(0, column + 3), QAbstractItemView::EnsureVisible);
+    }
+    columnSortActions.at(column - 1)->setEnabled(true);
+    ui->acClearScreen->setEnabled(true);
+}
+
+void MainWindow::onRoundOff(double total)
+{
+    const QString text = tr("Round off Total to %1").arg(QString::number(total, 'g', 6));
+    ui->acRoundOff100->setIconText(text);
+    ui->acRoundOff100->setText(text);
+    ui->acRoundOff100->setToolTip(text);
+    ui->acRoundOff100->setStatusTip(
+        tr("Round off formula to %1 - use 'Calculate' if quantities is critical")
+            .arg(QString::number(total, 'g', 6)));
+}
+
+void MainWindow::onGridRowHeight(int percent)
+{
+    const double base = highDpiMode() ? 30.0 : 20.0;
+    const int height = int(base * percent / 100.0);
+    QHeaderView *rows = ui->tableView->verticalHeader();
+    // The header holds its default size within its minimum.
+    if (height >= 0 && height < rows->minimumSectionSize())
+        rows->setMinimumSectionSize(height);
+    rows->setDefaultSectionSize(height);
+}
+
+void MainWindow::onGrayZeroes()
+{
+    ui->tableView->viewport()->repaint();
+}
+
+void MainWindow::onMaterial(const QString &name)
+{
+    {
+        const QSignalBlocker blocker(ui->material);
+        ui->material->setText(name);
+    }
+    scrollTo(name.trimmed(), false);
+}
+
+void MainWindow::onScroll2Selected()
+{
+    scrollTo(ui->material->text().trimmed(), false);
+}
+
+void MainWindow::scrollTo(const QString &materialName)
+{
+    scrollTo(materialName, true);
+}
+
+void MainWindow::scrollTo(const QString &materialName, bool exactly)
+{
+    QListView *list = ui->listView;
+    QAbstractItemModel *shown = list->model();
+    if (!shown)
+        return;
+    // The filter model ranks the names by the typed text. Its sort orders
+    // again for a new word even by the column and order it already has,
+    // where a plain sort with dynamic sorting on would do nothing.
+    for (QAbstractItemModel *model : { shown, listModel.data() }) {
+        if (model && model->metaObject()->indexOfSlot("setSearchWord(QString)") >= 0)
+            QMetaObject::invokeMethod(model, "setSearchWord", Qt::DirectConnection,
+                                      Q_ARG(QString, materialName));
+    }
+    shown->sort(0, Qt::AscendingOrder);
+    if (listModel)
+        listModel->sort(0, Qt::AscendingOrder);
+    if (materialName.trimmed().isEmpty()) {
+        if (listModel)
+            listModel->sort(0, Qt::AscendingOrder);
+        return;
+    }
+
+    const int rows = shown->rowCount();
+    const auto find = [&](bool atStart) {
+        for (int i = 0; i < rows; ++i) {
+            if (list->isRowHidden(i))
+                continue;
+            const QString name = shown->index(i, 0).data(Qt::DisplayRole).toString();
+            if (atStart ? name.startsWith(materialName, Qt::CaseInsensitive)
+                        : name.contains(materialName, Qt::CaseInsensitive))
+                return i;
+        }
+        return -1;
+    };
+    int found = find(true);
+    if (found < 0)
+        found = find(false);
+    if (found < 0)
+        return;
+    list->setCurrentIndex(shown->index(found, 0));
+    const int shownRow = exactly && found + 5 < rows ? found + 5 : found;
+    list->scrollTo(shown->index(shownRow, 0), QAbstractItemView::EnsureVisible);
+}
+
+void MainWindow::materialsModelChanged(QAbstractItemModel *model)
+{
+    listModel = model;
+}
+
+namespace {
+
+// The role of the materials list's model that holds a material's hidden flag.
+constexpr int materialHiddenRole = 458;
+
+} // namespace
+
+void MainWindow::onMaterialsFilter()
+{
+    int shownRows = 0;
+    int allRows = 0;
+    if (listModel) {
+        const int rows = listModel->rowCount();
+        for (int i = 0; i < rows; ++i) {
+            const QModelIndex index = listModel->index(i, 0);
+            const bool hidden = index.data(materialHiddenRole).toBool()
+                || index.data(MarkableMaterialsModel::MarkRole).toBool();
+            ui->listView->setRowHidden(i, hidden);
+            if (!hidden)
+                ++shownRows;
+        }
+        // The loop file holds the size of the database, not of the text
+        // filter's selection: the rows of the model behind the filter.
+        const auto *proxy = qobject_cast<const QAbstractProxyModel *>(listModel.data());
+        allRows = proxy && proxy->sourceModel() ? proxy->sourceModel()->rowCount() : rows;
+    }
+    scrollTo(ui->material->text().trimmed(), false);
+    writeLoopFile(allRows);
+    global(QStringLiteral("Status2"))->setVarValue(Value(shownRows));
+}
+
+void MainWindow::writeLoopFile(int rows)
+{
+    const QString database = global(QStringLiteral("UsrName"))->toString();
+    if (!isPlainPathComponent(database))
+        return;
+    const QString folder = global(QStringLiteral("Directory"))->toString()
+        + global(QStringLiteral("UserDirName"))->toString() + database;
+    const QString path = joinPath(folder, database + QStringLiteral("LOOP")
+                                              + global(QStringLiteral("MaterialsFileSuffix"))->toString());
+    // A file that cannot be written keeps its old content, unreported.
+    writeFile(QString::number(rows).toLocal8Bit(), path);
+}
+
+void MainWindow::applyLoadRule(bool checked, std::initializer_list<QAction *> uncheck,
+                               std::initializer_list<QAction *> others)
+{
+    if (checked) {
+        for (QAction *action : uncheck)
+            action->setChecked(false);
+    } else if (std::none_of(others.begin(), others.end(),
+                            [](const QAction *action) { return action->isChecked(); })) {
+        ui->acLoadAll->setChecked(true);
+    }
+    updateFilterIndicator();
+}
+
+void MainWindow::on_acLoadAll_toggled(bool checked)
+{
+    applyLoadRule(checked,
+                  { ui->acLoadNatural, ui->acLoadStock, ui->acLoadFlavour, ui->acLoadSimilar,
+                    ui->acLoadFound },
+                  { ui->acLoadStock, ui->acLoadNatural, ui->acLoadSimilar, ui->acLoadFound,
+                    ui->acLoadFlavour });
+}
+
+void MainWindow::on_acLoadStock_toggled(bool checked)
+{
+    applyLoadRule(checked, { ui->acLoadAll },
+                  { ui->acLoadNatural, ui->acLoadSimilar, ui->acLoadFound, ui->acLoadFlavour });
+}
+
+void MainWindow::on_acLoadNatural_toggled(bool checked)
+{
+    applyLoadRule(checked, { ui->acLoadAll },
+                  { ui->acLoadStock, ui->acLoadSimilar, ui->acLoadFound, ui->acLoadFlavour });
+}
+
+void MainWindow::on_acLoadFlavour_toggled(bool checked)
+{
+    applyLoadRule(checked, { ui->acLoadAll },
+                  { ui->acLoadStock, ui->acLoadSimilar, ui->acLoadFound });
+}
+
+void MainWindow::on_acLoadSimilar_toggled(bool checked)
+{
+    applyLoadRule(checked, { ui->acLoadAll, ui->acLoadNatural, ui->acLoadStock, ui->acLoadFlavour },
+                  { ui->acLoadNatural, ui->acLoadStock, ui->acLoadFound, ui->acLoadFlavour });
+}
+
+void MainWindow::on_acLoadFound_toggled(bool checked)
+{
+    applyLoadRule(checked,
+                  { ui->acLoadAll, ui->acLoadNatural, ui->acLoadStock, ui->acLoadSimilar,
+                    ui->acLoadFlavour },
+                  { ui->acLoadNatural, ui->acLoadStock, ui->acLoadSimilar, ui->acLoadFlavour });
+}
+
+void MainWindow::updateFilterIndicator()
+{
+    if (ui->acLoadAll->isChecked()) {
+        filterCode = 0;
+        ui->mLabel->setPixmap(QPixmap());
+        return;
+    }
+    const bool stock = ui->acLoadStock->isChecked();
+    const bool natural = ui->acLoadNatural->isChecked();
+    // The action, not its Command: the Command takes the action's state only
+    // after this slot has run.
+    const bool found = ui->acLoadFound->isChecked();
+    const bool flavour = ui->acLoadFlavour->isChecked();
+    const bool similar = ui->acLoadSimilar->isChecked();
+    const int code = filterCode = int(stock) * 1 + int(natural) * 2 + int(found) * 4 + int(flavour) * 8
+        + int(similar) * 16;
+
+    const QString naturalPicture = QStringLiteral(":/images/18a-natural-only2-med3.png");
+    const QString flavourPicture = QStringLiteral(":/images/18b-flavour-only2-med3.png");
+    const QString searchPicture = QStringLiteral(":/images/19-search-med.png");
+    QPixmap picture;
+    if (stock)
+        picture.load(QStringLiteral(":/images/18-stock-only2-med3.png"));
+    else if (natural)
+        picture.load(naturalPicture);
+    else if (flavour)
+        picture.load(flavourPicture);
+    else if (found || similar)
+        picture.load(searchPicture);
+
+    if (!picture.isNull()) {
+        const int w = picture.width();
+        const int h = picture.height();
+        QPainter painter(&picture);
+        if (code != 2 && natural)
+            painter.drawPixmap(QRect(w / 2, 0, w - w / 2, h), QPixmap(naturalPicture),
+                               QRect(w / 2, 0, w - w / 2, h));
+        if (code != 4 && found)
+            painter.drawPixmap(QRect(0, 0, w, h / 2), QPixmap(searchPicture), QRect(0, 0, w, h / 2));
+        if (code != 8 && flavour)
+            painter.drawPixmap(QRect(0, 0, w, h / 2 - 3), QPixmap(flavourPicture),
+                               QRect(0, 0, w, h / 2 - 3));
+        painter.end();
+        picture = picture.scaledToHeight(ui->material->height(), Qt::SmoothTransformation);
+    }
+    ui->mLabel->setPixmap(picture);
+}
+
+void MainWindow::onSelectMaterialsList()
+{
+    selectingMaterialsList = true;
+    ui->material->setFocus(Qt::OtherFocusReason);
+    ui->material->selectAll();
+    QCoreApplication::processEvents();
+    selectingMaterialsList = false;
+}
+
+void MainWindow::setSearchMat(const QString &text)
+{
+    if (!selectingMaterialsList)
+        global(QStringLiteral("SearchMaterial"))->setVarValue(Value(text));
+}
+
+void MainWindow::on_acServiceArea_toggled(bool checked)
+{
+    // Back from the service area the list is loaded anew: materials may have
+    // been added, renamed, binned or restored there.
+    if (!checked)
+        globalCommand(QStringLiteral("LoadAll"))->execute();
 }

@@ -7,10 +7,13 @@
 #include <QString>
 
 #include <functional>
+#include <initializer_list>
 
 #include "RawMaterial.h"
 #include "Value.h"
 
+class QAbstractItemModel;
+class QAbstractItemView;
 class QAction;
 class QActionGroup;
 class QFont;
@@ -70,6 +73,20 @@ public:
     // The start-up form and splash, shown again for a change of database.
     void setStartupWindows(QWidget *form, QSplashScreen *splash);
 
+    // The grid and the materials list.
+    // What's-this on a right or middle release, the context menus of the grid
+    // and of the materials list.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    // The context menus as they would open now (for the grid's current cell);
+    // new menus parented to the window, which the caller deletes.
+    QMenu *gridContextMenu();
+    QMenu *listContextMenu();
+    // The model the materials list shows (the filter model), or null.
+    QAbstractItemModel *materialsListModel() const { return listModel; }
+    // The load filters behind the filter indicator, one bit each (stock 1,
+    // natural 2, found 4, flavour 8, similar 16); 0 while all are loaded.
+    int loadFilterCode() const { return filterCode; }
+
 public slots:
     // One entry per formula column in the per-column submenus (the mix
     // submenu from column 2) and one sort action per column, and `count`
@@ -93,6 +110,39 @@ public slots:
     void onPdf2(QList<QList<QString>> t);
     void onPdf3(RawMaterial m);
     void on_acPrinterFont_triggered();
+
+    // The grid: sort actions and header, formula columns, texts and sizes.
+    void onGridSectionClicked(int column);
+    void on_acSortPrice_toggled(bool checked);
+    void on_acSortCost_toggled(bool checked);
+    void on_acSortOdoset_toggled(bool checked);
+    void on_acSortName_toggled(bool checked);
+    void onSortFormula(bool checked);
+    void onOdosetSorting();
+    void onFormulaName(const QString &name);
+    void onStockRefInGrid(bool on);
+    void onFormulaOpened(int column);
+    void onRoundOff(double total);
+    void onGridRowHeight(int percent);
+    void onGrayZeroes();
+    // The type-ahead search of the materials list.
+    void onMaterial(const QString &name);
+    void onScroll2Selected();
+    void scrollTo(const QString &materialName, bool exactly);
+    void scrollTo(const QString &materialName);
+
+    // The materials list: filtering, load filters, searches.
+    void materialsModelChanged(QAbstractItemModel *model);
+    void onMaterialsFilter();
+    void on_acLoadAll_toggled(bool checked);
+    void on_acLoadStock_toggled(bool checked);
+    void on_acLoadNatural_toggled(bool checked);
+    void on_acLoadFlavour_toggled(bool checked);
+    void on_acLoadSimilar_toggled(bool checked);
+    void on_acLoadFound_toggled(bool checked);
+    void onSelectMaterialsList();
+    void setSearchMat(const QString &text);
+    void on_acServiceArea_toggled(bool checked);
 
     // Hides the window and brings back the splash and the start-up form so
     // that the user can choose another database.
@@ -238,4 +288,22 @@ private:
     QActionGroup *translationGroup = nullptr;
     QList<QAction *> languageActions;
     bool buildingLanguageMenu = false;
+
+    // The grid and the materials list.
+    void wireMaterialsList();
+    void watchGridAndList();
+    void applyStoredGridSettings();
+    // Puts the view's current index into the Value the view's binding names,
+    // and lets the presenter react before a menu is built.
+    void announceCurrentIndex(QAbstractItemView *view);
+    void showContextMenu(QMenu *menu, const QPoint &globalPos);
+    // The load filters: `uncheck` when `checked`, else All when none of `others`.
+    void applyLoadRule(bool checked, std::initializer_list<QAction *> uncheck,
+                       std::initializer_list<QAction *> others);
+    void updateFilterIndicator();
+    void writeLoopFile(int rows);
+    bool headerSortInProgress = false;
+    bool selectingMaterialsList = false;
+    int filterCode = 0;
+    QPointer<QAbstractItemModel> listModel;
 };

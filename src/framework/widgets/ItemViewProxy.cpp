@@ -46,8 +46,16 @@ bool ItemViewProxy::eventFilter(QObject *watched, QEvent *event)
         if (event->type() == QEvent::KeyRelease)
             selected(view->currentIndex());
         else if (event->type() == QEvent::ContextMenu) {
-            if (QMainWindow *window = FormBinding::mainWindow())
-                static_cast<QObject *>(window)->eventFilter(watched, event);
+            // A menu the window showed ends the event here: the window may
+            // watch the view itself as well and would show a second one.
+            QMainWindow *window = FormBinding::mainWindow();
+            if (window && static_cast<QObject *>(window)->eventFilter(watched, event)) {
+                event->accept();
+                QObject *parent = view->parent();
+                if (parent)
+                    parent->eventFilter(watched, event);
+                return true;
+            }
         }
     }
     QObject *parent = view->parent();

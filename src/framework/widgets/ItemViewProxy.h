@@ -9,8 +9,9 @@ class Value;
 // Keeps an item view's current index and a Value in step: a click, an
 // activation or a key release puts the index in the Value; a Value change
 // makes its index current. Context-menu events of the view go to the bound
-// main window's event filter first; every event of the view is then filtered
-// by the view's parent.
+// main window's event filter first (one it consumes goes no further than the
+// view's parent); every event of the view is then filtered by the view's
+// parent.
 class ItemViewProxy : public QObject
 {
     Q_OBJECT

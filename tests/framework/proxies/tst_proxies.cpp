@@ -50,6 +50,21 @@ public:
     }
 };
 
+// A main window that shows its menu and consumes the event, and also
+// watches the view itself.
+class ConsumingMainWindow : public QMainWindow
+{
+public:
+    int contextMenus = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::ContextMenu)
+            return false;
+        ++contextMenus;
+        return true;
+    }
+};
+
 class TestProxies : public QObject
 {
     Q_OBJECT
@@ -399,6 +414,24 @@ private slots:
         new ItemViewProxy(&orphan, &v);
         QContextMenuEvent again(QContextMenuEvent::Mouse, QPoint(5, 5));
         QApplication::sendEvent(&orphan, &again);
+    }
+
+    void consumedContextMenuOpensOneMenu()
+    {
+        ConsumingMainWindow window;
+        FormBinding::recordMainWindow(&window);
+        QWidget form;
+        auto *view = new QListView(&form);
+        // Watched by the window before the proxy: the proxy's filter runs first.
+        view->installEventFilter(&window);
+        Value current;
+        new ItemViewProxy(view, &current);
+
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(5, 5));
+        QApplication::sendEvent(view, &menu);
+        QCOMPARE(window.contextMenus, 1);
+        QVERIFY(menu.isAccepted());
+        FormBinding::recordMainWindow(nullptr);
     }
 };
 

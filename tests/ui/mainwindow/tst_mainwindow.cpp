@@ -415,7 +415,9 @@ void TestMainWindow::pagesAndBindings()
     QVERIFY(loadAll->isChecked());
     QVERIFY(button->isHidden());
     QSignalSpy executed(&globalCommand("LoadAll"), &Command::triggered);
-    loadAll->setChecked(false);
+    // A load filter takes "all" off (alone it would come back at once).
+    child<QAction>(window.get(), "acLoadStock")->setChecked(true);
+    QVERIFY(!loadAll->isChecked());
     QVERIFY(!button->isHidden());
     QVERIFY(executed.count() >= 1);
     button->setChecked(true);
@@ -538,7 +540,8 @@ void TestMainWindow::highDpi()
         QCOMPARE(grid->horizontalHeader()->defaultSectionSize(), 170);
         QCOMPARE(grid->columnWidth(4), 170);
         const int row = QFontMetrics(grid->font()).height() + 6;
-        QCOMPARE(grid->verticalHeader()->defaultSectionSize(), row);
+        // The rows then take the stored row height (100 %) of the grid.
+        QCOMPARE(grid->verticalHeader()->defaultSectionSize(), qMax(row, 30));
         QCOMPARE(grid->verticalHeader()->minimumSectionSize(), row);
         QCOMPARE(child<QWidget>(window.get(), "dockWidgetContents_2")->minimumWidth(), 740);
         QCOMPARE(topInfo->minimumHeight(), 280);
@@ -547,7 +550,7 @@ void TestMainWindow::highDpi()
         QVERIFY(topDock->maximumHeight() >= 320);
         QVERIFY(topInfo->minimumWidth() >= 600);
     } else {
-        QCOMPARE(grid->verticalHeader()->defaultSectionSize(), 21);
+        QCOMPARE(grid->verticalHeader()->defaultSectionSize(), 20);
         QCOMPARE(grid->verticalHeader()->minimumSectionSize(), 18);
         QCOMPARE(topInfo->minimumSize(), QSize(300, 140));
         QCOMPARE(topDock->maximumHeight(), 189);
