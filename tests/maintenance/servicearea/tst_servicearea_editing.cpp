@@ -18,8 +18,10 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDate>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -197,6 +199,7 @@ private slots:
     void solventPageListsSolvents();
     void solutionFinished();
     void solutionNeedsTwoStoredMaterials();
+    void solutionSecondSaveChecked();
     void proposedPriceAtExchangeRate();
 };
 
@@ -233,6 +236,10 @@ void TestServiceAreaEditing::initTestCase()
 void TestServiceAreaEditing::reset()
 {
     setRmService(nullptr);
+    // Nothing of an earlier test stays: no journal, loop file or marks.
+    QDir folder(dir.path());
+    for (const QString &name : folder.entryList(QDir::Files))
+        folder.remove(name);
     writeBytes(file, fileOf(invented()));
     store = std::make_unique<KVFileRMService>(dir.filePath("ModifiedMaterials.ini"), file,
                                               "Backups", "BACKUP.DAT", "UpdateOptions.ini");
@@ -780,6 +787,29 @@ void TestServiceAreaEditing::solutionNeedsTwoStoredMaterials()
     QCOMPARE(fileBytes(file), before);
     QCOMPARE(global("Status")->toString(), QString());
     QCOMPARE(int(*sa()->value("NRMIndex")), 11);
+}
+
+void TestServiceAreaEditing::solutionSecondSaveChecked()
+{
+    toSolventPage(1, "10");
+    select(2);
+    click("Next_3_3");
+    QTRY_VERIFY(button("FinishSolution")->isEnabled());
+    // The first write into the materials file goes through, later ones fail.
+    static QString target;
+    static int writes;
+    target = QFileInfo(file).fileName();
+    writes = 0;
+    AtomicFile::setWriteFunction([](QFile &out, const char *data, qint64 length) {
+        if (QFileInfo(out.fileName()).fileName() == target && ++writes > 1)
+            return qint64(-1);
+        return out.write(data, length);
+    });
+    click("FinishSolution");
+    AtomicFile::setWriteFunction(nullptr);
+    QVERIFY(writes > 1);
+    QCOMPARE(text("Status"), QString("Error occured - not saved"));
+    QCOMPARE(global("Status")->toString(), QString("Error occured - not saved"));
 }
 
 void TestServiceAreaEditing::proposedPriceAtExchangeRate()
