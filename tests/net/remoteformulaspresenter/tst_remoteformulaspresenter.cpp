@@ -150,6 +150,7 @@ private slots:
     void failedSaveSetsNothing();
     void downloadOfVanishedRowDoesNothing();
     void uploadOfFormulaWithoutLines();
+    void uploadOfUnreadableFormula();
     void uploadSendsTheFormula_data();
     void uploadSendsTheFormula();
 
@@ -768,6 +769,25 @@ void TestRemoteFormulasPresenter::uploadOfFormulaWithoutLines()
         QCOMPARE(global("Error")->toString(), QString("Can not export formula because there are no materials in it."));
         QVERIFY(m_requests.isEmpty());
     }
+    QTest::qWait(100);
+    QCOMPARE(requestsTo("sendItem").size(), 0);
+}
+
+void TestRemoteFormulasPresenter::uploadOfUnreadableFormula()
+{
+    startService();
+    QVERIFY(bind());
+    *global("Initialized") = 1;
+    logIn("ann@b.c", "pw", false);
+    Formula formula("Lost", QString());
+    formula.Data = QList<MaterialPair> { MaterialPair(m_materials.byId[12], 1.0) };
+    QVERIFY(m_store->saveFormula(formula));
+    QVERIFY(QFile::remove(formulaFile(formula.Code.value())));
+
+    *global("FormulaToExport") = qlonglong(formula.Id.value());
+    QCOMPARE(global("ErrorCaption")->toString(), QString("Export formula"));
+    QVERIFY(global("Error")->toString().contains(formula.Code.value()));
+    QVERIFY(m_requests.isEmpty());
     QTest::qWait(100);
     QCOMPARE(requestsTo("sendItem").size(), 0);
 }
