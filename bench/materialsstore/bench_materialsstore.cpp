@@ -17,6 +17,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <map>
 #include <memory>
 #include <vector>
@@ -26,48 +28,13 @@ namespace {
 QTemporaryDir *workDir = nullptr;
 std::map<int, QString> files;
 
-RawMaterial sampleMaterial(int n)
-{
-    RawMaterial m;
-    m.Id = n;
-    m.Name = QStringLiteral("Material number %1 absolute").arg(n);
-    m.StockRef6 = QStringLiteral("0RM%1%2").arg(n, 6, 10, QLatin1Char('0')).arg(n % 7 ? "" : "*");
-    m.Hidden = n % 50 == 0;
-    m.CLass2 = "RM";
-    m.ClassSubClass = "Rose, honeyed";
-    m.BriefDescription = "A rich rose note with honeyed depth";
-    m.Synonyms = QStringLiteral("Synonym %1; other name %1").arg(n);
-    m.Contains = "phenylethyl alcohol, citronellol, geraniol";
-    m.Suppliers = "Acme Aromatics; Example Naturals";
-    m.OdourDescription = QString(200, 'o');
-    m.PerfumeUses = QString(150, 'p');
-    m.FlavourUses = QString(80, 'f');
-    m.OccursIn = "rose, geranium";
-    m.BlendsWith = "sandalwood, musk, amber";
-    m.TherapyUses = "calming";
-    m.CasNo = "60-12-8";
-    m.FEMA = "2858";
-    m.Safty = "Avoid contact with eyes";
-    m.Refer = "Own notes";
-    m.ArtPrice = 12.5 + n % 100;
-    Odosets profile;
-    profile[n % 26] = 40;
-    profile[(n + 3) % 26] = 25;
-    m.Class = profile;
-    QVector<QString> remarks(21);
-    for (int i = 0; i < 21; i += 3)
-        remarks[i] = QStringLiteral("ok %1").arg(i);
-    m.RemarkFra = remarks;
-    return m;
-}
-
 QString databaseFile(int records)
 {
     auto found = files.find(records);
     if (found != files.end())
         return found->second;
     const QString path = workDir->filePath(QStringLiteral("USR%1.DAT").arg(records));
-    writeMaterialsFile(path, records, sampleMaterial);
+    writeMaterialsFile(path, records, materialsStoreSample);
     files[records] = path;
     return path;
 }
@@ -132,6 +99,30 @@ void BM_LoadMaterials(benchmark::State &state)
     state.counters["load_per_raw"] = totalMs / loads / rawMs;
     state.counters["rss_MB"] = rssLoaded;
     state.counters["peak_MB"] = processMemoryMB("VmHWM:");
+}
+
+// The floor under a crash-safe save: one 5120-byte record written in place
+// into the same file and put on the disk (pwrite and fsync), nothing else.
+void BM_RawRecordSync(benchmark::State &state)
+{
+    const QString source = databaseFile(int(state.range(0)));
+    const QString path = workDir->filePath(QStringLiteral("RAW%1.DAT").arg(state.range(0)));
+    QFile::remove(path);
+    QFile::copy(source, path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
+        state.SkipWithError("cannot open the copy");
+        return;
+    }
+    QByteArray record(5120, 'r');
+    int n = 0;
+    for (auto _ : state) {
+        const qint64 offset = qint64(n++ % 1000) * record.size();
+        if (::pwrite(file.handle(), record.constData(), size_t(record.size()), offset)
+                != record.size()
+            || ::fsync(file.handle()) != 0)
+            state.SkipWithError("write failed");
+    }
 }
 
 // Saving one material: its record is written in place through the journal.
@@ -251,7 +242,8 @@ void BM_MergeCatalog(benchmark::State &state)
 
 BENCHMARK(BM_RawRead)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadMaterials)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_SaveMaterial)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RawRecordSync)->Arg(30000)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
+BENCHMARK(BM_SaveMaterial)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
 BENCHMARK(BM_SaveBatch)->Arg(30000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_MergeCatalog)
     ->Args({ 2000, 2000 })

@@ -34,6 +34,41 @@ void writeMaterialsFile(const QString &path, int records,
     }
 }
 
+RawMaterial materialsStoreSample(int n)
+{
+    RawMaterial m;
+    m.Id = n;
+    m.Name = QStringLiteral("Material number %1 absolute").arg(n);
+    m.StockRef6 = QStringLiteral("0RM%1%2").arg(n, 6, 10, QLatin1Char('0')).arg(n % 7 ? "" : "*");
+    m.Hidden = n % 50 == 0;
+    m.CLass2 = "RM";
+    m.ClassSubClass = "Rose, honeyed";
+    m.BriefDescription = "A rich rose note with honeyed depth";
+    m.Synonyms = QStringLiteral("Synonym %1; other name %1").arg(n);
+    m.Contains = "phenylethyl alcohol, citronellol, geraniol";
+    m.Suppliers = "Acme Aromatics; Example Naturals";
+    m.OdourDescription = QString(200, 'o');
+    m.PerfumeUses = QString(150, 'p');
+    m.FlavourUses = QString(80, 'f');
+    m.OccursIn = "rose, geranium";
+    m.BlendsWith = "sandalwood, musk, amber";
+    m.TherapyUses = "calming";
+    m.CasNo = "60-12-8";
+    m.FEMA = "2858";
+    m.Safty = "Avoid contact with eyes";
+    m.Refer = "Own notes";
+    m.ArtPrice = 12.5 + n % 100;
+    Odosets profile;
+    profile[n % 26] = 40;
+    profile[(n + 3) % 26] = 25;
+    m.Class = profile;
+    QVector<QString> remarks(21);
+    for (int i = 0; i < 21; i += 3)
+        remarks[i] = QStringLiteral("ok %1").arg(i);
+    m.RemarkFra = remarks;
+    return m;
+}
+
 double processMemoryMB(const char *key)
 {
     FILE *status = std::fopen("/proc/self/status", "r");

@@ -16,6 +16,11 @@
 void writeMaterialsFile(const QString &path, int records,
                         const std::function<RawMaterial(int)> &material);
 
+// Material `n` of the materials store's benchmark database: every text
+// field filled as in a real catalogue, a two-class profile, stock references
+// "0RM<n>" (every seventh one marked), one material in fifty hidden.
+RawMaterial materialsStoreSample(int n);
+
 // A line of /proc/self/status (such as "VmRSS:" or "VmHWM:") in MB; 0 when
 // it cannot be read.
 double processMemoryMB(const char *key);

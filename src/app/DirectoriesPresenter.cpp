@@ -53,9 +53,14 @@ DirectoriesPresenter::DirectoriesPresenter(QObject *parent)
 
 void DirectoriesPresenter::init()
 {
-    QTimer::singleShot(100, this, &DirectoriesPresenter::onDocDir);
-    QTimer::singleShot(300, this, &DirectoriesPresenter::onSharedDir);
-    QTimer::singleShot(400, this, &DirectoriesPresenter::onDirectory);
+    // The first pass, in this order, as soon as the event loop runs: the
+    // program entry lets events through after building the main window, so
+    // the data folder is seeded and every path holds before the start-up form
+    // lists the databases and can be entered. (Waiting 100 to 400 ms here
+    // only delayed that; an Enter in between found no database yet.)
+    QTimer::singleShot(0, this, &DirectoriesPresenter::onDocDir);
+    QTimer::singleShot(0, this, &DirectoriesPresenter::onSharedDir);
+    QTimer::singleShot(0, this, &DirectoriesPresenter::onDirectory);
 }
 
 // Slots, each running its steps in order.

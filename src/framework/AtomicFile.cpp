@@ -135,7 +135,10 @@ bool AtomicFile::writeThrough(QFile &file, const char *data, qint64 length)
 
 bool AtomicFile::sync(QFile &file)
 {
-    return file.flush() && ::fsync(file.handle()) == 0;
+    // The data and what reading it back needs (the size, the blocks); the
+    // times are left to the system, which spares a metadata commit when
+    // records are overwritten in place.
+    return file.flush() && ::fdatasync(file.handle()) == 0;
 }
 
 void AtomicFile::syncFolder(const QString &folderPath)

@@ -55,7 +55,8 @@ public:
     // function, so that files other code writes in place fail in tests as the
     // atomic saves do. False when a write fails or writes nothing.
     static bool writeThrough(QFile &file, const char *data, qint64 length);
-    // Flushes an open file and has the system put it on the disk.
+    // Flushes an open file and has the system put its content on the disk:
+    // its bytes and its size (fdatasync), not its times.
     static bool sync(QFile &file);
     // Has the system put a folder's entries (new, renamed or removed files) on the disk.
     static void syncFolder(const QString &folderPath);

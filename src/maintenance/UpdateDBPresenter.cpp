@@ -289,17 +289,22 @@ void UpdateDBPresenter::requestPictures(bool onlyMissing)
     if (!http || !store)
         return;
     const QString pictures = global(QStringLiteral("PicDir"))->toString();
-    const QList<RawMaterial> materials = store->allMaterials();
-    for (const RawMaterial &material : materials) {
-        const QString image = material.Image;
-        if (image.isEmpty())
-            continue;
-        if (onlyMissing) {
-            const QString name = pictureFileName(image);
-            if (name.isEmpty() || QFileInfo::exists(joinPath(pictures, name)))
+    // Every material is either visible or hidden. The visible list is the one
+    // the materials list already holds; the full list would be a copy of the
+    // whole database made for this pass alone.
+    const QList<RawMaterial> lists[] = { store->visibleMaterials(), store->hiddenMaterials() };
+    for (const QList<RawMaterial> &materials : lists) {
+        for (const RawMaterial &material : materials) {
+            const QString image = material.Image;
+            if (image.isEmpty())
                 continue;
+            if (onlyMissing) {
+                const QString name = pictureFileName(image);
+                if (name.isEmpty() || QFileInfo::exists(joinPath(pictures, name)))
+                    continue;
+            }
+            http->getPictureFile(image);
         }
-        http->getPictureFile(image);
     }
 }
 

@@ -19,6 +19,20 @@
     BRELVIK_HEADER_PROPERTY(Hidden)
 // clang-format on
 
+namespace {
+
+// A header block for a record whose fields are given at once: a copy of a
+// blank one, so that the clock (and the time zone behind a local time) is not
+// asked for a creation time that is replaced in the next line. Reading an
+// index of ten thousand formulas spent half its time there.
+FormularData *newData()
+{
+    static const FormularData blank;
+    return new FormularData(blank);
+}
+
+} // namespace
+
 Formular::Formular()
     : BRELVIK_HEADER_PROPERTIES
     , d(new FormularData)
@@ -27,7 +41,8 @@ Formular::Formular()
 
 Formular::Formular(const QString &name, const QString &code, const QString &memo, double price,
                    const QDateTime &created, int rating, qint64 id, int artical, bool hidden)
-    : Formular()
+    : BRELVIK_HEADER_PROPERTIES
+    , d(newData())
 {
     d->Name = name;
     d->Code = code;

@@ -7,6 +7,7 @@
 #include "RecordUtils.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 
@@ -29,7 +30,16 @@ void MaterialRecordWriter::writeLoopFile()
 {
     // The count lets other parts of the program show the size of a database
     // without reading it; a loop file that cannot be written is left as it was.
-    AtomicFile::save(m_store.loopFilePath(), QByteArray::number(m_store.m_all.size()));
+    // A save that keeps the count (a material changed, not added) leaves the
+    // file alone: the same bytes again would cost two syncs.
+    const QString path = m_store.loopFilePath();
+    const QByteArray count = QByteArray::number(m_store.m_all.size());
+    QFile current(path);
+    if (current.open(QIODevice::ReadOnly) && current.size() == count.size()
+        && current.readAll() == count)
+        return;
+    current.close();
+    AtomicFile::save(path, count);
 }
 
 bool MaterialRecordWriter::save(RawMaterial &m, bool markModified)

@@ -17,12 +17,48 @@
 #include <QFile>
 #include <QLocale>
 #include <QPixmap>
+#include <QTimer>
 
+#include <chrono>
+#include <cstdio>
 #include <memory>
 
 static void initResources()
 {
     Q_INIT_RESOURCE(brelvik);
+}
+
+// For the start-up benchmark only. With BRELVIK_EXIT_WHEN_SHOWN=form the
+// program ends as soon as its start-up form is shown; with =window it enters
+// the program from the shown form at once (the slot Enter reaches) and ends
+// once the main window is shown and its first pass of events, which lists
+// the materials, is done. Each step writes "shown <step> <steady-clock ns>"
+// to the standard error. Without the variable (every user's run) none of this
+// is connected.
+static void exitWhenShown(KVForm *form)
+{
+    const QByteArray mode = qgetenv("BRELVIK_EXIT_WHEN_SHOWN");
+    if (mode != "form" && mode != "window")
+        return;
+    const auto step = [](const char *name) {
+        const auto now = std::chrono::steady_clock::now().time_since_epoch();
+        std::fprintf(stderr, "shown %s %lld\n", name,
+                     static_cast<long long>(std::chrono::nanoseconds(now).count()));
+        std::fflush(stderr);
+    };
+    QTimer::singleShot(0, form, [form, mode, step] {
+        step("form");
+        if (mode == "window") {
+            step("enter");
+            form->accept();
+            QTimer::singleShot(0, [step] {
+                step("window");
+                QCoreApplication::quit();
+            });
+            return;
+        }
+        QCoreApplication::quit();
+    });
 }
 
 QString programVersion(const QString &resource)
@@ -92,6 +128,7 @@ int qMain(int argc, char **argv)
     form->show();
     splash.msg(QString());
     mainWindow->setStartupWindows(form.get(), &splash);
+    exitWhenShown(form.get());
 
     const int result = app.exec();
     BrelvikBuilder::instance()->deleteLater();

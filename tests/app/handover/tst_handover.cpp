@@ -1,12 +1,18 @@
 #include "BrelvikBuilder.h"
 #include "Factory.h"
+#include "Formula.h"
+#include "FormulaGridModel.h"
+#include "IFormulasService.h"
 #include "ICredentialStore.h"
 #include "KVForm.h"
 #include "LogCapture.h"
 #include "MainWindow.h"
+#include "OpenFormulaFromDb.h"
+#include "ServicePointers.h"
 #include "Singleton.h"
 #include "SplashScreen2.h"
 #include "TestEnvironment.h"
+#include "UndoStack.h"
 #include "Value.h"
 #include "ValueRepository.h"
 
@@ -105,6 +111,20 @@ void TestHandOver::initTestCase()
     }
     // Binding the main window seeds the new data folder from the shipped one.
     QTRY_VERIFY(QFileInfo::exists(QDir::homePath() + "/.Brelvik/User/USR1/USR1.DAT"));
+
+    // A run that ended abnormally left USR1's history behind: one formula opened.
+    QVERIFY(QDir().mkpath(global("FormulasDir").toString()));
+    Formula formula(QStringLiteral("Left rose"), QStringLiteral("ROS00007"));
+    QVERIFY(formulasService()->saveFormula(formula));
+    const QString history = QDir::homePath() + "/.Brelvik/User/USR1/"
+        + global("HistoryFileName").toString();
+    {
+        FormulaGridModel earlier;
+        earlier.undoStack()->setFileName(history);
+        earlier.undoStack()->push(new OpenFormulaFromDb(
+            "Create formula", &earlier, 1, QStringLiteral("ROS00007"), QStringLiteral("Left rose")));
+    }
+    QVERIFY(QFileInfo(history).size() > 0);
     splash->setMainWindow(window.get());
     form = new KVForm(splash.get());
     form->setMainWindow(window.get());
@@ -133,6 +153,16 @@ void TestHandOver::enterShowsTheMainWindowOverUSR1()
     auto *list = window->findChild<QAbstractItemView *>("listView");
     QVERIFY(list && list->model());
     QTRY_COMPARE_WITH_TIMEOUT(list->model()->rowCount(), 3124, 15000);
+
+    // The history left behind is replayed into the grid, once.
+    auto *grid = reinterpret_cast<FormulaGridModel *>(
+        quintptr(global("FormulaGrid").variant().toULongLong()));
+    QVERIFY(grid);
+    QCOMPARE(grid->undoStack()->fileName(),
+             QDir::homePath() + "/.Brelvik/User/USR1/" + global("HistoryFileName").toString());
+    QCOMPARE(grid->formulaCode(1), QStringLiteral("ROS00007"));
+    QCOMPARE(grid->formulaName(1), QStringLiteral("Left rose"));
+    QCOMPARE(grid->undoStack()->count(), 1);
 }
 
 void TestHandOver::closingAsksWhetherToExit()

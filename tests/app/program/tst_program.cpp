@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -36,6 +37,28 @@ void stop(QProcess *process)
     process->waitForFinished(5000);
 }
 
+// The classes the main window names whose pages and presenters are not
+// built yet; every other class it asks the factories for must be there. (A
+// name here that is built by now does no harm; take it out all the same.)
+const QStringList notBuiltYet = {
+    "ApplicationPerfomance", "GraphicOdourDisplay", "ImportDB",       "Memo",
+    "OrderSample",           "PictureBox",          "QuickStartWizard", "RMBriefInfo",
+    "RMFullData",            "RemoteFormulasPresenter", "Search",
+};
+
+// The class names of the output's "Factory: error creating object" lines.
+QStringList classesNotCreated(const QString &output)
+{
+    QStringList names;
+    const QRegularExpression line(QStringLiteral("Factory: error creating object:\\s+(\\S+)"));
+    auto it = line.globalMatch(output);
+    while (it.hasNext())
+        names << it.next().captured(1);
+    names.removeDuplicates();
+    names.sort();
+    return names;
+}
+
 } // namespace
 
 class TestProgram : public QObject
@@ -55,12 +78,16 @@ void TestProgram::oneInstancePerDataFolder()
     QTRY_VERIFY_WITH_TIMEOUT(
         QFileInfo::exists(home.path() + "/.Brelvik/User/USR1/USR1.DAT"), 20000);
     QVERIFY(!first->waitForFinished(2000));
+    // The main window is built before the data folder is seeded: by now the
+    // factories have answered for every page and presenter.
+    QString firstOutput = QString::fromLocal8Bit(first->readAll());
+    for (const QString &name : classesNotCreated(firstOutput))
+        QVERIFY2(notBuiltYet.contains(name), qPrintable(name + " cannot be created"));
 
     auto second = start(home.path());
     QVERIFY(second->waitForFinished(15000));
     QCOMPARE(second->exitStatus(), QProcess::NormalExit);
     QCOMPARE(second->exitCode(), 0);
-    QString firstOutput;
     QTRY_VERIFY_WITH_TIMEOUT((firstOutput += QString::fromLocal8Bit(first->readAll()))
                                  .contains("Message received: NewStarted"),
                              5000);
