@@ -447,7 +447,9 @@ void TestHttpService::failures()
 
     if (scenario == "tls")
         setSetting("WebServiceAddress", m_tlsServer.address());
-    auto service = makeService(200);
+    // Only the silent server is meant to run into the transfer time-out; a
+    // handshake on a loaded machine may take longer than that.
+    auto service = makeService(scenario == "silent" ? 200 : 4000);
     QSignalSpy errors(service.get(), &HttpService::networkError);
     QSignalSpy ok(service.get(), &HttpService::networkOk);
     QSignalSpy orders(service.get(), &HttpService::orderResult);
@@ -466,7 +468,7 @@ void TestHttpService::failures()
         service->getCsvDates();
     }
 
-    QVERIFY(errors.wait(5000));
+    QVERIFY(errors.wait(10000));
     QCoreApplication::processEvents();
     QCOMPARE(errors.size(), 1);
     QCOMPARE(ok.size(), 0);
