@@ -173,6 +173,7 @@ public:
     // The side of a big tool-bar icon on a desktop `desktopWidth` wide.
     static int bigIconSide(int desktopWidth) { return desktopWidth / 41; }
 
+public slots:
     // The function dock pages. Each toggle shows its page under its title
     // when its action is checked; switching one off does nothing, as the
     // action checked next shows its own page.
