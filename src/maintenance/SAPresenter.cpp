@@ -2,6 +2,7 @@
 
 #include "Command.h"
 #include "CommandRepository.h"
+#include "Conversions.h"
 #include "Factory.h"
 #include "Holder.h"
 #include "Currency.h"
@@ -753,14 +754,11 @@ void SAPresenter::onClearData()
 
 QString SAPresenter::clearingTemplate(const RawMaterial &material)
 {
-    const QString separator = QString(39, QLatin1Char('=')) + QLatin1Char('\n');
     QString text;
     auto heading = [&](const QString &title) {
-        text += separator + title + QLatin1Char('\n') + separator;
+        text += sectionSeparator + title + QLatin1Char('\n') + sectionSeparator;
     };
-    auto section = [&](const char *title) {
-        heading(QCoreApplication::translate("QObject", title));
-    };
+    auto section = [&](const char *title) { heading(translated(title)); };
     auto lines = [&](std::initializer_list<const char *> tags) {
         for (const char *tag : tags)
             text += QLatin1String(tag) + QLatin1Char('\n');

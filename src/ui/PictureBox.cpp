@@ -184,8 +184,10 @@ void PictureBox::onCurrentPicture(const Value &value)
         }
         return;
     } else {
-        name = text;
-        m_materialPicture = text;
+        // The main presenter names a material's picture as it stands after
+        // the last "/" of its image address, the "/" included.
+        name = text.startsWith(QLatin1Char('/')) ? text.mid(1) : text;
+        m_materialPicture = name;
     }
 
     const QString path = fileInPictures(name);

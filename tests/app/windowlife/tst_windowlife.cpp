@@ -1,4 +1,5 @@
 #include "Command.h"
+#include "BrelvikConfig.h"
 #include "CommandRepository.h"
 #include "DatabaseList.h"
 #include "Factory.h"
@@ -8,6 +9,7 @@
 #include "MainWindow.h"
 #include "MainWindowFixture.h"
 #include "ModalAnswer.h"
+#include "PrefixTranslator.h"
 #include "ServicePointers.h"
 #include "Singleton.h"
 #include "SplashScreen2.h"
@@ -245,6 +247,7 @@ private slots:
         QCOMPARE(global("Info").toString(), QStringLiteral("You can import old database later.\nChoose "
                                                            "Wizards -> Import Database Wizard in main menu"));
         QVERIFY(!global("FirstTime").variant().toBool());
+        QVERIFY(!Singleton<BrelvikConfig>::instance()->settings()->value("FirstTime").toBool());
 
         // The next show asks nothing.
         window->hide();
@@ -357,6 +360,12 @@ private slots:
         QCOMPARE(code.count(), 2);
         QCOMPARE(code.at(0).at(0).toString(), QString());
         QCOMPARE(code.at(1).at(0).toString(), QStringLiteral("41"));
+        // The code's text on its action comes back in the new language.
+        PrefixTranslator translator("BrelvikPresenter", QStringLiteral("xx"));
+        QCoreApplication::installTranslator(&translator);
+        QTRY_COMPARE(child<QAction>(window.get(), "acFormulaCodeReset")->text(),
+                     QStringLiteral("xx Formula Code Reset (41)"));
+        QCoreApplication::removeTranslator(&translator);
 
         window->resize(1000, 700);
         QTRY_COMPARE(global("WindowWidth").variant().toInt(), window->width());

@@ -1268,6 +1268,8 @@ void TestMainWindow::perColumnEntries()
     last.setEnabled(true);
     QVERIFY(totals.last()->isEnabled());
     QSignalSpy executed(&last, &Command::triggered);
+    // The new total it asks for is declined.
+    ModalAnswer<QDialog> decline([](QDialog *dialog) { dialog->reject(); });
     totals.last()->trigger();
     QCOMPARE(executed.count(), 1);
     last.setEnabled(false);

@@ -20,6 +20,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -312,6 +313,9 @@ private slots:
         }
         // The brief panel stays shown.
         QVERIFY(info->isChecked());
+        auto *top = window->findChild<QStackedWidget *>("topInfo");
+        QVERIFY(top);
+        QCOMPARE(top->currentIndex(), window->pageIndexes().value("RMBriefInfo", -1));
     }
 
     void quickStartOutOfRange()

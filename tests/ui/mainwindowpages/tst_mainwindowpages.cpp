@@ -158,6 +158,7 @@ private slots:
     void remoteFormulasTitle();
     void performancePagesShareOnePage();
     void topDockToggle();
+    void fullDataOffReturnsTheCountsBar();
     void missingPageClass();
     void orderEntries();
     void importedFormulaFocusesTheFormulaField();
@@ -475,6 +476,19 @@ void TestMainWindowPages::topDockToggle()
     info->setChecked(false);
     QCOMPARE(top->currentIndex(), window->pageIndexes().value("PictureBox"));
     QCOMPARE(shownPage(window.get()), QString("Memo"));
+}
+
+void TestMainWindowPages::fullDataOffReturnsTheCountsBar()
+{
+    auto window = build();
+    auto *bar = child<QStackedWidget>(window.get(), "stackedTool");
+    QVERIFY(bar->count() > 1);
+    auto *data = child<QAction>(window.get(), "acViewRMData");
+    data->setChecked(true);
+    QCOMPARE(shownPage(window.get()), QString("RMFullData"));
+    bar->setCurrentIndex(bar->count() - 1);
+    data->setChecked(false);
+    QCOMPARE(bar->currentIndex(), 0);
 }
 
 void TestMainWindowPages::missingPageClass()

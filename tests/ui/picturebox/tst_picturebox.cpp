@@ -248,6 +248,12 @@ private slots:
         QTest::newRow("a material's own picture stays")
             << QStringList { "5.ADS", "rose999.png" } << QVariant("rose999.png")
             << "pro_id=1234" << false;
+        QTest::newRow("as the main presenter names it, after its \"/\"")
+            << QStringList { "5.ADS", "rose999.png" } << QVariant("/rose999.png")
+            << "pro_id=1234" << false;
+        QTest::newRow("a path is no picture name")
+            << QStringList { "5.ADS", "rose999.png" } << QVariant("/../rose999.png") << "5"
+            << true;
         QTest::newRow("its name in another case")
             << QStringList { "5.ADS", "Rose999.PNG" } << QVariant("rose999.png")
             << "pro_id=1234" << false;
