@@ -39,6 +39,14 @@ QRect covered(const QPoint &first, const QPoint &second)
 
 } // namespace
 
+int ChartPainter::axisLabelRoom(const QFont &font)
+{
+    QFont smaller = font;
+    if (smaller.pointSizeF() > 0)
+        smaller.setPointSizeF(std::max(1.0, smaller.pointSizeF() - 3));
+    return QFontMetrics(smaller).horizontalAdvance(QStringLiteral("100%")) + 6;
+}
+
 QPointF ChartPainter::pointAt(double degrees, double rx, double ry) const
 {
     if (rx == 0 && ry == 0) {
@@ -206,12 +214,22 @@ void ChartPainter::paintBars(QPainter &painter)
                          letter);
     }
 
-    shiftFontSize(painter, 3);
+    // The labels keep the letters' smaller font.
     painter.setPen(Qt::SolidLine);
+    // Every tick, but only as many labels as fit one above the other; each
+    // ends just left of its tick, centred on it.
+    const QFontMetrics labelMetrics(painter.font());
+    const double step = height / 10;
+    const int every = step > 0 ? std::max(1, int(std::ceil(labelMetrics.height() / step))) : 10;
     for (int i = 1; i <= 9; ++i) {
-        const int yi = int(y + height / 10 * i);
+        const int yi = int(y + step * i);
         painter.drawLine(int(x - 3), yi, int(x + 3), yi);
-        painter.drawText(QPoint(int(x - 30), yi), QString::number(100 - 10 * i) + QLatin1Char('%'));
+        if ((10 - i) % every != 0)
+            continue;
+        const QString label = QString::number(100 - 10 * i) + QLatin1Char('%');
+        painter.drawText(QPoint(int(x) - 5 - labelMetrics.horizontalAdvance(label),
+                                yi + labelMetrics.ascent() / 2 - 1),
+                         label);
     }
     painter.drawLine(int(x), int(y + height), int(x), int(y));
     painter.drawLine(int(x), int(y), int(x + 4), int(y + 10));

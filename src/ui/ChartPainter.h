@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QList>
 #include <QPointF>
 #include <QRect>
@@ -43,6 +44,9 @@ public:
     QRect pieRect() const;
     // Bar i (from 0) as drawn, normalised.
     QRect barRect(int i) const;
+    // The width the bars' percent labels need left of their axis, in the
+    // smaller font they are drawn in.
+    static int axisLabelRoom(const QFont &font);
 
     // Running angle in degrees: 0 is 3 o'clock, counter-clockwise positive.
     double angle = 0;

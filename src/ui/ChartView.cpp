@@ -147,6 +147,11 @@ int ChartView::verticalOffset() const
     return verticalScrollBar()->value();
 }
 
+int ChartView::labelRoom() const
+{
+    return ChartPainter::axisLabelRoom(viewport()->font());
+}
+
 int ChartView::legendRight() const
 {
     return viewport()->width() - pieDiameter - margin;
@@ -214,8 +219,14 @@ void ChartView::fillPainter(ChartPainter &painter) const
         painter.y = margin + pieDiameter / 6;
         painter.width = painter.height = std::min((w - margin) / 1.4, pieDiameter / 1.4);
     } else {
+        // The percent labels stand left of the axis in room of their own, so
+        // that they never run into the legend's texts.
+        const int room = labelRoom();
+        const double side = w - margin < pieDiameter ? w - margin : pieDiameter;
+        painter.x = legendRight() + room;
         painter.y = margin;
-        painter.width = painter.height = w - margin < pieDiameter ? w - margin : pieDiameter;
+        painter.width = std::max(0.0, side - room);
+        painter.height = side;
     }
     if (!model())
         return;

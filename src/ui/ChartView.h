@@ -87,6 +87,8 @@ private:
     // The row whose slice or bar is drawn under the viewport point, or -1.
     int chartRowAt(const QPoint &point) const;
     // The viewport x left of which the legend lies.
+    // The width kept left of the bars' axis for its percent labels.
+    int labelRoom() const;
     int legendRight() const;
 
     int margin = 8;

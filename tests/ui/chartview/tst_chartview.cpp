@@ -420,9 +420,13 @@ void TestChartView::barsAsPainted()
         image.scaled(image.size() * 4).save(qEnvironmentVariable("CHART_IMAGE"));
     QVERIFY(chart.view.labelTips().isEmpty());
     const QColor base = chart.view.palette().color(QPalette::Base);
-    // The area starts at 165 - 100 - 8 = 57, its base line at 8 + 100.
+    // The area starts at 165 - 100 - 8 = 57 plus the room of the percent
+    // labels, its base line at 8 + 100.
+    const int room = ChartPainter::axisLabelRoom(chart.view.viewport()->font());
+    const double barWidth = (100 - room - 8) / 4.0;
+    QVERIFY(barWidth > 10);
     for (int i = 0; i < 4; ++i) {
-        const int left = 57 + 2 + 25 * i;
+        const int left = int(57 + room + 2 + i * (barWidth + 2));
         const QColor colour(colours.at(i));
         for (int y : { 80, 95, 105 }) {
             const double share = (y + 0.5 - 8) / 100;
@@ -433,11 +437,13 @@ void TestChartView::barsAsPainted()
                                 + describe(image.pixelColor(left + 5, y), expected)));
         }
         // 30 pixels tall: nothing above its top (its letter stands in the middle).
-        QVERIFY2(near(image.pixelColor(left + 19, 75), base),
-                 qPrintable(QString("bar %1: ").arg(i) + image.pixelColor(left + 19, 75).name()));
+        const int side = left + int(barWidth) - 2;
+        QVERIFY2(near(image.pixelColor(side, 75), base),
+                 qPrintable(QString("bar %1: ").arg(i) + image.pixelColor(side, 75).name()));
     }
     // The percent axis along the area's left edge, below its lowest tick.
-    QVERIFY(!near(image.pixelColor(57, 103), base, 60));
+    QVERIFY(!near(image.pixelColor(57 + room, 103), base, 60));
+
 }
 
 void TestChartView::hitTest_data()
