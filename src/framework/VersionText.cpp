@@ -2,11 +2,11 @@
 
 #include <QStringList>
 
-VersionText::Result VersionText::compose(QString version, const QString &revision, bool release,
-                                         const QString &branch)
+VersionText::Result VersionText::compose(QString version, bool hasRevision, const QString &revision,
+                                         bool release, const QString &branch)
 {
     Result result;
-    if (!revision.isNull()) {
+    if (hasRevision) {
         version.remove(QStringLiteral("-g") + revision.left(7));
         result.revision = revision.left(8);
         if (version.contains(QLatin1String("dirty"))) {

@@ -23,9 +23,9 @@ public:
         bool revisionChanged = false;
     };
 
-    // `revision` is the full revision identifier, or a null text when it
-    // could not be read. `release` marks a build from the release branch;
+    // `revision` is the full revision identifier when `hasRevision` (it
+    // could be read). `release` marks a build from the release branch;
     // otherwise `branch` is appended.
-    static Result compose(QString version, const QString &revision, bool release,
+    static Result compose(QString version, bool hasRevision, const QString &revision, bool release,
                           const QString &branch);
 };
