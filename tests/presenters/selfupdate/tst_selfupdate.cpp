@@ -84,6 +84,7 @@ private slots:
     void updateChannel();
     void updateOnStartup_data();
     void updateOnStartup();
+    void updateLatestCommandSetsTheChannelSetting();
 
     void publishedStampNotNewer_data();
     void publishedStampNotNewer();
@@ -269,6 +270,21 @@ void TestSelfUpdate::updateOnStartup()
     // Nothing is asked of the server on the way.
     QTest::qWait(50);
     QCOMPARE(m_server.requestCount(), 0);
+}
+
+void TestSelfUpdate::updateLatestCommandSetsTheChannelSetting()
+{
+    Command *updateLatest = Singleton<CommandRepository>::instance()->find("UpdateLatest");
+    QVERIFY(updateLatest);
+    QSignalSpy changed(&global("UpdateToLatest"), qOverload<bool>(&Value::valueChanged));
+    updateLatest->setChecked(true);
+    QCOMPARE(global("UpdateToLatest").variant().toBool(), true);
+    // Every execution is announced, also one that changes nothing.
+    updateLatest->execute();
+    QCOMPARE(changed.size(), 2);
+    updateLatest->setToggled(false);
+    QCOMPARE(global("UpdateToLatest").variant().toBool(), false);
+    QCOMPARE(changed.size(), 3);
 }
 
 void TestSelfUpdate::publishedStampNotNewer_data()
