@@ -14,6 +14,7 @@
 #include "KVFileRMService.h"
 #include "LocalModel.h"
 #include "Logger.h"
+#include "RunningProgram.h"
 #include "MaterialTextTables.h"
 #include "NullDescriptionToTarget.h"
 #include "ServicePointers.h"
@@ -22,7 +23,6 @@
 #include "ValueCatalogue.h"
 #include "ValueRepository.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QMutex>
@@ -36,12 +36,6 @@ QMutex &seamMutex()
 {
     static QMutex mutex;
     return mutex;
-}
-
-QString &programFolderOverride()
-{
-    static QString folder;
-    return folder;
 }
 
 BrelvikBuilder::CredentialStoreMaker &credentialStoreMaker()
@@ -118,16 +112,12 @@ BrelvikBuilder *BrelvikBuilder::instance()
 
 QString BrelvikBuilder::programFolder()
 {
-    QMutexLocker lock(&seamMutex());
-    if (!programFolderOverride().isEmpty())
-        return programFolderOverride();
-    return QCoreApplication::applicationDirPath();
+    return RunningProgram::folder();
 }
 
 void BrelvikBuilder::setProgramFolder(const QString &folder)
 {
-    QMutexLocker lock(&seamMutex());
-    programFolderOverride() = folder;
+    RunningProgram::setFolder(folder);
 }
 
 QString BrelvikBuilder::sharedFolder(const QString &programFolder)

@@ -20,7 +20,8 @@ public:
     static BrelvikBuilder *instance();
 
     // The folder of the running program ("brelvik.ini" and, in portable mode,
-    // the data). The program's own folder unless set; tests point it elsewhere.
+    // the data, and where a new version is put). The program's own folder
+    // unless set; tests point it elsewhere (see RunningProgram).
     static QString programFolder();
     static void setProgramFolder(const QString &folder);
 

@@ -101,6 +101,21 @@ bool AtomicFile::open()
     return false;
 }
 
+bool AtomicFile::setPermissions(QFileDevice::Permissions permissions)
+{
+    if (m_failed)
+        return false;
+    if (!isOpen()) {
+        fail(QStringLiteral("File not open: %1").arg(m_target));
+        return false;
+    }
+    if (!m_temp->setPermissions(permissions)) {
+        fail(QStringLiteral("Cannot set the permissions of %1: %2").arg(m_target, m_temp->errorString()));
+        return false;
+    }
+    return true;
+}
+
 bool AtomicFile::write(const QByteArray &data)
 {
     return write(data.constData(), data.size());

@@ -34,6 +34,9 @@ public:
     // open() left uncommitted.
     bool open();
     bool write(const QByteArray &data);
+    // The permissions the file has when it takes the target's name (by
+    // default those of the file it replaces, else the usual ones).
+    bool setPermissions(QFileDevice::Permissions permissions);
     bool write(const char *data, qint64 length);
     // Flushes, syncs and renames over the target. False if anything failed so far.
     bool commit();

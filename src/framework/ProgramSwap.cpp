@@ -2,6 +2,8 @@
 
 #include "Logger.h"
 
+#include <QFileInfo>
+
 QString ProgramSwap::newName(const QString &program)
 {
     return program + QStringLiteral(".new");
@@ -40,4 +42,26 @@ ProgramSwap::Outcome ProgramSwap::swap(const QString &program, ProgramSwapSystem
         return Outcome::Restored;
     Logger() << "Program swap: could not rename" << oldProgram << "back to" << program;
     return Outcome::Failed;
+}
+
+bool ProgramSwap::swapAndStart(const QString &program, const QStringList &arguments,
+                               ProgramSwapSystem &system)
+{
+    if (swap(program, system) != Outcome::Swapped)
+        return false;
+    system.releaseInstanceLock();
+    if (system.startDetached(program, arguments, QFileInfo(program).absolutePath()))
+        return true;
+
+    Logger() << "Program swap: could not start" << program;
+    system.retakeInstanceLock();
+    const QString newProgram = newName(program);
+    const QString oldProgram = oldName(program);
+    if (!system.rename(program, newProgram)) {
+        Logger() << "Program swap: could not rename" << program << "back to" << newProgram;
+        return false;
+    }
+    if (!system.rename(oldProgram, program))
+        Logger() << "Program swap: could not rename" << oldProgram << "back to" << program;
+    return false;
 }

@@ -3,6 +3,7 @@
 #include "ProgramSwapSystem.h"
 
 #include <QString>
+#include <QStringList>
 
 // Puts a waiting new version of a program into place. The new version lies
 // beside the program P under P + ".new"; the swap keeps the program it
@@ -32,4 +33,12 @@ public:
 
     // The swap for the program at `program`, through `system`.
     static Outcome swap(const QString &program, ProgramSwapSystem &system = ProgramSwapSystem::real());
+
+    // Hands a running program over to its new version: the swap, then the
+    // single-instance lock let go and the new P started with `arguments` in
+    // P's folder. True only when P was swapped and started. When the start
+    // fails, the lock is taken back and the files are put back as they were
+    // (P to P + ".new", P + ".old" to P), so the running program can go on.
+    static bool swapAndStart(const QString &program, const QStringList &arguments,
+                             ProgramSwapSystem &system = ProgramSwapSystem::real());
 };

@@ -1,5 +1,8 @@
 #include "ProgramSwapSystem.h"
 
+#include "Logger.h"
+#include "SingleInstanceLock.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -25,9 +28,21 @@ bool ProgramSwapSystem::rename(const QString &from, const QString &to)
     return QFile::rename(from, to);
 }
 
-bool ProgramSwapSystem::startDetached(const QString &program, const QString &workingDirectory)
+bool ProgramSwapSystem::startDetached(const QString &program, const QStringList &arguments,
+                                      const QString &workingDirectory)
 {
-    return QProcess::startDetached(program, {}, workingDirectory);
+    return QProcess::startDetached(program, arguments, workingDirectory);
+}
+
+void ProgramSwapSystem::releaseInstanceLock()
+{
+    SingleInstanceLock::release();
+}
+
+void ProgramSwapSystem::retakeInstanceLock()
+{
+    if (!SingleInstanceLock::retake())
+        Logger() << "Program swap: could not take the single-instance lock back";
 }
 
 ProgramSwapSystem &ProgramSwapSystem::real()

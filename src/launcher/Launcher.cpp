@@ -15,7 +15,7 @@ bool Launcher::run(const QString &launcherFolder, ProgramSwapSystem &system)
 {
     const QString program = programPath(launcherFolder);
     ProgramSwap::swap(program, system);
-    return system.startDetached(program, QDir(launcherFolder).absolutePath());
+    return system.startDetached(program, {}, QDir(launcherFolder).absolutePath());
 }
 
 QString Launcher::failureCaption()

@@ -632,7 +632,7 @@ void HttpService::emitNumber(QNetworkReply *reply, int action)
 
 void HttpService::emitProgram(QNetworkReply *reply)
 {
-    const QByteArray program = reply->readAll();
+    QByteArray program = reply->readAll();
     ProgramVerifier verifier;
     {
         QReadLocker lock(&m_lock);

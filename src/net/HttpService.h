@@ -56,8 +56,10 @@ public:
     };
 
     // Decides whether a downloaded program file may be handed on (checks its
-    // integrity and origin). Called on the service thread.
-    using ProgramVerifier = std::function<bool(const QByteArray &program)>;
+    // integrity and origin); on acceptance it may cut the bytes down to what
+    // is handed on (the program without its signature, see ProgramSignature).
+    // Called on the service thread.
+    using ProgramVerifier = std::function<bool(QByteArray &program)>;
 
     static constexpr int DefaultTransferTimeout = 60000; // ms without data
 

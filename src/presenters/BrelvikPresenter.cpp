@@ -1,8 +1,10 @@
 #include "BrelvikPresenter.h"
 
+#include "AtomicFile.h"
 #include "AutoConnector.h"
 #include "BackgroundThread.h"
 #include "BrelvikConfig.h"
+#include "BuildInfo.h"
 #include "CatalogMerge.h"
 #include "Command.h"
 #include "CommandRepository.h"
@@ -31,22 +33,30 @@
 #include "OpenFormulaFromDb.h"
 #include "OpenFormulaFromKvo.h"
 #include "Messages.h"
+#include "ProgramSignature.h"
+#include "ProgramSwap.h"
+#include "RunningProgram.h"
 #include "RMFilter.h"
 #include "ServicePointers.h"
 #include "Singleton.h"
 #include "TranslationsManager.h"
 #include "UndoStack.h"
 #include "ValueRepository.h"
+#include "VersionText.h"
 #include "WorksheetCounter.h"
+#include "ZipArchive.h"
 
 #include <QCoreApplication>
 #include <QDate>
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
+#include <QTemporaryFile>
 #include <QUrl>
 #include <QStringList>
 
@@ -1510,19 +1520,272 @@ void BrelvikPresenter::setFontSize(int value)
     storeViewSetting("FontSize", "SetFontSize", value, tr("&Font size %1%"), tr("Font size set to %1%"));
 }
 
-// The actions below belong to the self-update; they are declared with the
-// frame and filled in with that part.
+// The program's own version text, the update channel, the answers of the
+// update server and the network errors.
 
-void BrelvikPresenter::onDownloaderInitialized(BackgroundThreadBase *) { }
-void BrelvikPresenter::onNetworkError(const QString &, const QString &) { }
-void BrelvikPresenter::onNetworkOk(const QString &) { }
-void BrelvikPresenter::onLatestVersionNumber(qlonglong) { }
-void BrelvikPresenter::onLatestReceived(const QByteArray &) { }
-void BrelvikPresenter::onLatestTranslations(const QByteArray &) { }
-void BrelvikPresenter::onRestart() { }
-void BrelvikPresenter::onUpdateLatest() { }
+namespace {
+
+// The network service, once its thread has created it.
+HttpService *httpService()
+{
+    return Singleton<BackgroundThread<HttpService>>::instance()->object();
+}
+
+// The largest translation catalogue taken from a received archive.
+constexpr qint64 maxTranslationSize = 16 * 1024 * 1024;
+
+// The catalogues a translations archive may bring: the program's and Qt's.
+bool isTranslationCatalogue(const QString &name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^(brelvik|qt|qtbase)_.+\\.qm$"));
+    return pattern.match(name).hasMatch();
+}
+
+} // namespace
+
+QString BrelvikPresenter::programFileName()
+{
+    return RunningProgram::fileName();
+}
+
+void BrelvikPresenter::setProgramSwapSystem(ProgramSwapSystem *system)
+{
+    swapSystem = system;
+}
+
+void BrelvikPresenter::setQuit(std::function<void()> quit)
+{
+    quitStep = std::move(quit);
+}
+
+void BrelvikPresenter::updateVersionInfo()
+{
+    QString branch = QStringLiteral("latest");
+    BuildInfo::read(QStringLiteral(":/branch.txt"), &branch);
+    const int lineBreak = branch.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
+    if (lineBreak >= 0)
+        branch.truncate(lineBreak);
+    const bool release = branch.contains(QLatin1String("master"));
+    *global(QStringLiteral("Branch")) = release ? QStringLiteral("stable") : QStringLiteral("develop");
+
+    QString version = QCoreApplication::applicationVersion();
+    BuildInfo::read(QStringLiteral(":/version.txt"), &version);
+    QString revision;
+    const bool hasRevision = BuildInfo::read(QStringLiteral(":/revision.txt"), &revision);
+    const VersionText::Result composed = VersionText::compose(version, hasRevision, revision, release, branch);
+    if (composed.revisionChanged)
+        *global(QStringLiteral("Revision")) = composed.revision;
+    QCoreApplication::setApplicationVersion(composed.version);
+
+    QString built;
+    if (BuildInfo::read(QStringLiteral(":/datebuilt.txt"), &built)) {
+        *global(QStringLiteral("Built")) = built;
+        BuildInfo::setYear(QStringLiteral("20") + built.left(2));
+    }
+}
+
+void BrelvikPresenter::onDownloaderInitialized(BackgroundThreadBase *thread)
+{
+    auto *network = dynamic_cast<BackgroundThread<HttpService> *>(thread);
+    HttpService *service = network ? network->object() : nullptr;
+    if (!service)
+        return;
+    // A downloaded program is taken only with a valid release signature.
+    service->setProgramVerifier(ProgramSignature::verifier());
+    connect(service, &HttpService::networkError, this, &BrelvikPresenter::onNetworkError,
+            Qt::UniqueConnection);
+    connect(service, &HttpService::networkOk, this, &BrelvikPresenter::onNetworkOk,
+            Qt::UniqueConnection);
+    connect(service, &HttpService::latestVersionNumber, this,
+            &BrelvikPresenter::onLatestVersionNumber, Qt::UniqueConnection);
+    connect(service, &HttpService::latestReceived, this, &BrelvikPresenter::onLatestReceived,
+            Qt::UniqueConnection);
+
+    const bool latest = global(QStringLiteral("UpdateToLatest"))->variant().toBool();
+    *value(QStringLiteral("UpdateToStable")) = !latest;
+    service->setUpdateChannel(latest ? QStringLiteral("latest") : QStringLiteral("stable"));
+    QCoreApplication::processEvents();
+
+    Value *onStartup = value(QStringLiteral("UpdateOnStartup"));
+    if (onStartup->variant().toBool() && !RunningProgram::filePath().contains(QLatin1String(".old"))
+        && global(QStringLiteral("NextUpdate"))->variant().toDate() < QDate::currentDate())
+        *onStartup = false;
+}
+
+void BrelvikPresenter::onLatestVersionNumber(qlonglong number)
+{
+    const qlonglong built = global(QStringLiteral("Built"))->toString().toLongLong();
+    const bool latest = global(QStringLiteral("UpdateToLatest"))->variant().toBool();
+    Value *status = global(QStringLiteral("Status"));
+    if (number > built) {
+        command(QStringLiteral("CheckForUpdates"))->setEnabled(false);
+        if (HttpService *service = httpService())
+            service->getLatest();
+        *status = latest ? tr("Downloading the latest version...")
+                         : tr("Downloading the latest stable version...");
+        return;
+    }
+    const QString branch = global(QStringLiteral("Branch"))->toString();
+    if (latest)
+        *status = branch == QLatin1String("stable") ? tr("You have the newer version.")
+                                                    : tr("You have the latest version of the Brelvik");
+    else
+        *status = branch == QLatin1String("develop") ? tr("You have the newer version.")
+                                                     : tr("You have the latest stable version of the Brelvik");
+}
+
+bool BrelvikPresenter::writeProgram(const QByteArray &program, const QString &path)
+{
+    QFileDevice::Permissions permissions = QFile::permissions(RunningProgram::filePath());
+    if (!(permissions & QFileDevice::ReadOwner))
+        permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    AtomicFile file(path);
+    if (file.open() && file.setPermissions(permissions) && file.write(program) && file.commit())
+        return true;
+    Logger() << "Couldn't write the new program" << path << file.errorString();
+    return false;
+}
+
+void BrelvikPresenter::onLatestReceived(const QByteArray &program)
+{
+    if (program.isEmpty())
+        return;
+    const QString folder = RunningProgram::folder();
+    Value *status = global(QStringLiteral("Status"));
+    if (writeProgram(program, ProgramSwap::newName(joinPath(folder, programFileName())))) {
+        *status = tr("The Brelvik has updated, restart it please.");
+        if (initialized)
+            question(tr("Software update"), tr("The Brelvik has updated.") + QStringLiteral("\n") + tr("Restart it now?"),
+                     [this] { onRestart(); }, [] {});
+        return;
+    }
+
+    Logger() << "Couldn't write new file, check is it enough space on" << folder;
+    const QString noSpace = tr("Check is it enough space on %1").arg(folder);
+    showError(tr("Couldn't write new file"), noSpace);
+    *status = noSpace;
+    // A private folder of its own, never a fixed name in the shared one.
+    const QString fallbackFolder = makeTempDir();
+    const QString fallback = joinPath(fallbackFolder, programFileName());
+    if (!fallbackFolder.isEmpty() && writeProgram(program, fallback)) {
+        const QString text = tr("The new version of The Brelvik saved to:") + QStringLiteral("\n") + fallback
+                             + QStringLiteral("\n") + tr("You can try to update it manually.");
+        showInfo(tr("Software update"), text);
+        *status = QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        return;
+    }
+    if (!fallbackFolder.isEmpty())
+        QDir(fallbackFolder).removeRecursively();
+    command(QStringLiteral("CheckForUpdates"))->setEnabled(true);
+}
+
+void BrelvikPresenter::onRestart()
+{
+    *global(QStringLiteral("ProgramEntered")) = 0;
+    if (global(QStringLiteral("Modified"))->variant().toBool()) {
+        askYesNo(tr("Save ?"), tr("Do you want to save changes\nto Column Formula '1' before restarting?"),
+                 [this](const QVariant &answer) {
+                     if (answer.toBool()) {
+                         saveFile();
+                         // A save that did not happen keeps the program running.
+                         if (global(QStringLiteral("Modified"))->variant().toBool()) {
+                             *global(QStringLiteral("ProgramEntered")) = 1;
+                             return;
+                         }
+                     }
+                     restartIntoNewVersion();
+                 });
+        return;
+    }
+    restartIntoNewVersion();
+}
+
+void BrelvikPresenter::restartIntoNewVersion()
+{
+    const QString program = RunningProgram::filePath();
+    ProgramSwapSystem &system = swapSystem ? *swapSystem : ProgramSwapSystem::real();
+    if (ProgramSwap::swapAndStart(program, QStringList(), system)) {
+        if (quitStep)
+            quitStep();
+        else
+            QCoreApplication::quit();
+        return;
+    }
+    *global(QStringLiteral("ProgramEntered")) = 1;
+    showError(tr("Couldn't restart"),
+              tr("The new version of The Brelvik could not be started.") + QStringLiteral("\n")
+                  + tr("The Brelvik goes on with the version it runs."));
+}
+
+void BrelvikPresenter::onUpdateLatest()
+{
+    if (settingUp)
+        return;
+    *global(QStringLiteral("UpdateToLatest")) = globalCommand(QStringLiteral("UpdateLatest"))->isChecked();
+}
+
+// No update check is started from the program.
 void BrelvikPresenter::onCheckForUpdates() { }
-void BrelvikPresenter::updateVersionInfo() { }
+
+void BrelvikPresenter::onNetworkError(const QString &error, const QString &host)
+{
+    const int count = networkErrorCounts.value(host, 0) + 1;
+    networkErrorCounts.insert(host, count);
+    if (count <= networkErrorLimit) {
+        *global(QStringLiteral("Message")) = error;
+        return;
+    }
+    Logger() << QStringLiteral("Suppressed repeated network error from %1 (x%2): %3")
+                    .arg(host.isEmpty() ? QStringLiteral("?") : host, QString::number(count), error);
+}
+
+void BrelvikPresenter::onNetworkOk(const QString &host)
+{
+    if (!host.isEmpty())
+        networkErrorCounts.remove(host);
+}
+
+void BrelvikPresenter::onLatestTranslations(const QByteArray &archive)
+{
+    if (archive.isEmpty())
+        return;
+    QTemporaryFile file;
+    if (!file.open() || file.write(archive) != archive.size() || !file.flush()) {
+        Logger() << "Couldn't keep the received translations" << file.errorString();
+        return;
+    }
+    installTranslations(file.fileName(),
+                        global(QStringLiteral("Directory"))->toString() + QStringLiteral("/Translations/"));
+}
+
+void BrelvikPresenter::installTranslations(const QString &zip, const QString &folder)
+{
+    if (!QDir(folder).exists() && !QDir().mkpath(folder)) {
+        Logger() << "Couldn't create path: " << folder;
+        return;
+    }
+    const ZipArchive archive(zip);
+    if (!archive.isValid())
+        return;
+    int extracted = 0;
+    for (const ZipArchive::Entry &entry : archive.entries()) {
+        // Only plain catalogue files: no folders, links or names that lead elsewhere.
+        if (!entry.isFile || entry.isSymLink || !ZipArchive::isPlainName(entry.name)
+            || !isPlainPathComponent(entry.name) || !isTranslationCatalogue(entry.name))
+            continue;
+        QString error;
+        if (!archive.extract(entry.name, joinPath(folder, entry.name), maxTranslationSize, &error)) {
+            Logger() << "Couldn't extract" << entry.name << error;
+            return;
+        }
+        ++extracted;
+    }
+    if (extracted == 0)
+        return;
+    Singleton<TranslationsManager>::instance()->scan();
+    *global(QStringLiteral("Status")) = tr("New translations received");
+    *global(QStringLiteral("TranslationsDate")) = qlonglong(latestTranslationsDate);
+}
 
 // The formula columns: new, open, save, save as and clearing.
 

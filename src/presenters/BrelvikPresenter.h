@@ -15,6 +15,7 @@
 #include <functional>
 
 class BackgroundThreadBase;
+class ProgramSwapSystem;
 class Formula;
 class FormulaGridModel;
 class FormulasModel;
@@ -36,8 +37,9 @@ class BrelvikPresenter : public Presenter
     Q_OBJECT
 
 public:
-    // The file name under which the main program ships.
-    static constexpr const char *programFileName = "Brelvik.exe";
+    // The running program's own file name: a new version is put beside it
+    // under this name + ".new", the version it replaces is kept as + ".old".
+    static QString programFileName();
 
     explicit BrelvikPresenter(QObject *parent = nullptr);
     // Makes the backup generations when something was saved during the run,
@@ -45,6 +47,12 @@ public:
     ~BrelvikPresenter() override;
 
     void init() override;
+
+    // The file and process steps of the restart into a new version (the real
+    // ones unless set; tests record them), and the end of the running
+    // program once the new one has started (QCoreApplication::quit unless set).
+    void setProgramSwapSystem(ProgramSwapSystem *system);
+    void setQuit(std::function<void()> quit);
 
 public slots:
     // Materials panel.
@@ -193,7 +201,18 @@ private:
     void bindSettings();
     // The current database's currency into Currency and the currency menu.
     void refreshCurrency();
+    // The version text, the revision, the build stamp and the build year
+    // from the build information.
     void updateVersionInfo();
+    // Writes a downloaded program file atomically, with the running
+    // program's permissions; false (logged) when it could not be written.
+    bool writeProgram(const QByteArray &program, const QString &path);
+    // Swaps in the new version and starts it; quits when it started, else
+    // the running program goes on and the error is shown.
+    void restartIntoNewVersion();
+    // Extracts the translation catalogues of the archive `zip` into `folder`
+    // and has the translations found again.
+    void installTranslations(const QString &zip, const QString &folder);
 
     // The materials panel and the current material.
     void setFilterPattern(const QString &pattern);
@@ -269,6 +288,8 @@ private:
     // "UsrName" was written before the presenter was initialised: applied then.
     bool usrNamePending = false;
     qint64 latestTranslationsDate = 0;
+    ProgramSwapSystem *swapSystem = nullptr;
+    std::function<void()> quitStep;
     // A child of the presenter, named "filterTimer".
     QTimer filterTimer;
     // Set while filterMaterials or onLoadAll runs.

@@ -3,17 +3,23 @@
 #include "ProgramSwapSystem.h"
 
 #include <QFileInfo>
+#include <QList>
 #include <QSet>
 #include <QStringList>
 
 // The real file system for program swaps, with chosen steps failing. Steps are
 // named by file names without their folder: "remove prog.old",
-// "rename prog.new>prog", "start prog". Every step asked for is recorded.
+// "rename prog.new>prog", "start prog", "release lock", "retake lock". Every
+// step asked for is recorded; the arguments of every start too.
 class FailingSwapSystem : public ProgramSwapSystem
 {
 public:
     QSet<QString> failing;
     QStringList steps;
+    QList<QStringList> startArguments;
+    QStringList startFolders;
+    // Starts are recorded and answered without starting anything.
+    bool recordStartsOnly = false;
 
     bool remove(const QString &path) override
     {
@@ -28,11 +34,18 @@ public:
             && ProgramSwapSystem::rename(from, to);
     }
 
-    bool startDetached(const QString &program, const QString &workingDirectory) override
+    bool startDetached(const QString &program, const QStringList &arguments,
+                       const QString &workingDirectory) override
     {
-        return take(QStringLiteral("start ") + QFileInfo(program).fileName())
-            && ProgramSwapSystem::startDetached(program, workingDirectory);
+        startArguments << arguments;
+        startFolders << workingDirectory;
+        if (!take(QStringLiteral("start ") + QFileInfo(program).fileName()))
+            return false;
+        return recordStartsOnly || ProgramSwapSystem::startDetached(program, arguments, workingDirectory);
     }
+
+    void releaseInstanceLock() override { take(QStringLiteral("release lock")); }
+    void retakeInstanceLock() override { take(QStringLiteral("retake lock")); }
 
 private:
     bool take(const QString &step)

@@ -1,5 +1,7 @@
 #include "QtSingleApplication.h"
 
+#include "SingleInstanceLock.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QLocalServer>
@@ -56,14 +58,35 @@ QtSingleApplication::QtSingleApplication(const QString &key, int &argc, char **a
     server->setSocketOptions(QLocalServer::UserAccessOption);
     connect(server, &QLocalServer::newConnection, this, &QtSingleApplication::acceptConnection);
     server->listen(name);
+    SingleInstanceLock::install([this] { releaseLock(); }, [this] { return retakeLock(); });
 }
 
 QtSingleApplication::~QtSingleApplication()
+{
+    if (primary)
+        SingleInstanceLock::install({}, {});
+    releaseLock();
+}
+
+void QtSingleApplication::releaseLock()
 {
     if (server)
         server->close();
     if (lock)
         lock->unlock();
+}
+
+bool QtSingleApplication::retakeLock()
+{
+    if (!primary || !lock)
+        return false;
+    if (!lock->tryLock(0))
+        return false;
+    if (server && !server->isListening()) {
+        QLocalServer::removeServer(name);
+        server->listen(name);
+    }
+    return true;
 }
 
 bool QtSingleApplication::sendMessage(const QString &message, int timeout)

@@ -30,6 +30,12 @@ public:
 
     // Every message received raises and activates `window` when
     // `activateOnMessage` is true.
+    // Lets go of the key (the lock and the message socket), for a new
+    // process of the program to take it; retakeLock takes it back. The
+    // holder installs both as the program's SingleInstanceLock.
+    void releaseLock();
+    bool retakeLock();
+
     void setActivationWindow(QWidget *window, bool activateOnMessage = true);
     QWidget *activationWindow() const { return window; }
 

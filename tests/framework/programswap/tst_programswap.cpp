@@ -1,6 +1,7 @@
 #include "CoreTestMain.h"
 #include "FailingSwapSystem.h"
 #include "ProgramSwap.h"
+#include "SingleInstanceLock.h"
 
 #include <QDir>
 #include <QFile>
@@ -117,6 +118,74 @@ private slots:
                                              QStringLiteral("rename prog.new>prog"),
                                              QStringLiteral("rename prog.old>prog")}));
         QCOMPARE(state(dir.path()), QStringLiteral("new=b old=a"));
+    }
+
+    void swapAndStart_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<bool>("started");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QStringList>("steps");
+
+        const QStringList swapped { "remove prog.old", "rename prog>prog.old", "rename prog.new>prog" };
+        QTest::newRow("swapped and started")
+            << "P=a new=b old=z" << "" << true << "P=b old=a"
+            << swapped + QStringList { "release lock", "start prog" };
+        QTest::newRow("start fails: files put back, lock taken back")
+            << "P=a new=b old=z" << "start prog" << false << "P=a new=b"
+            << swapped
+                   + QStringList { "release lock", "start prog", "retake lock", "rename prog>prog.new",
+                                   "rename prog.old>prog" };
+        QTest::newRow("nothing waiting: nothing started") << "P=a" << "" << false << "P=a" << QStringList();
+        QTest::newRow("swap kept: nothing started")
+            << "P=a new=b" << "rename prog>prog.old" << false << "P=a new=b"
+            << QStringList { "rename prog>prog.old" };
+        QTest::newRow("swap restored: nothing started")
+            << "P=a new=b" << "rename prog.new>prog" << false << "P=a new=b"
+            << QStringList { "rename prog>prog.old", "rename prog.new>prog", "rename prog.old>prog" };
+    }
+
+    void swapAndStart()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, failing);
+        QFETCH(bool, started);
+        QFETCH(QString, after);
+        QFETCH(QStringList, steps);
+
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        lay(dir.path(), before);
+        FailingSwapSystem system;
+        system.recordStartsOnly = true;
+        if (!failing.isEmpty())
+            system.failing << failing;
+        const QStringList arguments { QStringLiteral("a b"), QStringLiteral("\"c\" & d") };
+
+        QCOMPARE(ProgramSwap::swapAndStart(dir.filePath(QStringLiteral("prog")), arguments, system), started);
+        QCOMPARE(system.steps, steps);
+        QCOMPARE(state(dir.path()), after);
+        if (steps.contains(QStringLiteral("start prog"))) {
+            QCOMPARE(system.startArguments, QList<QStringList> { arguments });
+            QCOMPARE(system.startFolders, QStringList { QFileInfo(dir.path()).absoluteFilePath() });
+        }
+    }
+
+    void lockStepsReachTheLockHolder()
+    {
+        QStringList calls;
+        SingleInstanceLock::install([&calls] { calls << QStringLiteral("release"); },
+                                    [&calls] {
+                                        calls << QStringLiteral("retake");
+                                        return true;
+                                    });
+        ProgramSwapSystem::real().releaseInstanceLock();
+        ProgramSwapSystem::real().retakeInstanceLock();
+        SingleInstanceLock::install({}, {});
+        ProgramSwapSystem::real().releaseInstanceLock();
+        QVERIFY(SingleInstanceLock::retake());
+        QCOMPARE(calls, (QStringList { QStringLiteral("release"), QStringLiteral("retake") }));
     }
 
     void renameNeverReplaces()

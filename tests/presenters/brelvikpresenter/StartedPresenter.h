@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 // The main presenter bound from its form over the composition root's stores,
@@ -32,6 +33,8 @@ public:
         BrelvikBuilder::setCredentialStoreMaker(
             [secrets] { return std::make_unique<PersistentTestStore>(secrets); });
         BrelvikBuilder::instance()->construct();
+        if (beforeForm)
+            beforeForm();
         form = std::make_unique<MainForm>(true, false);
         QVERIFY(presenter());
         QVERIFY(grid());
@@ -65,6 +68,12 @@ public:
 
     BrelvikPresenter *presenter() const { return form ? form->presenter() : nullptr; }
     FormulaGridModel *grid() const { return form ? form->gridModel() : nullptr; }
+
+    // Runs after the composition root is built and before the form binds the
+    // presenter (which starts the network thread): settings the services
+    // read when they are made go here.
+    std::function<void()> beforeForm;
+    QString programFolder() const { return m_program.path(); }
 
     std::unique_ptr<MainForm> form;
     std::unique_ptr<ScriptedRequests> requests;

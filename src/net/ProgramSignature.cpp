@@ -1,0 +1,62 @@
+#include "ProgramSignature.h"
+
+#include <QCryptographicHash>
+
+#include <openssl/evp.h>
+
+#include <memory>
+
+QByteArray ProgramSignature::magic()
+{
+    return QByteArrayLiteral("BRELVIKSIG1");
+}
+
+QByteArray ProgramSignature::releaseKey()
+{
+    // No release key has been made yet.
+    return QByteArray();
+}
+
+bool ProgramSignature::verify(const QByteArray &body, const QByteArray &publicKey, QByteArray *program)
+{
+    const QByteArray mark = magic();
+    const int blockSize = mark.size() + SignatureSize;
+    if (publicKey.size() != PublicKeySize || body.size() < blockSize)
+        return false;
+    const int programSize = body.size() - blockSize;
+    if (body.mid(programSize, mark.size()) != mark)
+        return false;
+    const QByteArray bytes = body.left(programSize);
+    const QByteArray signature = body.right(SignatureSize);
+    const QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
+        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
+                                    reinterpret_cast<const unsigned char *>(publicKey.constData()),
+                                    size_t(publicKey.size())),
+        &EVP_PKEY_free);
+    if (!key)
+        return false;
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    if (!context || EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1)
+        return false;
+    if (EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char *>(signature.constData()),
+                         size_t(signature.size()),
+                         reinterpret_cast<const unsigned char *>(digest.constData()),
+                         size_t(digest.size()))
+        != 1)
+        return false;
+    *program = bytes;
+    return true;
+}
+
+HttpService::ProgramVerifier ProgramSignature::verifier(const QByteArray &publicKey)
+{
+    return [publicKey](QByteArray &body) {
+        QByteArray program;
+        if (!verify(body, publicKey, &program))
+            return false;
+        body = program;
+        return true;
+    };
+}
