@@ -35,16 +35,19 @@ QFont fitted(const QString &family, int pixelSize, bool bold, const QString &tex
     return font;
 }
 
+// The motifs stand at the right and keep clear of the lower right corner,
+// where the picture box writes its "<< Go >>".
+
 // The splash picture's mark: a large dark circle, a smaller one over its
 // lower edge and a light dot below.
 void circles(QPainter &p)
 {
     p.setBrush(DarkBrown);
-    p.drawEllipse(QPointF(500, 58), 46, 46);
+    p.drawEllipse(QPointF(500, 52), 44, 44);
     p.setBrush(MidBrown);
-    p.drawEllipse(QPointF(548, 98), 24, 24);
+    p.drawEllipse(QPointF(546, 86), 22, 22);
     p.setBrush(LightBrown);
-    p.drawEllipse(QPointF(462, 118), 13, 13);
+    p.drawEllipse(QPointF(462, 110), 12, 12);
 }
 
 // An odour profile: one bar per class, A to Z, on a base line.
@@ -53,7 +56,7 @@ void profile(QPainter &p)
     static const int shares[26] = { 40, 55, 90, 35, 20, 70, 85, 60, 45, 95, 50, 65, 80,
                                     55, 30, 25, 75, 100, 60, 20, 35, 70, 85, 50, 40, 30 };
     const QColor shades[3] = { DarkBrown, MidBrown, LightBrown.darker(115) };
-    const int left = 380, bottom = 116, bar = 6, gap = 2, tallest = 86;
+    const int left = 380, bottom = 102, bar = 6, gap = 2, tallest = 82;
     for (int i = 0; i < 26; ++i) {
         const int h = qMax(3, shares[i] * tallest / 100);
         p.setBrush(shades[i % 3]);
@@ -67,14 +70,14 @@ void profile(QPainter &p)
 void columns(QPainter &p)
 {
     static const int rows[10] = { 5, 3, 6, 4, 5, 2, 6, 4, 3, 5 };
-    const int left = 392, top = 24, width = 14, gap = 5, height = 94;
+    const int left = 392, top = 16, width = 14, gap = 5, height = 86;
     for (int c = 0; c < 10; ++c) {
         const int x = left + c * (width + gap);
         p.setBrush(c % 2 ? MidBrown : DarkBrown);
         p.drawRoundedRect(QRectF(x, top, width, height), 3, 3);
         p.setBrush(LightBrown);
         for (int r = 0; r < rows[c]; ++r)
-            p.drawRect(x + 3, top + 8 + r * 14, width - 6, 6);
+            p.drawRect(x + 3, top + 8 + r * 12, width - 6, 5);
     }
 }
 
