@@ -8,6 +8,7 @@
 #include "KVFileFormatsService.h"
 #include "KVFileRMService.h"
 #include "PerfumeFormat.h"
+#include "ShippedPictures.h"
 #include "Singleton.h"
 #include "Value.h"
 #include "ValueRepository.h"
@@ -76,13 +77,17 @@ bool ShippedTree::build()
     const QString database = staging + '/' + DatabasesFolder + '/' + DatabaseName;
     QDir dir;
     if (!dir.mkpath(database + '/' + FormulasFolder) || !dir.mkpath(staging + "/Formats")
-        || !dir.mkpath(staging + "/Stock") || !dir.mkpath(staging + "/Translations"))
+        || !dir.mkpath(staging + "/Stock") || !dir.mkpath(staging + "/Translations")
+        || !dir.mkpath(staging + "/pic"))
         return fail(QStringLiteral("cannot make the folders of %1").arg(staging));
 
     bool made = makeDatabase(staging, scratch.path()) && checkDatabase(staging, scratch.path());
     if (made && !QFile::copy(m_seed + '/' + WizardIni, staging + '/' + WizardIni))
         made = fail(QStringLiteral("cannot copy %1 into %2").arg(WizardIni, staging));
     made = made && makeFormats(staging);
+    QString pictureError;
+    if (made && !ShippedPictures::write(staging + "/pic", &pictureError))
+        made = fail(pictureError);
     if (!made) {
         QDir(staging).removeRecursively();
         return false;

@@ -7,9 +7,10 @@
 // database "User/USR1/" (materials file, loop file, an empty formulas folder)
 // merged from "brelvik.csv" the way a dropped materials CSV is, the wizard's
 // definitions "godwizard.ini", the formats database "Formats/FormatDB.DAT"
-// with one description per row of "families.csv", and the folders "Stock/"
-// and "Translations/", empty: the seed has no stock, and the program no
-// message catalogues of its own yet.
+// with one description per row of "families.csv", the advertisement pictures
+// "pic/1.ADS" to "pic/3.ADS" (drawn here, see ShippedPictures), and the folders
+// "Stock/" and "Translations/", empty: the seed has no stock, and the program
+// no message catalogues of its own yet.
 //
 // The tree is built beside the target folder and put in its place only when
 // every step succeeded and every seed row reads back from the store as it

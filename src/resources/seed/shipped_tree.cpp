@@ -7,7 +7,7 @@
 
 #include "ShippedTree.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QFile>
 #include <QStringList>
 
@@ -42,13 +42,17 @@ void print(FILE *stream, const QString &text)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // The pictures are drawn with the system's fonts, without a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(keepWarnings);
+    QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 3 || args.size() > 4) {
+        qInstallMessageHandler(nullptr);
         print(stderr, QStringLiteral("usage: shipped_tree <seed folder> <tree folder> [<stamp file>]"));
         return 2;
     }
-    qInstallMessageHandler(keepWarnings);
 
     ShippedTree tree(args.at(1), args.at(2));
     const bool built = tree.build();

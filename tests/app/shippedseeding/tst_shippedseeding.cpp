@@ -71,6 +71,9 @@ void TestShippedSeeding::initTestCase()
     Singleton<AutoConnector>::instance()->connectGlobals(m_presenter);
     // The presenter's own first pass, over the built-in data directory.
     QTRY_COMPARE(globalText("PicDir"), m_shared + "/pic");
+    // The picture box reads its advertisements from there, not from a copy.
+    QCOMPARE(QDir(globalText("PicDir")).entryList({ "*.ADS" }, QDir::Files, QDir::Name),
+             (QStringList { "1.ADS", "2.ADS", "3.ADS" }));
     QTest::qWait(500);
 }
 

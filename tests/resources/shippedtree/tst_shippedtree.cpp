@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -199,6 +200,8 @@ private slots:
         QVERIFY(QDir(tree() + "/Stock").isEmpty());
         QVERIFY(QDir(tree() + "/Translations").exists());
         QCOMPARE(fileBytes(tree() + "/godwizard.ini"), QByteArray(fixtureDefinitions));
+        QCOMPARE(QDir(tree() + "/pic").entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 (QStringList { "1.ADS", "2.ADS", "3.ADS" }));
         QVERIFY(!QFileInfo::exists(tree() + ".partial"));
     }
 
@@ -294,6 +297,42 @@ private slots:
         QVERIFY(!QFileInfo::exists(tree() + ".partial"));
         QCOMPARE(fileBytes(tree() + "/User/USR1/USR1.DAT"), before);
         QCOMPARE(fileBytes(tree() + "/Formats/FormatDB.DAT"), formatsBefore);
+    }
+
+    // The advertisement pictures of the built tree: PNG banners that read
+    // whole, each with its tool tip after the image data.
+    void theShippedPictures_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("toolTip");
+        QTest::newRow("1") << "1.ADS" << "Brelvik: the perfumer's and flavourist's workbench";
+        QTest::newRow("2") << "2.ADS" << "Odour profiles over the 26 classes A to Z";
+        QTest::newRow("3") << "3.ADS"
+                           << "Up to ten formulas side by side, with their totals and prices";
+    }
+
+    void theShippedPictures()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, toolTip);
+        const QString path = QStringLiteral(BRELVIK_SHARED_BUILD_DIR "/pic/") + name;
+        QImageReader reader(path);
+        reader.setDecideFormatFromContent(true);
+        QCOMPARE(reader.format(), QByteArray("png"));
+        QCOMPARE(reader.size(), QSize(600, 140));
+        const QImage image = reader.read();
+        QVERIFY2(!image.isNull(), qPrintable(reader.errorString()));
+        // Not a flat panel: the banner holds both its paper and its ink.
+        QVERIFY(image.pixelColor(300, 8).lightness() > 200);
+        int dark = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                dark += image.pixelColor(x, y).lightness() < 80;
+        QVERIFY2(dark > 500, qPrintable(QString::number(dark)));
+
+        const QByteArray bytes = fileBytes(path);
+        QCOMPARE(bytes.count(":om:"), 1);
+        QVERIFY(bytes.endsWith(":om:" + toolTip.toUtf8() + ":em:"));
     }
 
     // The tree this build made from the project's seed.

@@ -20,6 +20,7 @@
 #include <QUrlQuery>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -284,6 +285,30 @@ private slots:
         auto box = makeBox();
         QCOMPARE(box->pictureView()->toolTip(), QStringLiteral("Vanilla absolute"));
         QCOMPARE(QUrl(box->pictureView()->link()).path(), QStringLiteral("/kvlinks/kvlinks.php"));
+    }
+
+    // The pictures the build puts into the shared folder: each shows with a
+    // tool tip of its own, and the host takes the width the screen allows
+    // rather than its own minimum.
+    void theShippedPictures()
+    {
+        *global("PicDir") = QStringLiteral(BRELVIK_SHARED_BUILD_DIR "/pic");
+        auto box = makeBox();
+        QList<int> numbers = box->pictures().keys();
+        std::sort(numbers.begin(), numbers.end());
+        QCOMPARE(numbers, (QList<int> { 1, 2, 3 }));
+        QCOMPARE(box->widestPicture(), 600);
+        QCOMPARE(host->maximumWidth(), 394);
+
+        QStringList toolTips;
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(!box->pictureView()->pixmap(Qt::ReturnByValue).isNull());
+            const QString toolTip = box->pictureView()->toolTip();
+            QVERIFY(!toolTip.isEmpty());
+            QVERIFY2(!toolTips.contains(toolTip), qPrintable(toolTip));
+            toolTips << toolTip;
+            box->showNextPicture();
+        }
     }
 
     void steppingBothWays()
