@@ -455,6 +455,14 @@ private slots:
                              "User/USR1/FORMULAS/F00012.KVF=old:Usr1/FORMULAS/F00012.KVF",
                              "User/USR1/FORMULAS/F00001.KVF=-", "User/USR1/Pictures/p.png=-" }
             << QStringList { "ORG1=Ada Lind database backup 1" } << 13 << 0;
+        QTest::newRow("the current folder written in lower case")
+            << QStringList { "User/usr1/USR1.DAT", "User/usr1/usr1form.dat" }
+            << QStringList { "USR1/USR1.DAT", "USR1/FORMULAS/F00099.KVF" } << QStringList()
+            << QString()
+            << QStringList { "User/ORG1/ORG1.DAT=cur:User/usr1/USR1.DAT",
+                             "User/ORG1/usr1form.dat=cur:User/usr1/usr1form.dat",
+                             "User/USR1/USR1.DAT=old:USR1/USR1.DAT", "User/usr1/USR1.DAT=-" }
+            << QStringList { "ORG1=Ada Lind database backup 1" } << 100 << 0;
         QTest::newRow("two old databases named like the current one")
             << QStringList { "User/USR1/USR1.DAT" }
             << QStringList { "A/USR1/USR1.DAT", "A/USR1/FORMULAS/F00003.KVF", "B/usr1/USR1.DAT",
