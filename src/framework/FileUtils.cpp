@@ -94,9 +94,9 @@ bool copyFileAtomically(const QString &source, const QString &target)
     return true;
 }
 
-bool copyFilesReporting(const QString &from, const QString &to, bool replace)
+int copyFilesCounting(const QString &from, const QString &to, bool replace)
 {
-    bool ok = true;
+    int failed = 0;
     for (const QFileInfo &info : listFiles(from)) {
         if (!info.isFile() || !isReadable(info))
             continue;
@@ -104,10 +104,10 @@ bool copyFilesReporting(const QString &from, const QString &to, bool replace)
         const bool refused = !replace && QFileInfo(target).exists();
         if (refused || !copyFileAtomically(info.absoluteFilePath(), target)) {
             Logger() << QStringLiteral("Error copying file %1 from %2 to %3").arg(info.fileName(), from, to);
-            ok = false;
+            ++failed;
         }
     }
-    return ok;
+    return failed;
 }
 
 bool holdsUsableFile(const QString &folder)
@@ -178,9 +178,9 @@ void moveFiles(const QString &from, const QString &to)
     }
 }
 
-void copyFiles(const QString &from, const QString &to, bool replace)
+int copyFiles(const QString &from, const QString &to, bool replace)
 {
-    copyFilesReporting(from, to, replace);
+    return copyFilesCounting(from, to, replace);
 }
 
 bool copyFile(const QString &from, const QString &to, bool replace)
@@ -332,7 +332,7 @@ bool rotateBackups(const QStringList &sourcePaths, const QString &backupFolder, 
                 ok = false;
                 continue;
             }
-            ok = copyFilesReporting(s.path, backups.filePath(name), true) && ok;
+            ok = copyFilesCounting(s.path, backups.filePath(name), true) == 0 && ok;
         }
     }
     return ok;

@@ -43,7 +43,6 @@ void stop(QProcess *process)
 const QStringList notBuiltYet = {
     "ApplicationPerfomance",
     "GraphicOdourDisplay",
-    "ImportDB",
     "Memo",
     "RMFullData",
     "Search",

@@ -207,7 +207,8 @@ private slots:
         put(from + "/b", "b");
         put(from + "/sub/c");
         put(to + "/a", "old");
-        ::copyFiles(from, to, replace);
+        // A file kept in place is one that was not copied.
+        QCOMPARE(::copyFiles(from, to, replace), replace ? 0 : 1);
         QCOMPARE(contents(to + "/a"), expected);
         QCOMPARE(contents(to + "/b"), QByteArray("b"));
         QVERIFY(!QFileInfo::exists(to + "/sub"));
@@ -221,7 +222,7 @@ private slots:
         put(from + "/USR1.DAT", "new records");
         put(to + "/USR1.DAT", "old records");
         AtomicFile::setWriteFunction([](QFile &, const char *, qint64) -> qint64 { return -1; });
-        ::copyFiles(from, to, true);
+        QCOMPARE(::copyFiles(from, to, true), 1);
         AtomicFile::setWriteFunction(nullptr);
         QCOMPARE(contents(to + "/USR1.DAT"), QByteArray("old records"));
         QCOMPARE(names(to), QStringList{"USR1.DAT"});
