@@ -1089,7 +1089,8 @@ void SAPresenter::setRecoveryDir(QString dirName)
         const QFileInfoList found = QDir(recoveryDir).entryInfoList(
             { materialsBase + QStringLiteral(".*") }, QDir::Files | QDir::Readable, QDir::Time);
         for (const QFileInfo &info : found) {
-            if (info.baseName() == materialsBase)
+            // USR1.003, not USR1.DAT.journal
+            if (info.completeBaseName() == materialsBase)
                 files << info;
         }
     }
@@ -1176,6 +1177,7 @@ void SAPresenter::onBackupListIndex(int index)
     const QString path = index < 0 ? QString() : backupPaths.value(index);
     if (path.isEmpty()) {
         restoreModel->clear();
+        loadedForm = BackupForm::None;
         return;
     }
     if (isLoadingBackup()) {
