@@ -65,10 +65,12 @@ QHash<QString, QString> BrelvikConfig::databaseNames() const
     return names;
 }
 
-void BrelvikConfig::setDatabaseName(const QString &key, const QString &name)
+bool BrelvikConfig::setDatabaseName(const QString &key, const QString &name)
 {
     QSettings ini(databaseNamesIniPath(), QSettings::IniFormat);
     ini.setValue(key, name);
+    ini.sync();
+    return ini.status() == QSettings::NoError;
 }
 
 int BrelvikConfig::nextBackupNumber() const

@@ -39,7 +39,8 @@ public:
 
     // Every top-level key of the database-names INI with its display name.
     QHash<QString, QString> databaseNames() const;
-    void setDatabaseName(const QString &key, const QString &name);
+    // Stores one display name; false when the file could not be written.
+    bool setDatabaseName(const QString &key, const QString &name);
     // 1 + the number of display names that contain "backup" (English or translated).
     int nextBackupNumber() const;
 

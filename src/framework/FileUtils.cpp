@@ -14,6 +14,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <filesystem>
+#include <system_error>
+
 namespace {
 
 Value *global(const QString &key)
@@ -188,6 +191,19 @@ bool copyFile(const QString &from, const QString &to, bool replace)
     if (!replace && QFileInfo(to).exists())
         return false;
     return copyFileAtomically(from, to);
+}
+
+bool moveFileOver(const QString &source, const QString &target)
+{
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::path(source.toStdU16String()),
+                            std::filesystem::path(target.toStdU16String()), error);
+    if (error) {
+        Logger() << QStringLiteral("Error moving from %1 to %2: %3")
+                        .arg(source, target, QString::fromStdString(error.message()));
+        return false;
+    }
+    return true;
 }
 
 bool writeFile(const QByteArray &data, const QString &path)

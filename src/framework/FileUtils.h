@@ -21,6 +21,9 @@ int copyFiles(const QString &from, const QString &to, bool replace);
 // Copies one file the same way; false when it was not copied (a file already
 // at `to` without `replace`, an unreadable source, a failed write).
 bool copyFile(const QString &from, const QString &to, bool replace);
+// Moves a complete file over `target` in one step (both on one file system),
+// replacing a file there; false (logged) when it could not.
+bool moveFileOver(const QString &source, const QString &target);
 // Writes the whole file atomically: the previous file stays until the new one is complete.
 bool writeFile(const QByteArray &data, const QString &path);
 // A new private temporary folder (not removed automatically), or an empty text.

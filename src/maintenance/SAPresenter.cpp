@@ -6,6 +6,13 @@
 #include "Factory.h"
 #include "Holder.h"
 #include "Currency.h"
+#include "BrelvikConfig.h"
+#include "DatabaseList.h"
+#include "DatabaseRestore.h"
+#include "FileUtils.h"
+#include "FormulasModel.h"
+#include "IFormulasService.h"
+#include "RawMaterialData.h"
 #include "IRMService.h"
 #include "Logger.h"
 #include "MaterialTaggedText.h"
@@ -24,7 +31,12 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QFutureWatcher>
 #include <QFutureWatcherBase>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QSortFilterProxyModel>
 #include <QTimer>
 
@@ -1023,4 +1035,461 @@ void SAPresenter::onLoadAllMats()
 {
     globalCommand(QStringLiteral("LoadAll"))->setToggled(true);
     *value(QStringLiteral("Material")) = QString();
+}
+
+// --- backups list ----------------------------------------------------------
+
+namespace {
+
+constexpr qint64 materialRecordSize = 5120;
+constexpr qint64 formulaRecordSize = 100;
+
+QString globalText(const char *name)
+{
+    return globalValue(QLatin1String(name))->toString();
+}
+
+QString withoutTrailingSlash(QString path)
+{
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
+} // namespace
+
+bool SAPresenter::isLoadingBackup() const
+{
+    return backupLoadWatcher && backupLoadWatcher->isRunning();
+}
+
+void SAPresenter::onRecoveryDir(QString dirName)
+{
+    if (initialized)
+        setRecoveryDir(dirName);
+}
+
+void SAPresenter::setRecoveryDir(QString dirName)
+{
+    if (dirName == recoveryDir && databaseFolders().isEmpty())
+        return;
+    recoveryDir = dirName;
+    *value(QStringLiteral("IRDataVisible")) = false;
+
+    const QString materialsBase = QFileInfo(globalText("MaterialsFile")).baseName();
+    const QString formulaBase = QFileInfo(globalText("FormulasFile")).baseName();
+    const QString current = globalText("UsrName");
+
+    // The generations of the current database, newest first, then the
+    // materials file of every other database folder.
+    QFileInfoList files;
+    if (!materialsBase.isEmpty()) {
+        const QFileInfoList found = QDir(recoveryDir).entryInfoList(
+            { materialsBase + QStringLiteral(".*") }, QDir::Files | QDir::Readable, QDir::Time);
+        for (const QFileInfo &info : found) {
+            // USR1.003, not USR1.DAT.journal
+            if (info.completeBaseName() == materialsBase)
+                files << info;
+        }
+    }
+    const int generations = files.size();
+    const QString userFolder = joinPath(globalText("Directory"), globalText("UserDirName"));
+    const QString suffix = globalText("MaterialsFileSuffix");
+    for (const QString &name : qAsConst(databaseFolders())) {
+        if (name == current || !isPlainPathComponent(name))
+            continue;
+        const QFileInfo info(joinPath(joinPath(userFolder, name), name + suffix));
+        if (info.isFile() && info.isReadable())
+            files << info;
+    }
+
+    listing = true;
+    command(QStringLiteral("BackupListClear"))->execute();
+    backupEntries.clear();
+    backupForms.clear();
+    for (int row = 0; row < files.size(); ++row) {
+        const QFileInfo &file = files.at(row);
+        backupPaths.insert(row, file.absoluteFilePath());
+        const qint64 materials = file.size() / materialRecordSize;
+        QString text;
+        QString folder = QStringLiteral(" ");
+        BackupForm form;
+        if (row < generations) {
+            const QLocale locale;
+            const QString day = locale.toString(file.lastModified(), QStringLiteral("dddd"));
+            const QString time = locale.toString(file.lastModified(), QLocale::ShortFormat);
+            const QFileInfo index(recoveryDir + formulaBase + QLatin1Char('.') + file.suffix());
+            if (index.isFile()) {
+                form = BackupForm::Generation;
+                text = day
+                    + QStringLiteral(" (%1/%2) ")
+                          .arg(materials)
+                          .arg((index.size() + 3) / formulaRecordSize)
+                    + time;
+            } else {
+                form = BackupForm::MaterialsOnly;
+                text = day + QStringLiteral(" (%1) ").arg(materials) + time;
+            }
+        } else {
+            form = BackupForm::OtherDatabase;
+            folder = file.completeBaseName();
+            text = databaseDisplayNames().value(folder)
+                + QStringLiteral("    (%1/%2/%3) ")
+                      .arg(folder)
+                      .arg(materials)
+                      .arg(countFormulaFiles(folder));
+        }
+        backupForms.insert(row, form);
+        backupEntries.insert(text, folder);
+        *value(QStringLiteral("BackupListAdd")) = text;
+    }
+    updating = true;
+    *value(QStringLiteral("SelectedDBDisplayedName")) = QString();
+    updating = false;
+    *globalValue(QStringLiteral("SASelectedDbNumber")) = -1;
+    listing = false;
+
+    if (files.isEmpty())
+        command(QStringLiteral("Restore"))->setEnabled(false);
+    else
+        *value(QStringLiteral("BackupListIndex")) = -1;
+}
+
+void SAPresenter::enableBackupCommands(bool enabled)
+{
+    command(QStringLiteral("ShowRMData"))->setEnabled(enabled);
+    globalCommand(QStringLiteral("RSelectAll"))->setEnabled(enabled);
+    command(QStringLiteral("RNoDoubles"))->setEnabled(enabled);
+    command(QStringLiteral("Restore"))->setEnabled(enabled);
+}
+
+void SAPresenter::onBackupListIndex(int index)
+{
+    // Filling the list chooses its first row by itself; an import works on
+    // the loaded backup until it is done.
+    if (!restoreModel || listing || importing)
+        return;
+    enableBackupCommands(false);
+    // The selection belongs to the backup loaded so far.
+    onSelectedRestoreMaterial(Value(QModelIndex()));
+    const QString path = index < 0 ? QString() : backupPaths.value(index);
+    if (path.isEmpty()) {
+        restoreModel->clear();
+        loadedForm = BackupForm::None;
+        return;
+    }
+    if (isLoadingBackup()) {
+        qDebug() << "Still loading...";
+        return;
+    }
+
+    backupService.setFile(path);
+    auto *watcher = new QFutureWatcher<QList<RawMaterial>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this,
+            [this, watcher, index] { backupLoaded(watcher, index); });
+    if (!quietStart) {
+        connect(&backupService, &KVFileRMService::progress, this,
+                &SAPresenter::relayBackupProgress, Qt::UniqueConnection);
+        globalCommand(QStringLiteral("ShowProgress"))->execute();
+    }
+    KVFileRMService *store = &backupService;
+    watcher->setFuture(QtConcurrent::run([store] { return store->loadMaterials(); }));
+    backupLoadWatcher = watcher;
+    *value(QStringLiteral("BackupListEnabled")) = false;
+}
+
+void SAPresenter::relayBackupProgress(double percent)
+{
+    *globalValue(QStringLiteral("Progress")) = percent;
+}
+
+void SAPresenter::backupLoaded(QFutureWatcherBase *watcher, int index)
+{
+    watcher->deleteLater();
+    if (watcher != backupLoadWatcher)
+        return;
+    backupLoadWatcher = nullptr;
+    *value(QStringLiteral("BackupListEnabled")) = true;
+    // The list was rebuilt, or another row chosen, while this one loaded:
+    // the page goes to the row chosen now.
+    const int chosen = value(QStringLiteral("BackupListIndex"))->variant().toInt();
+    if (chosen != index) {
+        if (chosen >= 0)
+            onBackupListIndex(chosen);
+        return;
+    }
+
+    loadedForm = backupForms.value(index, BackupForm::None);
+    restoreModel->setMaterials(backupService.visibleMaterials());
+    enableBackupCommands(true);
+    const QString folder
+        = backupEntries.value(value(QStringLiteral("BackupListText"))->toString());
+    *value(QStringLiteral("DbDirectoryName")) = folder;
+    updating = true;
+    *value(QStringLiteral("SelectedDBDisplayedName")) = databaseDisplayNames().value(folder);
+    updating = false;
+    *globalValue(QStringLiteral("SASelectedDbNumber")) = index;
+    if (!quietStart)
+        *globalValue(QStringLiteral("Message")) = tr("Loaded %1").arg(backupPaths.value(index));
+}
+
+// --- restore ---------------------------------------------------------------
+
+void SAPresenter::onRestore()
+{
+    const int index = value(QStringLiteral("BackupListIndex"))->variant().toInt();
+    if (index < 0 || !restoreModel || !materialsModel || !formulasModel || importing)
+        return;
+    const QString row = value(QStringLiteral("BackupListText"))->toString();
+    // The formula count the row shows: after the last "/" before its first ")".
+    QString formulas = QStringLiteral("0");
+    const bool withFormulas = backupForms.value(index) != BackupForm::MaterialsOnly;
+    if (withFormulas) {
+        const int close = row.indexOf(QLatin1Char(')'));
+        const int slash = close < 0 ? -1 : row.lastIndexOf(QLatin1Char('/'), close);
+        if (slash >= 0)
+            formulas = row.mid(slash + 1, close - slash - 1);
+    }
+    QString text = tr("Do you really want to restore") + QLatin1Char('\n')
+        + tr("%1 materials and %2 formulas from this back up?")
+              .arg(restoreModel->rowCount())
+              .arg(formulas)
+        + QStringLiteral("\n\n") + row + QStringLiteral("\n\n")
+        + tr("This will overwrite your current database") + QLatin1Char('\n')
+        + tr("with %1 materials and %2 formulas")
+              .arg(materialsModel->rowCount())
+              .arg(formulasModel->rowCount())
+        + QLatin1Char('\n');
+    if (!withFormulas)
+        text += tr("This back up holds no formulas: your formulas stay as they are.")
+            + QLatin1Char('\n');
+    confirm(tr("CONFIRM RESTORE DATABASE"), text, [this] { restoreAll(); });
+}
+
+void SAPresenter::restoreAll()
+{
+    const int index = value(QStringLiteral("BackupListIndex"))->variant().toInt();
+    const QString source = backupPaths.value(index);
+    const BackupForm form = index < 0 ? BackupForm::None : backupForms.value(index);
+    if (source.isEmpty() || form == BackupForm::None || importing)
+        return;
+
+    const QString materialsFile = globalText("MaterialsFile");
+    const QString formulasFile = globalText("FormulasFile");
+    const QString formulasDir = withoutTrailingSlash(globalText("FormulasDir"));
+    const QFileInfo backup(source);
+    QString indexSource;
+    QString formulasSource;
+    if (form == BackupForm::Generation) {
+        const QString extension = QLatin1Char('.') + backup.suffix();
+        indexSource = joinPath(backup.absolutePath(),
+                               QFileInfo(formulasFile).baseName() + extension);
+        formulasSource = joinPath(backup.absolutePath(), QFileInfo(formulasDir).fileName() + extension);
+    } else if (form == BackupForm::OtherDatabase) {
+        // That database's own formulas, as its row counts them.
+        const QString name = backup.completeBaseName();
+        indexSource = joinPath(backup.absolutePath(), name + globalText("FormulasFileSuffix"));
+        formulasSource = joinPath(backup.absolutePath(),
+                                  withoutTrailingSlash(globalText("FormulasDirName")));
+    }
+
+    const QString indexTarget
+        = joinPath(QFileInfo(materialsFile).absolutePath(), QFileInfo(formulasFile).fileName());
+    DatabaseRestore restore(materialsFile, indexTarget, formulasDir);
+    const DatabaseRestore::Outcome outcome = restore.restore(source, indexSource, formulasSource);
+    if (outcome == DatabaseRestore::Outcome::SourceMissing) {
+        Logger() << QStringLiteral("SAPresenter::restoreAll: Not exists: ") + backup.fileName();
+        return;
+    }
+
+    if (outcome == DatabaseRestore::Outcome::Restored) {
+        // The store and the lists take the restored files, so that the next
+        // save writes into what is now on disk.
+        if (IRMService *store = rmService()) {
+            if (auto *files = dynamic_cast<KVFileRMService *>(store))
+                files->setFile(materialsFile);
+            store->loadMaterials();
+            if (materialsModel)
+                materialsModel->setMaterials(store->visibleMaterials());
+        }
+        currentMaterialHolder.set(RawMaterial());
+        globalCommand(QStringLiteral("MaterialsFilter"))->execute();
+        if (auto *list = qobject_cast<FormulasModel *>(formulasModel.data())) {
+            if (IFormulasService *formulas = formulasService())
+                list->setFormulas(formulas->formulas());
+        }
+    }
+    const QString status = outcome == DatabaseRestore::Outcome::Restored
+        ? tr("Restored successfully")
+        : tr("Error on restoring");
+    *value(QStringLiteral("Status")) = status;
+    *globalValue(QStringLiteral("Status")) = status;
+}
+
+// --- import ----------------------------------------------------------------
+
+void SAPresenter::onSelectedRestoreMaterial(Value value)
+{
+    const QVariant held = value.variant();
+    const QModelIndex index
+        = held.canConvert<QModelIndex>() ? held.value<QModelIndex>() : QModelIndex();
+    // While a load runs the store is busy on the thread pool.
+    if (!restoreModel || !index.isValid() || isLoadingBackup()) {
+        command(QStringLiteral("ImportRM"))->setEnabled(false);
+        *this->value(QStringLiteral("IRData"))
+            = tr("Select a material from the list to display its data");
+        restoreMaterial = RawMaterial();
+        return;
+    }
+    updating = true;
+    *globalValue(QStringLiteral("ServiceRestoreMaterial")) = index.data().toString();
+    updating = false;
+    restoreMaterial = backupService.materialById(index.data(MaterialsModel::IdRole).toInt());
+    *this->value(QStringLiteral("IRData")) = toTaggedText(restoreMaterial, false, false);
+    command(QStringLiteral("ImportRM"))->setEnabled(!importing);
+    *this->value(QStringLiteral("Status1")) = qlonglong(restoreMaterial.Id);
+}
+
+void SAPresenter::onServiceRestoreMaterial(QString what)
+{
+    if (updating)
+        return;
+    if (restoreProxy)
+        restoreProxy->setFilterRegExp(QString());
+    quickFind(restoreModel, what);
+    globalCommand(QStringLiteral("ServiceRestoreMaterialFilter"))->execute();
+}
+
+void SAPresenter::onImportRM()
+{
+    if (!restoreMaterial.isValid() || importing)
+        return;
+    const QString text = globalCommand(QStringLiteral("RSelectAll"))->isChecked()
+        ? tr("Do you really want to add all materials to your database?")
+        : tr("Do you really want to add") + QLatin1Char('\n')
+            + globalValue(QStringLiteral("ServiceRestoreMaterial"))->toString() + QLatin1Char('\n')
+            + tr("to your database?");
+    confirm(tr("CONFIRM IMPORT DATA"), text, [this] { import(); });
+}
+
+RawMaterial SAPresenter::importedForm(const RawMaterial &material, bool noDoubles, int &skipped)
+{
+    IRMService *store = rmService();
+    // The user's own materials of another database have Ids of that
+    // database: the same Id here names another material unless it is the
+    // same one; such a material is added under an Id of its own.
+    bool added = false;
+    if (loadedForm == BackupForm::OtherDatabase && material.Private) {
+        const RawMaterial &held = store->materialById(material.Id);
+        added = !held.isValid() || held.guid.value() != material.guid.value();
+    }
+    if (noDoubles) {
+        const RawMaterial &named = store->materialByName(material.Name, false);
+        if (named.isValid() && (added || qint64(named.Id) != qint64(material.Id))) {
+            ++skipped;
+            return RawMaterial();
+        }
+    }
+    if (!added)
+        return material;
+    // A copy of its own, so that the backup keeps its Id.
+    RawMaterial copy(new RawMaterialData(*material.data()));
+    copy.Id = store->nextUserMaterialId();
+    return copy;
+}
+
+void SAPresenter::setImportRunning(bool running)
+{
+    importing = running;
+    *value(QStringLiteral("BackupListEnabled")) = !running;
+    *value(QStringLiteral("RestoreSearchEnabled")) = !running;
+    if (running) {
+        enableBackupCommands(false);
+        command(QStringLiteral("ImportRM"))->setEnabled(false);
+        command(QStringLiteral("RenameDatabase"))->setEnabled(false);
+        return;
+    }
+    enableBackupCommands(loadedForm != BackupForm::None);
+    command(QStringLiteral("ImportRM"))->setEnabled(restoreMaterial.isValid());
+    onSelectedDBDisplayedName(value(QStringLiteral("SelectedDBDisplayedName"))->toString());
+}
+
+void SAPresenter::import()
+{
+    IRMService *store = rmService();
+    if (!restoreModel || !materialsModel || !store || importing)
+        return;
+    const bool noDoubles = command(QStringLiteral("RNoDoubles"))->isChecked();
+    int count = 0;
+    int skipped = 0;
+    if (globalCommand(QStringLiteral("RSelectAll"))->isChecked()) {
+        globalCommand(QStringLiteral("ShowProgress"))->execute();
+        *globalValue(QStringLiteral("Status")) = tr("Importing materials...");
+        setImportRunning(true);
+        const QList<RawMaterial> materials = backupService.allMaterials();
+        const int n = materials.size();
+        // One batch: the whole import reaches the file in one write, or not at all.
+        store->beginSaveBatch();
+        int written = 0;
+        for (int k = 1; k <= n; ++k) {
+            const RawMaterial material = importedForm(materials.at(k - 1), noDoubles, skipped);
+            if (material.isValid() && store->replaceMaterial(material))
+                ++written;
+            *globalValue(QStringLiteral("Progress")) = k * 100.0 / n;
+            QCoreApplication::processEvents();
+        }
+        count = store->commitSaveBatch() ? written : 0;
+        setImportRunning(false);
+        *globalValue(QStringLiteral("Status")) = QString();
+        *globalValue(QStringLiteral("Message")) = tr("Import finished");
+    } else {
+        const RawMaterial material = importedForm(restoreMaterial, noDoubles, skipped);
+        count = material.isValid() && store->replaceMaterial(material) ? 1 : 0;
+    }
+    materialsModel->setMaterials(store->visibleMaterials());
+    QString status = tr("Materials imported: %1").arg(count);
+    if (skipped > 0)
+        status += tr(", skipped as doubles: %1").arg(skipped);
+    *value(QStringLiteral("Status")) = status;
+    *globalValue(QStringLiteral("Status")) = status;
+}
+
+// --- database rename -------------------------------------------------------
+
+void SAPresenter::onSelectedDBDisplayedName(QString name)
+{
+    const QString folder = value(QStringLiteral("DbDirectoryName"))->toString();
+    const bool enabled = !updating && !importing && !name.isEmpty() && !folder.trimmed().isEmpty()
+        && databaseDisplayNames().value(folder) != name;
+    command(QStringLiteral("RenameDatabase"))->setEnabled(enabled);
+}
+
+void SAPresenter::onRenameDatabase()
+{
+    const QString name = value(QStringLiteral("SelectedDBDisplayedName"))->toString();
+    const QString folder = value(QStringLiteral("DbDirectoryName"))->toString();
+    if (folder.trimmed().isEmpty() || name.isEmpty() || importing)
+        return;
+    if (!Singleton<BrelvikConfig>::instance()->setDatabaseName(folder, name)) {
+        const QString failed = tr("Database name not saved");
+        *value(QStringLiteral("Status")) = failed;
+        *globalValue(QStringLiteral("Status")) = failed;
+        return;
+    }
+    databaseDisplayNames().insert(folder, name);
+    const QString row = value(QStringLiteral("BackupListText"))->toString();
+    // The counts in their parentheses, with one blank in front; a row
+    // renamed before has no trailing blank to drop.
+    const int open = row.indexOf(QLatin1Char('('));
+    const int close = row.lastIndexOf(QLatin1Char(')'));
+    const int from = qMax(0, open - 1);
+    const QString renamed
+        = name + (open < 0 || close < open ? QString() : row.mid(from, close + 1 - from));
+    backupEntries.insert(renamed, folder);
+    *globalValue(QStringLiteral("SARenItem")) = renamed;
+    *value(QStringLiteral("BackupListText")) = renamed;
+    const QString status = tr("Database renamed");
+    *value(QStringLiteral("Status")) = status;
+    *globalValue(QStringLiteral("Status")) = status;
+    command(QStringLiteral("RenameDatabase"))->setEnabled(false);
 }

@@ -48,6 +48,13 @@ public:
     QAbstractItemModel *formulas() const { return formulasModel; }
     QAbstractItemModel *materialsFilterModel() const { return materialsProxy; }
     const RawMaterial &current() const { return currentMaterial; }
+    // True while a backup's materials are being read on the thread pool.
+    bool isLoadingBackup() const;
+
+public slots:
+    // Rebuilds the backups list from the recovery folder `dirName` (ending
+    // with "/") and the materials files of the other databases.
+    void setRecoveryDir(QString dirName);
 
 private slots:
     void onMaterialsList(Value value);
@@ -121,7 +128,43 @@ private slots:
     void onDelete();
     void onLoadAllMats();
 
+    // Backups list and the load of a chosen row.
+    void onRecoveryDir(QString dirName);
+    void onBackupListIndex(int index);
+    void relayBackupProgress(double percent);
+
+    // Restore of the whole database from the chosen row.
+    void onRestore();
+    void restoreAll();
+
+    // Import of materials from the loaded backup.
+    void onSelectedRestoreMaterial(Value value);
+    void onServiceRestoreMaterial(QString what);
+    void onImportRM();
+    void import();
+
+    // Displayed name of another database.
+    void onSelectedDBDisplayedName(QString name);
+    void onRenameDatabase();
+
 private:
+    // Where the file of a backups-list row lies and what it holds.
+    enum class BackupForm {
+        None,
+        Generation,    // a generation in the recovery folder with its formula index copy
+        MaterialsOnly, // a materials file copy in the recovery folder without one
+        OtherDatabase  // the materials file of another database folder
+    };
+    void backupLoaded(QFutureWatcherBase *watcher, int index);
+    // Enables or disables what acts on the loaded backup.
+    void enableBackupCommands(bool enabled);
+    // Switches the import and restore controls off while a select-all import
+    // runs, and back to what the page's state allows afterwards.
+    void setImportRunning(bool running);
+    // The material to write for the backup material `material`, or an empty
+    // record when "No Doubles" skips it (`skipped` counts those).
+    RawMaterial importedForm(const RawMaterial &material, bool noDoubles, int &skipped);
+
     void setPage(const Value &page);
     QString newMaterialSummary();
     // Marks the rows of `model` that do not match `text` and reports the
@@ -164,6 +207,13 @@ private:
     QHash<int, QString> backupPaths;
     QString recoveryDir;
     QHash<QString, QString> backupEntries;
+    QHash<int, BackupForm> backupForms;
+    // The form of the row whose materials backupService holds.
+    BackupForm loadedForm = BackupForm::None;
+    // Set while setRecoveryDir fills the list: the list's own first row
+    // choice is no choice of the user.
+    bool listing = false;
+    bool importing = false;
 
     bool updating = false;
     bool initialized = false;

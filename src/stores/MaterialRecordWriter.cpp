@@ -95,7 +95,8 @@ bool MaterialRecordWriter::save(RawMaterial &m, bool markModified)
         }
         m_store.m_batch->records[m.Position] = QByteArray(record, MaterialRecord::Size);
         m_store.m_batch->size = qMax(m_store.m_batch->size, offset + MaterialRecord::Size);
-        m_store.m_batch->before.push_back({ m, oldPosition, oldId, oldGuid });
+        m_store.m_batch->before.push_back(
+            { QExplicitlySharedDataPointer<RawMaterialData>(m.data()), oldPosition, oldId, oldGuid });
         if (markModified)
             m_store.m_batch->marks.append(static_cast<int>(m.Id.value()));
     } else if (!writeRecords(path, { { m.Position, QByteArray(record, MaterialRecord::Size) } })) {
@@ -179,9 +180,10 @@ void MaterialRecordWriter::rollBack(KVFileRMService::SaveBatch &batch)
     m_store.listsChanged();
     // New materials are new again, with the Id they came with.
     for (auto it = batch.before.rbegin(); it != batch.before.rend(); ++it) {
-        it->material.Position = it->position;
-        it->material.Id = it->id;
-        it->material.guid = it->guid;
+        RawMaterial material(it->values.data());
+        material.Position = it->position;
+        material.Id = it->id;
+        material.guid = it->guid;
     }
 }
 

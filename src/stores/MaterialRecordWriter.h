@@ -11,6 +11,9 @@
 #include "KVFileRMService.h"
 #include "MaterialsJournal.h"
 #include "RawMaterial.h"
+#include "RawMaterialData.h"
+
+#include <QExplicitlySharedDataPointer>
 
 // The saves of an open batch: the records to write, by record number, and what
 // the indexes and the saved materials' numbers were before the batch's first save.
@@ -18,7 +21,9 @@ struct KVFileRMService::SaveBatch
 {
     struct Before
     {
-        RawMaterial material; // shares the saved material's values
+        // The saved material's values (a whole record object would weigh
+        // kilobytes for each save of a large batch).
+        QExplicitlySharedDataPointer<RawMaterialData> values;
         qint64 position;
         qint64 id;
         RawMaterial::GUID guid;

@@ -17,8 +17,6 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 namespace {
 
@@ -90,20 +88,6 @@ bool settingsWritten(QSettings &ini, const char *operation)
         << QStringLiteral("%1: the backups file could not be written").arg(QLatin1String(operation))
         << ini.fileName();
     return false;
-}
-
-// Moves a complete file over `target`, replacing it in one step.
-bool moveIntoPlace(const QString &source, const QString &target)
-{
-    std::error_code error;
-    std::filesystem::rename(std::filesystem::path(source.toStdU16String()),
-                            std::filesystem::path(target.toStdU16String()), error);
-    if (error) {
-        Logger() << QStringLiteral("restoreBackup: Error moving from %1 to %2: %3")
-                        .arg(source, target, QString::fromStdString(error.message()));
-        return false;
-    }
-    return true;
 }
 
 // The folder a backup restores into when no target is given: the record's
@@ -288,7 +272,7 @@ bool restoreBackup(const KVFileRMService &store, const BackupPoint &point,
     // must not be written into the restored one.
     MaterialsJournal::discard(joinPath(destination, point.materialsFile()));
     for (const QString &name : names) {
-        if (!moveIntoPlace(joinPath(staging.path(), name), joinPath(destination, name)))
+        if (!moveFileOver(joinPath(staging.path(), name), joinPath(destination, name)))
             return false;
     }
     return true;

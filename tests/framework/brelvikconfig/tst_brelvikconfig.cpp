@@ -6,6 +6,7 @@
 #include "ValueRepository.h"
 
 #include <QDockWidget>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMainWindow>
@@ -190,9 +191,20 @@ private slots:
         QCOMPARE(config.databaseNamesIniPath(), dataFile("dbnames.ini"));
         QCOMPARE(config.nextBackupNumber(), next);
 
-        config.setDatabaseName("USR9", "Citrus");
+        QVERIFY(config.setDatabaseName("USR9", "Citrus"));
         QCOMPARE(config.databaseNames().value("USR9"), QString("Citrus"));
         QCOMPARE(config.databaseNames().contains("Group/USR5"), false);
+    }
+
+    // A names file that cannot be written is reported, not taken as stored.
+    void databaseNameNotWritten()
+    {
+        QFile::remove(dataFile("dbnames.ini"));
+        QVERIFY(QDir().mkpath(dataFile("dbnames.ini")));
+        BrelvikConfig config;
+        QVERIFY(!config.setDatabaseName("USR9", "Citrus"));
+        QVERIFY(QDir().rmdir(dataFile("dbnames.ini")));
+        QVERIFY(config.setDatabaseName("USR9", "Citrus"));
     }
 
     void wizardVariablesAndSynonyms()
