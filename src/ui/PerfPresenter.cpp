@@ -189,7 +189,9 @@ void PerfPresenter::fillGrid()
         return;
     const int kind = perfume ? perfumeKind : flavourKind;
     const int count = applicationCount();
-    if (perfume != previousKind) {
+    // A list that does not hold this kind's applications yet (the first
+    // action may come before any column) is made as on a change of kind.
+    if (perfume != previousKind || perfGrid->rowCount() != count) {
         perfGrid->clear();
         setHeaderTexts();
         perfGrid->setRowCount(count);
