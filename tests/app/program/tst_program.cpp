@@ -41,8 +41,6 @@ void stop(QProcess *process)
 // built yet; every other class it asks the factories for must be there. (A
 // name here that is built by now does no harm; take it out all the same.)
 const QStringList notBuiltYet = {
-    "ApplicationPerfomance",
-    "GraphicOdourDisplay",
     "Memo",
     "RMFullData",
     "Search",
