@@ -3,6 +3,7 @@
 #include "AICancelFlag.h"
 #include "AISettingsSnapshot.h"
 #include "ComposeVariant.h"
+#include "FormulaGridModel.h"
 #include "FormulaValues.h"
 #include "IDescriptionToTarget.h"
 #include "IFormulaSynthesis.h"
@@ -14,10 +15,10 @@
 #include "Value.h"
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
-class FormulaGridModel;
 class GODGridModel;
 class PerfumeModel;
 class QSortFilterProxyModel;
@@ -223,7 +224,8 @@ private:
     // Writes the descriptor text and the profile to the file of the formats folder.
     void writeFormat(const QString &typedName, const QString &fileName);
 
-    FormulaGridModel *grid = nullptr;
+    // Null again once the grid is gone, also between the event passes of Finish.
+    QPointer<FormulaGridModel> grid;
     QString templateLabels[LabelCount];
     QString formatsDirectory;
     QString pendingSaveName;

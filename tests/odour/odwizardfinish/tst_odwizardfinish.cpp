@@ -32,6 +32,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -238,9 +239,11 @@ void TestODWizardFinish::addMaterials()
         RawMaterial m;
         m.Id = i + 1;
         m.Name = QStringLiteral("Material %1").arg(i + 1, 2, 10, QLatin1Char('0'));
-        m.StockRef6 = QStringLiteral("0MA%1").arg(i + 1, 5, 10, QLatin1Char('0'))
-            + (i < 20 ? QStringLiteral("*") : QString());
+        // As in the catalogue, the stock reference carries the class code.
         m.CLass2 = QLatin1String(codes[i % 8]);
+        m.StockRef6 = QStringLiteral("0") + m.CLass2.value()
+            + QStringLiteral("%1").arg(i + 1, 5, 10, QLatin1Char('0'))
+            + (i < 20 ? QStringLiteral("*") : QString());
         m.Class = Odosets::fromString(QLatin1String(profiles[i % 8]), false);
         m.Impact = 50 + 10 * (i % 7);
         m.ClassHr = 4 + 9 * i;
@@ -461,8 +464,13 @@ void TestODWizardFinish::oneFormulaFromTheProfile()
     }
     QVERIFY2(std::fabs(total - 100) < 0.005 * amounts.size(), qPrintable(QString::number(total)));
     // The rows follow the odour classes.
-    for (int row = 0; row + 1 < m_grid->rowCount(); ++row)
-        QVERIFY(m_grid->compareRows(row, row + 1, FormulaGridModel::CodeColumn) <= 0);
+    QStringList classes;
+    for (int row = 0; row < m_grid->rowCount(); ++row)
+        classes << QString(m_grid->material(row).CLass2);
+    QStringList sorted = classes;
+    std::sort(sorted.begin(), sorted.end());
+    QCOMPARE(classes, sorted);
+    QVERIFY(QSet<QString>(classes.begin(), classes.end()).size() > 2);
     QCOMPARE(m_grid->formulaMemo(1), section);
     const QStringList added = undoTexts(m_grid.get()).mid(undoBefore);
     QCOMPARE(added.count("Wizard created formula"), 1);
