@@ -3,17 +3,22 @@
 #include "AICancelFlag.h"
 #include "AISettingsSnapshot.h"
 #include "ComposeVariant.h"
+#include "FormulaGridModel.h"
+#include "FormulaValues.h"
 #include "IDescriptionToTarget.h"
+#include "IFormulaSynthesis.h"
 #include "Odosets.h"
 #include "PerfumeFormat.h"
 #include "Presenter.h"
+#include "RMFilter.h"
+#include "RawMaterial.h"
 #include "Value.h"
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
-class FormulaGridModel;
 class GODGridModel;
 class PerfumeModel;
 class QSortFilterProxyModel;
@@ -105,6 +110,17 @@ public:
     // The wait between start-up and the resume offer (1200 ms).
     void setResumeDelay(int msec) { resumeDelayMsec = msec; }
 
+    // The material scope of page 4: the filter options and the application
+    // number (counted from 1, 0 for none) that the candidate search uses.
+    QFlags<RMFilter::Option> scopeOptions(int *application);
+    // The wait between a finished formula and its closing messages (987 ms).
+    void setCompletionDelay(int msec) { completionDelayMsec = msec; }
+    // True while Finish is making formulas.
+    bool isFinishing() const { return finishing; }
+    // Amounts scaled to `total` and rounded to 2 decimals; empty when their
+    // sum is not above 0 or not a finite number.
+    static FormulaValues scaledAmounts(const FormulaValues &values, double total);
+
 public slots:
     // Next on step 2 with AI: starts a composition batch. Always false: a
     // batch that succeeds moves to step 3 itself when it ends.
@@ -115,10 +131,23 @@ public slots:
     void updateFinishVariantsList();
     // The memo of a formula made from an AI answer, headed by the provenance marker.
     QString composedMemo(IDescriptionToTarget::Result result);
+    // One formula from the profile grid into formula column 1 of the grid.
+    void createFormula();
+    // One formula per chosen AI variant and longevity version, into formula
+    // columns 1 to 10, each also saved as a new formula; `baseName` names the
+    // variants the AI left without a name.
+    void createFormulaVariants(QString baseName);
 
 private slots:
     void pageChange();
     void fillPieChart();
+    void onMatQuen(Value v);
+    void onMatAll(Value v);
+    void onMatStock(Value v);
+    void onMatNatural(Value v);
+    void onMatFlavour(Value v);
+    void onMatPerfumeApp(Value v);
+    void onMatFlavourApp(Value v);
     void onSelectedFormat(Value v);
     void onGodOpen();
     void onFileSelected(QString path);
@@ -126,6 +155,7 @@ private slots:
     void onClearOdosets();
     void onClearDescriptors();
     void onSaveFormat();
+    void onFinish();
     void onFormatsDirectory(QString dir);
     void saveFormat(int result, QString name);
     void saveFormat(int result);
@@ -139,6 +169,44 @@ private slots:
     void cancelOnQuit();
 
 private:
+    // One formula of the AI variations: the variant's position in
+    // `variants`, the longevity bias and the label of the version.
+    struct VariationJob
+    {
+        int variant = 0;
+        double bias = 0;
+        QString label;
+    };
+    // Marks Finish as running for its lifetime: the Command is disabled and
+    // a second trigger is ignored; restores what it found.
+    class FinishScope
+    {
+    public:
+        explicit FinishScope(ODWizardPresenter *presenter);
+        ~FinishScope();
+        FinishScope(const FinishScope &) = delete;
+        FinishScope &operator=(const FinishScope &) = delete;
+
+    private:
+        ODWizardPresenter *m_presenter;
+        bool m_wasFinishing;
+        bool m_wasEnabled;
+    };
+
+    // The visible materials of the store within the scope; false (with the
+    // error shown) when none is.
+    bool findCandidates(QList<RawMaterial> *candidates, bool timed);
+    // The descriptor text without its template labels, for the synthesis.
+    QString synthesisDescriptors() const;
+    // The constraints every formula of the wizard shares.
+    IFormulaSynthesis::Constraints baseConstraints() const;
+    // The positions in `variants` that Finish makes formulas of.
+    QList<int> finishPositions() const;
+    QList<VariationJob> variationJobs() const;
+    void makeVariations(const QList<VariationJob> &jobs, const QString &baseName);
+    // The values of a formula written into a column that may hold another:
+    // every material of the column that the formula lacks is emptied.
+    FormulaValues replacingColumn(const FormulaValues &values, int column) const;
     void startVariant(int index);
     void finishVariantBatch();
     void refillVariantSwitch();
@@ -156,7 +224,8 @@ private:
     // Writes the descriptor text and the profile to the file of the formats folder.
     void writeFormat(const QString &typedName, const QString &fileName);
 
-    FormulaGridModel *grid = nullptr;
+    // Null again once the grid is gone, also between the event passes of Finish.
+    QPointer<FormulaGridModel> grid;
     QString templateLabels[LabelCount];
     QString formatsDirectory;
     QString pendingSaveName;
@@ -172,6 +241,8 @@ private:
     bool fillingSwitch = false;
     bool resumeOffered = false;
     int resumeDelayMsec = 1200;
+    int completionDelayMsec = 987;
+    bool finishing = false;
     // Set when the application quits, ending the running call.
     AICancelFlag batchCancel;
     // Numbers the formats loads: only the newest one may set the list.

@@ -2,6 +2,7 @@
 
 #include "AIPrompt.h"
 #include "AIProvenance.h"
+#include "ActiveSynthesis.h"
 #include "AIServicePointers.h"
 #include "AISettingsValues.h"
 #include "AgentRunner.h"
@@ -19,8 +20,12 @@
 #include "Conversions.h"
 #include "Factory.h"
 #include "FileUtils.h"
+#include "Formula.h"
+#include "FormulaGridModel.h"
+#include "FormulasModel.h"
 #include "GODGridModel.h"
 #include "IFormatsService.h"
+#include "IFormulasService.h"
 #include "IRMService.h"
 #include "Logger.h"
 #include "Messages.h"
@@ -31,7 +36,9 @@
 #include "ValueRepository.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
@@ -1186,4 +1193,496 @@ void ODWizardPresenter::cancelOnQuit()
     if (batchCancel)
         batchCancel->store(true);
     describePool().waitForDone();
+}
+
+// Material scope and formula creation.
+
+QFlags<RMFilter::Option> ODWizardPresenter::scopeOptions(int *application)
+{
+    auto ticked = [this](const char *name) { return bool(*value(QLatin1String(name))); };
+    QFlags<RMFilter::Option> options;
+    int number = 0;
+    if (!ticked("MatAll")) {
+        const std::pair<const char *, RMFilter::Option> bits[] = {
+            { "MatStock", RMFilter::StockOnly },
+            { "MatNatural", RMFilter::NaturalOnly },
+            { "MatFlavour", RMFilter::FlavourOnly },
+            { "MatPerfumeApp", RMFilter::PerfumeApplication },
+            { "MatFlavourApp", RMFilter::FlavourApplication },
+            { "Water", RMFilter::SolubleInWater },
+            { "Ethanol", RMFilter::SolubleInEthanol },
+            { "PG", RMFilter::SolubleInPropyleneGlycol },
+            { "Oil", RMFilter::SolubleInFixedOil },
+            { "MatQuen", RMFilter::QuenarisOnly },
+            { "MatNorvex", RMFilter::NorvexOnly },
+        };
+        for (const auto &bit : bits) {
+            if (ticked(bit.first))
+                options |= bit.second;
+        }
+        if (ticked("MatFlavourApp"))
+            number = int(*value(QStringLiteral("FlavourAppIndex"))) + 1;
+        else if (ticked("MatPerfumeApp"))
+            number = int(*value(QStringLiteral("PerfumeAppIndex"))) + 1;
+    }
+    if (globalBool("AllergenFree"))
+        options |= RMFilter::AllergenFree;
+    if (application)
+        *application = number;
+    return options;
+}
+
+void ODWizardPresenter::onMatAll(Value v)
+{
+    if (!bool(v))
+        return;
+    for (const char *name : { "MatQuen", "MatStock", "MatNatural", "MatFlavour", "MatPerfumeApp",
+                              "MatFlavourApp", "Water", "Ethanol", "PG", "Oil" })
+        value(QLatin1String(name))->setVarValue(Value(false));
+}
+
+void ODWizardPresenter::onMatQuen(Value v)
+{
+    if (bool(v))
+        value(QStringLiteral("MatAll"))->setVarValue(Value(false));
+}
+
+void ODWizardPresenter::onMatStock(Value v)
+{
+    onMatQuen(v);
+}
+
+void ODWizardPresenter::onMatNatural(Value v)
+{
+    onMatQuen(v);
+}
+
+void ODWizardPresenter::onMatFlavour(Value v)
+{
+    onMatQuen(v);
+}
+
+void ODWizardPresenter::onMatPerfumeApp(Value v)
+{
+    if (bool(v)) {
+        for (const char *name : { "MatAll", "MatFlavourApp", "NoneAppVisible" })
+            value(QLatin1String(name))->setVarValue(Value(false));
+    } else {
+        value(QStringLiteral("PerfumeAppVisible"))->setVarValue(Value(false));
+    }
+}
+
+void ODWizardPresenter::onMatFlavourApp(Value v)
+{
+    if (bool(v)) {
+        for (const char *name : { "MatAll", "MatPerfumeApp", "NoneAppVisible" })
+            value(QLatin1String(name))->setVarValue(Value(false));
+    } else {
+        value(QStringLiteral("FlavourAppVisible"))->setVarValue(Value(false));
+    }
+}
+
+ODWizardPresenter::FinishScope::FinishScope(ODWizardPresenter *presenter)
+    : m_presenter(presenter)
+    , m_wasFinishing(presenter->finishing)
+    , m_wasEnabled(presenter->command(QStringLiteral("Finish"))->isEnabled())
+{
+    m_presenter->finishing = true;
+    if (m_wasEnabled)
+        m_presenter->command(QStringLiteral("Finish"))->setEnabled(false);
+}
+
+ODWizardPresenter::FinishScope::~FinishScope()
+{
+    m_presenter->finishing = m_wasFinishing;
+    if (m_wasEnabled)
+        m_presenter->command(QStringLiteral("Finish"))->setEnabled(true);
+}
+
+bool ODWizardPresenter::findCandidates(QList<RawMaterial> *candidates, bool timed)
+{
+    int application = 0;
+    const QFlags<RMFilter::Option> options = scopeOptions(&application);
+    *globalValue(QStringLiteral("Message")) = tr("Looking for suitable materials...");
+    QCoreApplication::processEvents();
+
+    QElapsedTimer clock;
+    clock.start();
+    candidates->clear();
+    if (IRMService *store = rmService())
+        *candidates = RMFilter(store->visibleMaterials()).apply(options, application);
+    if (timed)
+        qDebug().noquote() << "Suitable materials search took " << clock.elapsed();
+
+    // The engines take MaxMaterials as an upper limit: any scope with a
+    // material in it can make a formula.
+    if (candidates->isEmpty()) {
+        showError(tr("Error"), tr("No materials found for selected options"));
+        return false;
+    }
+    return true;
+}
+
+QString ODWizardPresenter::synthesisDescriptors() const
+{
+    QString text = const_cast<ODWizardPresenter *>(this)->value(QStringLiteral("GODMatsText"))->toString();
+    for (int i = NameLabel; i < SeparatorLabel; ++i) {
+        if (!templateLabels[i].isEmpty())
+            text.remove(templateLabels[i], Qt::CaseSensitive);
+    }
+    return text;
+}
+
+IFormulaSynthesis::Constraints ODWizardPresenter::baseConstraints() const
+{
+    IFormulaSynthesis::Constraints constraints;
+    constraints.maxMaterials = int(*globalValue(QStringLiteral("MaxMaterials")));
+    constraints.maxBudget = double(*globalValue(QStringLiteral("MaxBudget")));
+    constraints.respectIFRA = globalBool("RespectIFRA");
+    constraints.respectFEMA = globalBool("RespectFEMA");
+    constraints.noteBias = double(*globalValue(QStringLiteral("NoteBias")));
+    constraints.longevityBias = 0.0;
+    constraints.descriptors = synthesisDescriptors();
+    return constraints;
+}
+
+FormulaValues ODWizardPresenter::scaledAmounts(const FormulaValues &values, double total)
+{
+    double sum = 0;
+    for (double amount : values)
+        sum += amount;
+    if (values.isEmpty() || !std::isfinite(sum) || !(sum > 0) || !std::isfinite(total)
+        || !(total > 0))
+        return FormulaValues();
+    FormulaValues scaled;
+    for (auto it = values.begin(); it != values.end(); ++it)
+        scaled.insert(it.key(), QString::number(it.value() * total / sum, 'f', 2).toDouble());
+    return scaled;
+}
+
+FormulaValues ODWizardPresenter::replacingColumn(const FormulaValues &values, int column) const
+{
+    FormulaValues replacing = values;
+    if (!grid)
+        return replacing;
+    const FormulaValues held = grid->columnValues(column);
+    for (auto it = held.begin(); it != held.end(); ++it) {
+        if (!replacing.contains(it.key()))
+            replacing.insert(it.key(), 0);
+    }
+    return replacing;
+}
+
+void ODWizardPresenter::createFormula()
+{
+    if (!grid) {
+        Logger() << "ODWizardPresenter::createFormula: no fomula model!";
+        return;
+    }
+    FinishScope scope(this);
+    QList<RawMaterial> candidates;
+    if (!findCandidates(&candidates, true))
+        return;
+
+    Value *message = globalValue(QStringLiteral("Message"));
+    *message = tr("Generating formula...");
+    QCoreApplication::processEvents();
+
+    on100();
+    const Odosets target = profileGrid ? profileGrid->odosets() : Odosets();
+    qDebug().noquote() << "Target Odosets:" << target.toString();
+    IFormulaSynthesis::Constraints constraints = baseConstraints();
+
+    *message = tr("50% done...");
+    QCoreApplication::processEvents();
+
+    const bool fromVariant = globalBool("UseAIDescribe") && currentVariant >= 0
+        && currentVariant < variants.size();
+    if (fromVariant) {
+        const IDescriptionToTarget::Result &result = variants.at(currentVariant).result;
+        constraints.topNotes = result.topNotes;
+        constraints.heartNotes = result.heartNotes;
+        constraints.baseNotes = result.baseNotes;
+        constraints.tone = result.tone;
+    }
+
+    QElapsedTimer clock;
+    clock.start();
+    const std::shared_ptr<IFormulaSynthesis> engine = gSyn.engine();
+    const FormulaValues values
+        = engine ? engine->solveForTarget(target, candidates, constraints) : FormulaValues();
+    qDebug().noquote() << "gSyn->solveForTarget took " << clock.elapsed();
+    QCoreApplication::processEvents();
+    if (!grid)
+        return;
+
+    // Amounts that add up to nothing, or to no number, are no formula.
+    const FormulaValues scaled
+        = scaledAmounts(values, double(*globalValue(QStringLiteral("RoundOff"))));
+    if (scaled.isEmpty()) {
+        grid->setWizardFormula(FormulaValues(), 1);
+        return;
+    }
+    grid->setWizardFormula(replacingColumn(scaled, 1), 1);
+
+    QString memo;
+    const QString summary = value(QStringLiteral("GODSummary"))->toString();
+    if (!summary.isEmpty()) {
+        const QString profileLine = tr("Odosets") + QLatin1Char(':');
+        QStringList kept;
+        const QStringList lines = summary.split(QLatin1Char('\n'));
+        for (const QString &line : lines) {
+            if (!line.startsWith(profileLine))
+                kept.append(line);
+        }
+        memo = kept.join(QLatin1Char('\n')).trimmed();
+    } else {
+        const QString text = value(QStringLiteral("GODMatsText"))->toString();
+        const QString lf = QStringLiteral("\n");
+        memo = sectionText(text, templateLabels[DescriptionLabel], templateLabels[SeparatorLabel],
+                           text.length(),
+                           templateLabels[HeartNotesLabel] + lf + templateLabels[TopNotesLabel] + lf
+                               + templateLabels[BaseNotesLabel] + lf,
+                           true)
+                   .trimmed();
+    }
+    if (globalBool("UseAIDescribe")) {
+        const QString marker = aiProvenanceMarker(globalText("AIProvider"), globalText("AIBaseUrl"),
+                                                  globalText("AIModel"),
+                                                  QDateTime::currentDateTimeUtc());
+        memo = prependProvenanceMarker(memo, marker);
+    }
+    if (!memo.isEmpty())
+        grid->setFormulaMemo(1, memo);
+
+    grid->removeEmptyRows();
+    (*Singleton<CommandRepository>::instance())[QStringLiteral("SortOdosets")]->execute();
+    // The last composition is done with only when its shown variant became a formula.
+    if (fromVariant)
+        clearLastCompose();
+
+    QTimer::singleShot(completionDelayMsec, this, [this] {
+        *globalValue(QStringLiteral("Status")) = tr("The Wizard has completed it's calculations.");
+        (*Singleton<CommandRepository>::instance())[QStringLiteral("QuickStart")]->execute();
+        *globalValue(QStringLiteral("Message"))
+            = tr("This appears to be the best match to your request based on your current database");
+    });
+}
+
+QList<int> ODWizardPresenter::finishPositions() const
+{
+    if (globalBool("GenerateAllVariants"))
+        return okVariants;
+    if (currentVariant < 0)
+        return okVariants.isEmpty() ? QList<int>() : QList<int> { okVariants.first() };
+    return { currentVariant };
+}
+
+QList<ODWizardPresenter::VariationJob> ODWizardPresenter::variationJobs() const
+{
+    QList<VariationJob> versions;
+    if (globalBool("GenerateLongevityVariants"))
+        versions = { { 0, -1.0, tr("Light") }, { 0, 0.0, tr("Balanced") }, { 0, 1.0, tr("Long") } };
+    else
+        versions = { { 0, 0.0, QString() } };
+
+    QList<VariationJob> jobs;
+    const QList<int> positions = finishPositions();
+    for (int position : positions) {
+        if (position < 0 || position >= variants.size())
+            continue;
+        const ComposeVariant &variant = variants.at(position);
+        const QString label = variant.gender.isEmpty() && variant.family.isEmpty()
+            ? QString()
+            : variantLabel({ variant.gender, variant.family });
+        for (const VariationJob &version : qAsConst(versions)) {
+            if (jobs.size() >= FormulaGridModel::FormulaColumns)
+                return jobs;
+            QString jobLabel = label;
+            if (!version.label.isEmpty())
+                jobLabel = label.isEmpty() ? version.label : label + QLatin1Char(' ') + version.label;
+            jobs.append({ position, version.bias, jobLabel });
+        }
+    }
+    return jobs;
+}
+
+void ODWizardPresenter::createFormulaVariants(QString baseName)
+{
+    if (!grid) {
+        Logger() << "ODWizardPresenter::createFormulaVariants: no fomula model!";
+        return;
+    }
+    const QList<VariationJob> jobs = variationJobs();
+    if (jobs.isEmpty())
+        return;
+
+    // Column 1 is onFinish's to check; the others are named before anything
+    // of theirs is replaced.
+    QStringList inUse;
+    for (int column = 2; column <= jobs.size(); ++column) {
+        if (!grid->formulaCode(column).isEmpty() || grid->total(column) > 0)
+            inUse.append(QString::number(column));
+    }
+    if (!inUse.isEmpty()) {
+        confirm(tr("Columns in use"),
+                tr("Formula columns %1 already hold formulas. Replace them?")
+                    .arg(inUse.join(QStringLiteral(", "))),
+                [this, jobs, baseName] { makeVariations(jobs, baseName); });
+        return;
+    }
+    makeVariations(jobs, baseName);
+}
+
+void ODWizardPresenter::makeVariations(const QList<VariationJob> &jobs, const QString &baseName)
+{
+    FinishScope scope(this);
+    QList<RawMaterial> candidates;
+    if (!findCandidates(&candidates, false))
+        return;
+    const IFormulaSynthesis::Constraints base = baseConstraints();
+    const double roundOff = double(*globalValue(QStringLiteral("RoundOff")));
+    // The composition as it stood when Finish was pressed: the event passes
+    // below may start another.
+    const QList<ComposeVariant> chosen = variants;
+    const std::shared_ptr<IFormulaSynthesis> engine = gSyn.engine();
+    IFormulasService *store = formulasService();
+    Value *message = globalValue(QStringLiteral("Message"));
+
+    int made = 0;
+    for (int i = 0; i < jobs.size(); ++i) {
+        const VariationJob &job = jobs.at(i);
+        const int column = i + 1;
+        *message = tr("Generating variation %1/%2…").arg(i + 1).arg(jobs.size());
+        QCoreApplication::processEvents();
+        if (!grid)
+            break;
+
+        const IDescriptionToTarget::Result &result = chosen.at(job.variant).result;
+        IFormulaSynthesis::Constraints constraints = base;
+        constraints.longevityBias = job.bias;
+        constraints.topNotes = result.topNotes;
+        constraints.heartNotes = result.heartNotes;
+        constraints.baseNotes = result.baseNotes;
+        constraints.tone = result.tone;
+        const FormulaValues values = engine
+            ? engine->solveForTarget(result.target, candidates, constraints)
+            : FormulaValues();
+        const FormulaValues scaled = scaledAmounts(values, roundOff);
+        if (scaled.isEmpty())
+            continue;
+
+        QString name = result.name.trimmed();
+        if (name.isEmpty())
+            name = baseName.trimmed();
+        if (name.isEmpty())
+            name = tr("Untitled");
+        if (!job.label.isEmpty())
+            name += QStringLiteral(" (") + job.label + QLatin1Char(')');
+
+        Formula formula(name.toUpper(), QString());
+        if (!store || !store->saveFormula(formula)) {
+            Logger() << "createFormulaVariants: the formula store refused" << name;
+            continue;
+        }
+        grid->openFormula(formula, column);
+        grid->setOpened(column, false);
+        grid->setWizardFormula(replacingColumn(scaled, column), column);
+        QString memo = composedMemo(result);
+        if (!job.label.isEmpty())
+            memo = tr("Variant: %1\n").arg(job.label) + memo;
+        grid->setFormulaMemo(column, memo);
+        // The stored formula is the column as it now stands: lines and memo.
+        Formula stored = grid->formula(column);
+        if (!store->saveFormula(stored))
+            Logger() << "createFormulaVariants: could not store the lines of" << name;
+        ++made;
+    }
+
+    if (grid) {
+        grid->removeEmptyRows();
+        (*Singleton<CommandRepository>::instance())[QStringLiteral("SortOdosets")]->execute();
+        grid->calculateParameters();
+        grid->setModified(true);
+    }
+    const qulonglong address = globalValue(QStringLiteral("FormulasModel"))->variant().toULongLong();
+    if (auto *browser = reinterpret_cast<FormulasModel *>(quintptr(address))) {
+        if (store)
+            browser->setFormulas(store->formulas());
+    }
+    if (made < 1)
+        return;
+    clearLastCompose();
+    QTimer::singleShot(completionDelayMsec, this, [this, made] {
+        *globalValue(QStringLiteral("Status")) = tr("Generated %1 variations.").arg(made);
+        (*Singleton<CommandRepository>::instance())[QStringLiteral("QuickStart")]->execute();
+        *globalValue(QStringLiteral("Message"))
+            = tr("%1 variations are in the formula columns — compare them side by side.").arg(made);
+    });
+}
+
+void ODWizardPresenter::onFinish()
+{
+    // Reachable again through the event passes while formulas are made.
+    if (finishing) {
+        Logger() << "ODWizardPresenter::onFinish: already creating formulas";
+        return;
+    }
+    if (!grid) {
+        Logger() << "ODWizardPresenter::onFinish: no fomula model!";
+        return;
+    }
+    FinishScope scope(this);
+    if (grid->total(1) > 0) {
+        showError(tr("Column Formula '1' is not empty"),
+                  tr("Please clear the whole column first or, set a new total for the column to "
+                     "zero to clear the current materials"));
+        return;
+    }
+
+    const QString text = value(QStringLiteral("GODMatsText"))->toString();
+    const QString angle = QStringLiteral("<");
+    const bool all = globalBool("GenerateAllVariants") && okVariants.size() > 1;
+    const bool longevity = globalBool("GenerateLongevityVariants");
+    if (globalBool("UseAIDescribe") && !okVariants.isEmpty() && (all || longevity)) {
+        bool named = true;
+        const QList<int> positions = finishPositions();
+        for (int position : positions) {
+            if (position < 0 || position >= variants.size()
+                || variants.at(position).result.name.trimmed().isEmpty())
+                named = false;
+        }
+        if (named) {
+            createFormulaVariants(QString());
+            return;
+        }
+        const QString proposal = sectionText(text, templateLabels[NameLabel], angle, text.length(),
+                                             tr("Untitled"), false)
+                                     .trimmed();
+        getText(tr("Save variations"),
+                tr("Base name for variations the AI did not name (the variant is appended to each):"),
+                proposal, [this](const QVariant &name) { createFormulaVariants(name.toString()); });
+        return;
+    }
+
+    if (!grid->formulaCode(1).isEmpty()) {
+        createFormula();
+        return;
+    }
+
+    *globalValue(QStringLiteral("GODSuggestedName"))
+        = sectionText(text, templateLabels[NameLabel], angle, text.length(), QString(), false)
+              .trimmed();
+    confirm(tr("Start New Formula?"),
+            tr("Please start a formula in Column Formula '1'") + QLatin1Char('\n')
+                + tr("Do you want to start a New Formula Now?"),
+            [this] {
+                (*Singleton<CommandRepository>::instance())[QStringLiteral("NewFileFromGOD")]
+                    ->execute();
+                // A cancelled name leaves column 1 without a formula to write into.
+                if (grid && !grid->formulaCode(1).isEmpty())
+                    createFormula();
+                else
+                    Logger() << "ODWizardPresenter::onFinish: no formula started in column 1";
+            });
 }
