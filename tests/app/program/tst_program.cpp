@@ -44,9 +44,6 @@ const QStringList notBuiltYet = {
     "ApplicationPerfomance",
     "GraphicOdourDisplay",
     "ImportDB",
-    "Memo",
-    "RMFullData",
-    "Search",
 };
 
 // The class names of the output's "Factory: error creating object" lines.

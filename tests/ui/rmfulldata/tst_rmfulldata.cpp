@@ -14,6 +14,7 @@
 #include "RawMaterial.h"
 #include "Singleton.h"
 #include "TestEnvironment.h"
+#include "TestGlobals.h"
 #include "TestMaterials.h"
 #include "Value.h"
 #include "ValueRepository.h"
@@ -199,9 +200,9 @@ void TestRMFullData::initTestCase()
                               "AnchorSafe", "AnchorStab", "AnchorRegul", "AnchorNotes",
                               "HighlightRmInfo", "ViewRMInBrowser", "MaterialInfoFormatted",
                               "RMLinkPDF", "RMLinkKV" })
-        globalCommand(name);
+        TestGlobals::command(name);
     for (const char *name : { "MaterialFullInfo", "MaterialFullInfoHtml", "Status1", "SearchMaterial" })
-        global(name);
+        TestGlobals::value(name);
 }
 
 void TestRMFullData::init()
