@@ -1872,10 +1872,13 @@ void BrelvikPresenter::onSelectedCell(const QModelIndex &index)
 
     const int old = selectedColumn;
     selectedRow = index.row();
-    selectedFormulaColumn = old;
     selectedColumn = index.column() - FormulaGridModel::FormulaColumnOffset;
-    if (old > 0 && old <= gridModel->columnCount() && selectedColumn != old)
-        gridModel->setFormulaMemo(old, global(QStringLiteral("FormulaMemo"))->toString());
+    // The memo box shows the memo of the column on display, which is not
+    // the column left when that one holds no formula: the text goes back to
+    // the column it belongs to.
+    const int shown = selectedFormulaColumn;
+    if (shown > 0 && shown <= FormulaGridModel::FormulaColumns && selectedColumn != old)
+        gridModel->setFormulaMemo(shown, global(QStringLiteral("FormulaMemo"))->toString());
 
     displayTotals();
 
