@@ -129,15 +129,23 @@ void RMFullData::onAnchorNotes()
 void RMFullData::onHighlightRmInfo()
 {
     QTextDocument *document = form->textEdit->document();
-    const Value *searched = globalValue(QStringLiteral("SearchMaterial"));
+    const QString searched = globalValue(QStringLiteral("SearchMaterial"))->toString();
+    // An empty text marks nothing; a search never matches across paragraphs.
+    if (searched.isEmpty() || searched.contains(QChar::ParagraphSeparator))
+        return;
+
+    // Every non-overlapping occurrence, in any case, not whole words only.
+    // The raw text has the document's positions; one pass over it finds what
+    // a search of the document match by match would, without building each
+    // paragraph's text again for every match.
+    const QString text = document->toRawText();
     QTextCursor found(document);
     QTextCursor edit(document);
     edit.beginEditBlock();
-    while (!found.isNull() && !found.atEnd()) {
-        // An empty text finds nothing and ends the loop.
-        found = document->find(searched->toString(), found.selectionEnd());
-        if (found.isNull())
-            break;
+    for (int at = text.indexOf(searched, 0, Qt::CaseInsensitive); at >= 0;
+         at = text.indexOf(searched, at + searched.size(), Qt::CaseInsensitive)) {
+        found.setPosition(at);
+        found.setPosition(at + searched.size(), QTextCursor::KeepAnchor);
         // The match takes the format of its last character, in black on yellow.
         QTextCharFormat format = found.charFormat();
         format.setForeground(QBrush(Qt::black, Qt::SolidPattern));
