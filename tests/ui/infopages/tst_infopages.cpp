@@ -68,6 +68,7 @@ private slots:
     void memoCaptionAfterALanguageChange();
     void searchHidesTheMarkedRows();
     void dataPageShowsTheCurrentMaterial();
+    void screenshot();
 
 private:
     // The window, built once: the presenters that its form makes live as
@@ -335,6 +336,49 @@ void TestInfoPages::dataPageShowsTheCurrentMaterial()
     QTextCursor inside(text->document());
     inside.setPosition(marked.selectionStart() + 2);
     QCOMPARE(inside.charFormat().background(), QBrush(Qt::yellow));
+}
+
+// INFOPAGES_SCREENSHOT=<seconds> shows the three pages in turn, filled,
+// each for that long.
+void TestInfoPages::screenshot()
+{
+    const int seconds = qEnvironmentVariableIntValue("INFOPAGES_SCREENSHOT");
+    if (seconds <= 0)
+        QSKIP("set INFOPAGES_SCREENSHOT to look at the pages");
+    m_window->move(0, 0);
+    m_window->resize(1700, 1000);
+    fillGrid();
+    clickColumn(1);
+    shownWith("acMemo");
+    QTest::qWait(seconds * 1000);
+
+    QList<RawMaterial> list;
+    qint64 id = 1;
+    for (const char *name : { "Rose oxide", "Rose absolute", "Vanillin", "Ambrox", "Linalool",
+                              "Geraniol", "Citronellol", "Phenyl ethyl alcohol" })
+        list << makeTestMaterial(id++, QString::fromLatin1(name));
+    list[0].OdourDescription = "green, rosy and geranium-like, with a primrose sweetness";
+    list[0].Synonyms = "cis-Rose oxide; ROSE OXIDE laevo";
+    list[6].OdourDescription = "rose, sweet citrus";
+    materials()->setMaterials(list);
+    globalCommand("MaterialsFilter").execute();
+    shownWith("acSearchRM");
+    QWidget *page = m_window->findChild<QWidget *>("Search");
+    child<QLineEdit>(page, "lineEdit")->setText("rose");
+    QTest::mouseClick(child<QPushButton>(page, "pushButton"), Qt::LeftButton);
+    QTest::qWait(seconds * 1000);
+
+    shownWith("acViewRMData");
+    globalCommand("MaterialInfoFormatted").setChecked(false);
+    auto *list2 = child<QListView>(m_window.get(), "listView");
+    for (int row = 0; row < list2->model()->rowCount(); ++row) {
+        const QModelIndex index = list2->model()->index(row, 0);
+        if (index.data().toString() == "Rose oxide")
+            QTest::mouseClick(list2->viewport(), Qt::LeftButton, {}, list2->visualRect(index).center());
+    }
+    global("SearchMaterial") = QString("rose");
+    globalCommand("HighlightRmInfo").execute();
+    QTest::qWait(seconds * 1000);
 }
 
 BRELVIK_TEST_MAIN(TestInfoPages)

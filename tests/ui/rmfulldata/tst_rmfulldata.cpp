@@ -189,6 +189,7 @@ private slots:
     void highlightsTheTaggedText();
     void formattedButtonFollowsItsCommand();
     void languageChangeShowsThePrompt();
+    void screenshot();
 };
 
 void TestRMFullData::initTestCase()
@@ -439,6 +440,23 @@ void TestRMFullData::languageChangeShowsThePrompt()
     // The next material's text replaces the prompt.
     p.show(longMaterial(2, "Geraniol", 1));
     QVERIFY(p.text->toPlainText().contains("Geraniol"));
+}
+
+// RMFULLDATA_SCREENSHOT=<seconds> shows the page with a marked material.
+void TestRMFullData::screenshot()
+{
+    const int seconds = qEnvironmentVariableIntValue("RMFULLDATA_SCREENSHOT");
+    if (seconds <= 0)
+        QSKIP("set RMFULLDATA_SCREENSHOT to look at the page");
+    BoundPage p;
+    p.root.move(0, 0);
+    RawMaterial m = longMaterial(1, "Rose oxide", 1);
+    m.OdourDescription = "Green, rosy and geranium-like, with a primrose sweetness";
+    p.show(m);
+    global("SearchMaterial") = QString("rose");
+    globalCommand("HighlightRmInfo").execute();
+    globalCommand("AnchorOdour").execute();
+    QTest::qWait(seconds * 1000);
 }
 
 BRELVIK_TEST_MAIN(TestRMFullData)

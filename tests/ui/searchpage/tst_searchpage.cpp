@@ -141,6 +141,7 @@ private slots:
     void noMaterialsModel_data();
     void noMaterialsModel();
     void languageChange();
+    void screenshot();
 
 private:
     void search(const QString &text, int kind, bool noSolutions = true, bool noCompounds = true);
@@ -458,6 +459,17 @@ void TestSearchPage::languageChange()
     QCOMPARE(child<QToolButton>("toolButton")->toolTip(), QString("[de] Load All"));
     QCoreApplication::removeTranslator(&translator);
     QTRY_COMPARE(kinds->itemText(6), QString(" 7. CAS number"));
+}
+
+// SEARCHPAGE_SCREENSHOT=<seconds> shows the page after a search.
+void TestSearchPage::screenshot()
+{
+    const int seconds = qEnvironmentVariableIntValue("SEARCHPAGE_SCREENSHOT");
+    if (seconds <= 0)
+        QSKIP("set SEARCHPAGE_SCREENSHOT to look at the page");
+    m_page->move(0, 0);
+    search("rose", 2);
+    QTest::qWait(seconds * 1000);
 }
 
 BRELVIK_TEST_MAIN(TestSearchPage)
