@@ -78,7 +78,8 @@ void SearchPresenter::onFind()
     const QList<RawMaterial> found = filter.search(
         text, RMFilter::SearchOption(kind), noSolutions, noCompounds, true);
 
-    *value(QStringLiteral("Result")) = tr("%1 records found for: %2").arg(found.size()).arg(text);
+    *value(QStringLiteral("Result"))
+        = tr("%1 records found for: %2").arg(QString::number(found.size()), text);
 
     if (found.isEmpty()) {
         globalCommand(QStringLiteral("LoadAll"))->setToggled(true);

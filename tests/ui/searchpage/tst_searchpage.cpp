@@ -134,6 +134,7 @@ private slots:
     void searchesNarrowUntilLoadAll();
     void nothingFound_data();
     void nothingFound();
+    void emptyTextNeverShowsTips();
     void foundShowsTheResult();
     void keys_data();
     void keys();
@@ -359,6 +360,17 @@ void TestSearchPage::nothingFound()
         search(text, 0);
         QCOMPARE(unmarked(), Ids { 1 });
     }
+}
+
+void TestSearchPage::emptyTextNeverShowsTips()
+{
+    // Nothing to find at all: the general search without a text finds none.
+    m_model->setMaterials({});
+    QSignalSpy errors(&global("Error"), qOverload<const QString &>(&Value::valueChanged));
+    search("", 0);
+    QCOMPARE(child<QLabel>("label")->text(), QString("0 records found for: "));
+    QCOMPARE(m_executed, QStringList { "LoadAll" });
+    QCOMPARE(errors.count(), 0);
 }
 
 void TestSearchPage::foundShowsTheResult()
