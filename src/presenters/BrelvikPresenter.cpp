@@ -1871,13 +1871,14 @@ void BrelvikPresenter::onSelectedCell(const QModelIndex &index)
     setFilterPattern(QString());
 
     const int old = selectedColumn;
-    selectedRow = index.row();
-    selectedColumn = index.column() - FormulaGridModel::FormulaColumnOffset;
-    // The memo box shows the memo of the column on display, which is not
-    // the column left when that one holds no formula: the text goes back to
-    // the column it belongs to.
+    // The memo box holds the memo of the column on display, which is not the
+    // column left when that one holds no formula: the text goes back to the
+    // column it belongs to, never into the empty column.
     const int shown = selectedFormulaColumn;
-    if (shown > 0 && shown <= FormulaGridModel::FormulaColumns && selectedColumn != old)
+    selectedRow = index.row();
+    selectedFormulaColumn = old;
+    selectedColumn = index.column() - FormulaGridModel::FormulaColumnOffset;
+    if (shown > 0 && shown <= gridModel->columnCount() && selectedColumn != old)
         gridModel->setFormulaMemo(shown, global(QStringLiteral("FormulaMemo"))->toString());
 
     displayTotals();

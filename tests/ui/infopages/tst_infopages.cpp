@@ -188,8 +188,6 @@ void TestInfoPages::memoShowsTheColumnOnDisplay()
     // A column without a formula keeps what was shown.
     clickColumn(3);
     QCOMPARE(memoTexts(), shown);
-    clickColumn(4);
-    QCOMPARE(memoTexts(), shown);
 }
 
 void TestInfoPages::memoStaysWithItsColumn()

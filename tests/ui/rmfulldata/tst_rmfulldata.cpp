@@ -188,6 +188,7 @@ private slots:
     void highlight();
     void highlightsTheTaggedText();
     void formattedButtonFollowsItsCommand();
+    void linksWaitForAMaterial();
     void languageChangeShowsThePrompt();
     void screenshot();
 };
@@ -417,6 +418,21 @@ void TestRMFullData::formattedButtonFollowsItsCommand()
     button->click();
     QVERIFY(!formatted.isChecked());
     QCOMPARE(executed.count(), 2);
+}
+
+void TestRMFullData::linksWaitForAMaterial()
+{
+    // Bound buttons hand their state to their commands: the two links start
+    // disabled, as no material has a PDF or a product page yet.
+    globalCommand("RMLinkPDF").setEnabled(true);
+    globalCommand("RMLinkKV").setEnabled(true);
+    BoundPage p;
+    QVERIFY(!globalCommand("RMLinkPDF").isEnabled());
+    QVERIFY(!globalCommand("RMLinkKV").isEnabled());
+    QVERIFY(globalCommand("ViewRMInBrowser").isEnabled());
+    globalCommand("RMLinkPDF").setEnabled(true);
+    QVERIFY(p.page->findChild<QToolButton *>("toolButton_13")->isEnabled());
+    QVERIFY(!p.page->findChild<QToolButton *>("toolButton_12")->isEnabled());
 }
 
 void TestRMFullData::languageChangeShowsThePrompt()
