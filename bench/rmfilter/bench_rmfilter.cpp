@@ -1,7 +1,9 @@
 // Filtering 20,000 materials, as the materials list does after every filter
 // delay while the user types: a two-word full-text search and a category
 // filter, over a plain list and over the list model (which also writes the
-// row marks), at 1, 2, 4 and 8 ranges.
+// row marks), at 1, 2, 4 and 8 ranges; and the search page's general search
+// over 10,000 and 50,000 materials at 1, 2 and 8 ranges (target: under
+// 100 ms at 50,000 on 8; the baseline is the same search on 1 range).
 
 #include "BenchSupport.h"
 #include "MaterialsModel.h"
@@ -21,14 +23,14 @@ namespace {
 
 const int materialCount = 20000;
 
-// A database of the size of a full catalogue, with texts of realistic length.
-const QList<RawMaterial> &materials()
+// A database of `count` materials, with texts of realistic length.
+QList<RawMaterial> makeMaterials(int count)
 {
-    static const QList<RawMaterial> list = [] {
+    {
         QRandomGenerator random(7);
         QList<RawMaterial> result;
-        result.reserve(materialCount);
-        for (int i = 0; i < materialCount; ++i) {
+        result.reserve(count);
+        for (int i = 0; i < count; ++i) {
             RawMaterial m;
             m.Id = 1000 + i;
             m.Name = odourSentence(random, 2) + QStringLiteral(" %1").arg(i);
@@ -50,7 +52,13 @@ const QList<RawMaterial> &materials()
             result << m;
         }
         return result;
-    }();
+    }
+}
+
+// A database of the size of a full catalogue.
+const QList<RawMaterial> &materials()
+{
+    static const QList<RawMaterial> list = makeMaterials(materialCount);
     return list;
 }
 
@@ -128,6 +136,38 @@ void BM_FlagsModel(benchmark::State &state)
     run(state, true, [](const RMFilter &filter) { return filter.apply(RMFilter::StockOnly, -1); });
 }
 
+// The search page's general search (kind 0, both filters on, only the
+// materials the last search left) over a list model of state.range(0)
+// materials at state.range(1) ranges; the GUI thread waits for it.
+void BM_SearchPageGeneral(benchmark::State &state)
+{
+    static QList<RawMaterial> small = makeMaterials(10000);
+    static QList<RawMaterial> large = makeMaterials(50000);
+    const int count = int(state.range(0));
+    const int threads = int(state.range(1));
+    QThreadPool::globalInstance()->setMaxThreadCount(
+        std::max(QThreadPool::globalInstance()->maxThreadCount(), threads));
+    MaterialsModel model;
+    model.setMaterials(count == 10000 ? small : large);
+    RMFilter filter(&model);
+    filter.setThreadCount(threads);
+
+    int found = 0;
+    double cpu = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        model.clearMarks();
+        state.ResumeTiming();
+        const double start = processCpuMs();
+        found = filter.search(QStringLiteral("ROSE WOODY"), RMFilter::SearchAll, true, true, true)
+                    .size();
+        cpu += processCpuMs() - start;
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["found"] = found;
+    state.counters["processCpuMs"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+}
+
 // 1, 2, 4 and 8 ranges, timed by the wall clock.
 void ranges(benchmark::internal::Benchmark *b)
 {
@@ -141,6 +181,10 @@ BENCHMARK(BM_SearchTwoWordsModel)->Apply(ranges);
 BENCHMARK(BM_FlagsList)->Apply(ranges);
 BENCHMARK(BM_FlagsNoResultList)->Apply(ranges);
 BENCHMARK(BM_FlagsModel)->Apply(ranges);
+BENCHMARK(BM_SearchPageGeneral)
+    ->ArgsProduct({ { 10000, 50000 }, { 1, 2, 8 } })
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 int main(int argc, char **argv)
 {

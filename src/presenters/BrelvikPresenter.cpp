@@ -2134,11 +2134,15 @@ void BrelvikPresenter::onSelectedCell(const QModelIndex &index)
     setFilterPattern(QString());
 
     const int old = selectedColumn;
+    // The memo box holds the memo of the column on display, which is not the
+    // column left when that one holds no formula: the text goes back to the
+    // column it belongs to, never into the empty column.
+    const int shown = selectedFormulaColumn;
     selectedRow = index.row();
     selectedFormulaColumn = old;
     selectedColumn = index.column() - FormulaGridModel::FormulaColumnOffset;
-    if (old > 0 && old <= gridModel->columnCount() && selectedColumn != old)
-        gridModel->setFormulaMemo(old, global(QStringLiteral("FormulaMemo"))->toString());
+    if (shown > 0 && shown <= gridModel->columnCount() && selectedColumn != old)
+        gridModel->setFormulaMemo(shown, global(QStringLiteral("FormulaMemo"))->toString());
 
     displayTotals();
 

@@ -37,15 +37,6 @@ void stop(QProcess *process)
     process->waitForFinished(5000);
 }
 
-// The classes the main window names whose pages and presenters are not
-// built yet; every other class it asks the factories for must be there. (A
-// name here that is built by now does no harm; take it out all the same.)
-const QStringList notBuiltYet = {
-    "Memo",
-    "RMFullData",
-    "Search",
-};
-
 // The class names of the output's "Factory: error creating object" lines.
 QStringList classesNotCreated(const QString &output)
 {
@@ -81,8 +72,7 @@ void TestProgram::oneInstancePerDataFolder()
     // The main window is built before the data folder is seeded: by now the
     // factories have answered for every page and presenter.
     QString firstOutput = QString::fromLocal8Bit(first->readAll());
-    for (const QString &name : classesNotCreated(firstOutput))
-        QVERIFY2(notBuiltYet.contains(name), qPrintable(name + " cannot be created"));
+    QCOMPARE(classesNotCreated(firstOutput), QStringList());
 
     auto second = start(home.path());
     QVERIFY(second->waitForFinished(15000));
