@@ -1,12 +1,15 @@
 #include "MainWindow.h"
 #include "ui_MainWindow.h"
 
+#include "AboutDialog.h"
+#include "AISettings.h"
 #include "ActionProxy.h"
 #include "AutoConnector.h"
 #include "BRVListEventFilter.h"
 #include "BrelvikConfig.h"
 #include "Command.h"
 #include "CommandRepository.h"
+#include "CompanyData.h"
 #include "DatabaseList.h"
 #include "Factory.h"
 #include "FileUtils.h"
@@ -20,7 +23,9 @@
 #include "Messages.h"
 #include "RawMaterial.h"
 #include "IRMService.h"
+#include "LegacyFiles.h"
 #include "ServicePointers.h"
+#include "ShippingDetails.h"
 #include "Singleton.h"
 #include "SpinBoxDelegate.h"
 #include "TranslationsManager.h"
@@ -32,6 +37,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -56,6 +62,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUrl>
 #include <QWhatsThis>
 
 #include <algorithm>
@@ -205,6 +212,13 @@ MainWindow::MainWindow(QWidget *parent)
     connect(&printTableHolder, &SignalsSlotsSL::changed, this, &MainWindow::onPdf2);
     connect(&printMaterialHolder, &SignalsSlots::changed, this, &MainWindow::onPdf3);
     applyStoredGridSettings();
+    // The running title, once the window is bound.
+    const auto title = [this] {
+        setWindowTitle(QCoreApplication::applicationName() + QLatin1Char(' ') + tr("Ver. ")
+                       + QCoreApplication::applicationVersion());
+    };
+    title();
+    afterRetranslation.append(title);
 }
 
 MainWindow::~MainWindow()
@@ -230,6 +244,11 @@ void MainWindow::createStatusBar()
     progressBar->setValue(40);
     statusBar()->addWidget(progressBar, 1);
     progressBar->hide();
+    progressHideTimer = new QTimer(this);
+    progressHideTimer->setObjectName(QStringLiteral("progressHideTimer"));
+    progressHideTimer->setSingleShot(true);
+    progressHideTimer->setInterval(1234);
+    connect(progressHideTimer, &QTimer::timeout, this, &MainWindow::setProgressHidden);
 
     const QString tips[] = {
         tr("This material's record number."),
@@ -1291,6 +1310,7 @@ void MainWindow::watchGridAndList()
                               static_cast<QWidget *>(ui->listView), ui->listView->viewport() })
         watched->installEventFilter(this);
     connect(ui->acSortOdoset, &QAction::toggled, this, &MainWindow::onOdosetSorting);
+    connect(grid, &QAbstractItemView::doubleClicked, this, &MainWindow::onDoubleClicked);
     connect(ui->material, &QLineEdit::textChanged, this,
             qOverload<const QString &>(&MainWindow::scrollTo));
 }
@@ -1791,4 +1811,181 @@ void MainWindow::on_acServiceArea_toggled(bool checked)
     // been added, renamed, binned or restored there.
     if (!checked)
         globalCommand(QStringLiteral("LoadAll"))->execute();
+}
+
+// ---- Status, messages and links ----
+
+void MainWindow::onStatus(const QString &message)
+{
+    const QString marker = tr("Error:");
+    if (message.contains(marker))
+        showError(marker, QString(message).remove(marker));
+}
+
+void MainWindow::showMessage(const QString &caption, const QString &message)
+{
+    QMessageBox box(QMessageBox::Information, caption, message, QMessageBox::Ok, this);
+    box.setWindowModality(Qt::WindowModal);
+    box.exec();
+}
+
+void MainWindow::onError(const QString &message)
+{
+    if (message.isEmpty())
+        return;
+    QMessageBox box(QMessageBox::Critical, global(QStringLiteral("ErrorCaption"))->toString(),
+                    message, QMessageBox::Ok, this);
+    box.setWindowModality(Qt::WindowModal);
+    box.exec();
+    showMessage(message);
+}
+
+void MainWindow::onInfo(const QString &message)
+{
+    if (message.isEmpty())
+        return;
+    QMessageBox box(QMessageBox::Information, global(QStringLiteral("InfoCaption"))->toString(),
+                    message, QMessageBox::Ok, this);
+    box.setWindowModality(Qt::WindowModal);
+    box.exec();
+    showMessage(message);
+}
+
+void MainWindow::onShowProgress()
+{
+    progressBar->setValue(0);
+    progressBar->show();
+}
+
+void MainWindow::onProgress(int value)
+{
+    progressBar->setValue(value);
+    // The last steps of a count may never be reported: from the maximum
+    // minus two on, the work is taken as done.
+    if (value >= progressBar->maximum() - 2)
+        progressHideTimer->start();
+}
+
+void MainWindow::setProgressHidden()
+{
+    progressBar->hide();
+    onStockRefInGrid(global(QStringLiteral("StockRefInGrid"))->variant().toBool());
+}
+
+void MainWindow::onCornerText(const QString &text)
+{
+    ui->tableView->setCornerText(text);
+}
+
+namespace {
+
+// Web pages, and the local pages the program writes or installs. Anything
+// else handed to the desktop could start a program (a script, a .desktop
+// file) or reach for something the user never meant to open.
+bool isOpenableUrl(const QUrl &url)
+{
+    if (!url.isValid())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        return !url.host().isEmpty();
+    if (!url.isLocalFile())
+        return false;
+    const QFileInfo page(url.toLocalFile());
+    const QString suffix = page.suffix().toLower();
+    return page.isFile()
+           && (suffix == QLatin1String("htm") || suffix == QLatin1String("html"));
+}
+
+} // namespace
+
+void MainWindow::onURL(const QString &url)
+{
+    const QUrl address(url, QUrl::TolerantMode);
+    if (!isOpenableUrl(address)) {
+        Logger() << QStringLiteral("MainWindow::onURL: not opened: %1").arg(url);
+        return;
+    }
+    QDesktopServices::openUrl(address);
+}
+
+void MainWindow::onDoubleClicked(const QModelIndex &index)
+{
+    if (index.column() != 3)
+        return;
+    const QString code = global(QStringLiteral("RMLink"))->toString().remove(QLatin1Char('*'));
+    if (code.isEmpty())
+        return;
+    const QUrl page = MakerTexts::productPageUrl(code);
+    if (!page.isValid()) {
+        Logger() << "No product page: the maker's web site has no host";
+        return;
+    }
+    *global(QStringLiteral("URL")) = page.toString(QUrl::FullyEncoded);
+}
+
+void MainWindow::on_acHelp_triggered()
+{
+    onURL(MakerTexts::sitePageUrl(QStringLiteral("/brelvik/help/index.htm"))
+              .toString(QUrl::FullyEncoded));
+}
+
+void MainWindow::on_acOdoset_triggered()
+{
+    const QString page = findLegacyFile(
+        joinPath(global(QStringLiteral("HtmlDir"))->toString(), QStringLiteral("SHCOURSE/index.htm")));
+    onURL(QUrl::fromLocalFile(page).toString());
+}
+
+void MainWindow::on_acAbout_triggered()
+{
+    auto *about = new AboutDialog(this);
+    about->setModal(true);
+    about->exec();
+    about->deleteLater();
+}
+
+void MainWindow::on_acCompanyData_triggered()
+{
+    const QString website = global(QStringLiteral("CompanyWebSite"))->toString();
+    const QString name = global(QStringLiteral("CompanyName"))->toString();
+    CompanyData dialog(name, website, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    global(QStringLiteral("CompanyName"))->setVarValue(Value(dialog.companyName()));
+    global(QStringLiteral("CompanyWebSite"))->setVarValue(Value(dialog.companyWebsite()));
+}
+
+void MainWindow::on_acAISettings_triggered()
+{
+    AISettings dialog(this);
+    dialog.exec();
+}
+
+void MainWindow::onShippingDetails()
+{
+    Logger() << "MainWindow::onShippingDetails: entering";
+    const auto text = [](const char *name) { return global(QLatin1String(name))->toString(); };
+    ShippingDetails dialog(text("ShippingName"), text("ShippingAddress"), text("ShippingEmail"),
+                           text("ShippingPhone"), text("ShippingFax"), this);
+    // Modal before it is shown: a dialog already on screen when its loop
+    // starts would leave the window behind it usable.
+    dialog.setModal(true);
+    dialog.show();
+    dialog.raise();
+    dialog.activateWindow();
+    Logger() << QStringLiteral("MainWindow::onShippingDetails: dialog shown at (%1, %2)")
+                    .arg(dialog.pos().x())
+                    .arg(dialog.pos().y());
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    Logger() << QStringLiteral("MainWindow::onShippingDetails: exec returned, accepted=%1")
+                    .arg(accepted ? QStringLiteral("true") : QStringLiteral("false"));
+    if (accepted) {
+        global(QStringLiteral("ShippingAddress"))->setVarValue(Value(dialog.address()));
+        global(QStringLiteral("ShippingName"))->setVarValue(Value(dialog.name()));
+        global(QStringLiteral("ShippingPhone"))->setVarValue(Value(dialog.phone()));
+        global(QStringLiteral("ShippingFax"))->setVarValue(Value(dialog.fax()));
+        global(QStringLiteral("ShippingEmail"))->setVarValue(Value(dialog.email()));
+    }
+    Logger() << "MainWindow::onShippingDetails: leaving";
 }

@@ -166,6 +166,31 @@ public slots:
     // The action a quick start button stands for.
     void onQuickStartSelect(int index);
 
+    // Status texts, messages and the progress bar. A status text holding
+    // "Error:" also pops up as an error; an empty error or information shows
+    // nothing, a repeated one shows again.
+    void onStatus(const QString &message);
+    void showMessage(const QString &caption, const QString &message);
+    void onError(const QString &message);
+    void onInfo(const QString &message);
+    void onShowProgress();
+    // From the maximum minus two on the bar hides itself 1234 ms later.
+    void onProgress(int value);
+    void setProgressHidden();
+    void onCornerText(const QString &text);
+    // Opens http and https addresses, and local .htm and .html pages that
+    // exist, with the desktop's default program; anything else is logged and
+    // left alone.
+    void onURL(const QString &url);
+    // A double click on a material's name opens its product page.
+    void onDoubleClicked(const QModelIndex &index);
+    void on_acHelp_triggered();
+    void on_acOdoset_triggered();
+    void on_acAbout_triggered();
+    void on_acCompanyData_triggered();
+    void on_acAISettings_triggered();
+    void onShippingDetails();
+
 public:
     // Whether a dropped file is one the program reads: a formula ".kvo" or a
     // ".csv" (materials or a formula), the suffix in any case.
@@ -289,6 +314,8 @@ private:
     QActionGroup *translationGroup = nullptr;
     QList<QAction *> languageActions;
     bool buildingLanguageMenu = false;
+    // Hides the progress bar once the progress has reached its end.
+    QTimer *progressHideTimer = nullptr;
 
     // The grid and the materials list.
     void wireMaterialsList();

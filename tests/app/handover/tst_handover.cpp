@@ -1,4 +1,5 @@
 #include "BrelvikBuilder.h"
+#include "ErrorBoxes.h"
 #include "Factory.h"
 #include "Formula.h"
 #include "FormulaGridModel.h"
@@ -86,6 +87,9 @@ private slots:
     void cleanupTestCase();
 
 private:
+    // What the presenters report as errors in this bare program folder
+    // comes in boxes, which are closed.
+    ErrorBoxes errors;
     std::unique_ptr<SplashScreen2> splash;
     std::unique_ptr<MainWindow> window;
     KVForm *form = nullptr;

@@ -2,6 +2,7 @@
 #include "BrelvikConfig.h"
 #include "CommandRepository.h"
 #include "DatabaseList.h"
+#include "ErrorBoxes.h"
 #include "Factory.h"
 #include "FireTimer.h"
 #include "KVForm.h"
@@ -121,6 +122,9 @@ class TestWindowLife : public QObject
     QTemporaryDir m_program;
     QTemporaryDir m_files;
     BackupStore m_store;
+    // What the presenters report as errors in this bare program folder
+    // comes in boxes, which are closed.
+    ErrorBoxes errors;
 
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<SplashScreen2> splash;

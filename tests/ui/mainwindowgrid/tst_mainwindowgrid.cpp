@@ -313,6 +313,8 @@ void TestMainWindowGrid::gridMenu()
         QSignalSpy mixed(&globalCommand(mixCommand), &Command::triggered);
         QAction *mix = entry(menu.get(), "Mix into Formula 1");
         QCOMPARE(mix->icon().cacheKey(), child<QAction>(window.get(), "acMix")->icon().cacheKey());
+        // Mixing an empty column is refused with an error box.
+        DismissModals dismiss;
         mix->trigger();
         QCOMPARE(mixed.count(), 1);
     }
@@ -896,6 +898,8 @@ void TestMainWindowGrid::loopFileNeedsAPlainDatabaseName()
     const QString data = global("Directory").toString() + global("UserDirName").toString();
     QVERIFY(QDir().mkpath(data + "x"));
     global("UsrName") = "../x";
+    // The presenter reports the unusable database in a box.
+    DismissModals answers;
     auto window = build();
     window->onMaterialsFilter();
     QVERIFY(!QFile::exists(data + "x/../xLOOP" + global("MaterialsFileSuffix").toString()));
@@ -918,6 +922,10 @@ void TestMainWindowGrid::returnStartsDeepSearches()
     QCOMPARE(searches.count(), 2);
     QCOMPARE(searches.at(0).first().toString(), QString("musk"));
     QCOMPARE(searches.at(1).first().toString(), QString("musk"));
+    // Nothing was found: the box that said so has been closed; the window
+    // is made active again (the offscreen platform does not do it).
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
 
     // A Return that arrives while the field is being selected searches nothing.
     searches.clear();

@@ -7,6 +7,7 @@
 #include "Singleton.h"
 #include "TestEnvironment.h"
 #include "TranslationsManager.h"
+#include "UrlRecorder.h"
 #include "Value.h"
 #include "ValueRepository.h"
 
@@ -65,6 +66,8 @@ class TestMainWindowLooks : public QObject
     Q_OBJECT
 
     QTemporaryDir m_program;
+    // The links the window opens reach no browser.
+    UrlRecorder m_desktop;
 
 private slots:
     void initTestCase()
