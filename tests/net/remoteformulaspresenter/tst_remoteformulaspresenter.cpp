@@ -420,6 +420,9 @@ void TestRemoteFormulasPresenter::keptLoginRenewsUntilLogout()
     QCOMPARE(m_page->findChild<QStackedWidget *>("stackedWidget")->currentIndex(), 0);
     m_presenter->setRefreshInterval(150);
     QVERIFY(!m_presenter->isRefreshing());
+    // A request already on its way when the user logged out may still arrive;
+    // after that nothing more is sent.
+    QTest::qWait(200);
     const int sent = tokenCredentials().size();
     QTest::qWait(400);
     QCOMPARE(tokenCredentials().size(), sent);
