@@ -716,7 +716,16 @@ void BrelvikPresenter::onMaterialsFile(const QString &)
     QCoreApplication::processEvents();
     store->loadMaterials();
     QCoreApplication::processEvents();
-    if (!store->mergeCatalog(false, QString()))
+    // The catalogue files lie in the folder above the database; a data folder
+    // that has neither (a new one: the shipped database is merged already)
+    // has nothing to update, which is no error.
+    QDir databases = QFileInfo(global(QStringLiteral("MaterialsFile"))->toString()).dir();
+    const bool catalogueThere = databases.cdUp()
+        && (databases.exists(QStringLiteral("catalog.csv"))
+            || databases.exists(QStringLiteral("brelvik.csv")));
+    if (!catalogueThere)
+        Logger() << QStringLiteral("No catalogue files beside the databases: nothing to update");
+    else if (!store->mergeCatalog(false, QString()))
         showError(tr("Update from CSV"), tr("CSV file does not exist or is incorrect."));
     if (materialsModel)
         materialsModel->setMaterials(store->visibleMaterials());

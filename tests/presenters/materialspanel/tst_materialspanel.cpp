@@ -88,6 +88,7 @@ private slots:
     void initTestCase();
     void loadingWaitsForTheMainWindow();
     void loadingFillsTheListEvenWhenTheMergeFails();
+    void noCatalogueIsNoError();
     void importCatalog_data();
     void importCatalog();
     void typingFiltersAfterTheDelay();
@@ -236,7 +237,11 @@ void TestMaterialsPanel::loadingFillsTheListEvenWhenTheMergeFails()
 {
     const QString catalog
         = QFileInfo(globalText("MaterialsFile")).absolutePath() + "/../catalog.csv";
-    QFile::remove(catalog);
+    // A catalogue without its key columns.
+    QFile broken(catalog);
+    QVERIFY(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    broken.write("nothing;of;use\n1;2;3\n");
+    broken.close();
     QSignalSpy filter(globalCommand("MaterialsFilter"), &Command::triggered);
     QSignalSpy pictures(globalCommand("CheckPictures"), &Command::triggered);
     global("ErrorCaption") = QString();
@@ -247,6 +252,19 @@ void TestMaterialsPanel::loadingFillsTheListEvenWhenTheMergeFails()
     QVERIFY(!model()->indexOfId(5).isValid());
     QVERIFY(filter.count() >= 1);
     QCOMPARE(pictures.count(), 1);
+}
+
+void TestMaterialsPanel::noCatalogueIsNoError()
+{
+    const QString folder = QFileInfo(globalText("MaterialsFile")).absolutePath() + "/../";
+    QFile::remove(folder + "catalog.csv");
+    QFile::remove(folder + "brelvik.csv");
+    global("ErrorCaption") = QString();
+    global("Error") = QString();
+    reload();
+    QCOMPARE(globalText("ErrorCaption"), QString());
+    QCOMPARE(globalText("Error"), QString());
+    QCOMPARE(model()->rowCount(), 4);
 }
 
 void TestMaterialsPanel::importCatalog_data()
