@@ -1,5 +1,6 @@
 #include "SearchPresenter.h"
 
+#include "AddressedObject.h"
 #include "Command.h"
 #include "CommandRepository.h"
 #include "Factory.h"
@@ -51,8 +52,7 @@ void SearchPresenter::takeModel(const Value &address)
         return;
     // Only a materials model is searched: the address is checked before the
     // presenter relies on it.
-    auto *object = reinterpret_cast<QObject *>(quintptr(number));
-    materials = qobject_cast<MaterialsModel *>(object);
+    materials = addressedObject<MaterialsModel>(address);
     if (!materials)
         Logger() << "SearchPresenter: MaterialsList holds no materials model:" << number;
 }

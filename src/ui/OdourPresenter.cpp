@@ -1,5 +1,6 @@
 #include "OdourPresenter.h"
 
+#include "AddressedObject.h"
 #include "Command.h"
 #include "Factory.h"
 #include "FormulaGridModel.h"
@@ -20,18 +21,6 @@ namespace {
 
 constexpr int FirstColumn = 1;
 constexpr int LastColumn = 10;
-
-// The grid at the address a Value carries; null for 0, for a text that is not
-// a number (such as the name the Value holds until it is set) and for an
-// object that is not a grid model.
-FormulaGridModel *addressedGrid(const Value &v)
-{
-    bool ok = false;
-    const qulonglong address = v.variant().toULongLong(&ok);
-    if (!ok || address == 0)
-        return nullptr;
-    return qobject_cast<FormulaGridModel *>(reinterpret_cast<QObject *>(quintptr(address)));
-}
 
 // One row of the chart's model: the letter with its share, its colour, the
 // share as a number for sorting, and the class word as tool tip.
@@ -80,7 +69,7 @@ Command *OdourPresenter::autoElapse()
 
 void OdourPresenter::onFormulaGrid(Value v)
 {
-    FormulaGridModel *addressed = addressedGrid(v);
+    FormulaGridModel *addressed = addressedObject<FormulaGridModel>(v);
     if (addressed == grid)
         return;
     if (grid)

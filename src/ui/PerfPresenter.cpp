@@ -1,5 +1,6 @@
 #include "PerfPresenter.h"
 
+#include "AddressedObject.h"
 #include "Command.h"
 #include "CommandRepository.h"
 #include "Conversions.h"
@@ -28,15 +29,6 @@ constexpr int PerfumeApplications = 20;
 constexpr int FlavourApplications = 14;
 // A score up to this marks a possible problem.
 constexpr int ProblemScore = 4;
-
-FormulaGridModel *addressedGrid(const Value &v)
-{
-    bool ok = false;
-    const qulonglong address = v.variant().toULongLong(&ok);
-    if (!ok || address == 0)
-        return nullptr;
-    return qobject_cast<FormulaGridModel *>(reinterpret_cast<QObject *>(quintptr(address)));
-}
 
 Value *global(const QString &name)
 {
@@ -117,7 +109,7 @@ void PerfPresenter::init()
 
 void PerfPresenter::onFormulaGrid(Value v)
 {
-    FormulaGridModel *addressed = addressedGrid(v);
+    FormulaGridModel *addressed = addressedObject<FormulaGridModel>(v);
     if (addressed == grid)
         return;
     if (grid)
