@@ -4,6 +4,7 @@
 #include "BRVListEventFilter.h"
 #include "BrelvikConfig.h"
 #include "Factory.h"
+#include "FileCreatedDialog.h"
 #include "MaterialsModel.h"
 #include "MaterialsProxyModel.h"
 #include "MeasureUnits.h"
@@ -18,7 +19,6 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
-#include <QMessageBox>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QScrollBar>
@@ -259,16 +259,15 @@ void StockGui::onStockDocDir(const QString &folder)
 
 void StockGui::onStockSummaryFile(const QString &path)
 {
-    if (path.isEmpty() || !QFileInfo(path).isFile())
+    if (path.isEmpty() || !QFileInfo::exists(path))
         return;
-    // The message and the path of the file just written.
-    QMessageBox box(QMessageBox::Information, tr("Summary of the stock"),
-                    globalValue(QStringLiteral("StockSummaryMessage"))->toString()
-                        + QStringLiteral("\n")
-                        + globalValue(QStringLiteral("StockSummaryFile"))->toString(),
-                    QMessageBox::Ok, this);
-    box.setModal(true);
-    box.exec();
+    // The message and the path of the file just written, with buttons that
+    // open the file or its folder.
+    FileCreatedDialog dialog(globalValue(QStringLiteral("StockSummaryMessage"))->toString(),
+                             globalValue(QStringLiteral("StockSummaryFile"))->toString(), this);
+    dialog.setWindowTitle(tr("Summary of the stock"));
+    dialog.setModal(true);
+    dialog.exec();
 }
 
 void StockGui::closeEvent(QCloseEvent *event)

@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QHeaderView>
@@ -422,17 +423,36 @@ private slots:
         *global("StockDocDir") = QStringLiteral("C://Stock//Docs");
         QVERIFY(find<QPushButton>("btnSummary")->statusTip().endsWith("C:/Stock/Docs"));
 
-        bool shown = false;
+        // No file at the path: nothing is reported. A written summary is
+        // reported with its path and buttons to open it.
+        QString title, message, path;
+        bool canOpen = false;
         answerNextModal([&](QWidget *modal) {
-            shown = true;
+            title = modal->windowTitle();
+            if (auto *label = modal->findChild<QLabel *>("lblMessage"))
+                message = label->text();
+            if (auto *label = modal->findChild<QLabel *>("lblFilePath"))
+                path = label->text();
+            if (auto *open = modal->findChild<QPushButton *>("btnOpenFile"))
+                canOpen = open->isEnabled();
             modal->close();
         });
         *global("StockSummaryFile") = dir.filePath("Docs/none.csv");
         QTest::qWait(50);
-        QVERIFY(!shown);
-        QWidget *modal = QApplication::activeModalWidget();
-        if (modal)
-            modal->close();
+        QCOMPARE(title, QString());
+
+        QVERIFY(QDir().mkpath(dir.filePath("Docs")));
+        const QString written = dir.filePath("Docs/summary.csv");
+        QFile file(written);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("Name;Stock\n");
+        file.close();
+        *global("StockSummaryMessage") = QStringLiteral("Summary written:");
+        *global("StockSummaryFile") = written;
+        QTRY_COMPARE(title, QStringLiteral("Summary of the stock"));
+        QCOMPARE(message, QStringLiteral("Summary written:"));
+        QCOMPARE(path, written);
+        QVERIFY(canOpen);
 
         auto *button = find<QPushButton>("btnSynonym");
         const QSize before = window->size();
