@@ -97,11 +97,24 @@ qint64 priceField(double price)
     return qint64(scaled);
 }
 
-// One entry of a search snapshot: the entry and its formula file.
+// The formula file of a code in a formula folder; empty for a code that is
+// not valid.
+QString formulaFileIn(const QString &formulasDir, const QString &code)
+{
+    if (!KVFileFormulasService::isValidCode(code))
+        return QString();
+    return formulasDir + QLatin1Char('/') + code + QStringLiteral(".KVF");
+}
+
+// One entry of a search snapshot: its position in the snapshot's entry list
+// and its code. A search keeps no Formular copies of its own: each copy
+// builds a field table, and for ten thousand entries making and freeing them
+// took the calling thread longer than the rest of a search's start. Only the
+// entries found are copied, on the pool.
 struct SearchItem
 {
-    Formular entry;
-    QString path;
+    int entry;
+    QString code;
 };
 
 struct RangeScan
@@ -109,6 +122,10 @@ struct RangeScan
     using result_type = QList<Formular>;
 
     const QVector<SearchItem> *items;
+    // The index as it was when the search started: a shared copy of the
+    // store's list, which every writer of the store detaches from first.
+    QList<Formular> entries;
+    QString formulasDir;
     qint64 materialId;
     QString text;
     // The materials whose name, stock reference or CAS number hold the text,
@@ -132,22 +149,22 @@ struct RangeScan
         for (int i = task.begin; i < task.end && i < items->size(); ++i) {
             const SearchItem &item = items->at(i);
             bool ok = false;
-            const QByteArray bytes = readText(item.path, &ok);
+            const QByteArray bytes = readText(formulaFileIn(formulasDir, item.code), &ok);
             if (!ok)
                 continue;
             const FormulaFileParts parts = parseFormulaFile(bytes, false);
             if (!byText) {
                 if (parts.ids.contains(qint32(materialId)))
-                    found.append(item.entry);
+                    found.append(entries.at(item.entry));
                 continue;
             }
             if (parts.memo.contains(text, Qt::CaseInsensitive)) {
-                found.append(item.entry);
+                found.append(entries.at(item.entry));
                 continue;
             }
             for (qint32 id : parts.ids) {
                 if (materialMatches(id)) {
-                    found.append(item.entry);
+                    found.append(entries.at(item.entry));
                     break;
                 }
             }
@@ -208,9 +225,7 @@ bool KVFileFormulasService::isValidCode(const QString &code)
 
 QString KVFileFormulasService::formulaFilePath(const QString &code) const
 {
-    if (!isValidCode(code))
-        return QString();
-    return m_formulasDir + QLatin1Char('/') + code + QStringLiteral(".KVF");
+    return formulaFileIn(m_formulasDir, code);
 }
 
 // ---------------------------------------------------------------------------
@@ -474,17 +489,21 @@ QFuture<QList<Formular>> KVFileFormulasService::startSearch(qint64 materialId, c
     }
 
     m_lastResults.clear();
-    // The entries and the matching materials are taken here, on the calling
-    // thread; the pool threads read only these and the formula files.
+    // The entries, their codes and the matching materials are taken here, on
+    // the calling thread; the pool threads read only these and the formula
+    // files, and make the files' paths themselves.
     QVector<SearchItem> items;
+    RangeScan scan { nullptr, {}, m_formulasDir, materialId, text, {} };
     {
         QMutexLocker lock(&m_lock);
-        items.reserve(m_entries.size());
-        for (const Formular &entry : qAsConst(m_entries))
+        scan.entries = m_entries;
+        items.reserve(scan.entries.size());
+        for (int i = 0; i < scan.entries.size(); ++i) {
+            const Formular &entry = scan.entries.at(i);
             if (!entry.Hidden)
-                items.append({ entry, formulaFilePath(entry.Code) });
+                items.append({ i, entry.Code });
+        }
     }
-    RangeScan scan { nullptr, materialId, text, {} };
     IRMService *materials = text.isEmpty() ? nullptr : rmService();
     if (materials) {
         const QList<RawMaterial> all = materials->allMaterials();
