@@ -6,11 +6,25 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 BRELVIK_REGISTER_CLASS(QAbstractItemModel, MaterialsModel)
 
 MaterialsModel::MaterialsModel(QObject *parent)
     : MarkableMaterialsModel(parent)
 {
+    // Connected before any list over the model connects, so a list that
+    // sorts a change in finds the changed rows' names made anew.
+    connect(this, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                forgetUpperNames(topLeft.row(), bottomRight.row());
+            });
+    const auto forgetAll = [this] { forgetUpperNames(); };
+    connect(this, &QAbstractItemModel::rowsInserted, this, forgetAll);
+    connect(this, &QAbstractItemModel::rowsRemoved, this, forgetAll);
+    connect(this, &QAbstractItemModel::rowsMoved, this, forgetAll);
+    connect(this, &QAbstractItemModel::layoutChanged, this, forgetAll);
+    connect(this, &QAbstractItemModel::modelReset, this, forgetAll);
 }
 
 MaterialsModel::~MaterialsModel() = default;
@@ -93,6 +107,33 @@ QModelIndex MaterialsModel::indexOfId(int id) const
             return index(row, 0);
     }
     return QModelIndex();
+}
+
+const QString &MaterialsModel::upperName(int row) const
+{
+    static const QString none;
+    if (row < 0 || row >= m_materials.size())
+        return none;
+    if (m_upperNames.size() != m_materials.size()) {
+        m_upperNames = QVector<QString>(m_materials.size());
+        m_upperNameMade = QVector<bool>(m_materials.size(), false);
+    }
+    if (!m_upperNameMade.at(row)) {
+        m_upperNames[row] = m_materials.at(row).Name.value().toUpper();
+        m_upperNameMade[row] = true;
+    }
+    return m_upperNames.at(row);
+}
+
+void MaterialsModel::forgetUpperNames(int first, int last) const
+{
+    if (last < 0) {
+        m_upperNames.clear();
+        m_upperNameMade.clear();
+        return;
+    }
+    for (int row = std::max(first, 0); row <= last && row < m_upperNameMade.size(); ++row)
+        m_upperNameMade[row] = false;
 }
 
 void MaterialsModel::clear()

@@ -145,7 +145,7 @@ void StockGui::onMaterialsFilter()
 {
     if (!materialsProxy)
         return;
-    materialsProxy->setFilterRegExp(QString());
+    materialsProxy->setFilterPattern(QString());
     for (int row = 0; row < materialsProxy->rowCount(); ++row) {
         const QModelIndex index = materialsProxy->index(row, 0);
         const bool hide = index.data(MaterialsModel::HiddenRole).toBool()
