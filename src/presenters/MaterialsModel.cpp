@@ -5,8 +5,10 @@
 #include "Singleton.h"
 
 #include <QRegularExpression>
+#include <QtConcurrent>
 
 #include <algorithm>
+#include <numeric>
 
 BRELVIK_REGISTER_CLASS(QAbstractItemModel, MaterialsModel)
 
@@ -115,8 +117,19 @@ const QString &MaterialsModel::upperName(int row) const
     if (row < 0 || row >= m_materials.size())
         return none;
     if (m_upperNames.size() != m_materials.size()) {
-        m_upperNames = QVector<QString>(m_materials.size());
-        m_upperNameMade = QVector<bool>(m_materials.size(), false);
+        // The first sort of a list asks for every row: all names are made at
+        // once, spread over the pool's threads (each row writes its own
+        // entry; the records are only read).
+        const int rows = m_materials.size();
+        m_upperNames = QVector<QString>(rows);
+        m_upperNameMade = QVector<bool>(rows, true);
+        QString *names = m_upperNames.data();
+        const QList<RawMaterial> &materials = m_materials;
+        QVector<int> all(rows);
+        std::iota(all.begin(), all.end(), 0);
+        QtConcurrent::blockingMap(all, [names, &materials](int r) {
+            names[r] = materials.at(r).Name.value().toUpper();
+        });
     }
     if (!m_upperNameMade.at(row)) {
         m_upperNames[row] = m_materials.at(row).Name.value().toUpper();
