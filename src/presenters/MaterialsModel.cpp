@@ -140,7 +140,8 @@ const QString &MaterialsModel::upperName(int row) const
 
 void MaterialsModel::forgetUpperNames(int first, int last) const
 {
-    if (last < 0) {
+    // Every row at once (a refreshed list) is made anew all together.
+    if (last < 0 || (first <= 0 && last >= m_upperNames.size() - 1)) {
         m_upperNames.clear();
         m_upperNameMade.clear();
         return;

@@ -483,6 +483,8 @@ private slots:
                                   << QStringList { "BENZYL", "LINALOOL", "mint", "ROSE OXIDE" };
         QTest::newRow("removed") << "remove" << QStringList { "BENZYL", "ROSE OXIDE" };
         QTest::newRow("replaced") << "replace" << QStringList { "cedar", "VETIVER" };
+        QTest::newRow("refreshed, same Ids") << "refresh"
+                                             << QStringList { "ACETATE", "BENZYL", "ROSE OXIDE" };
     }
 
     void listsOverOneModelFollowItsChanges()
@@ -507,6 +509,9 @@ private slots:
             model.appendMaterial(makeTestMaterial(7, "LINALOOL"));
         } else if (change == "remove") {
             model.removeMaterial(model.material(model.index(1, 0)));
+        } else if (change == "refresh") {
+            model.setMaterials({ makeTestMaterial(1, "ROSE OXIDE"), makeTestMaterial(2, "ACETATE"),
+                                 makeTestMaterial(3, "BENZYL") });
         } else {
             model.setMaterials({ makeTestMaterial(8, "VETIVER"), makeTestMaterial(9, "cedar") });
         }
