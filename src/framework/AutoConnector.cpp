@@ -6,9 +6,14 @@
 #include "Value.h"
 #include "ValueRepository.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QMetaMethod>
 #include <QMetaObject>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPointer>
+#include <QSet>
 
 AutoConnector::AutoConnector()
 {
@@ -30,15 +35,56 @@ AutoConnector::AutoConnector()
 
 namespace {
 
-QMetaMethod findSlot(const QObject *receiver, const QString &signature)
+// The declared slots of a class and its bases, looked up by name as
+// indexOfSlot would find them: the most derived class first, within a class
+// the last declaration first. Made once per class; a form binds hundreds of
+// Values to each of many receivers, which would otherwise scan every
+// method of the class for every Value.
+struct SlotTable
+{
+    QSet<QByteArray> names;
+    QHash<QByteArray, int> signatures;
+};
+
+SlotTable slotTable(const QMetaObject *meta)
+{
+    static QMutex mutex;
+    static QHash<const QMetaObject *, SlotTable> tables;
+    const QMutexLocker lock(&mutex);
+    const auto found = tables.constFind(meta);
+    if (found != tables.constEnd())
+        return found.value();
+    SlotTable table;
+    for (const QMetaObject *m = meta; m; m = m->superClass()) {
+        for (int i = m->methodCount() - 1; i >= m->methodOffset(); --i) {
+            const QMetaMethod method = m->method(i);
+            if (method.methodType() == QMetaMethod::Signal)
+                continue;
+            const QByteArray signature = method.methodSignature();
+            if (table.signatures.contains(signature))
+                continue;
+            // indexOfSlot also finds invokable methods, which hide a base
+            // class's slot of that signature; only declared slots count.
+            table.signatures.insert(signature,
+                                    method.methodType() == QMetaMethod::Slot ? i : -1);
+            table.names.insert(method.name());
+        }
+    }
+    tables.insert(meta, table);
+    return table;
+}
+
+// Whether the receiver's class has a method of that name at all.
+bool hasSlotNamed(const QObject *receiver, const QByteArray &name)
+{
+    return slotTable(receiver->metaObject()).names.contains(name);
+}
+
+QMetaMethod findSlot(const QObject *receiver, const QByteArray &signature)
 {
     const QMetaObject *meta = receiver->metaObject();
-    // indexOfSlot also finds invokable methods; only declared slots count.
-    const int index = meta->indexOfSlot(signature.toLatin1().constData());
-    if (index < 0)
-        return QMetaMethod();
-    const QMetaMethod method = meta->method(index);
-    return method.methodType() == QMetaMethod::Slot ? method : QMetaMethod();
+    const int index = slotTable(meta).signatures.value(signature, -1);
+    return index < 0 ? QMetaMethod() : meta->method(index);
 }
 
 QMetaMethod findSignal(const QObject *sender, const QString &signature)
@@ -55,9 +101,11 @@ void AutoConnector::connectValue(Value *value, QObject *receiver)
 {
     if (!value || !receiver)
         return;
-    const QString base = QStringLiteral("on") + value->objectName();
+    const QByteArray base = "on" + value->objectName().toLatin1();
+    if (!hasSlotNamed(receiver, base))
+        return;
     for (const auto &row : qAsConst(valueSignatures)) {
-        const QMetaMethod slot = findSlot(receiver, base + row.second);
+        const QMetaMethod slot = findSlot(receiver, base + row.second.toLatin1());
         if (!slot.isValid())
             continue;
         const QMetaMethod signal = findSignal(value, QStringLiteral("valueChanged") + row.first);
@@ -87,9 +135,11 @@ void AutoConnector::connectCommand(Command *command, QObject *receiver)
 {
     if (!command || !receiver)
         return;
-    const QString base = QStringLiteral("on") + command->objectName();
+    const QByteArray base = "on" + command->objectName().toLatin1();
+    if (!hasSlotNamed(receiver, base))
+        return;
     for (const auto &row : qAsConst(commandSignatures)) {
-        const QMetaMethod slot = findSlot(receiver, base + row.second);
+        const QMetaMethod slot = findSlot(receiver, base + row.second.toLatin1());
         if (!slot.isValid())
             continue;
         const QMetaMethod signal = findSignal(command, row.first);

@@ -29,6 +29,7 @@
 #include "MaterialDataSheet.h"
 #include "MaterialTaggedText.h"
 #include "MaterialsModel.h"
+#include "MaterialsProxyModel.h"
 #include "MeasureUnits.h"
 #include "OpenFormulaFromDb.h"
 #include "OpenFormulaFromKvo.h"
@@ -546,7 +547,9 @@ void BrelvikPresenter::setInterval(int value)
 
 void BrelvikPresenter::setFilterPattern(const QString &pattern)
 {
-    if (materialsProxy)
+    if (auto *materials = qobject_cast<MaterialsProxyModel *>(materialsProxy))
+        materials->setFilterPattern(pattern);
+    else if (materialsProxy)
         materialsProxy->setFilterRegExp(pattern);
 }
 

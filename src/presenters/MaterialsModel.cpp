@@ -5,12 +5,28 @@
 #include "Singleton.h"
 
 #include <QRegularExpression>
+#include <QtConcurrent>
+
+#include <algorithm>
+#include <numeric>
 
 BRELVIK_REGISTER_CLASS(QAbstractItemModel, MaterialsModel)
 
 MaterialsModel::MaterialsModel(QObject *parent)
     : MarkableMaterialsModel(parent)
 {
+    // Connected before any list over the model connects, so a list that
+    // sorts a change in finds the changed rows' names made anew.
+    connect(this, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                forgetUpperNames(topLeft.row(), bottomRight.row());
+            });
+    const auto forgetAll = [this] { forgetUpperNames(); };
+    connect(this, &QAbstractItemModel::rowsInserted, this, forgetAll);
+    connect(this, &QAbstractItemModel::rowsRemoved, this, forgetAll);
+    connect(this, &QAbstractItemModel::rowsMoved, this, forgetAll);
+    connect(this, &QAbstractItemModel::layoutChanged, this, forgetAll);
+    connect(this, &QAbstractItemModel::modelReset, this, forgetAll);
 }
 
 MaterialsModel::~MaterialsModel() = default;
@@ -93,6 +109,45 @@ QModelIndex MaterialsModel::indexOfId(int id) const
             return index(row, 0);
     }
     return QModelIndex();
+}
+
+const QString &MaterialsModel::upperName(int row) const
+{
+    static const QString none;
+    if (row < 0 || row >= m_materials.size())
+        return none;
+    if (m_upperNames.size() != m_materials.size()) {
+        // The first sort of a list asks for every row: all names are made at
+        // once, spread over the pool's threads (each row writes its own
+        // entry; the records are only read).
+        const int rows = m_materials.size();
+        m_upperNames = QVector<QString>(rows);
+        m_upperNameMade = QVector<bool>(rows, true);
+        QString *names = m_upperNames.data();
+        const QList<RawMaterial> &materials = m_materials;
+        QVector<int> all(rows);
+        std::iota(all.begin(), all.end(), 0);
+        QtConcurrent::blockingMap(all, [names, &materials](int r) {
+            names[r] = materials.at(r).Name.value().toUpper();
+        });
+    }
+    if (!m_upperNameMade.at(row)) {
+        m_upperNames[row] = m_materials.at(row).Name.value().toUpper();
+        m_upperNameMade[row] = true;
+    }
+    return m_upperNames.at(row);
+}
+
+void MaterialsModel::forgetUpperNames(int first, int last) const
+{
+    // Every row at once (a refreshed list) is made anew all together.
+    if (last < 0 || (first <= 0 && last >= m_upperNames.size() - 1)) {
+        m_upperNames.clear();
+        m_upperNameMade.clear();
+        return;
+    }
+    for (int row = std::max(first, 0); row <= last && row < m_upperNameMade.size(); ++row)
+        m_upperNameMade[row] = false;
 }
 
 void MaterialsModel::clear()

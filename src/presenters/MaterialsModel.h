@@ -37,6 +37,12 @@ public:
     // The first row whose material has this Id, or an invalid index.
     QModelIndex indexOfId(int id) const;
 
+    // The row's name in upper case, the sort key of the lists over this model
+    // while they have no search word. Made once per row and kept until the
+    // rows change or the row's data is announced changed, so that every list
+    // over the model shares it. An empty text for a row out of range.
+    const QString &upperName(int row) const;
+
     // Removes every row.
     void clear();
     void clearMarks() override;
@@ -53,6 +59,7 @@ public slots:
 private:
     bool isRow(const QModelIndex &index) const;
     QString toolTip(const RawMaterial &material) const;
+    void forgetUpperNames(int first = 0, int last = -1) const;
 
     // Shares its records with the list given to setMaterials(): a record
     // object is costly to build, so the rows make none of their own.
@@ -60,6 +67,11 @@ private:
     // As long as m_materials. Never shared or reallocated while a filter runs,
     // so rows can be marked from several threads at once.
     QVector<bool> m_marks;
+
+    // upperName()'s keys and which of them are made, as long as m_materials
+    // once asked.
+    mutable QVector<QString> m_upperNames;
+    mutable QVector<bool> m_upperNameMade;
 };
 
 // The item-model factory's creator, registered as "MaterialsModel".

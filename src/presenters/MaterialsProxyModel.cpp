@@ -77,6 +77,14 @@ QString MaterialsProxyModel::searchWord() const
     return m_searchWord;
 }
 
+void MaterialsProxyModel::setFilterPattern(const QString &pattern)
+{
+    if (pattern.isEmpty() && filterRegExp().pattern().isEmpty()
+        && filterRegularExpression().pattern().isEmpty())
+        return;
+    setFilterRegExp(pattern);
+}
+
 void MaterialsProxyModel::setSearchWord(QString word)
 {
     m_searchWord = word.trimmed();
@@ -87,12 +95,16 @@ bool MaterialsProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex &sou
 {
     if (!m_source)
         return QSortFilterProxyModel::filterAcceptsRow(sourceRow, sourceParent);
+    m_pattern.prepare(filterRegExp());
+    // An empty filter passes every row, with identity or without (the base
+    // class passes all rows then too): the record is not read.
+    const bool empty = m_pattern.isEmpty();
+    if (empty && filterRegularExpression().pattern().isEmpty())
+        return true;
     const RawMaterial &m = m_source->material(m_source->index(sourceRow, 0, sourceParent));
     if (!m.isValid())
         return QSortFilterProxyModel::filterAcceptsRow(sourceRow, sourceParent);
-
-    m_pattern.prepare(filterRegExp());
-    if (m_pattern.isEmpty())
+    if (empty)
         return true;
     return m_pattern.matches(m.Name) || m_pattern.matches(m.CasNo)
         || m_pattern.matches(m.StockRef6) || m_pattern.matches(m.Synonyms)
@@ -172,6 +184,10 @@ bool MaterialsProxyModel::lessThan(const QModelIndex &left, const QModelIndex &r
         return QSortFilterProxyModel::lessThan(left, right);
     if (!m_rankingPrepared)
         prepareRanking();
+    // Without a search word the names sort by their upper-case forms, which
+    // the source keeps once for every list over it.
+    if (m_words.isEmpty() && left.column() == 0 && right.column() == 0)
+        return m_source->upperName(left.row()) < m_source->upperName(right.row());
     if (std::max(left.row(), right.row()) >= m_sortKeys.size())
         m_sortKeys.resize(m_source->rowCount());
 

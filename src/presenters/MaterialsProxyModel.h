@@ -35,6 +35,11 @@ public:
 
     QString searchWord() const;
 
+    // Filters by the pattern, as setFilterRegExp does. Clearing a filter that
+    // is empty already is skipped: every row passes either way, and a long
+    // list would be tested row by row again.
+    void setFilterPattern(const QString &pattern);
+
 public slots:
     // Stores the trimmed word; it ranks the names from the next sort on.
     // Nothing is sorted here.
@@ -67,7 +72,7 @@ private:
     struct SortKey
     {
         QString name;
-        QString upper;   // without a search word
+        QString upper;   // without a search word, over a column other than the name's
         int missing = 0; // words the name neither starts with nor contains
         int rankSum = 0; // sum of the single-word ranks
         bool made = false;

@@ -1661,7 +1661,9 @@ void MainWindow::onMaterialsFilter()
             const QModelIndex index = listModel->index(i, 0);
             const bool hidden = index.data(materialHiddenRole).toBool()
                 || index.data(MarkableMaterialsModel::MarkRole).toBool();
-            ui->listView->setRowHidden(i, hidden);
+            // Only a change: each call lays the list out and repaints it anew.
+            if (ui->listView->isRowHidden(i) != hidden)
+                ui->listView->setRowHidden(i, hidden);
             if (!hidden)
                 ++shownRows;
         }

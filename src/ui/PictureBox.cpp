@@ -235,10 +235,16 @@ void PictureBox::showPicture(const QString &path)
     PictureLink *view = ui->pictureView;
 
     const QPixmap picture(path);
-    view->setPixmap(picture.isNull()
-                        ? QPixmap()
-                        : picture.scaled(view->size(), Qt::IgnoreAspectRatio,
-                                         Qt::SmoothTransformation));
+    if (picture.isNull()) {
+        view->setPixmap(QPixmap());
+    } else {
+        if (picture.cacheKey() != m_scaledFrom || view->size() != m_scaledSize) {
+            m_scaled = picture.scaled(view->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            m_scaledFrom = picture.cacheKey();
+            m_scaledSize = view->size();
+        }
+        view->setPixmap(m_scaled);
+    }
 
     const bool own = isOwnPicture(path);
     const FileContent content = picture.isNull() ? FileContent() : readFile(path, largestPictureFile);

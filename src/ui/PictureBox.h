@@ -2,6 +2,8 @@
 
 #include <QHash>
 #include <QList>
+#include <QPixmap>
+#include <QSize>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -78,4 +80,10 @@ private:
     int m_pictureWidth = 0;
     // The file name the current material's picture goes by, when it has one.
     QString m_materialPicture;
+    // The last picture shown, scaled to the view, with the picture's cache key
+    // and the size it was scaled to: the start shows one picture several
+    // times over, and scaling is the costly part.
+    QPixmap m_scaled;
+    qint64 m_scaledFrom = 0;
+    QSize m_scaledSize;
 };

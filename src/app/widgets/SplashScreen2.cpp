@@ -32,6 +32,10 @@ void SplashScreen2::setClosable(bool closable)
 
 void SplashScreen2::msg(const QString &text)
 {
+    // The materials load reports its progress far more often than the
+    // percentage shown changes; a text already shown is not painted again.
+    if (text == message())
+        return;
     if (text.isEmpty())
         clearMessage();
     else

@@ -35,8 +35,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMetaProperty>
 #include <QPointer>
 #include <QRadioButton>
+#include <QSet>
 #include <QSignalBlocker>
 #include <QSortFilterProxyModel>
 #include <QSpinBox>
@@ -51,9 +53,27 @@ QPointer<QMainWindow> &recordedWindow()
     return window;
 }
 
+// Whether the class declares a property of that name (the binding's names
+// are mostly dynamic properties the forms set). Kept per class: binding a
+// form asks every widget for a dozen names.
+bool declaresProperty(const QMetaObject *meta, const char *name)
+{
+    static QHash<const QMetaObject *, QSet<QByteArray>> declared;
+    auto found = declared.find(meta);
+    if (found == declared.end()) {
+        QSet<QByteArray> names;
+        for (int i = 0; i < meta->propertyCount(); ++i)
+            names.insert(meta->property(i).name());
+        found = declared.insert(meta, names);
+    }
+    return found->contains(QByteArray::fromRawData(name, int(qstrlen(name))));
+}
+
 // The property as text; false when it is not set on the object.
 bool textProperty(const QObject *object, const char *name, QString *text)
 {
+    if (object->dynamicPropertyNames().isEmpty() && !declaresProperty(object->metaObject(), name))
+        return false;
     const QVariant value = object->property(name);
     if (!value.isValid())
         return false;
@@ -182,8 +202,9 @@ void AutoConnector::uiConnector(QObject *root, bool topLevel)
     if (topLevel) {
         inputHandler = nullptr;
         const QList<QWidget *> below = root->findChildren<QWidget *>();
+        QString scopePresenter;
         for (QWidget *widget : below) {
-            if (widget->property("Presenter").isValid())
+            if (textProperty(widget, "Presenter", &scopePresenter))
                 nestedScopes.append(widget);
         }
     }

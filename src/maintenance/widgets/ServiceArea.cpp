@@ -188,7 +188,7 @@ void ServiceArea::onRSelectAll(bool checked)
 void ServiceArea::onMaterialsFilter()
 {
     if (materialsProxy)
-        materialsProxy->setFilterRegExp(QString());
+        materialsProxy->setFilterPattern(QString());
 }
 
 void ServiceArea::on_btnReadMe_toggled(bool checked)

@@ -145,12 +145,14 @@ void StockGui::onMaterialsFilter()
 {
     if (!materialsProxy)
         return;
-    materialsProxy->setFilterRegExp(QString());
+    materialsProxy->setFilterPattern(QString());
     for (int row = 0; row < materialsProxy->rowCount(); ++row) {
         const QModelIndex index = materialsProxy->index(row, 0);
         const bool hide = index.data(MaterialsModel::HiddenRole).toBool()
             || index.data(MaterialsModel::MarkRole).toBool();
-        ui->materials->setRowHidden(row, hide);
+        // Only a change: each call lays the list out and repaints it anew.
+        if (ui->materials->isRowHidden(row) != hide)
+            ui->materials->setRowHidden(row, hide);
     }
     setInOutColumnWidths();
 }

@@ -470,6 +470,89 @@ private slots:
         QCOMPARE(shownNames(proxy), (QStringList { "BENZYL ACETATE", "LINDEN", "LINALOOL" }));
     }
 
+    // The lists over one model share its upper-case names: a change of the
+    // rows or of a row's data reaches the order of every list, whichever
+    // list sorted first.
+    void listsOverOneModelFollowItsChanges_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("order");
+
+        QTest::newRow("renamed") << "rename" << QStringList { "ACETATE", "BENZYL", "ROSE OXIDE" };
+        QTest::newRow("appended") << "append"
+                                  << QStringList { "BENZYL", "LINALOOL", "mint", "ROSE OXIDE" };
+        QTest::newRow("removed") << "remove" << QStringList { "BENZYL", "ROSE OXIDE" };
+        QTest::newRow("replaced") << "replace" << QStringList { "cedar", "VETIVER" };
+        QTest::newRow("refreshed, same Ids") << "refresh"
+                                             << QStringList { "ACETATE", "BENZYL", "ROSE OXIDE" };
+    }
+
+    void listsOverOneModelFollowItsChanges()
+    {
+        QFETCH(QString, change);
+        QFETCH(QStringList, order);
+        MaterialsModel model;
+        materialNames({ "ROSE OXIDE", "mint", "BENZYL" }, model);
+        MaterialsProxyModel first;
+        first.setSourceModel(&model);
+        first.sort(0);
+        MaterialsProxyModel second;
+        second.setSourceModel(&model);
+        second.sort(0);
+        QCOMPARE(shownNames(first), (QStringList { "BENZYL", "mint", "ROSE OXIDE" }));
+        QCOMPARE(shownNames(second), shownNames(first));
+
+        if (change == "rename") {
+            model.material(model.index(1, 0)).Name = "ACETATE";
+            emit model.dataChanged(model.index(1, 0), model.index(1, 0));
+        } else if (change == "append") {
+            model.appendMaterial(makeTestMaterial(7, "LINALOOL"));
+        } else if (change == "remove") {
+            model.removeMaterial(model.material(model.index(1, 0)));
+        } else if (change == "refresh") {
+            model.setMaterials({ makeTestMaterial(1, "ROSE OXIDE"), makeTestMaterial(2, "ACETATE"),
+                                 makeTestMaterial(3, "BENZYL") });
+        } else {
+            model.setMaterials({ makeTestMaterial(8, "VETIVER"), makeTestMaterial(9, "cedar") });
+        }
+        QCOMPARE(shownNames(first), order);
+        QCOMPARE(shownNames(second), order);
+        // A list made after the change sorts the same way.
+        MaterialsProxyModel later;
+        later.setSourceModel(&model);
+        later.sort(0);
+        QCOMPARE(shownNames(later), order);
+    }
+
+    // Clearing a filter that is empty already changes no row; clearing a set
+    // one shows every row again, also one without identity.
+    void clearingTheFilter()
+    {
+        RawMaterial draft;
+        draft.Name = "ROSE DRAFT";
+        MaterialsModel model;
+        model.setMaterials({ material(1, "ROSE OXIDE"), draft, material(2, "BENZYL ACETATE") });
+        MaterialsProxyModel proxy;
+        proxy.setSourceModel(&model);
+        proxy.setFilterCaseSensitivity(Qt::CaseInsensitive);
+        proxy.sort(0);
+        const QStringList all = { "BENZYL ACETATE", "ROSE DRAFT", "ROSE OXIDE" };
+        QCOMPARE(shownNames(proxy), all);
+
+        QSignalSpy removed(&proxy, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy inserted(&proxy, &QAbstractItemModel::rowsInserted);
+        proxy.setFilterPattern(QString());
+        QCOMPARE(shownNames(proxy), all);
+        QCOMPARE(removed.count() + inserted.count(), 0);
+
+        proxy.setFilterPattern("benzyl");
+        QCOMPARE(shownNames(proxy), QStringList { "BENZYL ACETATE" });
+        proxy.setFilterPattern("draft");
+        QCOMPARE(shownNames(proxy), QStringList { "ROSE DRAFT" });
+        proxy.setFilterPattern(QString());
+        QCOMPARE(shownNames(proxy), all);
+    }
+
     void wrongSource_data()
     {
         QTest::addColumn<bool>("formulas");

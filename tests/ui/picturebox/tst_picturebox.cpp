@@ -336,6 +336,46 @@ private slots:
         QCOMPARE(shown(), order.at(1));
     }
 
+    // The view always holds the picture shown, scaled to the view's size of
+    // the moment: after a step, a resize, and a file replaced on disk.
+    void shownPictureFollowsTheViewAndTheFile()
+    {
+        QHash<int, QColor> colours = { { 1, QColor(Qt::darkGreen) }, { 2, QColor(Qt::red) } };
+        const auto colourPicture = [this, &colours](int number, int width) {
+            QImage image(width, 40, QImage::Format_RGB32);
+            image.fill(colours.value(number));
+            QVERIFY(image.save(pic(QString::number(number) + ".ADS"), "PNG"));
+        };
+        colourPicture(1, 100);
+        colourPicture(2, 100);
+        auto box = makeBox();
+        PictureLink *view = box->pictureView();
+        const auto check = [view, &colours] {
+            const QImage image = view->pixmap(Qt::ReturnByValue).toImage();
+            QCOMPARE(image.size(), view->size());
+            QCOMPARE(image.pixelColor(image.width() / 2, image.height() / 2),
+                     colours.value(linkId(view).toInt()));
+        };
+        check();
+        box->showNextPicture();
+        check();
+        box->showNextPicture();
+        check();
+
+        view->resize(view->width() + 37, view->height() + 11);
+        box->showPreviousPicture();
+        check();
+        box->showPreviousPicture();
+        check();
+
+        colours[1] = QColor(Qt::blue);
+        colourPicture(1, 120);
+        box->showNextPicture();
+        check();
+        box->showNextPicture();
+        check();
+    }
+
     void zones_data()
     {
         QTest::addColumn<QPoint>("pos");
