@@ -273,6 +273,10 @@ void RemoteFormulasPresenter::onRefresh()
 
 void RemoteFormulasPresenter::onLoggedIn()
 {
+    // A renewal on its way when the user logged out may still be answered:
+    // that answer logs nobody in again.
+    if (m_credentials.isEmpty())
+        return;
     if (bool(*value(QStringLiteral("KeepMeLoggedIn")))) {
         keepCredentials();
         *global("RemoteFormulasTitle") = tr("Formulas on your Kestova account");
@@ -288,6 +292,7 @@ void RemoteFormulasPresenter::onLoggedIn()
 
 void RemoteFormulasPresenter::onLogout()
 {
+    m_credentials.clear();
     globalCommand("ExportFormula")->setEnabled(false);
     *global("DockWindow") = QString();
     *value(QStringLiteral("Step")) = QString();
@@ -298,6 +303,9 @@ void RemoteFormulasPresenter::onLogout()
 
 void RemoteFormulasPresenter::onAuthenticationError()
 {
+    // Nobody is logged in or logging in: a late refusal is no news.
+    if (m_credentials.isEmpty())
+        return;
     *global("ErrorCaption") = tr("Authentication Error");
     *global("ErrorP") = tr("Incorrect email or password");
     onLogout();

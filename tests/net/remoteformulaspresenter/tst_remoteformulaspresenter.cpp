@@ -132,6 +132,8 @@ private slots:
     void loginSendsTheFieldsJoined();
     void loginNotKept();
     void keptLoginRenewsUntilLogout();
+    void logoutWinsOverARenewalOnItsWay_data();
+    void logoutWinsOverARenewalOnItsWay();
     void unreadableKeptLoginIsCleared_data();
     void unreadableKeptLoginIsCleared();
     void cipherKeepsAlignedTexts_data();
@@ -425,6 +427,49 @@ void TestRemoteFormulasPresenter::keptLoginRenewsUntilLogout()
     QTest::qWait(200);
     const int sent = tokenCredentials().size();
     QTest::qWait(400);
+    QCOMPARE(tokenCredentials().size(), sent);
+}
+
+void TestRemoteFormulasPresenter::logoutWinsOverARenewalOnItsWay_data()
+{
+    QTest::addColumn<bool>("granted");
+    QTest::newRow("token") << true;
+    QTest::newRow("refusal") << false;
+}
+
+// A renewal is sent, the user logs out, then its late answer arrives: the
+// user stays logged out, nothing is kept, no error shows and nothing more is
+// sent.
+void TestRemoteFormulasPresenter::logoutWinsOverARenewalOnItsWay()
+{
+    QFETCH(bool, granted);
+    startService();
+    QVERIFY(bind());
+    *global("Initialized") = 1;
+    logIn("ann@b.c", "secret", true);
+    QTRY_VERIFY(!requestsTo("listItem").isEmpty());
+
+    const QJsonObject late = granted
+        ? QJsonObject { { "statusCode", "000" }, { "access_token", "T2" } }
+        : QJsonObject { { "statusCode", "401" }, { "statusMessage", "no" } };
+    m_server.answer(path("get-token"), Answer::delayed(400, json(late)));
+    const int before = tokenCredentials().size();
+    m_presenter->setRefreshInterval(50);
+    QTRY_VERIFY(tokenCredentials().size() > before);
+    QTest::mouseClick(m_page->findChild<QPushButton *>("pushButton_3"), Qt::LeftButton);
+    QCOMPARE(global("DockWindow")->toString(), QString());
+    // Renewals already on their way reach the server a little later.
+    QTest::qWait(150);
+    const int sent = tokenCredentials().size();
+
+    QTest::qWait(700);
+    QCOMPARE(global("DockWindow")->toString(), QString());
+    QCOMPARE(Singleton<BrelvikConfig>::instance()->settings()->value("DockWindow").toString(),
+             QString());
+    QVERIFY(!exportCommand()->isEnabled());
+    QVERIFY(!m_presenter->isRefreshing());
+    QCOMPARE(m_page->findChild<QStackedWidget *>("stackedWidget")->currentIndex(), 0);
+    QCOMPARE(global("ErrorP")->toString(), QString());
     QCOMPARE(tokenCredentials().size(), sent);
 }
 
