@@ -91,8 +91,9 @@ public:
 
     // Record objects are large (a field object per field), many and made
     // and dropped all the time (every list, look-up answer and filter result
-    // makes them): their memory is kept for the next records instead of going
-    // back to the system and being faulted in again.
+    // makes them): their memory comes from large slabs and is kept for the
+    // next records instead of going back to the system and being faulted in
+    // again (BlockMemory.h).
     static void *operator new(std::size_t size);
     static void operator delete(void *block, std::size_t size) noexcept;
     // Construction in place (containers, the meta-type system) stays as it is.
