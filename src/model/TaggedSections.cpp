@@ -19,6 +19,18 @@ int indexOfTag(const QString &text, const QString &tag)
     return -1;
 }
 
+// The first place of "===" in text[from, to), or -1. Found from the '='
+// characters, which a section holds few of.
+int indexOfRule(const QString &text, int from, int to)
+{
+    for (int at = text.indexOf(QLatin1Char('='), from); at >= 0 && at + 3 <= to;
+         at = text.indexOf(QLatin1Char('='), at + 1)) {
+        if (text.at(at + 1) == QLatin1Char('=') && text.at(at + 2) == QLatin1Char('='))
+            return at;
+    }
+    return -1;
+}
+
 } // namespace
 
 QString takeTaggedSection(const QString &tag, QString &text)
@@ -41,9 +53,9 @@ QString takeTaggedSection(const QString &tag, QString &text)
     const int contentStart = start + tagLength;
     const int bracket = text.indexOf(QLatin1Char('<'), contentStart);
     int end = bracket >= 0 ? bracket : text.length();
-    const int equals = text.midRef(contentStart, end - contentStart).indexOf(QLatin1String("==="));
+    const int equals = indexOfRule(text, contentStart, end);
     if (equals >= 0)
-        end = contentStart + equals;
+        end = equals;
 
     QString content = text.mid(contentStart, end - contentStart);
     text.remove(start, end - start);
