@@ -42,15 +42,25 @@ BlockMemory::Slab *BlockMemory::slabOf(void *block)
     return reinterpret_cast<Slab *>(reinterpret_cast<std::uintptr_t>(block) & ~(slabSize - 1));
 }
 
-void BlockMemory::addSlab()
+void *BlockMemory::newSlab()
 {
-    m_slabs.reserve(m_slabs.size() + 1);
-    m_free.reserve((m_slabs.size() + 1) * m_blocksPerSlab);
     void *memory = ::operator new(slabSize, std::align_val_t(slabSize));
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     // Only a hint: without large pages the slab works the same.
     ::madvise(memory, slabSize, MADV_HUGEPAGE);
 #endif
+    return memory;
+}
+
+void BlockMemory::addSlab(void *memory)
+{
+    try {
+        m_slabs.reserve(m_slabs.size() + 1);
+        m_free.reserve((m_slabs.size() + 1) * m_blocksPerSlab);
+    } catch (...) {
+        ::operator delete(memory, std::align_val_t(slabSize));
+        throw;
+    }
     Slab *slab = new (memory) Slab;
     m_slabs.push_back(slab);
     // Handed out from the slab's start on, so that records made together lie
@@ -60,11 +70,30 @@ void BlockMemory::addSlab()
         m_free.push_back(first + i * m_blockSize);
 }
 
+std::size_t BlockMemory::slabsFor(std::size_t count)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return count > m_free.size() ? (count - m_free.size() + m_blocksPerSlab - 1) / m_blocksPerSlab
+                                 : 0;
+}
+
+void BlockMemory::addPreparedSlab()
+{
+    char *memory = static_cast<char *>(newSlab());
+    // One write per small page (a large page takes the first one); nobody
+    // else sees the slab yet.
+    constexpr std::size_t page = 4096;
+    for (std::size_t at = 0; at < slabSize; at += page)
+        memory[at] = 0;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    addSlab(memory);
+}
+
 void *BlockMemory::allocate()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_free.empty())
-        addSlab();
+        addSlab(newSlab());
     void *block = m_free.back();
     m_free.pop_back();
     return block;

@@ -27,12 +27,21 @@ public:
     // Takes back a block that allocate() answered.
     void release(void *block) noexcept;
 
+    // Ahead of `count` allocations in a row: the slabs needed beyond the free
+    // blocks. Whoever prepares them calls addPreparedSlab() that often.
+    std::size_t slabsFor(std::size_t count);
+    // Adds a slab whose pages are put in place before any of its blocks is
+    // handed out, so that a thread that makes many objects does not take the
+    // page faults one by one: a new page costs far more than filling it.
+    void addPreparedSlab();
+
     std::size_t blockSize() const { return m_blockSize; }
 
 private:
     struct Slab;
     static Slab *slabOf(void *block);
-    void addSlab();
+    static void *newSlab();
+    void addSlab(void *memory);
 
     const std::size_t m_blockSize;
     const std::size_t m_keptBlocks;

@@ -106,6 +106,11 @@ BlockMemory &recordMemory()
 
 } // namespace
 
+BlockMemory &RawMaterial::memory()
+{
+    return recordMemory();
+}
+
 void *RawMaterial::operator new(std::size_t size)
 {
     if (size == sizeof(RawMaterial))

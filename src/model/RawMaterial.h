@@ -11,6 +11,7 @@
 class QDataStream;
 class QStandardItemModel;
 
+#include "BlockMemory.h"
 #include "Property.h"
 #include "RawMaterialData.h"
 #include "RawMaterialFields.h"
@@ -96,6 +97,8 @@ public:
     // again (BlockMemory.h).
     static void *operator new(std::size_t size);
     static void operator delete(void *block, std::size_t size) noexcept;
+    // The memory of record objects, for a load that makes many at once.
+    static BlockMemory &memory();
     // Construction in place (containers, the meta-type system) stays as it is.
     static void *operator new(std::size_t, void *where) noexcept { return where; }
     static void operator delete(void *, void *) noexcept { }

@@ -68,9 +68,11 @@ public:
     }
     Decoded &decoded(qint64 record) { return m_decoded[static_cast<size_t>(record - 1)]; }
 
-    // Starts pool threads that decode chunks until none is left.
-    void startHelpers()
+    // Starts pool threads that first add `slabs` prepared slabs to the
+    // memory of record objects and then decode chunks until none is left.
+    void startHelpers(std::size_t slabs)
     {
+        m_slabsToPrepare = slabs;
         QThreadPool *pool = QThreadPool::globalInstance();
         const int wanted = qMin(pool->maxThreadCount(), m_chunkCount - 1);
         for (int i = 0; i < wanted; ++i) {
@@ -109,6 +111,8 @@ public:
 private:
     void help()
     {
+        while (m_slabsPrepared.fetch_add(1) < m_slabsToPrepare)
+            RawMaterial::memory().addPreparedSlab();
         for (int chunk = m_next.fetch_add(1); chunk < m_chunkCount; chunk = m_next.fetch_add(1))
             decodeChunk(chunk);
         QMutexLocker lock(&m_mutex);
@@ -171,6 +175,8 @@ private:
     const int m_chunkCount;
     std::vector<Decoded> m_decoded;
     std::atomic<int> m_next { 0 };
+    std::size_t m_slabsToPrepare = 0;
+    std::atomic<std::size_t> m_slabsPrepared { 0 };
     QMutex m_mutex;
 #if !defined(Q_OS_UNIX)
     QMutex m_readMutex;
@@ -203,7 +209,10 @@ void MaterialsLoader::load(QFile &file)
     // whose elements are the entry objects of the indexes, enters them in the
     // Id indexes and reports progress in order.
     ChunkDecoder decoder(file, slotCount);
-    decoder.startHelpers();
+    // A first load takes the memory of its record objects new from the
+    // system, whose pages are costly to fault in: while this thread lists,
+    // the pool threads put them in place, before they decode.
+    decoder.startHelpers(RawMaterial::memory().slabsFor(static_cast<size_t>(slotCount)));
     std::vector<Entry> entries;
     entries.reserve(static_cast<size_t>(slotCount));
     bool visibleListMatches = true;
