@@ -9,11 +9,14 @@ namespace {
 // has a few of them in a thousand characters.
 int indexOfTag(const QString &text, const QString &tag)
 {
-    if (!tag.startsWith(QLatin1Char('<')))
+    if (!tag.startsWith(QLatin1Char('<')) || tag.size() < 2)
         return text.indexOf(tag, 0, Qt::CaseInsensitive);
+    // Tags mostly differ in their first letter, which is looked at first.
+    const QChar second = tag.at(1).toCaseFolded();
     for (int at = text.indexOf(QLatin1Char('<')); at >= 0 && at + tag.size() <= text.size();
          at = text.indexOf(QLatin1Char('<'), at + 1)) {
-        if (text.midRef(at, tag.size()).compare(tag, Qt::CaseInsensitive) == 0)
+        if (text.at(at + 1).toCaseFolded() == second
+            && text.midRef(at, tag.size()).compare(tag, Qt::CaseInsensitive) == 0)
             return at;
     }
     return -1;
