@@ -120,27 +120,30 @@ private:
         m_helperDone.wakeAll();
     }
 
-    // The bytes at `offset`, read without moving the file's position so that
-    // several threads can read at once; answers the bytes read.
+    // The bytes at `offset`; answers the bytes read. A file with a descriptor
+    // is read without moving its position, so that several threads can read
+    // at once; another one (a resource) one thread at a time.
     qint64 readAt(char *buffer, qint64 length, qint64 offset)
     {
         qint64 total = 0;
 #if defined(Q_OS_UNIX)
         const int fd = m_file.handle();
-        while (total < length) {
-            const ssize_t got = ::pread(fd, buffer + total, static_cast<size_t>(length - total),
-                                        static_cast<off_t>(offset + total));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                break;
-            total += got;
+        if (fd >= 0) {
+            while (total < length) {
+                const ssize_t got = ::pread(fd, buffer + total, static_cast<size_t>(length - total),
+                                            static_cast<off_t>(offset + total));
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got <= 0)
+                    break;
+                total += got;
+            }
+            return total;
         }
-#else
+#endif
         QMutexLocker lock(&m_readMutex);
         if (m_file.seek(offset))
             total = qMax<qint64>(0, m_file.read(buffer, length));
-#endif
         return total;
     }
 
@@ -178,9 +181,7 @@ private:
     std::size_t m_slabsToPrepare = 0;
     std::atomic<std::size_t> m_slabsPrepared { 0 };
     QMutex m_mutex;
-#if !defined(Q_OS_UNIX)
     QMutex m_readMutex;
-#endif
     QWaitCondition m_chunkDone;
     QWaitCondition m_helperDone;
     std::vector<qint64> m_readCounts; // -1 until the chunk is decoded
