@@ -8,6 +8,7 @@
 #include <QDataStream>
 #include <QDateTime>
 #include <QSequentialIterable>
+#include <QStringBuilder>
 
 #include <utility>
 #include <vector>
@@ -172,7 +173,8 @@ RawMaterial::GUID RawMaterial::calculateGuid()
     profile.remove(QLatin1Char('='));
     profile = profile.trimmed();
 
-    const QString identity = d->T_N + name + d->ClassSubClass + profile + stock;
+    // Built in one piece: every decoded record makes one.
+    const QString identity = d->T_N % name % d->ClassSubClass % profile % stock;
     // Characters outside Latin-1 become '?'.
     const QByteArray bytes = identity.toLatin1();
     d->guid = elfHash(bytes.constData());
