@@ -14,6 +14,11 @@ BlockMemory &blockMemory()
 
 } // namespace
 
+BlockMemory &RawMaterialData::memory()
+{
+    return blockMemory();
+}
+
 void *RawMaterialData::operator new(std::size_t size)
 {
     if (size == sizeof(RawMaterialData))

@@ -2,6 +2,8 @@
 
 #include <QSharedData>
 
+#include "BlockMemory.h"
+
 #include <cstddef>
 
 #include "RawMaterialFields.h"
@@ -29,6 +31,8 @@ public:
     // Blocks are made by the ten thousand at a load: their memory is kept for
     // the next blocks, as the records' is (BlockMemory.h).
     static void *operator new(std::size_t size);
+    // The memory of value blocks, for a load that makes many at once.
+    static BlockMemory &memory();
     static void operator delete(void *block, std::size_t size) noexcept;
 
 #define BRELVIK_RM_DECLARE(type, name, defaultValue) type name = defaultValue;

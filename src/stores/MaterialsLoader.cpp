@@ -68,11 +68,13 @@ public:
     }
     Decoded &decoded(qint64 record) { return m_decoded[static_cast<size_t>(record - 1)]; }
 
-    // Starts pool threads that first add `slabs` prepared slabs to the
-    // memory of record objects and then decode chunks until none is left.
-    void startHelpers(std::size_t slabs)
+    // Starts pool threads that first add prepared slabs to the memory of
+    // record objects and value blocks, as many as `records` of them need, and
+    // then decode chunks until none is left.
+    void startHelpers(std::size_t records)
     {
-        m_slabsToPrepare = slabs;
+        m_recordSlabs = RawMaterial::memory().slabsFor(records);
+        m_slabsToPrepare = m_recordSlabs + RawMaterialData::memory().slabsFor(records);
         QThreadPool *pool = QThreadPool::globalInstance();
         const int wanted = qMin(pool->maxThreadCount(), m_chunkCount - 1);
         for (int i = 0; i < wanted; ++i) {
@@ -111,8 +113,10 @@ public:
 private:
     void help()
     {
-        while (m_slabsPrepared.fetch_add(1) < m_slabsToPrepare)
-            RawMaterial::memory().addPreparedSlab();
+        for (std::size_t slab = m_slabsPrepared.fetch_add(1); slab < m_slabsToPrepare;
+             slab = m_slabsPrepared.fetch_add(1))
+            (slab < m_recordSlabs ? RawMaterial::memory() : RawMaterialData::memory())
+                .addPreparedSlab();
         for (int chunk = m_next.fetch_add(1); chunk < m_chunkCount; chunk = m_next.fetch_add(1))
             decodeChunk(chunk);
         QMutexLocker lock(&m_mutex);
@@ -178,6 +182,7 @@ private:
     const int m_chunkCount;
     std::vector<Decoded> m_decoded;
     std::atomic<int> m_next { 0 };
+    std::size_t m_recordSlabs = 0;
     std::size_t m_slabsToPrepare = 0;
     std::atomic<std::size_t> m_slabsPrepared { 0 };
     QMutex m_mutex;
@@ -213,7 +218,7 @@ void MaterialsLoader::load(QFile &file)
     // A first load takes the memory of its record objects new from the
     // system, whose pages are costly to fault in: while this thread lists,
     // the pool threads put them in place, before they decode.
-    decoder.startHelpers(RawMaterial::memory().slabsFor(static_cast<size_t>(slotCount)));
+    decoder.startHelpers(static_cast<size_t>(slotCount));
     std::vector<Entry> entries;
     entries.reserve(static_cast<size_t>(slotCount));
     bool visibleListMatches = true;
