@@ -183,7 +183,12 @@ QString Odosets::toString() const
         if (value > 0.0) {
             text += QLatin1Char(char('A' + i));
             text += QLatin1Char('=');
-            text += QString::number(value, 'g', 6);
+            // A whole number below a million reads the same in 'g' form, and
+            // profiles of stored records hold whole numbers only.
+            if (value < 1e6 && value == std::trunc(value))
+                text += QString::number(qint64(value));
+            else
+                text += QString::number(value, 'g', 6);
             text += QLatin1Char(' ');
         }
     }

@@ -1,5 +1,6 @@
 #include "RawMaterial.h"
 
+#include "BlockMemory.h"
 #include "WideIdentities.h"
 
 #include <QByteArray>
@@ -7,8 +8,8 @@
 #include <QDataStream>
 #include <QDateTime>
 #include <QSequentialIterable>
+#include <QStringBuilder>
 
-#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -95,56 +96,35 @@ RawMaterial &RawMaterial::operator=(const RawMaterial &other)
 
 namespace {
 
-// The memory of dropped record objects, for the next ones. Never destroyed,
-// so records that go at the program's exit can still give their memory back.
-struct RecordMemory
+// The memory of record objects. Never destroyed, so records that go at the
+// program's exit can still give their memory back. Beyond 100,000 kept blocks
+// (about 280 MB) memory goes back to the system.
+BlockMemory &recordMemory()
 {
-    std::mutex mutex;
-    std::vector<void *> blocks;
-};
-
-RecordMemory &recordMemory()
-{
-    static RecordMemory *memory = new RecordMemory;
+    static BlockMemory *memory = new BlockMemory(sizeof(RawMaterial), 100000);
     return *memory;
 }
 
-// Beyond this many kept blocks (about 280 MB) memory goes back to the system.
-constexpr std::size_t keptBlocks = 100000;
-
 } // namespace
+
+BlockMemory &RawMaterial::memory()
+{
+    return recordMemory();
+}
 
 void *RawMaterial::operator new(std::size_t size)
 {
-    if (size == sizeof(RawMaterial)) {
-        RecordMemory &memory = recordMemory();
-        std::lock_guard<std::mutex> lock(memory.mutex);
-        if (!memory.blocks.empty()) {
-            void *block = memory.blocks.back();
-            memory.blocks.pop_back();
-            return block;
-        }
-    }
+    if (size == sizeof(RawMaterial))
+        return recordMemory().allocate();
     return ::operator new(size);
 }
 
 void RawMaterial::operator delete(void *block, std::size_t size) noexcept
 {
-    if (!block)
-        return;
-    if (size == sizeof(RawMaterial)) {
-        RecordMemory &memory = recordMemory();
-        std::lock_guard<std::mutex> lock(memory.mutex);
-        if (memory.blocks.size() < keptBlocks) {
-            try {
-                memory.blocks.push_back(block);
-                return;
-            } catch (...) {
-                // No room to note it: the block goes back to the system.
-            }
-        }
-    }
-    ::operator delete(block);
+    if (size == sizeof(RawMaterial))
+        recordMemory().release(block);
+    else
+        ::operator delete(block);
 }
 
 RawMaterial RawMaterial::clone() const
@@ -193,7 +173,8 @@ RawMaterial::GUID RawMaterial::calculateGuid()
     profile.remove(QLatin1Char('='));
     profile = profile.trimmed();
 
-    const QString identity = d->T_N + name + d->ClassSubClass + profile + stock;
+    // Built in one piece: every decoded record makes one.
+    const QString identity = d->T_N % name % d->ClassSubClass % profile % stock;
     // Characters outside Latin-1 become '?'.
     const QByteArray bytes = identity.toLatin1();
     d->guid = elfHash(bytes.constData());

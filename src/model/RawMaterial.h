@@ -11,6 +11,7 @@
 class QDataStream;
 class QStandardItemModel;
 
+#include "BlockMemory.h"
 #include "Property.h"
 #include "RawMaterialData.h"
 #include "RawMaterialFields.h"
@@ -91,10 +92,13 @@ public:
 
     // Record objects are large (a field object per field), many and made
     // and dropped all the time (every list, look-up answer and filter result
-    // makes them): their memory is kept for the next records instead of going
-    // back to the system and being faulted in again.
+    // makes them): their memory comes from large slabs and is kept for the
+    // next records instead of going back to the system and being faulted in
+    // again (BlockMemory.h).
     static void *operator new(std::size_t size);
     static void operator delete(void *block, std::size_t size) noexcept;
+    // The memory of record objects, for a load that makes many at once.
+    static BlockMemory &memory();
     // Construction in place (containers, the meta-type system) stays as it is.
     static void *operator new(std::size_t, void *where) noexcept { return where; }
     static void operator delete(void *, void *) noexcept { }

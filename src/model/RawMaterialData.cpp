@@ -1,5 +1,39 @@
 #include "RawMaterialData.h"
 
+#include "BlockMemory.h"
+
+namespace {
+
+// Never destroyed, so that blocks released at the program's exit still find
+// it. Beyond 100,000 kept blocks (about 90 MB) memory goes back to the system.
+BlockMemory &blockMemory()
+{
+    static BlockMemory *memory = new BlockMemory(sizeof(RawMaterialData), 100000);
+    return *memory;
+}
+
+} // namespace
+
+BlockMemory &RawMaterialData::memory()
+{
+    return blockMemory();
+}
+
+void *RawMaterialData::operator new(std::size_t size)
+{
+    if (size == sizeof(RawMaterialData))
+        return blockMemory().allocate();
+    return ::operator new(size);
+}
+
+void RawMaterialData::operator delete(void *block, std::size_t size) noexcept
+{
+    if (size == sizeof(RawMaterialData))
+        blockMemory().release(block);
+    else
+        ::operator delete(block);
+}
+
 RawMaterialData::RawMaterialData() = default;
 
 RawMaterialData::RawMaterialData(UndatedTag)

@@ -2,6 +2,10 @@
 
 #include <QSharedData>
 
+#include "BlockMemory.h"
+
+#include <cstddef>
+
 #include "RawMaterialFields.h"
 
 // The value block behind RawMaterial: one value per field, reference counted.
@@ -23,6 +27,13 @@ public:
     ~RawMaterialData();
 
     RawMaterialData &operator=(const RawMaterialData &) = delete;
+
+    // Blocks are made by the ten thousand at a load: their memory is kept for
+    // the next blocks, as the records' is (BlockMemory.h).
+    static void *operator new(std::size_t size);
+    // The memory of value blocks, for a load that makes many at once.
+    static BlockMemory &memory();
+    static void operator delete(void *block, std::size_t size) noexcept;
 
 #define BRELVIK_RM_DECLARE(type, name, defaultValue) type name = defaultValue;
     BRELVIK_RAWMATERIAL_BLOCK_FIELDS(BRELVIK_RM_DECLARE)

@@ -24,6 +24,24 @@
 // 32-bit identity of a material (see RawMaterial::GUID).
 using RawMaterialGuid = quint32;
 
+// The default lists of a record, made once and shared by every new record
+// (they are copied on write), so that making a record allocates none of them.
+inline const QVector<short> &rawMaterialNoScores()
+{
+    static const QVector<short> scores(21, 0);
+    return scores;
+}
+inline const QVector<QString> &rawMaterialNoRemarks()
+{
+    static const QVector<QString> remarks(21);
+    return remarks;
+}
+inline const QVector<short> &rawMaterialNoCho()
+{
+    static const QVector<short> cho(6, 0);
+    return cho;
+}
+
 // Fields 1 to 115.
 #define BRELVIK_RAWMATERIAL_FIELDS_HEAD(F)                                                         \
     F(bool, Hidden, false) /* 1 */                                                                 \
@@ -62,10 +80,10 @@ using RawMaterialGuid = quint32;
     F(QString, TherapySafety, QString()) /* 34 */                                                  \
     F(QString, TherapyActions, QString()) /* 35 */                                                 \
     F(QString, TherapyNotes, QString()) /* 36 */                                                   \
-    F(QVector<short>, Perfume, QVector<short>(21, 0)) /* 37 */                                     \
-    F(QVector<short>, Flavour, QVector<short>(21, 0)) /* 38 */                                     \
-    F(QVector<QString>, RemarkFra, QVector<QString>(21)) /* 39 */                                  \
-    F(QVector<QString>, RemarkFla, QVector<QString>(21)) /* 40 */                                  \
+    F(QVector<short>, Perfume, rawMaterialNoScores()) /* 37 */                                      \
+    F(QVector<short>, Flavour, rawMaterialNoScores()) /* 38 */                                      \
+    F(QVector<QString>, RemarkFra, rawMaterialNoRemarks()) /* 39 */                                \
+    F(QVector<QString>, RemarkFla, rawMaterialNoRemarks()) /* 40 */                                \
     F(QString, T_N, QString()) /* 41 */                                                            \
     F(double, Hour, 0.0) /* 42 */                                                                  \
     F(QString, Heat, QString()) /* 43 */                                                           \
@@ -79,7 +97,7 @@ using RawMaterialGuid = quint32;
     F(double, DoseFraMax, 0.0) /* 51 */                                                            \
     F(double, DoseFraMin, 0.0) /* 52 */                                                            \
     F(QString, State, QString()) /* 53 */                                                          \
-    F(QVector<short>, CHO, QVector<short>(6, 0)) /* 54 */                                          \
+    F(QVector<short>, CHO, rawMaterialNoCho()) /* 54 */                                             \
     F(QString, MolFormula, QString()) /* 55 */                                                     \
     F(double, MW, 0.0) /* 56 */                                                                    \
     F(double, SG, 0.0) /* 57 */                                                                    \

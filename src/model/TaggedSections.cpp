@@ -9,11 +9,26 @@ namespace {
 // has a few of them in a thousand characters.
 int indexOfTag(const QString &text, const QString &tag)
 {
-    if (!tag.startsWith(QLatin1Char('<')))
+    if (!tag.startsWith(QLatin1Char('<')) || tag.size() < 2)
         return text.indexOf(tag, 0, Qt::CaseInsensitive);
+    // Tags mostly differ in their first letter, which is looked at first.
+    const QChar second = tag.at(1).toCaseFolded();
     for (int at = text.indexOf(QLatin1Char('<')); at >= 0 && at + tag.size() <= text.size();
          at = text.indexOf(QLatin1Char('<'), at + 1)) {
-        if (text.midRef(at, tag.size()).compare(tag, Qt::CaseInsensitive) == 0)
+        if (text.at(at + 1).toCaseFolded() == second
+            && text.midRef(at, tag.size()).compare(tag, Qt::CaseInsensitive) == 0)
+            return at;
+    }
+    return -1;
+}
+
+// The first place of "===" in text[from, to), or -1. Found from the '='
+// characters, which a section holds few of.
+int indexOfRule(const QString &text, int from, int to)
+{
+    for (int at = text.indexOf(QLatin1Char('='), from); at >= 0 && at + 3 <= to;
+         at = text.indexOf(QLatin1Char('='), at + 1)) {
+        if (text.at(at + 1) == QLatin1Char('=') && text.at(at + 2) == QLatin1Char('='))
             return at;
     }
     return -1;
@@ -41,9 +56,9 @@ QString takeTaggedSection(const QString &tag, QString &text)
     const int contentStart = start + tagLength;
     const int bracket = text.indexOf(QLatin1Char('<'), contentStart);
     int end = bracket >= 0 ? bracket : text.length();
-    const int equals = text.midRef(contentStart, end - contentStart).indexOf(QLatin1String("==="));
+    const int equals = indexOfRule(text, contentStart, end);
     if (equals >= 0)
-        end = contentStart + equals;
+        end = equals;
 
     QString content = text.mid(contentStart, end - contentStart);
     text.remove(start, end - start);

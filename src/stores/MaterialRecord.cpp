@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -220,9 +221,60 @@ QString memoBlock3(const RawMaterial &m)
             + QLatin1String("\n<Therapy-Notes=>") + section(m.TherapyNotes) + QLatin1Char('\n');
 }
 
-QString take(const char *tag, QString &memo)
+QString take(const QString &tag, QString &memo)
 {
-    return takeTaggedSection(QLatin1String(tag), memo);
+    return takeTaggedSection(tag, memo);
+}
+
+// `count` 16-bit numbers.
+QVector<short> readScores(const char *at, int count)
+{
+    short values[ScoreSlots];
+    bool any = false;
+    for (int i = 0; i < count; ++i) {
+        values[i] = readLittleEndian<qint16>(at + 2 * i);
+        any = any || values[i] != 0;
+    }
+    if (!any) {
+        static const QVector<short> noScores(ScoreSlots, 0);
+        static const QVector<short> noCho(ChoSlots, 0);
+        return count == ScoreSlots ? noScores : noCho;
+    }
+    return QVector<short>(values, values + count);
+}
+
+// The 21 remarks of an application list.
+QVector<QString> readRemarks(const char *at)
+{
+    QVector<QString> remarks;
+    for (int i = 0; i < ScoreSlots; ++i) {
+        QString remark = readFixedText(at + RemarkWidth * i, RemarkWidth);
+        if (remark.isEmpty())
+            continue;
+        if (remarks.isEmpty())
+            remarks = QVector<QString>(ScoreSlots, QString(QLatin1String("")));
+        remarks[i] = std::move(remark);
+    }
+    if (remarks.isEmpty()) {
+        // Blank fields read as empty texts, not null ones.
+        static const QVector<QString> noRemarks(ScoreSlots, QString(QLatin1String("")));
+        return noRemarks;
+    }
+    return remarks;
+}
+
+// False when the memo holds none of "<strong>", "</strong>", "<b>", "</b>" and
+// "<br>": no '<' followed by 's', '/' or 'b'. Most memos hold only section
+// tags, whose '<' the search skips quickly, instead of five searches each.
+bool mayHoldMarkup(const QString &memo)
+{
+    for (int at = memo.indexOf(QLatin1Char('<')); at >= 0 && at + 1 < memo.size();
+         at = memo.indexOf(QLatin1Char('<'), at + 1)) {
+        const QChar next = memo.at(at + 1);
+        if (next == QLatin1Char('s') || next == QLatin1Char('/') || next == QLatin1Char('b'))
+            return true;
+    }
+    return false;
 }
 
 // Built in one piece of exactly the right size: the result is kept as a field.
@@ -235,52 +287,60 @@ QString joined(const QString &a, const QString &b)
 
 void parseMemoSections(QString &memo, RawMaterial &m)
 {
-    memo.remove(QLatin1String("<strong>"));
-    memo.remove(QLatin1String("</strong>"));
-    memo.remove(QLatin1String("<b>"));
-    memo.remove(QLatin1String("</b>"));
-    memo.replace(QLatin1String("<br>"), QLatin1String("\n"));
+    if (mayHoldMarkup(memo)) {
+        memo.remove(QLatin1String("<strong>"));
+        memo.remove(QLatin1String("</strong>"));
+        memo.remove(QLatin1String("<b>"));
+        memo.remove(QLatin1String("</b>"));
+        memo.replace(QLatin1String("<br>"), QLatin1String("\n"));
+    }
 
-    QString synonyms = take("<Synonyms=>", memo);
+    QString synonyms = take(QStringLiteral("<Synonyms=>"), memo);
     if (synonyms.isEmpty())
-        synonyms = take("<Synomyms=>", memo);
+        synonyms = take(QStringLiteral("<Synomyms=>"), memo);
     m.Synonyms = synonyms;
 
     {
-        const QString a = take("<Supplier=>", memo);
-        const QString b = take("<Suppliers=>", memo);
+        const QString a = take(QStringLiteral("<Supplier=>"), memo);
+        const QString b = take(QStringLiteral("<Suppliers=>"), memo);
         m.Suppliers = joined(b, a);
     }
-    m.Contains = take("<Contains=>", memo);
-    m.OdourDescription = take("<Odour=>", memo);
+    m.Contains = take(QStringLiteral("<Contains=>"), memo);
+    m.OdourDescription = take(QStringLiteral("<Odour=>"), memo);
     {
-        const QString a = take("<Perfume=>", memo);
-        const QString b = take("<Perfume-Uses=>", memo);
+        const QString a = take(QStringLiteral("<Perfume=>"), memo);
+        const QString b = take(QStringLiteral("<Perfume-Uses=>"), memo);
         m.PerfumeUses = joined(b, a);
     }
     {
-        const QString a = take("<Flavour=>", memo);
-        const QString b = take("<Flavour-Uses=>", memo);
+        const QString a = take(QStringLiteral("<Flavour=>"), memo);
+        const QString b = take(QStringLiteral("<Flavour-Uses=>"), memo);
         m.FlavourUses = joined(b, a);
     }
     {
-        const QString a = take("<OccursIn=>", memo);
-        const QString b = take("<Occurs-in=>", memo);
+        const QString a = take(QStringLiteral("<OccursIn=>"), memo);
+        const QString b = take(QStringLiteral("<Occurs-in=>"), memo);
         m.OccursIn = joined(b, a);
     }
     {
-        const QString a = take("<Blends with=>", memo);
-        const QString b = take("<Blends-well-with=>", memo);
+        const QString a = take(QStringLiteral("<Blends with=>"), memo);
+        const QString b = take(QStringLiteral("<Blends-well-with=>"), memo);
         m.BlendsWith = joined(b, a);
     }
-    m.PerfumeUses = m.PerfumeUses.value() + take("<PERFUMES=>", memo);
-    m.FlavourUses = m.FlavourUses.value() + take("<FLAVOURS=>", memo);
-    take("<CONTAINS=>", memo);
-    take("<OCCURS=>", memo);
-    take("<NOTES=>", memo);
+    m.PerfumeUses = m.PerfumeUses.value() + take(QStringLiteral("<PERFUMES=>"), memo);
+    m.FlavourUses = m.FlavourUses.value() + take(QStringLiteral("<FLAVOURS=>"), memo);
+    take(QStringLiteral("<CONTAINS=>"), memo);
+    take(QStringLiteral("<OCCURS=>"), memo);
+    take(QStringLiteral("<NOTES=>"), memo);
 }
 
-void decodeRecordInto(const char *r, qint64 n, RawMaterial &m)
+void decodeRecordInto(const char *record, qint64 n, RawMaterial &material)
+{
+    RecordDecodeTexts texts;
+    decodeRecordInto(record, n, material, texts);
+}
+
+void decodeRecordInto(const char *r, qint64 n, RawMaterial &m, RecordDecodeTexts &texts)
 {
     // The name decides whether the slot holds a material at all; control
     // bytes and NULs in it count as blanks.
@@ -320,23 +380,13 @@ void decodeRecordInto(const char *r, qint64 n, RawMaterial &m)
         profile[i] = readLittleEndian<qint16>(r + At::Class + 2 * i);
     m.Class = Odosets(profile);
 
-    QVector<short> perfume(ScoreSlots), flavour(ScoreSlots);
-    QVector<QString> remarkFra(ScoreSlots), remarkFla(ScoreSlots);
-    for (int i = 0; i < ScoreSlots; ++i) {
-        perfume[i] = readLittleEndian<qint16>(r + At::Perfume + 2 * i);
-        flavour[i] = readLittleEndian<qint16>(r + At::Flavour + 2 * i);
-        remarkFra[i] = readFixedText(r + At::RemarkFra + RemarkWidth * i, RemarkWidth);
-        remarkFla[i] = readFixedText(r + At::RemarkFla + RemarkWidth * i, RemarkWidth);
-    }
-    m.Perfume = perfume;
-    m.Flavour = flavour;
-    m.RemarkFra = remarkFra;
-    m.RemarkFla = remarkFla;
-
-    QVector<short> cho(ChoSlots);
-    for (int i = 0; i < ChoSlots; ++i)
-        cho[i] = readLittleEndian<qint16>(r + At::CHO + 2 * i);
-    m.CHO = cho;
+    // Most records score and remark little or nothing: a list that holds
+    // only zeros or blanks is the one list shared by all such records.
+    m.Perfume = readScores(r + At::Perfume, ScoreSlots);
+    m.Flavour = readScores(r + At::Flavour, ScoreSlots);
+    m.RemarkFra = readRemarks(r + At::RemarkFra);
+    m.RemarkFla = readRemarks(r + At::RemarkFla);
+    m.CHO = readScores(r + At::CHO, ChoSlots);
 
     m.CreatedNow = oleDateToDateTime(readFloat64(r + At::CreatedNow));
 
@@ -346,20 +396,20 @@ void decodeRecordInto(const char *r, qint64 n, RawMaterial &m)
             % readFixedText(r + At::Memo3, MemoWidth) % QLatin1Char('\n');
     parseMemoSections(memo, m);
     {
-        const QString a = take("<New-Therapy=>", memo);
-        const QString b = take("<Therapy=>", memo);
-        const QString c = take("<Therapy-uses=>", memo);
+        const QString a = take(QStringLiteral("<New-Therapy=>"), memo);
+        const QString b = take(QStringLiteral("<Therapy=>"), memo);
+        const QString c = take(QStringLiteral("<Therapy-uses=>"), memo);
         m.TherapyUses = QString(c % QLatin1Char(' ') % b % QLatin1Char(' ') % a);
     }
-    m.TherapySafety = take("<Therapy-Safety=>", memo);
+    m.TherapySafety = take(QStringLiteral("<Therapy-Safety=>"), memo);
     {
-        const QString d = take("<Actions=>", memo);
-        const QString e = take("<Therapy-Actions=>", memo);
+        const QString d = take(QStringLiteral("<Actions=>"), memo);
+        const QString e = take(QStringLiteral("<Therapy-Actions=>"), memo);
         m.TherapyActions = joined(e, d);
     }
-    m.TherapyNotes = take("<Therapy-Notes=>", memo);
-    m.Safty = joined(readFixedText(r + At::Safty, SaftyWidth), take("<Safety=>", memo));
-    m.Refer = joined(readFixedText(r + At::Refer, ReferWidth), take("<References=>", memo));
+    m.TherapyNotes = take(QStringLiteral("<Therapy-Notes=>"), memo);
+    m.Safty = joined(readFixedText(r + At::Safty, SaftyWidth), take(QStringLiteral("<Safety=>"), memo));
+    m.Refer = joined(readFixedText(r + At::Refer, ReferWidth), take(QStringLiteral("<References=>"), memo));
 
     if (m.CLass2.value().isEmpty()) {
         const QString stockRef = m.StockRef6;
@@ -368,7 +418,11 @@ void decodeRecordInto(const char *r, qint64 n, RawMaterial &m)
         else
             m.CLass2 = QStringLiteral("ZZ");
     }
-    m.odoset_description = MaterialClass::classDescription(m.CLass2);
+    const QString &code = m.CLass2;
+    auto description = texts.classDescriptions.constFind(code);
+    if (description == texts.classDescriptions.constEnd())
+        description = texts.classDescriptions.insert(code, MaterialClass::classDescription(code));
+    m.odoset_description = description.value();
 
     m.Private = id > 99999 && ok;
     m.DbId = static_cast<int>(m.Id.value());

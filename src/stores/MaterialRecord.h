@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QtGlobal>
 
@@ -19,6 +20,16 @@ RawMaterial decodeRecord(const char *record, qint64 n);
 // The same, into `material`, which must be a freshly constructed (empty)
 // record; it stays empty for a free slot.
 void decodeRecordInto(const char *record, qint64 n, RawMaterial &material);
+
+// Texts that the records of one read share, worked out once for all of them.
+// Good for one read only: they follow the language of the moment.
+struct RecordDecodeTexts
+{
+    QHash<QString, QString> classDescriptions; // by class code
+};
+
+// The same, taking shared texts from `texts` and adding to it.
+void decodeRecordInto(const char *record, qint64 n, RawMaterial &material, RecordDecodeTexts &texts);
 
 // Fills all MaterialRecord::Size bytes of `record` with the material.
 void encodeRecord(char *record, const RawMaterial &material);

@@ -4,42 +4,194 @@
 #include "RecordUtils.h"
 
 #include <QFile>
+#include <QMutex>
 #include <QThreadPool>
+#include <QWaitCondition>
 #include <QtConcurrent>
 
+#include <atomic>
+#include <cerrno>
 #include <memory>
-#include <numeric>
 #include <utility>
 #include <vector>
 
+#if defined(Q_OS_UNIX)
+#include <unistd.h>
+#endif
+
 namespace {
 
-// Records that go through the stages of a load together: 1.3 MB of the file.
+// Records that a pool thread decodes in one go: 1.3 MB of the file.
 constexpr qint64 recordsPerChunk = 256;
 
-// One piece of the materials file on its way into the store.
-struct Chunk
+// A decoded material's values, with its name and stock-reference keys,
+// worked out on the pool so that the loading thread only enters them.
+struct Decoded
 {
-    // A decoded material's values, with its name and stock-reference keys,
-    // worked out on the pool so that the indexing thread only enters them.
-    struct Decoded
-    {
-        QExplicitlySharedDataPointer<RawMaterialData> values; // null for a free slot
-        QString nameKey;
-        QString stockKey;
-    };
+    QExplicitlySharedDataPointer<RawMaterialData> values; // null for a free slot
+    QString nameKey;
+    QString stockKey;
+};
 
-    std::vector<char> bytes;
-    qint64 first = 0; // record number of the first record
-    int count = 0; // 0: no chunk
-    std::vector<int> positions;
-    std::vector<Decoded> decoded;
-    std::vector<RawMaterial *> entries; // null for a free slot
-    QFuture<void> decoding;
-    QFuture<void> listing;
+// A material entered in the Id indexes, on its way into the others.
+struct Entry
+{
+    RawMaterial *material;
+    RawMaterialGuid guid;
+    QString nameKey;
+    QString stockKey;
 };
 
 } // namespace
+
+// The decoding of one load, shared by the loading thread and the pool threads
+// that help it. Chunks are taken in file order from one counter, by whoever
+// is free; the loading thread takes a chunk itself when no pool thread has
+// taken it yet, so the load goes on when the pool is busy (or is the caller).
+class MaterialsLoader::ChunkDecoder
+{
+public:
+    ChunkDecoder(QFile &file, qint64 slotCount)
+        : m_file(file)
+        , m_slotCount(slotCount)
+        , m_chunkCount(static_cast<int>((slotCount + recordsPerChunk - 1) / recordsPerChunk))
+        , m_decoded(static_cast<size_t>(slotCount))
+        , m_readCounts(static_cast<size_t>(m_chunkCount), -1)
+    {
+    }
+
+    int chunkCount() const { return m_chunkCount; }
+    qint64 firstRecordOf(int chunk) const { return qint64(chunk) * recordsPerChunk + 1; }
+    qint64 slotsOf(int chunk) const
+    {
+        return qMin(recordsPerChunk, m_slotCount - qint64(chunk) * recordsPerChunk);
+    }
+    Decoded &decoded(qint64 record) { return m_decoded[static_cast<size_t>(record - 1)]; }
+
+    // Starts pool threads that first add prepared slabs to the memory of
+    // record objects and value blocks, as many as `records` of them need, and
+    // then decode chunks until none is left.
+    void startHelpers(std::size_t records)
+    {
+        m_recordSlabs = RawMaterial::memory().slabsFor(records);
+        m_slabsToPrepare = m_recordSlabs + RawMaterialData::memory().slabsFor(records);
+        QThreadPool *pool = QThreadPool::globalInstance();
+        const int wanted = qMin(pool->maxThreadCount(), m_chunkCount - 1);
+        for (int i = 0; i < wanted; ++i) {
+            QMutexLocker lock(&m_mutex);
+            // Only a thread that runs at once may help: a helper queued
+            // behind other work would keep the load waiting for it.
+            if (!pool->tryStart([this] { help(); }))
+                break;
+            ++m_helpers;
+        }
+    }
+
+    // Waits until `chunk` is decoded, decoding it here when nobody took it
+    // yet; answers the number of whole records read for it (fewer than its
+    // slots at the end of what could be read).
+    qint64 waitFor(int chunk)
+    {
+        int expected = chunk;
+        if (m_next.compare_exchange_strong(expected, chunk + 1))
+            decodeChunk(chunk);
+        QMutexLocker lock(&m_mutex);
+        while (m_readCounts[static_cast<size_t>(chunk)] < 0)
+            m_chunkDone.wait(&m_mutex);
+        return m_readCounts[static_cast<size_t>(chunk)];
+    }
+
+    // Takes no more chunks and waits for the helpers to finish.
+    void finish()
+    {
+        m_next.store(m_chunkCount);
+        QMutexLocker lock(&m_mutex);
+        while (m_helpers > 0)
+            m_helperDone.wait(&m_mutex);
+    }
+
+private:
+    void help()
+    {
+        for (std::size_t slab = m_slabsPrepared.fetch_add(1); slab < m_slabsToPrepare;
+             slab = m_slabsPrepared.fetch_add(1))
+            (slab < m_recordSlabs ? RawMaterial::memory() : RawMaterialData::memory())
+                .addPreparedSlab();
+        for (int chunk = m_next.fetch_add(1); chunk < m_chunkCount; chunk = m_next.fetch_add(1))
+            decodeChunk(chunk);
+        QMutexLocker lock(&m_mutex);
+        --m_helpers;
+        m_helperDone.wakeAll();
+    }
+
+    // The bytes at `offset`; answers the bytes read. A file with a descriptor
+    // is read without moving its position, so that several threads can read
+    // at once; another one (a resource) one thread at a time.
+    qint64 readAt(char *buffer, qint64 length, qint64 offset)
+    {
+        qint64 total = 0;
+#if defined(Q_OS_UNIX)
+        const int fd = m_file.handle();
+        if (fd >= 0) {
+            while (total < length) {
+                const ssize_t got = ::pread(fd, buffer + total, static_cast<size_t>(length - total),
+                                            static_cast<off_t>(offset + total));
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got <= 0)
+                    break;
+                total += got;
+            }
+            return total;
+        }
+#endif
+        QMutexLocker lock(&m_readMutex);
+        if (m_file.seek(offset))
+            total = qMax<qint64>(0, m_file.read(buffer, length));
+        return total;
+    }
+
+    void decodeChunk(int chunk)
+    {
+        const qint64 slotCount = slotsOf(chunk);
+        const qint64 first = firstRecordOf(chunk);
+        // Sized to the chunk: a small file takes a small buffer.
+        std::vector<char> bytes(static_cast<size_t>(slotCount * MaterialRecord::Size));
+        const qint64 got = readAt(bytes.data(), qint64(bytes.size()),
+                                  (first - 1) * MaterialRecord::Size);
+        const qint64 count = got / MaterialRecord::Size; // a short last record is ignored
+        RecordDecodeTexts texts;
+        for (qint64 i = 0; i < count; ++i) {
+            // Every stored field is read from the record, so the values start
+            // without the time of construction.
+            QExplicitlySharedDataPointer<RawMaterialData> values(
+                new RawMaterialData(RawMaterialData::Undated));
+            RawMaterial material(values.data());
+            decodeRecordInto(bytes.data() + i * MaterialRecord::Size, first + i, material, texts);
+            if (material.isValid())
+                decoded(first + i) = { values, KVFileRMService::nameKeyOf(material.Name),
+                                       KVFileRMService::starless(material.StockRef6) };
+        }
+        QMutexLocker lock(&m_mutex);
+        m_readCounts[static_cast<size_t>(chunk)] = count;
+        m_chunkDone.wakeAll();
+    }
+
+    QFile &m_file;
+    const qint64 m_slotCount;
+    const int m_chunkCount;
+    std::vector<Decoded> m_decoded;
+    std::atomic<int> m_next { 0 };
+    std::size_t m_recordSlabs = 0;
+    std::size_t m_slabsToPrepare = 0;
+    std::atomic<std::size_t> m_slabsPrepared { 0 };
+    QMutex m_mutex;
+    QMutex m_readMutex;
+    QWaitCondition m_chunkDone;
+    QWaitCondition m_helperDone;
+    std::vector<qint64> m_readCounts; // -1 until the chunk is decoded
+    int m_helpers = 0;
+};
 
 MaterialsLoader::MaterialsLoader(KVFileRMService &store)
     : m_store(store)
@@ -58,104 +210,74 @@ void MaterialsLoader::load(QFile &file)
     m_store.m_names.reserve(static_cast<int>(slotCount));
     m_store.m_stockRefs.reserve(static_cast<int>(slotCount));
 
-    // The file goes through three stages a chunk at a time, each stage working
-    // on its own chunk:
-    // - decoding: the chunk's records in parallel on the pool;
-    // - listing: one pool task appends the chunk's materials to the two load
-    //   lists, whose elements are the entry objects of the indexes (the
-    //   slowest step, for the memory of those objects);
-    // - indexing: this thread enters the entries strictly in record order, so
-    //   that of two records with one key the later one wins, and reports
-    //   progress in order.
-    qint64 next = 1;
-    bool endOfFile = false;
-    const auto startDecoding = [&](Chunk &chunk) {
-        chunk.count = 0;
-        if (endOfFile || next > slotCount)
-            return;
-        const qint64 wanted = qMin(recordsPerChunk, slotCount - next + 1);
-        chunk.bytes.resize(static_cast<size_t>(wanted * MaterialRecord::Size));
-        const qint64 got = file.read(chunk.bytes.data(), wanted * MaterialRecord::Size);
-        const int count = got > 0 ? static_cast<int>(got / MaterialRecord::Size) : 0;
-        if (count < wanted)
-            endOfFile = true; // a short last record is ignored
-        if (count == 0)
-            return;
-        chunk.count = count;
-        chunk.first = next;
-        next += count;
-        chunk.decoded.clear();
-        chunk.decoded.resize(static_cast<size_t>(count));
-        chunk.positions.resize(static_cast<size_t>(count));
-        std::iota(chunk.positions.begin(), chunk.positions.end(), 0);
-        Chunk *c = &chunk;
-        chunk.decoding = QtConcurrent::map(chunk.positions, [c](const int &i) {
-            // Every stored field is read from the record, so the values start
-            // without the time of construction.
-            QExplicitlySharedDataPointer<RawMaterialData> values(
-                new RawMaterialData(RawMaterialData::Undated));
-            RawMaterial material(values.data());
-            decodeRecordInto(c->bytes.data() + static_cast<qint64>(i) * MaterialRecord::Size,
-                             c->first + i, material);
-            if (material.isValid())
-                c->decoded[static_cast<size_t>(i)]
-                    = { values, KVFileRMService::nameKeyOf(material.Name),
-                        KVFileRMService::starless(material.StockRef6) };
-        });
-    };
-    // Only one listing runs at a time, and nothing else touches the load
-    // lists meanwhile.
-    const auto startListing = [this](Chunk &chunk) {
-        chunk.decoding.waitForFinished();
-        Chunk *c = &chunk;
-        chunk.listing = QtConcurrent::run([this, c] {
-            c->entries.assign(static_cast<size_t>(c->count), nullptr);
-            for (int i = 0; i < c->count; ++i) {
-                const auto &values = c->decoded[static_cast<size_t>(i)].values;
-                if (!values)
-                    continue;
-                QList<RawMaterial> &list
-                    = values->Hidden ? m_store.m_loadedOthers : m_store.m_loadedVisible;
-                list.append(RawMaterial(values.data()));
-                c->entries[static_cast<size_t>(i)] = &list.last();
-            }
-        });
-    };
-
-    // Chunk k lies in chunks[k % 3]: while this thread indexes chunk k, chunk
-    // k + 1 is listed and chunk k + 2 decoded.
+    // The records are decoded on the pool a chunk at a time. Meanwhile this
+    // thread appends the decoded chunks in record order to the two load lists,
+    // whose elements are the entry objects of the indexes, enters them in the
+    // Id indexes and reports progress in order.
+    ChunkDecoder decoder(file, slotCount);
+    // A first load takes the memory of its record objects new from the
+    // system, whose pages are costly to fault in: while this thread lists,
+    // the pool threads put them in place, before they decode.
+    decoder.startHelpers(static_cast<size_t>(slotCount));
+    std::vector<Entry> entries;
+    entries.reserve(static_cast<size_t>(slotCount));
     bool visibleListMatches = true;
-    Chunk chunks[3];
-    startDecoding(chunks[0]);
-    startDecoding(chunks[1]);
-    if (chunks[0].count > 0)
-        startListing(chunks[0]);
-    for (int k = 0; chunks[k % 3].count > 0; ++k) {
-        Chunk &chunk = chunks[k % 3];
-        chunk.listing.waitForFinished();
-        if (chunks[(k + 1) % 3].count > 0)
-            startListing(chunks[(k + 1) % 3]);
-        startDecoding(chunks[(k + 2) % 3]);
-        for (int i = 0; i < chunk.count; ++i) {
-            const Chunk::Decoded &decoded = chunk.decoded[static_cast<size_t>(i)];
-            if (RawMaterial *entry = chunk.entries[static_cast<size_t>(i)]) {
+    for (int chunk = 0; chunk < decoder.chunkCount(); ++chunk) {
+        const qint64 count = decoder.waitFor(chunk);
+        const qint64 first = decoder.firstRecordOf(chunk);
+        for (qint64 n = first; n < first + count; ++n) {
+            Decoded &decoded = decoder.decoded(n);
+            if (decoded.values) {
+                const bool hidden = decoded.values->Hidden;
+                const qint64 id = decoded.values->Id;
+                QList<RawMaterial> &list = hidden ? m_store.m_loadedOthers : m_store.m_loadedVisible;
+                list.append(RawMaterial(decoded.values.data()));
+                RawMaterial *entry = &list.last();
                 // A second visible record with the same Id takes the first
                 // one's place in the index: the load list is then no longer
                 // the visible list.
-                if (!decoded.values->Hidden && m_store.m_visible.contains(decoded.values->Id))
+                QHash<qint64, RawMaterial *> &visibleOrHidden
+                    = hidden ? m_store.m_hidden : m_store.m_visible;
+                if (!hidden && visibleOrHidden.contains(id))
                     visibleListMatches = false;
-                m_store.indexMaterial(entry, decoded.nameKey, decoded.stockKey);
+                visibleOrHidden.insert(id, entry);
+                m_store.m_all.insert(id, entry);
+                entries.push_back({ entry, decoded.values->guid, std::move(decoded.nameKey),
+                                    std::move(decoded.stockKey) });
+                decoded.values.reset();
             }
-            const qint64 n = chunk.first + i;
             if (n % step == 0)
                 emit m_store.progress(double(n) * MaterialRecord::Size / double(size) * 100.0);
         }
+        if (count < decoder.slotsOf(chunk))
+            break; // the end of what could be read
     }
-    for (Chunk &chunk : chunks) {
-        chunk.decoding.waitForFinished();
-        chunk.listing.waitForFinished();
-    }
+    decoder.finish();
 
+    // The other indexes, each built by one thread in record order, so that of
+    // two records with one key the later one wins. A load runs outside any
+    // batch of saves (the load drops it first), so no index change is noted.
+    const auto enterNames = [this, &entries] {
+        for (const Entry &e : entries)
+            m_store.m_names.insert(e.nameKey, e.material);
+    };
+    const auto enterStockRefs = [this, &entries] {
+        for (const Entry &e : entries)
+            m_store.m_stockRefs.insert(e.stockKey, e.material);
+    };
+    QFuture<void> names = QtConcurrent::run(enterNames);
+    QFuture<void> stockRefs = QtConcurrent::run(enterStockRefs);
+    for (const Entry &e : entries) {
+        m_store.m_guids.insert(e.guid, e.material);
+        // Stored records carry no SKU; a material gets one from the catalogue.
+        const QString &sku = e.material->SKU;
+        if (!sku.isEmpty())
+            m_store.m_skus.insert(KVFileRMService::starless(sku), e.material);
+    }
+    names.waitForFinished();
+    stockRefs.waitForFinished();
+
+    m_store.listsChanged();
     if (visibleListMatches) {
         m_store.m_visibleList = m_store.m_loadedVisible;
         m_store.m_visibleListValid = true;

@@ -21,5 +21,7 @@ public:
     static void releaseDatabase(KVFileRMService &store);
 
 private:
+    class ChunkDecoder;
+
     KVFileRMService &m_store;
 };

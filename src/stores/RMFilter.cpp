@@ -304,29 +304,33 @@ QList<RawMaterial> RMFilter::scan(const Rule &excluded, bool unmarkedOnly) const
     const int n = m_model ? m_model->rowCount(QModelIndex()) : m_materials.size();
     const QVector<Task> tasks = Task::split(n, threadCount());
 
-    // The ranges answer row numbers; the records of the result are made once,
-    // here, in the order in which the ranges finished.
-    std::function<QVector<int>(const Task &)> map
+    // The ranges are scanned on the pool; this thread makes the records of the
+    // result (a record object is costly to build) from each range's value
+    // blocks as soon as that range is done, range after range, so the result
+    // is in list order whatever the thread count.
+    std::function<QVector<RawMaterialData *>(const Task &)> map
         = [this, &excluded, unmarkedOnly](const Task &task) {
               return scanRange(task, excluded, unmarkedOnly);
           };
-    auto reduce = [](QVector<int> &rows, const QVector<int> &part) { rows += part; };
-    const QVector<int> rows = QtConcurrent::blockingMappedReduced<QVector<int>>(
-        tasks, map, reduce, QtConcurrent::UnorderedReduce | QtConcurrent::SequentialReduce);
-
+    QFuture<QVector<RawMaterialData *>> ranges = QtConcurrent::mapped(tasks, map);
     QList<RawMaterial> result;
-    result.reserve(rows.size());
-    for (int row : rows)
-        result.append(m_model ? m_model->material(m_model->index(row, 0)) : m_materials.at(row));
+    for (int i = 0; i < tasks.size(); ++i) {
+        const QVector<RawMaterialData *> passed = ranges.resultAt(i);
+        result.reserve(result.size() + passed.size());
+        for (RawMaterialData *values : passed)
+            result.append(RawMaterial(values));
+    }
 
     if (m_model)
         emit m_model->filtered();
     return result;
 }
 
-QVector<int> RMFilter::scanRange(const Task &task, const Rule &excluded, bool unmarkedOnly) const
+QVector<RawMaterialData *> RMFilter::scanRange(const Task &task, const Rule &excluded,
+                                               bool unmarkedOnly) const
 {
-    QVector<int> passed;
+    // The value blocks stay alive meanwhile: the list or the model holds them.
+    QVector<RawMaterialData *> passed;
     for (int row = task.begin; row < task.end; ++row) {
         if (m_model) {
             const QModelIndex index = m_model->index(row, 0);
@@ -338,13 +342,13 @@ QVector<int> RMFilter::scanRange(const Task &task, const Rule &excluded, bool un
             const bool out = !m.isValid() || excluded(m);
             m_model->setData(index, out, MarkableMaterialsModel::MarkRole);
             if (!out)
-                passed.append(row);
+                passed.append(m.data());
         } else {
             if (unmarkedOnly)
                 continue;
             const RawMaterial &m = m_materials.at(row);
             if (m.isValid() && !excluded(m))
-                passed.append(row);
+                passed.append(m.data());
         }
     }
     return passed;

@@ -17,9 +17,8 @@ class MarkableMaterialsModel;
 // The materials are either a list given at construction or the rows of a
 // materials list model; over a model every scanned row's mark is written
 // (true when the row failed) and the model's filtered() is emitted once.
-// Every question blocks the calling thread until the scan is done. The order
-// of a result is the list order within each range, but the ranges are
-// appended in the order in which they finish.
+// Every question blocks the calling thread until the scan is done. A result
+// is in list order, the same for every thread count.
 //
 // A filter lives for one question: build it, ask, drop it.
 class RMFilter
@@ -101,8 +100,9 @@ private:
     using Rule = std::function<bool(const RawMaterial &)>;
 
     QList<RawMaterial> scan(const Rule &excluded, bool unmarkedOnly) const;
-    // The rows of the range that pass, in list order.
-    QVector<int> scanRange(const Task &task, const Rule &excluded, bool unmarkedOnly) const;
+    // The value blocks of the range's materials that pass, in list order.
+    QVector<RawMaterialData *> scanRange(const Task &task, const Rule &excluded,
+                                         bool unmarkedOnly) const;
 
     // Shared with the caller's list: a record object is costly to build, so
     // none is made but those of the result.

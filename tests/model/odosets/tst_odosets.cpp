@@ -165,6 +165,29 @@ private slots:
         QCOMPARE(profile.toString(), expected);
     }
 
+    // Whole numbers are written as in the six-digit form, up to where that
+    // form turns to an exponent.
+    void textFormOfWholeNumbers_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("one") << 1.0 << "B=1 ";
+        QTest::newRow("largest stored") << 32767.0 << "B=32767 ";
+        QTest::newRow("six digits") << 999999.0 << "B=999999 ";
+        QTest::newRow("seven digits") << 1000000.0 << "B=1e+06 ";
+        QTest::newRow("round seven digits") << 25000000.0 << "B=2.5e+07 ";
+        QTest::newRow("not whole") << 99999.95 << "B=99999.9 ";
+    }
+
+    void textFormOfWholeNumbers()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        Odosets profile;
+        profile['B'] = value;
+        QCOMPARE(profile.toString(), text);
+    }
+
     void textRoundTrip()
     {
         Odosets profile;

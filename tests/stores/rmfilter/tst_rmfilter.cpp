@@ -215,6 +215,57 @@ private slots:
             QCOMPARE(allQuestions(list, threads), oneThread);
     }
 
+    // Over a list and over the model, every question answers the records of
+    // the one-thread answer, in list order, sharing the source's values.
+    void parallelAnswerIsTheOneThreadAnswer_data()
+    {
+        QTest::addColumn<bool>("overModel");
+        QTest::addColumn<int>("threads");
+        for (bool overModel : { false, true }) {
+            for (int threads : { 2, 3, 8, 40 })
+                QTest::addRow("%s, %d threads", overModel ? "model" : "list", threads)
+                    << overModel << threads;
+        }
+    }
+
+    void parallelAnswerIsTheOneThreadAnswer()
+    {
+        QFETCH(bool, overModel);
+        QFETCH(int, threads);
+        const QList<RawMaterial> list = variedMaterials(1009);
+        QHash<qint64, int> rowOf;
+        for (int row = 0; row < list.size(); ++row)
+            rowOf.insert(list.at(row).Id, row);
+
+        const auto answers = [&](int threadCount) {
+            MaterialsModel model;
+            model.setMaterials(list);
+            RMFilter filter = overModel ? RMFilter(&model) : RMFilter(list);
+            filter.setThreadCount(threadCount);
+            return QList<QList<RawMaterial>> {
+                filter.apply(RMFilter::StockOnly, -1),
+                filter.apply(RMFilter::PerfumeApplication | RMFilter::AllergenFree, 3),
+                filter.similarTo(list.at(1)),
+                filter.search("rose, wood", RMFilter::SearchAll, false, false, false),
+            };
+        };
+        const QList<QList<RawMaterial>> one = answers(1);
+        const QList<QList<RawMaterial>> many = answers(threads);
+        QCOMPARE(many.size(), one.size());
+        for (int q = 0; q < one.size(); ++q) {
+            QVERIFY(!one.at(q).isEmpty());
+            QCOMPARE(ids(many.at(q)), ids(one.at(q)));
+            int lastRow = -1;
+            for (int i = 0; i < one.at(q).size(); ++i) {
+                const RawMaterial &m = many.at(q).at(i);
+                const int row = rowOf.value(m.Id);
+                QVERIFY(row > lastRow);
+                lastRow = row;
+                QCOMPARE(&m.Name.value(), &list.at(row).Name.value());
+            }
+        }
+    }
+
     void rangesKeepListOrder()
     {
         // Ten materials, Ids 1 to 10; the stock items (a '*' in the stock
