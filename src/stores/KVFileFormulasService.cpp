@@ -106,6 +106,9 @@ QString formulaFileIn(const QString &formulasDir, const QString &code)
     return formulasDir + QLatin1Char('/') + code + QStringLiteral(".KVF");
 }
 
+// How many ranges a search cuts its formulas into, per thread of the pool.
+constexpr int rangesPerThread = 8;
+
 // One entry of a search snapshot: its position in the snapshot's entry list
 // and its code. A search keeps no Formular copies of its own: each copy
 // builds a field table, and for ten thousand entries making and freeing them
@@ -515,7 +518,11 @@ QFuture<QList<Formular>> KVFileFormulasService::startSearch(qint64 materialId, c
 
     QFuture<QList<Formular>> future = QtConcurrent::run([items, scan]() mutable {
         scan.items = &items;
-        const QVector<Task> tasks = Task::split(items.size(), QThread::idealThreadCount());
+        // Several ranges per thread: a thread held up (the GUI thread takes
+        // a core now and then while a search runs) leaves its later ranges
+        // to the others instead of holding up the whole search.
+        const QVector<Task> tasks
+            = Task::split(items.size(), rangesPerThread * QThread::idealThreadCount());
         return QtConcurrent::blockingMappedReduced<QList<Formular>>(tasks, scan, appendResults,
                                                                     QtConcurrent::UnorderedReduce);
     });
