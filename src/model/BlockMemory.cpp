@@ -117,3 +117,16 @@ void BlockMemory::release(void *block) noexcept
     slab->~Slab();
     ::operator delete(static_cast<void *>(slab), std::align_val_t(slabSize));
 }
+
+void *BlockMemory::allocateObject(std::size_t size, std::size_t objectSize)
+{
+    return size == objectSize ? allocate() : ::operator new(size);
+}
+
+void BlockMemory::releaseObject(void *block, std::size_t size, std::size_t objectSize) noexcept
+{
+    if (size == objectSize)
+        release(block);
+    else
+        ::operator delete(block);
+}

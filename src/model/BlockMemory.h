@@ -27,6 +27,12 @@ public:
     // Takes back a block that allocate() answered.
     void release(void *block) noexcept;
 
+    // For a class's own operator new and delete: a block for an object of
+    // `objectSize` (the class itself), the heap for any other size (a class
+    // derived from it).
+    void *allocateObject(std::size_t size, std::size_t objectSize);
+    void releaseObject(void *block, std::size_t size, std::size_t objectSize) noexcept;
+
     // Ahead of `count` allocations in a row: the slabs needed beyond the free
     // blocks. Whoever prepares them calls addPreparedSlab() that often.
     std::size_t slabsFor(std::size_t count);

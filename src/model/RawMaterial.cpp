@@ -114,17 +114,12 @@ BlockMemory &RawMaterial::memory()
 
 void *RawMaterial::operator new(std::size_t size)
 {
-    if (size == sizeof(RawMaterial))
-        return recordMemory().allocate();
-    return ::operator new(size);
+    return recordMemory().allocateObject(size, sizeof(RawMaterial));
 }
 
 void RawMaterial::operator delete(void *block, std::size_t size) noexcept
 {
-    if (size == sizeof(RawMaterial))
-        recordMemory().release(block);
-    else
-        ::operator delete(block);
+    recordMemory().releaseObject(block, size, sizeof(RawMaterial));
 }
 
 RawMaterial RawMaterial::clone() const

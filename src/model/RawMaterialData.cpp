@@ -21,17 +21,12 @@ BlockMemory &RawMaterialData::memory()
 
 void *RawMaterialData::operator new(std::size_t size)
 {
-    if (size == sizeof(RawMaterialData))
-        return blockMemory().allocate();
-    return ::operator new(size);
+    return blockMemory().allocateObject(size, sizeof(RawMaterialData));
 }
 
 void RawMaterialData::operator delete(void *block, std::size_t size) noexcept
 {
-    if (size == sizeof(RawMaterialData))
-        blockMemory().release(block);
-    else
-        ::operator delete(block);
+    blockMemory().releaseObject(block, size, sizeof(RawMaterialData));
 }
 
 RawMaterialData::RawMaterialData() = default;

@@ -113,7 +113,8 @@ struct BoundPage
         Singleton<AutoConnector>::instance()->connectGlobals(page);
         root.resize(456, 300);
         root.show();
-        QTest::qWaitForWindowExposed(&root);
+        if (!QTest::qWaitForWindowExposed(&root))
+            QWARN("the page's window was not shown");
         text = page->findChild<QTextEdit *>("textEdit");
         bar = text->verticalScrollBar();
     }
