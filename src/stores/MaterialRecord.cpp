@@ -235,11 +235,8 @@ QVector<short> readScores(const char *at, int count)
         values[i] = readLittleEndian<qint16>(at + 2 * i);
         any = any || values[i] != 0;
     }
-    if (!any) {
-        static const QVector<short> noScores(ScoreSlots, 0);
-        static const QVector<short> noCho(ChoSlots, 0);
-        return count == ScoreSlots ? noScores : noCho;
-    }
+    if (!any)
+        return count == ScoreSlots ? rawMaterialNoScores() : rawMaterialNoCho();
     return QVector<short>(values, values + count);
 }
 
