@@ -5,6 +5,7 @@
 #include "ActiveSynthesis.h"
 #include "AIServicePointers.h"
 #include "AISettingsValues.h"
+#include "AddressedObject.h"
 #include "AgentRunner.h"
 #include "AtomicFile.h"
 #include "BrelvikConfig.h"
@@ -61,6 +62,15 @@
 BRELVIK_REGISTER_CLASS(Presenter, ODWizardPresenter)
 
 namespace {
+
+// The notes and tone an AI description chose, for the composition.
+void takeNotes(IFormulaSynthesis::Constraints &constraints, const IDescriptionToTarget::Result &result)
+{
+    constraints.topNotes = result.topNotes;
+    constraints.heartNotes = result.heartNotes;
+    constraints.baseNotes = result.baseNotes;
+    constraints.tone = result.tone;
+}
 
 Value *globalValue(const QString &name)
 {
@@ -309,7 +319,7 @@ void ODWizardPresenter::onFormatsDirectory(QString dir)
 
 void ODWizardPresenter::onFormulaGrid(Value v)
 {
-    grid = reinterpret_cast<FormulaGridModel *>(quintptr(v.variant().toULongLong()));
+    grid = addressedObject<FormulaGridModel>(v);
 }
 
 void ODWizardPresenter::onFormatsFile(QString)
@@ -1400,10 +1410,7 @@ void ODWizardPresenter::createFormula()
         && currentVariant < variants.size();
     if (fromVariant) {
         const IDescriptionToTarget::Result &result = variants.at(currentVariant).result;
-        constraints.topNotes = result.topNotes;
-        constraints.heartNotes = result.heartNotes;
-        constraints.baseNotes = result.baseNotes;
-        constraints.tone = result.tone;
+        takeNotes(constraints, result);
     }
 
     QElapsedTimer clock;
@@ -1561,10 +1568,7 @@ void ODWizardPresenter::makeVariations(const QList<VariationJob> &jobs, const QS
         const IDescriptionToTarget::Result &result = chosen.at(job.variant).result;
         IFormulaSynthesis::Constraints constraints = base;
         constraints.longevityBias = job.bias;
-        constraints.topNotes = result.topNotes;
-        constraints.heartNotes = result.heartNotes;
-        constraints.baseNotes = result.baseNotes;
-        constraints.tone = result.tone;
+        takeNotes(constraints, result);
         const FormulaValues values = engine
             ? engine->solveForTarget(result.target, candidates, constraints)
             : FormulaValues();
@@ -1605,8 +1609,7 @@ void ODWizardPresenter::makeVariations(const QList<VariationJob> &jobs, const QS
         grid->calculateParameters();
         grid->setModified(true);
     }
-    const qulonglong address = globalValue(QStringLiteral("FormulasModel"))->variant().toULongLong();
-    if (auto *browser = reinterpret_cast<FormulasModel *>(quintptr(address))) {
+    if (auto *browser = addressedObject<FormulasModel>(*globalValue(QStringLiteral("FormulasModel")))) {
         if (store)
             browser->setFormulas(store->formulas());
     }

@@ -1,6 +1,7 @@
 #include "Command.h"
 #include "CoreTestMain.h"
 #include "Factory.h"
+#include "FormulaGridModel.h"
 #include "GODGridModel.h"
 #include "IFormatsService.h"
 #include "LogCapture.h"
@@ -248,13 +249,22 @@ void TestODWizardPresenter::pieFollowsTheGrid()
     QCOMPARE(pie->item(0, 0)->text(), QString("B - 5.0"));
 }
 
+// The grid is taken from the address the main presenter publishes; an
+// address of anything but a grid is not taken for one.
 void TestODWizardPresenter::formulaGridAddress()
 {
-    QObject stand;
-    *global("FormulaGrid") = qulonglong(quintptr(&stand));
+    FormulaGridModel grid;
+    *global("FormulaGrid") = qulonglong(quintptr(&grid));
     auto presenter = boundPresenter();
-    QCOMPARE(quintptr(presenter->formulaGrid()), quintptr(&stand));
+    QCOMPARE(quintptr(presenter->formulaGrid()), quintptr(&grid));
+
+    presenter.reset();
+
+    QObject other;
+    *global("FormulaGrid") = qulonglong(quintptr(&other));
+    const bool taken = boundPresenter()->formulaGrid() != nullptr;
     *global("FormulaGrid") = qulonglong(0);
+    QVERIFY(!taken);
 }
 
 void TestODWizardPresenter::formatsFolderIsCreated()
