@@ -10,13 +10,18 @@ namespace {
 
 const double pi = 3.14159265358979323846;
 
+// The font made smaller (or larger) by `points`, never below one point.
+QFont shifted(QFont font, double points)
+{
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(std::max(1.0, font.pointSizeF() + points));
+    return font;
+}
+
 // The painter's font made smaller (or larger) by `points`.
 void shiftFontSize(QPainter &painter, double points)
 {
-    QFont font = painter.font();
-    if (font.pointSizeF() > 0)
-        font.setPointSizeF(std::max(1.0, font.pointSizeF() + points));
-    painter.setFont(font);
+    painter.setFont(shifted(painter.font(), points));
 }
 
 // The rectangle from `corner` to the far corner (x + width, y + height) of
@@ -41,10 +46,8 @@ QRect covered(const QPoint &first, const QPoint &second)
 
 int ChartPainter::axisLabelRoom(const QFont &font)
 {
-    QFont smaller = font;
-    if (smaller.pointSizeF() > 0)
-        smaller.setPointSizeF(std::max(1.0, smaller.pointSizeF() - 3));
-    return QFontMetrics(smaller).horizontalAdvance(QStringLiteral("100%")) + 6;
+    // The labels are painted three points smaller than the chart's font.
+    return QFontMetrics(shifted(font, -3)).horizontalAdvance(QStringLiteral("100%")) + 6;
 }
 
 QPointF ChartPainter::pointAt(double degrees, double rx, double ry) const

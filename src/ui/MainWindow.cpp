@@ -1824,21 +1824,30 @@ void MainWindow::onStatus(const QString &message)
         showError(marker, QString(message).remove(marker));
 }
 
-void MainWindow::showMessage(const QString &caption, const QString &message)
+namespace {
+
+// A message box over the window, with OK only, run until it is answered.
+void runMessageBox(QWidget *window, QMessageBox::Icon icon, const QString &caption,
+                   const QString &message)
 {
-    QMessageBox box(QMessageBox::Information, caption, message, QMessageBox::Ok, this);
+    QMessageBox box(icon, caption, message, QMessageBox::Ok, window);
     box.setWindowModality(Qt::WindowModal);
     box.exec();
+}
+
+} // namespace
+
+void MainWindow::showMessage(const QString &caption, const QString &message)
+{
+    runMessageBox(this, QMessageBox::Information, caption, message);
 }
 
 void MainWindow::onError(const QString &message)
 {
     if (message.isEmpty())
         return;
-    QMessageBox box(QMessageBox::Critical, global(QStringLiteral("ErrorCaption"))->toString(),
-                    message, QMessageBox::Ok, this);
-    box.setWindowModality(Qt::WindowModal);
-    box.exec();
+    runMessageBox(this, QMessageBox::Critical, global(QStringLiteral("ErrorCaption"))->toString(),
+                  message);
     showMessage(message);
 }
 
@@ -1846,10 +1855,8 @@ void MainWindow::onInfo(const QString &message)
 {
     if (message.isEmpty())
         return;
-    QMessageBox box(QMessageBox::Information, global(QStringLiteral("InfoCaption"))->toString(),
-                    message, QMessageBox::Ok, this);
-    box.setWindowModality(Qt::WindowModal);
-    box.exec();
+    runMessageBox(this, QMessageBox::Information, global(QStringLiteral("InfoCaption"))->toString(),
+                  message);
     showMessage(message);
 }
 
