@@ -61,7 +61,8 @@ bool ProgramSwap::swapAndStart(const QString &program, const QStringList &argume
         Logger() << "Program swap: could not rename" << program << "back to" << newProgram;
         return false;
     }
-    if (!system.rename(oldProgram, program))
+    // A swap that found no program before it has no old one to put back.
+    if (system.exists(oldProgram) && !system.rename(oldProgram, program))
         Logger() << "Program swap: could not rename" << oldProgram << "back to" << program;
     return false;
 }

@@ -70,16 +70,19 @@ void removeAllOf(QStringList &list, QStringList &remove)
     remove.clear();
 }
 
+QString freeNumberedName(const QString &folder, const QString &stem)
+{
+    for (int i = 1;; ++i) {
+        const QString candidate = stem + QString::number(i);
+        if (!hasEntry(folder, candidate))
+            return candidate;
+    }
+}
+
 QString renameToFreeName(const QString &folder, const QString &oldName, const QString &prefix,
                          bool *renamed, int *failures)
 {
-    const QString base = prefix.toUpper();
-    QString candidate;
-    for (int i = 1;; ++i) {
-        candidate = base + QString::number(i);
-        if (!hasEntry(folder, candidate))
-            break;
-    }
+    const QString candidate = freeNumberedName(folder, prefix.toUpper());
     const QString from = findLegacyFile(joinPath(folder, oldName));
     const bool ok = renameImportEntry(from, joinPath(folder, candidate));
     if (renamed)

@@ -27,6 +27,10 @@ int countContaining(const QStringList &list, const QString &text);
 // empties `remove`.
 void removeAllOf(QStringList &list, QStringList &remove);
 
+// `stem` followed by the first number from 1 up that names no entry in
+// `folder` (compared ignoring case).
+QString freeNumberedName(const QString &folder, const QString &stem);
+
 // Renames the entry `oldName` of `folder` (found with its case ignored) to the
 // upper-cased `prefix` followed by the first number from 1 up that names no
 // entry there, then renames the database files inside it to that name.

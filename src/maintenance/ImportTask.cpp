@@ -135,12 +135,7 @@ void ImportTask::copyDatabases(const QString &databasesFolder)
             lastFormulaCode = highestFormulaNumber(formulas) + 1;
         } else if (hasEntry(databasesFolder, name)) {
             oldName = name;
-            const QString stem = withoutDigits(name);
-            for (int i = 1;; ++i) {
-                name = stem + QString::number(i);
-                if (!hasEntry(databasesFolder, name))
-                    break;
-            }
+            name = freeNumberedName(databasesFolder, withoutDigits(name));
         }
 
         const QString target = joinPath(databasesFolder, name);
@@ -155,7 +150,6 @@ void ImportTask::copyDatabases(const QString &databasesFolder)
         Logger() << database << target;
         ++count;
     }
-    importedDatabases = count;
     copySettingsFiles();
     Logger() << "Number of imported databases: " << count;
 }

@@ -35,7 +35,6 @@ public:
     QString databaseNameValue;
     bool backupNamed = false;      // the entry was made in this run
     int failures = 0;              // copies, folder creations, renames and settings files that failed
-    int importedDatabases = 0;
 
     void copyAll();
     void copyStock(const QString &stockFolder);
