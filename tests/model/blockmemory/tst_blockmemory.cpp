@@ -42,20 +42,19 @@ class TestBlockMemory : public QObject
 
 private slots:
     // Blocks never overlap and are aligned for any object; released blocks
-    // come back while the memory keeps them all.
+    // are kept up to the limit, and come back while the memory keeps them all.
     void blocksAreOwnAndComeBack_data()
     {
         QTest::addColumn<int>("kept");
-        QTest::addColumn<bool>("allComeBack");
-        QTest::newRow("all kept") << 100000 << true;
-        QTest::newRow("a few kept") << 10 << false;
-        QTest::newRow("none kept") << 0 << false;
+        QTest::newRow("all kept") << 100000;
+        QTest::newRow("a few kept") << 10;
+        QTest::newRow("none kept") << 0;
     }
 
     void blocksAreOwnAndComeBack()
     {
         QFETCH(int, kept);
-        QFETCH(bool, allComeBack);
+        const bool allComeBack = kept >= manyBlocks;
         BlockMemory memory(blockSize, std::size_t(kept));
         std::vector<void *> blocks;
         for (int i = 0; i < manyBlocks; ++i) {
@@ -70,6 +69,9 @@ private slots:
         const QSet<void *> first(blocks.begin(), blocks.end());
         for (void *block : blocks)
             memory.release(block);
+        // Only blocks kept (and those never handed out) are ready for the
+        // next objects: beyond the limit they went back with their slabs.
+        QCOMPARE(memory.slabsFor(std::size_t(manyBlocks)) == 0, allComeBack);
         int reused = 0;
         std::vector<void *> again;
         for (int i = 0; i < manyBlocks; ++i) {
