@@ -26,6 +26,7 @@
 #include "Request.h"
 #include "ServicePointers.h"
 #include "Singleton.h"
+#include "TestEnvironment.h"
 #include "Value.h"
 #include "ValueCatalogue.h"
 #include "ValueRepository.h"
@@ -335,6 +336,8 @@ void quiet(QtMsgType type, const QMessageLogContext &, const QString &message)
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The wizard reads the settings: never the user's own.
+    TestEnvironment::isolate();
     qInstallMessageHandler(quiet);
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
