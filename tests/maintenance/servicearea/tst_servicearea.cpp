@@ -1,3 +1,4 @@
+#include "RequiredChild.h"
 #include "ServiceAreaFixture.h"
 
 #include "BrelvikConfig.h"
@@ -93,13 +94,7 @@ class TestServiceArea : public QObject
     bool listEnabledSeen = false;
     bool quietWhenListEnabled = false;
 
-    template<class T> T *child(const char *name) const
-    {
-        T *found = dialog->findChild<T *>(QLatin1String(name));
-        if (!found)
-            qFatal("no child %s", name);
-        return found;
-    }
+    template<class T> T *child(const char *name) const { return requiredChild<T>(dialog, name); }
     int outerPage() const { return child<QStackedWidget>("stackedWidget")->currentIndex(); }
     int innerPage() const { return child<QStackedWidget>("stackedWidget_2")->currentIndex(); }
     int wizardPage() const { return child<QStackedWidget>("stackedWidget_3")->currentIndex(); }

@@ -4,6 +4,7 @@
 // whole database, the import of materials and the rename of a database,
 // through the bound dialog and the real materials and formula stores.
 
+#include "RequiredChild.h"
 #include "ServiceAreaFixture.h"
 
 #include "AtomicFile.h"
@@ -167,13 +168,7 @@ class TestServiceAreaBackups : public QObject
     QStringList asked;
     QStringList askedTexts;
 
-    template<class T> T *child(const char *name) const
-    {
-        T *found = dialog->findChild<T *>(QLatin1String(name));
-        if (!found)
-            qFatal("no child %s", name);
-        return found;
-    }
+    template<class T> T *child(const char *name) const { return requiredChild<T>(dialog, name); }
     QComboBox *backups() const { return child<QComboBox>("comboBox"); }
     QListView *restoreList() const { return child<QListView>("rMaterials"); }
     QAbstractButton *button(const char *name) const { return child<QAbstractButton>(name); }

@@ -1,3 +1,4 @@
+#include "RequiredChild.h"
 #include "ServiceAreaFixture.h"
 
 #include "AtomicFile.h"
@@ -99,13 +100,7 @@ class TestServiceAreaWizards : public QObject
     bool answerYes = true;
     QStringList asked;
 
-    template<class T> T *child(const char *name) const
-    {
-        T *found = dialog->findChild<T *>(QLatin1String(name));
-        if (!found)
-            qFatal("no child %s", name);
-        return found;
-    }
+    template<class T> T *child(const char *name) const { return requiredChild<T>(dialog, name); }
     // The widget of the form bound to the Value or Command of that name.
     template<class T> T *bound(const char *property, const char *name) const
     {

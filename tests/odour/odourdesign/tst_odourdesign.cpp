@@ -10,6 +10,7 @@
 #include "PerfumeFormat.h"
 #include "PerfumeModel.h"
 #include "RecordUtils.h"
+#include "RequiredChild.h"
 #include "ServicePointers.h"
 #include "Singleton.h"
 #include "TestEnvironment.h"
@@ -83,13 +84,7 @@ class TestOdourDesign : public QObject
     std::unique_ptr<QWidget> host;
     QWidget *page = nullptr;
 
-    template<class T> T *child(const char *name) const
-    {
-        T *found = page->findChild<T *>(QLatin1String(name));
-        if (!found)
-            qFatal("no child %s", name);
-        return found;
-    }
+    template<class T> T *child(const char *name) const { return requiredChild<T>(page, name); }
     QStackedWidget *stack() const { return child<QStackedWidget>("stackedWidget"); }
     ODWizardPresenter *presenter() const
     {

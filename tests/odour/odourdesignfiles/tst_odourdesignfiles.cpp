@@ -6,6 +6,7 @@
 #include "ODWizardPresenter.h"
 #include "PerfumeFormat.h"
 #include "RecordUtils.h"
+#include "RequiredChild.h"
 #include "Singleton.h"
 #include "TestEnvironment.h"
 #include "Value.h"
@@ -64,13 +65,7 @@ class TestOdourDesignFiles : public QObject
     std::unique_ptr<QWidget> page;
 
     QString formats() const { return dir.filePath("Formats"); }
-    template<class T> T *child(const char *name) const
-    {
-        T *found = page->findChild<T *>(QLatin1String(name));
-        if (!found)
-            qFatal("no child %s", name);
-        return found;
-    }
+    template<class T> T *child(const char *name) const { return requiredChild<T>(page.get(), name); }
     ODWizardPresenter *presenter() const
     {
         return qobject_cast<ODWizardPresenter *>(

@@ -5,6 +5,7 @@
 #include "KVFileDatabase.h"
 #include "ModalAnswer.h"
 #include "ODWModel.h"
+#include "RequiredChild.h"
 #include "ServicePointers.h"
 #include "Singleton.h"
 #include "SpinBoxDelegate.h"
@@ -74,13 +75,7 @@ class TestWizardDefinitions : public QObject
     std::unique_ptr<WizardDefinitions> page;
 
     QString ini() const { return dir->filePath("godwizard.ini"); }
-    template<class T> T *child(const char *name) const
-    {
-        T *found = page->findChild<T *>(QLatin1String(name));
-        if (!found)
-            qFatal("no child %s", name);
-        return found;
-    }
+    template<class T> T *child(const char *name) const { return requiredChild<T>(page.get(), name); }
     WDPresenter *presenter() const
     {
         return qobject_cast<WDPresenter *>(

@@ -5,6 +5,7 @@
 #include "BrelvikConfig.h"
 #include "MakerTexts.h"
 #include "PrefixTranslator.h"
+#include "RequiredChild.h"
 #include "Singleton.h"
 #include "TestEnvironment.h"
 #include "UrlRecorder.h"
@@ -28,14 +29,6 @@ namespace {
 Value &global(const QString &name)
 {
     return *(*Singleton<ValueRepository>::instance())[name];
-}
-
-template<class W> W *child(QWidget *dialog, const char *name)
-{
-    auto *widget = dialog->findChild<W *>(QString::fromLatin1(name));
-    if (!widget)
-        qFatal("no child %s", name);
-    return widget;
 }
 
 QString longStamp(int year, int month, int day, int hour, int minute)
@@ -86,7 +79,7 @@ void TestAboutDialog::form()
     QCOMPARE(dialog.minimumSize(), QSize(380, 250));
     QCOMPARE(dialog.maximumSize(), QSize(480, 320));
     QCOMPARE(dialog.size(), QSize(443, 286));
-    auto *url = child<QLabel>(&dialog, "url");
+    auto *url = requiredChild<QLabel>(&dialog, "url");
     QVERIFY(url->font().underline());
     QCOMPARE(url->cursor().shape(), Qt::PointingHandCursor);
     QCOMPARE(url->palette().color(QPalette::Active, QPalette::WindowText), QColor(0, 0, 127));
@@ -97,7 +90,7 @@ void TestAboutDialog::form()
 void TestAboutDialog::nameAndVersion()
 {
     AboutDialog dialog;
-    QCOMPARE(child<QLabel>(&dialog, "label")->text(), QString("Brelvik\nVersion 24.4.0"));
+    QCOMPARE(requiredChild<QLabel>(&dialog, "label")->text(), QString("Brelvik\nVersion 24.4.0"));
 }
 
 void TestAboutDialog::buildLine_data()
@@ -121,7 +114,7 @@ void TestAboutDialog::buildLine()
 
     global("Built") = built;
     AboutDialog dialog;
-    QCOMPARE(child<QLabel>(&dialog, "label_3")->text(),
+    QCOMPARE(requiredChild<QLabel>(&dialog, "label_3")->text(),
              "Built on: " + when + "\nRevision: r1234\n");
 }
 
@@ -150,7 +143,7 @@ void TestAboutDialog::linkOpensTheSiteOnALeftRelease()
     QVERIFY(machine);
     QTRY_VERIFY(machine->isRunning());
 
-    auto *url = child<QLabel>(&dialog, "url");
+    auto *url = requiredChild<QLabel>(&dialog, "url");
     QTest::mousePress(url, Qt::MouseButton(button));
     QTest::mouseRelease(url, Qt::MouseButton(button));
     QCoreApplication::processEvents();
@@ -168,7 +161,7 @@ void TestAboutDialog::logoAtTwiceItsSize()
     const QPixmap picture(":/images/odoset.png");
     QVERIFY(!picture.isNull());
     AboutDialog dialog;
-    auto *logo = child<QLabel>(&dialog, "logo");
+    auto *logo = requiredChild<QLabel>(&dialog, "logo");
     QCOMPARE(logo->pixmap(Qt::ReturnByValue).size(), picture.size() * 2);
     QVERIFY(!logo->hasScaledContents());
     dialog.show();
@@ -183,8 +176,8 @@ void TestAboutDialog::languageChangeKeepsTheProgramTexts()
     QCoreApplication::installTranslator(&translator);
     QCoreApplication::processEvents();
     QCOMPARE(dialog.windowTitle(), QString("[de] The Brelvik"));
-    QCOMPARE(child<QLabel>(&dialog, "label")->text(), QString("Brelvik\n[de] Version 24.4.0"));
-    QVERIFY(child<QLabel>(&dialog, "label_3")->text().startsWith("[de] Built on: "));
+    QCOMPARE(requiredChild<QLabel>(&dialog, "label")->text(), QString("Brelvik\n[de] Version 24.4.0"));
+    QVERIFY(requiredChild<QLabel>(&dialog, "label_3")->text().startsWith("[de] Built on: "));
     QCoreApplication::removeTranslator(&translator);
 }
 

@@ -3,6 +3,7 @@
 
 #include "CompanyData.h"
 #include "PrefixTranslator.h"
+#include "RequiredChild.h"
 #include "TestEnvironment.h"
 
 #include <QDialogButtonBox>
@@ -12,14 +13,6 @@
 #include <QtTest>
 
 namespace {
-
-template<class W> W *child(QWidget *dialog, const char *name)
-{
-    auto *widget = dialog->findChild<W *>(QString::fromLatin1(name));
-    if (!widget)
-        qFatal("no child %s", name);
-    return widget;
-}
 
 } // namespace
 
@@ -41,23 +34,23 @@ void TestCompanyData::form()
     QCOMPARE(dialog.objectName(), QString("CompanyData"));
     QCOMPARE(dialog.windowTitle(), QString("Configure formulas printout info"));
     QCOMPARE(dialog.size(), QSize(476, 115));
-    QCOMPARE(child<QLabel>(&dialog, "label")->text(), QString("Company &name:"));
-    QCOMPARE(child<QLabel>(&dialog, "label")->buddy(), child<QLineEdit>(&dialog, "companyName"));
-    QCOMPARE(child<QLabel>(&dialog, "label_2")->text(), QString("Company &website:"));
-    QCOMPARE(child<QLabel>(&dialog, "label_2")->buddy(),
-             child<QLineEdit>(&dialog, "companyWebsite"));
-    QCOMPARE(child<QLineEdit>(&dialog, "companyName")->statusTip(), QString("Your company name"));
-    QCOMPARE(child<QLineEdit>(&dialog, "companyWebsite")->statusTip(),
+    QCOMPARE(requiredChild<QLabel>(&dialog, "label")->text(), QString("Company &name:"));
+    QCOMPARE(requiredChild<QLabel>(&dialog, "label")->buddy(), requiredChild<QLineEdit>(&dialog, "companyName"));
+    QCOMPARE(requiredChild<QLabel>(&dialog, "label_2")->text(), QString("Company &website:"));
+    QCOMPARE(requiredChild<QLabel>(&dialog, "label_2")->buddy(),
+             requiredChild<QLineEdit>(&dialog, "companyWebsite"));
+    QCOMPARE(requiredChild<QLineEdit>(&dialog, "companyName")->statusTip(), QString("Your company name"));
+    QCOMPARE(requiredChild<QLineEdit>(&dialog, "companyWebsite")->statusTip(),
              QString("Your company website"));
-    auto *buttons = child<QDialogButtonBox>(&dialog, "buttonBox");
+    auto *buttons = requiredChild<QDialogButtonBox>(&dialog, "buttonBox");
     QCOMPARE(buttons->standardButtons(), QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
 
     // Tab order: name, web site, buttons.
     dialog.show();
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
-    child<QLineEdit>(&dialog, "companyName")->setFocus();
+    requiredChild<QLineEdit>(&dialog, "companyName")->setFocus();
     QTest::keyClick(&dialog, Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(&dialog, "companyWebsite"));
+    QCOMPARE(QApplication::focusWidget(), requiredChild<QLineEdit>(&dialog, "companyWebsite"));
     QTest::keyClick(&dialog, Qt::Key_Tab);
     QVERIFY(buttons->isAncestorOf(QApplication::focusWidget()));
 }
@@ -65,8 +58,8 @@ void TestCompanyData::form()
 void TestCompanyData::fieldsStartWithTheGivenTexts()
 {
     CompanyData dialog("  Kestova  ", "www.brelvik.example");
-    QCOMPARE(child<QLineEdit>(&dialog, "companyName")->text(), QString("  Kestova  "));
-    QCOMPARE(child<QLineEdit>(&dialog, "companyWebsite")->text(), QString("www.brelvik.example"));
+    QCOMPARE(requiredChild<QLineEdit>(&dialog, "companyName")->text(), QString("  Kestova  "));
+    QCOMPARE(requiredChild<QLineEdit>(&dialog, "companyWebsite")->text(), QString("www.brelvik.example"));
     QCOMPARE(dialog.companyName(), QString("  Kestova  "));
 }
 
@@ -92,10 +85,10 @@ void TestCompanyData::typedTextsComeBack()
     CompanyData dialog("Kestova", "https://old.example/");
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    auto *field = child<QLineEdit>(&dialog, "companyWebsite");
+    auto *field = requiredChild<QLineEdit>(&dialog, "companyWebsite");
     field->clear();
     QTest::keyClicks(field, typed);
-    auto *name = child<QLineEdit>(&dialog, "companyName");
+    auto *name = requiredChild<QLineEdit>(&dialog, "companyName");
     name->clear();
     QTest::keyClicks(name, " Maison ");
     QCOMPARE(dialog.companyName(), QString(" Maison "));
@@ -109,8 +102,8 @@ void TestCompanyData::languageChangeRetranslatesLabelsNotFields()
     QCoreApplication::installTranslator(&translator);
     QCoreApplication::processEvents();
     QCOMPARE(dialog.windowTitle(), QString("[fr] Configure formulas printout info"));
-    QCOMPARE(child<QLabel>(&dialog, "label")->text(), QString("[fr] Company &name:"));
-    QCOMPARE(child<QLineEdit>(&dialog, "companyWebsite")->statusTip(),
+    QCOMPARE(requiredChild<QLabel>(&dialog, "label")->text(), QString("[fr] Company &name:"));
+    QCOMPARE(requiredChild<QLineEdit>(&dialog, "companyWebsite")->statusTip(),
              QString("[fr] Your company website"));
     QCOMPARE(dialog.companyName(), QString("Kestova"));
     QCOMPARE(dialog.companyWebsite().toString(), QString("https://www.brelvik.example/"));

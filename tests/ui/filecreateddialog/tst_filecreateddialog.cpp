@@ -2,6 +2,7 @@
 // offers, and which file or folder the open buttons hand to the desktop.
 
 #include "FileCreatedDialog.h"
+#include "RequiredChild.h"
 #include "TestEnvironment.h"
 #include "UrlRecorder.h"
 
@@ -14,14 +15,6 @@
 #include <QtTest>
 
 namespace {
-
-template<class W> W *child(QWidget *dialog, const char *name)
-{
-    auto *widget = dialog->findChild<W *>(QString::fromLatin1(name));
-    if (!widget)
-        qFatal("no child %s", name);
-    return widget;
-}
 
 bool makeFile(const QString &path)
 {
@@ -54,42 +47,42 @@ void TestFileCreatedDialog::form()
     QCOMPARE(dialog.objectName(), QString("FileCreatedDialog"));
     QCOMPARE(dialog.size(), QSize(545, 142));
     QCOMPARE(dialog.windowTitle(), QString("Dialog"));
-    QCOMPARE(child<QLabel>(&dialog, "lblMessage")->text(), QString("Summary written:"));
-    QCOMPARE(child<QPushButton>(&dialog, "btnOpenFile")->text(), QString("&Open file..."));
-    QCOMPARE(child<QPushButton>(&dialog, "btnOpenFolder")->text(),
+    QCOMPARE(requiredChild<QLabel>(&dialog, "lblMessage")->text(), QString("Summary written:"));
+    QCOMPARE(requiredChild<QPushButton>(&dialog, "btnOpenFile")->text(), QString("&Open file..."));
+    QCOMPARE(requiredChild<QPushButton>(&dialog, "btnOpenFolder")->text(),
              QString("Open &containing folder..."));
-    QCOMPARE(child<QPushButton>(&dialog, "btnClose")->text(), QString("&Close"));
+    QCOMPARE(requiredChild<QPushButton>(&dialog, "btnClose")->text(), QString("&Close"));
 }
 
 void TestFileCreatedDialog::withoutArguments()
 {
     FileCreatedDialog dialog;
-    QCOMPARE(child<QLabel>(&dialog, "lblMessage")->text(), QString("Created file:"));
-    QCOMPARE(child<QLabel>(&dialog, "lblFilePath")->text(), QString());
-    QVERIFY(!child<QPushButton>(&dialog, "btnOpenFile")->isEnabled());
-    QVERIFY(!child<QPushButton>(&dialog, "btnOpenFolder")->isEnabled());
+    QCOMPARE(requiredChild<QLabel>(&dialog, "lblMessage")->text(), QString("Created file:"));
+    QCOMPARE(requiredChild<QLabel>(&dialog, "lblFilePath")->text(), QString());
+    QVERIFY(!requiredChild<QPushButton>(&dialog, "btnOpenFile")->isEnabled());
+    QVERIFY(!requiredChild<QPushButton>(&dialog, "btnOpenFolder")->isEnabled());
 
     // A later path turns the buttons on.
     const QString path = m_dir.filePath("later.txt");
     QVERIFY(makeFile(path));
     dialog.setMessage("Written:");
     dialog.setFilePath(path);
-    QCOMPARE(child<QLabel>(&dialog, "lblMessage")->text(), QString("Written:"));
-    QVERIFY(child<QPushButton>(&dialog, "btnOpenFile")->isEnabled());
-    QVERIFY(child<QPushButton>(&dialog, "btnOpenFolder")->isEnabled());
+    QCOMPARE(requiredChild<QLabel>(&dialog, "lblMessage")->text(), QString("Written:"));
+    QVERIFY(requiredChild<QPushButton>(&dialog, "btnOpenFile")->isEnabled());
+    QVERIFY(requiredChild<QPushButton>(&dialog, "btnOpenFolder")->isEnabled());
 }
 
 void TestFileCreatedDialog::missingPathDisablesOpening()
 {
     const QString path = m_dir.filePath("never-written.csv");
     FileCreatedDialog dialog("Created file:", path);
-    QCOMPARE(child<QLabel>(&dialog, "lblFilePath")->text(), path);
-    QVERIFY(!child<QPushButton>(&dialog, "btnOpenFile")->isEnabled());
-    QVERIFY(!child<QPushButton>(&dialog, "btnOpenFolder")->isEnabled());
+    QCOMPARE(requiredChild<QLabel>(&dialog, "lblFilePath")->text(), path);
+    QVERIFY(!requiredChild<QPushButton>(&dialog, "btnOpenFile")->isEnabled());
+    QVERIFY(!requiredChild<QPushButton>(&dialog, "btnOpenFolder")->isEnabled());
 
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    QTest::mouseClick(child<QPushButton>(&dialog, "btnClose"), Qt::LeftButton);
+    QTest::mouseClick(requiredChild<QPushButton>(&dialog, "btnClose"), Qt::LeftButton);
     QVERIFY(!dialog.isVisible());
 }
 
@@ -100,13 +93,13 @@ void TestFileCreatedDialog::doubleSlashesShownSingle()
 
     // "//" collapsed for reading; the existence test takes the path as given.
     FileCreatedDialog shown("Created file:", m_dir.path() + "/a//b.txt");
-    QCOMPARE(child<QLabel>(&shown, "lblFilePath")->text(), m_dir.path() + "/a/b.txt");
-    QVERIFY(child<QPushButton>(&shown, "btnOpenFile")->isEnabled());
+    QCOMPARE(requiredChild<QLabel>(&shown, "lblFilePath")->text(), m_dir.path() + "/a/b.txt");
+    QVERIFY(requiredChild<QPushButton>(&shown, "btnOpenFile")->isEnabled());
 
 
     // One pass from the left: three slashes read as two.
     FileCreatedDialog tripled("Created file:", m_dir.path() + "/a///b.txt");
-    QCOMPARE(child<QLabel>(&tripled, "lblFilePath")->text(), m_dir.path() + "/a//b.txt");
+    QCOMPARE(requiredChild<QLabel>(&tripled, "lblFilePath")->text(), m_dir.path() + "/a//b.txt");
 }
 
 void TestFileCreatedDialog::openButtonsOpenThePathAsGiven_data()
@@ -139,11 +132,11 @@ void TestFileCreatedDialog::openButtonsOpenThePathAsGiven()
 
     UrlRecorder desktop;
     FileCreatedDialog dialog("Created file:", path);
-    QCOMPARE(child<QLabel>(&dialog, "lblFilePath")->text(), QString(path).replace("//", "/"));
+    QCOMPARE(requiredChild<QLabel>(&dialog, "lblFilePath")->text(), QString(path).replace("//", "/"));
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QSignalSpy finished(&dialog, &QDialog::finished);
-    QTest::mouseClick(child<QPushButton>(&dialog, button.toLatin1().constData()), Qt::LeftButton);
+    QTest::mouseClick(requiredChild<QPushButton>(&dialog, button.toLatin1().constData()), Qt::LeftButton);
 
     QCOMPARE(desktop.opened.size(), 1);
     const QUrl url = desktop.opened.first();
@@ -162,7 +155,7 @@ void TestFileCreatedDialog::closeDoesNotAccept()
     FileCreatedDialog dialog("Created file:", path);
     QSignalSpy finished(&dialog, &QDialog::finished);
     QTimer::singleShot(0, &dialog, [&dialog] {
-        QTest::mouseClick(child<QPushButton>(&dialog, "btnClose"), Qt::LeftButton);
+        QTest::mouseClick(requiredChild<QPushButton>(&dialog, "btnClose"), Qt::LeftButton);
     });
     QCOMPARE(dialog.exec(), int(QDialog::Rejected));
     QCOMPARE(finished.count(), 1);

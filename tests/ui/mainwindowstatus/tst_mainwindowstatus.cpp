@@ -16,6 +16,7 @@
 #include "MakerTexts.h"
 #include "Messages.h"
 #include "ModalAnswer.h"
+#include "RequiredChild.h"
 #include "ShippingDetails.h"
 #include "Singleton.h"
 #include "TableView2.h"
@@ -61,14 +62,6 @@ Command &globalCommand(const QString &name)
 std::unique_ptr<QSettings> settings()
 {
     return Singleton<BrelvikConfig>::instance()->settings();
-}
-
-template<class T> T *child(QObject *parent, const char *name)
-{
-    auto *object = parent->findChild<T *>(QString::fromLatin1(name));
-    if (!object)
-        qFatal("no child %s", name);
-    return object;
 }
 
 // Answers every message box while it lives with OK, keeping what each showed.
@@ -201,7 +194,7 @@ std::unique_ptr<MainWindow> TestMainWindowStatus::shown()
         window = std::make_unique<MainWindow>();
     }
     // No first-run offer to import in the middle of a test's dialogs.
-    child<QTimer>(window.get(), "importOfferTimer")->setInterval(24 * 3600 * 1000);
+    requiredChild<QTimer>(window.get(), "importOfferTimer")->setInterval(24 * 3600 * 1000);
     window->resize(1200, 800);
     window->show();
     window->activateWindow();
@@ -242,7 +235,7 @@ void TestMainWindowStatus::statusErrorPopsUp()
     QVERIFY(m_window);
     BoxRecorder recorder;
     global("Status") = status;
-    QCOMPARE(child<QLabel>(m_window.get(), "statusField0")->text(), status);
+    QCOMPARE(requiredChild<QLabel>(m_window.get(), "statusField0")->text(), status);
     if (!pops) {
         QTest::qWait(30);
         QVERIFY(recorder.boxes.isEmpty());
@@ -362,7 +355,7 @@ void TestMainWindowStatus::progress()
     QCOMPARE(bar->value(), 0);
     QCOMPARE(bar->maximum(), 100);
 
-    auto *timer = child<QTimer>(m_window.get(), "progressHideTimer");
+    auto *timer = requiredChild<QTimer>(m_window.get(), "progressHideTimer");
     global("Progress") = value;
     QCOMPARE(bar->value(), value);
     QCOMPARE(timer->isActive(), hides);
@@ -388,7 +381,7 @@ void TestMainWindowStatus::cornerText()
     m_window = shown();
     QVERIFY(m_window);
     global("CornerText") = QString("Ap");
-    QCOMPARE(child<TableView2>(m_window.get(), "tableView")->cornerText(), QString("Ap"));
+    QCOMPARE(requiredChild<TableView2>(m_window.get(), "tableView")->cornerText(), QString("Ap"));
 }
 
 // Addresses.
@@ -450,7 +443,7 @@ void TestMainWindowStatus::helpPage()
     m_window = shown();
     QVERIFY(m_window);
     UrlRecorder desktop;
-    child<QAction>(m_window.get(), "acHelp")->trigger();
+    requiredChild<QAction>(m_window.get(), "acHelp")->trigger();
     QCOMPARE(desktop.opened, QList<QUrl>({ QUrl("https://maker.example/brelvik/help/index.htm") }));
 }
 
@@ -486,7 +479,7 @@ void TestMainWindowStatus::classificationCourse()
     global("HtmlDir") = html.path();
     UrlRecorder desktop;
     LogCapture log;
-    child<QAction>(m_window.get(), "acOdoset")->trigger();
+    requiredChild<QAction>(m_window.get(), "acOdoset")->trigger();
     if (opens) {
         QCOMPARE(desktop.opened.size(), 1);
         QCOMPARE(desktop.opened.first().toLocalFile(), page);
@@ -518,7 +511,7 @@ void TestMainWindowStatus::doubleClicks()
 
     m_window = shown();
     QVERIFY(m_window);
-    auto *view = child<QTableView>(m_window.get(), "tableView");
+    auto *view = requiredChild<QTableView>(m_window.get(), "tableView");
     auto *grid = qobject_cast<FormulaGridModel *>(view->model());
     QVERIFY(grid);
     RawMaterial material = makeTestMaterial(7, "Rose oxide");
@@ -557,10 +550,10 @@ void TestMainWindowStatus::about()
     ModalAnswer<AboutDialog> answer([this, &shownText](AboutDialog *dialog) {
         QCOMPARE(dialog->parentWidget(), m_window.get());
         QVERIFY(dialog->isModal());
-        shownText = child<QLabel>(dialog, "label")->text();
+        shownText = requiredChild<QLabel>(dialog, "label")->text();
         dialog->accept();
     });
-    child<QAction>(m_window.get(), "acAbout")->trigger();
+    requiredChild<QAction>(m_window.get(), "acAbout")->trigger();
     QVERIFY(answer.seen());
     QCOMPARE(shownText, QString("Brelvik\nVersion 24.4.0"));
     // Deleted once the window's loop is idle again.
@@ -598,17 +591,17 @@ void TestMainWindowStatus::companyData()
     QSignalSpy sites(&global("CompanyWebSite"), qOverload<const QString &>(&Value::valueChanged));
     ModalAnswer<CompanyData> answer([&](CompanyData *dialog) {
         QCOMPARE(dialog->parentWidget(), m_window.get());
-        QCOMPARE(child<QLineEdit>(dialog, "companyName")->text(), QString("Kestova"));
-        QCOMPARE(child<QLineEdit>(dialog, "companyWebsite")->text(),
+        QCOMPARE(requiredChild<QLineEdit>(dialog, "companyName")->text(), QString("Kestova"));
+        QCOMPARE(requiredChild<QLineEdit>(dialog, "companyWebsite")->text(),
                  QString("https://www.kestova.example/"));
         if (!unchanged) {
-            child<QLineEdit>(dialog, "companyName")->setText(name);
-            child<QLineEdit>(dialog, "companyWebsite")->setText(typedSite);
+            requiredChild<QLineEdit>(dialog, "companyName")->setText(name);
+            requiredChild<QLineEdit>(dialog, "companyWebsite")->setText(typedSite);
         }
-        QTest::mouseClick(child<QDialogButtonBox>(dialog, "buttonBox")->button(QDialogButtonBox::Ok),
+        QTest::mouseClick(requiredChild<QDialogButtonBox>(dialog, "buttonBox")->button(QDialogButtonBox::Ok),
                           Qt::LeftButton);
     });
-    child<QAction>(m_window.get(), "acCompanyData")->trigger();
+    requiredChild<QAction>(m_window.get(), "acCompanyData")->trigger();
     QVERIFY(answer.seen());
 
     const QString storedName = unchanged ? QString("Kestova") : name;
@@ -630,11 +623,11 @@ void TestMainWindowStatus::companyDataCancelled()
     QSignalSpy names(&global("CompanyName"), qOverload<const QString &>(&Value::valueChanged));
     QSignalSpy sites(&global("CompanyWebSite"), qOverload<const QString &>(&Value::valueChanged));
     ModalAnswer<CompanyData> answer([](CompanyData *dialog) {
-        child<QLineEdit>(dialog, "companyName")->setText("Other");
-        child<QLineEdit>(dialog, "companyWebsite")->setText("");
+        requiredChild<QLineEdit>(dialog, "companyName")->setText("Other");
+        requiredChild<QLineEdit>(dialog, "companyWebsite")->setText("");
         dialog->reject();
     });
-    child<QAction>(m_window.get(), "acCompanyData")->trigger();
+    requiredChild<QAction>(m_window.get(), "acCompanyData")->trigger();
     QVERIFY(answer.seen());
     QCOMPARE(names.count(), 0);
     QCOMPARE(sites.count(), 0);
@@ -654,7 +647,7 @@ void TestMainWindowStatus::aiSettings()
         parent = dialog->parentWidget();
         dialog->reject();
     });
-    child<QAction>(m_window.get(), "acAISettings")->trigger();
+    requiredChild<QAction>(m_window.get(), "acAISettings")->trigger();
     QVERIFY(answer.seen());
     QVERIFY(modal);
     QCOMPARE(parent, m_window.get());
@@ -675,10 +668,10 @@ void TestMainWindowStatus::shippingCancelled()
         changes.watch(name);
     LogCapture log;
     ModalAnswer<ShippingDetails> answer([](ShippingDetails *dialog) {
-        child<QLineEdit>(dialog, "name")->setText("Someone else");
-        child<QPlainTextEdit>(dialog, "address")->setPlainText("Elsewhere");
-        child<QLineEdit>(dialog, "fax")->clear();
-        QTest::mouseClick(child<QDialogButtonBox>(dialog, "buttonBox")->button(QDialogButtonBox::Cancel),
+        requiredChild<QLineEdit>(dialog, "name")->setText("Someone else");
+        requiredChild<QPlainTextEdit>(dialog, "address")->setPlainText("Elsewhere");
+        requiredChild<QLineEdit>(dialog, "fax")->clear();
+        QTest::mouseClick(requiredChild<QDialogButtonBox>(dialog, "buttonBox")->button(QDialogButtonBox::Cancel),
                           Qt::LeftButton);
     });
     globalCommand("ShippingDetails").execute();
@@ -713,13 +706,13 @@ void TestMainWindowStatus::shippingAccepted()
     ModalAnswer<ShippingDetails> answer([&](ShippingDetails *dialog) {
         QCOMPARE(dialog->parentWidget(), m_window.get());
         QVERIFY(dialog->isActiveWindow());
-        QCOMPARE(child<QLineEdit>(dialog, "name")->text(), QString("old"));
-        child<QLineEdit>(dialog, "name")->setText("<b>Ann</b>");
-        child<QPlainTextEdit>(dialog, "address")->setPlainText(address);
-        child<QLineEdit>(dialog, "email")->setText("ann@example.org");
-        child<QLineEdit>(dialog, "phone")->setText("+33 1");
-        child<QLineEdit>(dialog, "fax")->setText("");
-        QTest::mouseClick(child<QDialogButtonBox>(dialog, "buttonBox")->button(QDialogButtonBox::Ok),
+        QCOMPARE(requiredChild<QLineEdit>(dialog, "name")->text(), QString("old"));
+        requiredChild<QLineEdit>(dialog, "name")->setText("<b>Ann</b>");
+        requiredChild<QPlainTextEdit>(dialog, "address")->setPlainText(address);
+        requiredChild<QLineEdit>(dialog, "email")->setText("ann@example.org");
+        requiredChild<QLineEdit>(dialog, "phone")->setText("+33 1");
+        requiredChild<QLineEdit>(dialog, "fax")->setText("");
+        QTest::mouseClick(requiredChild<QDialogButtonBox>(dialog, "buttonBox")->button(QDialogButtonBox::Ok),
                           Qt::LeftButton);
     });
     globalCommand("ShippingDetails").execute();

@@ -1,5 +1,6 @@
 #include "BrelvikConfig.h"
 #include "PrefixTranslator.h"
+#include "RequiredChild.h"
 #include "ShippingDetails.h"
 #include "Singleton.h"
 #include "TestEnvironment.h"
@@ -27,14 +28,6 @@ std::unique_ptr<QSettings> settings()
 std::unique_ptr<ShippingDetails> defaults()
 {
     return std::make_unique<ShippingDetails>("Name:", "Address:", "Email:", "Tel:", "Fax:");
-}
-
-template<class W> W *child(QWidget *dialog, const char *name)
-{
-    auto *widget = dialog->findChild<W *>(QString::fromLatin1(name));
-    if (!widget)
-        qFatal("no child %s", name);
-    return widget;
 }
 
 } // namespace
@@ -65,7 +58,7 @@ private slots:
             { "phone", "&Telephone:" }, { "fax", "&Fax:" }
         };
         for (const auto &entry : labels) {
-            QWidget *field = child<QWidget>(dialog.get(), entry.first);
+            QWidget *field = requiredChild<QWidget>(dialog.get(), entry.first);
             QLabel *label = nullptr;
             for (QLabel *candidate : dialog->findChildren<QLabel *>())
                 if (candidate->buddy() == field)
@@ -73,9 +66,9 @@ private slots:
             QVERIFY2(label, entry.first);
             QCOMPARE(label->text(), entry.second);
         }
-        QVERIFY(child<QLabel>(dialog.get(), "labelAddress")->alignment() & Qt::AlignTop);
+        QVERIFY(requiredChild<QLabel>(dialog.get(), "labelAddress")->alignment() & Qt::AlignTop);
 
-        auto *buttons = child<QDialogButtonBox>(dialog.get(), "buttonBox");
+        auto *buttons = requiredChild<QDialogButtonBox>(dialog.get(), "buttonBox");
         QCOMPARE(buttons->standardButtons(), QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
         QCOMPARE(buttons->orientation(), Qt::Horizontal);
     }
@@ -85,7 +78,7 @@ private slots:
         auto dialog = defaults();
         dialog->show();
         QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
-        child<QWidget>(dialog.get(), "name")->setFocus();
+        requiredChild<QWidget>(dialog.get(), "name")->setFocus();
         // A tab in the address moves on instead of going into the text.
         const QStringList expected = { "address", "email", "phone", "fax" };
         for (const QString &next : expected) {
@@ -93,7 +86,7 @@ private slots:
             QCOMPARE(QApplication::focusWidget()->objectName(), next);
         }
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QVERIFY(child<QDialogButtonBox>(dialog.get(), "buttonBox")->isAncestorOf(QApplication::focusWidget()));
+        QVERIFY(requiredChild<QDialogButtonBox>(dialog.get(), "buttonBox")->isAncestorOf(QApplication::focusWidget()));
         QCOMPARE(dialog->address(), QString("Address:"));
     }
 
@@ -115,7 +108,7 @@ private slots:
         dialog->show();
         QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
         // Start from a field other than the target.
-        child<QWidget>(dialog.get(), field == "fax" ? "name" : "fax")->setFocus();
+        requiredChild<QWidget>(dialog.get(), field == "fax" ? "name" : "fax")->setFocus();
         QTest::keyClick(dialog.get(), Qt::Key(key), Qt::AltModifier);
         QCOMPARE(QApplication::focusWidget()->objectName(), field);
     }
@@ -149,7 +142,7 @@ private slots:
         QCOMPARE(dialog.phone(), phone);
         QCOMPARE(dialog.fax(), fax);
         // What is shown is the text itself, not a rendering of it.
-        QCOMPARE(child<QPlainTextEdit>(&dialog, "address")->document()->toPlainText(), address);
+        QCOMPARE(requiredChild<QPlainTextEdit>(&dialog, "address")->document()->toPlainText(), address);
     }
 
     void typedTextsComeBack()
@@ -161,12 +154,12 @@ private slots:
             { "name", "Ann Smith" }, { "email", "ann@example.com" }, { "phone", "0123" }, { "fax", "0456" }
         };
         for (const auto &entry : typed) {
-            auto *edit = child<QLineEdit>(dialog.get(), entry.first);
+            auto *edit = requiredChild<QLineEdit>(dialog.get(), entry.first);
             edit->setFocus();
             edit->selectAll();
             QTest::keyClicks(edit, entry.second);
         }
-        auto *address = child<QPlainTextEdit>(dialog.get(), "address");
+        auto *address = requiredChild<QPlainTextEdit>(dialog.get(), "address");
         address->setFocus();
         address->selectAll();
         QTest::keyClicks(address, "<Unit 3>");
@@ -195,7 +188,7 @@ private slots:
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
         QSignalSpy finished(dialog.get(), &QDialog::finished);
-        auto *buttons = child<QDialogButtonBox>(dialog.get(), "buttonBox");
+        auto *buttons = requiredChild<QDialogButtonBox>(dialog.get(), "buttonBox");
         QTest::mouseClick(buttons->button(QDialogButtonBox::StandardButton(button)), Qt::LeftButton);
         QCOMPARE(finished.count(), 1);
         QCOMPARE(finished.at(0).at(0).toInt(), result);
@@ -219,7 +212,7 @@ private slots:
             dialog->resize(450, 280);
             dialog->move(70, 60);
             position = dialog->pos();
-            QTest::mouseClick(child<QDialogButtonBox>(dialog.get(), "buttonBox")
+            QTest::mouseClick(requiredChild<QDialogButtonBox>(dialog.get(), "buttonBox")
                                   ->button(QDialogButtonBox::StandardButton(button)),
                               Qt::LeftButton);
             // Saved when the dialog goes, not when it closes.
@@ -251,11 +244,11 @@ private slots:
         QCoreApplication::installTranslator(&translator);
         QCoreApplication::processEvents();
         QCOMPARE(dialog.windowTitle(), QString("T Shipping Details"));
-        QCOMPARE(child<QLabel>(&dialog, "labelName")->text(), QString("T &Name:"));
-        QCOMPARE(child<QLabel>(&dialog, "labelAddress")->text(), QString("T Mailing &Address:"));
-        QCOMPARE(child<QLabel>(&dialog, "labelEmail")->text(), QString("T &Email:"));
-        QCOMPARE(child<QLabel>(&dialog, "labelPhone")->text(), QString("T &Telephone:"));
-        QCOMPARE(child<QLabel>(&dialog, "labelFax")->text(), QString("T &Fax:"));
+        QCOMPARE(requiredChild<QLabel>(&dialog, "labelName")->text(), QString("T &Name:"));
+        QCOMPARE(requiredChild<QLabel>(&dialog, "labelAddress")->text(), QString("T Mailing &Address:"));
+        QCOMPARE(requiredChild<QLabel>(&dialog, "labelEmail")->text(), QString("T &Email:"));
+        QCOMPARE(requiredChild<QLabel>(&dialog, "labelPhone")->text(), QString("T &Telephone:"));
+        QCOMPARE(requiredChild<QLabel>(&dialog, "labelFax")->text(), QString("T &Fax:"));
         QCOMPARE(dialog.name(), QString("Ann"));
         QCOMPARE(dialog.address(), QString("<Unit 3>"));
         QCoreApplication::removeTranslator(&translator);
