@@ -155,21 +155,25 @@ QList<qint64> expectedSearch(const QList<RawMaterial> &list, const QString &text
     return result;
 }
 
-// Every question with a fixed thread count, as sorted Id lists.
-QList<QList<qint64>> allQuestions(const QList<RawMaterial> &list, int threads)
+// Every question with a fixed thread count, over the list or over a model
+// of it.
+QList<QList<RawMaterial>> allQuestions(const QList<RawMaterial> &list, bool overModel, int threads)
 {
-    RMFilter filter(list);
+    MaterialsModel model;
+    model.setMaterials(list);
+    RMFilter filter = overModel ? RMFilter(&model) : RMFilter(list);
     filter.setThreadCount(threads);
-    QList<QList<qint64>> answers;
+    QList<QList<RawMaterial>> answers;
     for (RMFilter::Options options :
          { RMFilter::Options(RMFilter::StockOnly), RMFilter::Options(RMFilter::NaturalOnly),
            RMFilter::Options(RMFilter::FlavourOnly),
            RMFilter::Options(RMFilter::SolventOnly | RMFilter::SolubleInEthanol),
            RMFilter::Options(RMFilter::PerfumeApplication | RMFilter::AllergenFree) })
-        answers << sortedIds(filter.apply(options, 3));
-    answers << sortedIds(filter.similarTo(list.at(1)));
-    answers << sortedIds(filter.search("rose, wood", RMFilter::SearchAll, false, false, false));
-    answers << sortedIds(filter.search("", RMFilter::SearchCas, true, true, false));
+        answers << filter.apply(options, 3);
+    answers << filter.apply(RMFilter::StockOnly, -1);
+    answers << filter.similarTo(list.at(1));
+    answers << filter.search("rose, wood", RMFilter::SearchAll, false, false, false);
+    answers << filter.search("", RMFilter::SearchCas, true, true, false);
     return answers;
 }
 
@@ -203,32 +207,21 @@ private slots:
         QCOMPARE(Task::split(count, threads), tasks);
     }
 
-    void sameAnswerForEveryThreadCount()
-    {
-        const QList<RawMaterial> list = variedMaterials(503);
-        const QList<QList<qint64>> oneThread = allQuestions(list, 1);
-        for (const QList<qint64> &answer : oneThread) {
-            QVERIFY(!answer.isEmpty());
-            QVERIFY(std::adjacent_find(answer.begin(), answer.end()) == answer.end());
-        }
-        for (int threads : { 2, 3, 4, 8 })
-            QCOMPARE(allQuestions(list, threads), oneThread);
-    }
-
     // Over a list and over the model, every question answers the records of
-    // the one-thread answer, in list order, sharing the source's values.
-    void parallelAnswerIsTheOneThreadAnswer_data()
+    // the one-thread answer, each once, in list order, sharing the source's
+    // values.
+    void sameAnswerForEveryThreadCount_data()
     {
         QTest::addColumn<bool>("overModel");
         QTest::addColumn<int>("threads");
         for (bool overModel : { false, true }) {
-            for (int threads : { 2, 3, 8, 40 })
+            for (int threads : { 2, 3, 4, 8, 40 })
                 QTest::addRow("%s, %d threads", overModel ? "model" : "list", threads)
                     << overModel << threads;
         }
     }
 
-    void parallelAnswerIsTheOneThreadAnswer()
+    void sameAnswerForEveryThreadCount()
     {
         QFETCH(bool, overModel);
         QFETCH(int, threads);
@@ -237,27 +230,14 @@ private slots:
         for (int row = 0; row < list.size(); ++row)
             rowOf.insert(list.at(row).Id, row);
 
-        const auto answers = [&](int threadCount) {
-            MaterialsModel model;
-            model.setMaterials(list);
-            RMFilter filter = overModel ? RMFilter(&model) : RMFilter(list);
-            filter.setThreadCount(threadCount);
-            return QList<QList<RawMaterial>> {
-                filter.apply(RMFilter::StockOnly, -1),
-                filter.apply(RMFilter::PerfumeApplication | RMFilter::AllergenFree, 3),
-                filter.similarTo(list.at(1)),
-                filter.search("rose, wood", RMFilter::SearchAll, false, false, false),
-            };
-        };
-        const QList<QList<RawMaterial>> one = answers(1);
-        const QList<QList<RawMaterial>> many = answers(threads);
+        const QList<QList<RawMaterial>> one = allQuestions(list, overModel, 1);
+        const QList<QList<RawMaterial>> many = allQuestions(list, overModel, threads);
         QCOMPARE(many.size(), one.size());
         for (int q = 0; q < one.size(); ++q) {
             QVERIFY(!one.at(q).isEmpty());
             QCOMPARE(ids(many.at(q)), ids(one.at(q)));
             int lastRow = -1;
-            for (int i = 0; i < one.at(q).size(); ++i) {
-                const RawMaterial &m = many.at(q).at(i);
+            for (const RawMaterial &m : many.at(q)) {
                 const int row = rowOf.value(m.Id);
                 QVERIFY(row > lastRow);
                 lastRow = row;
