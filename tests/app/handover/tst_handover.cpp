@@ -1,5 +1,5 @@
 #include "BrelvikBuilder.h"
-#include "ErrorBoxes.h"
+#include "MessageBoxes.h"
 #include "Factory.h"
 #include "Formula.h"
 #include "FormulaGridModel.h"
@@ -89,7 +89,7 @@ private slots:
 private:
     // What the presenters report as errors in this bare program folder
     // comes in boxes, which are closed.
-    ErrorBoxes errors;
+    MessageBoxes errors { {}, QMessageBox::Critical };
     std::unique_ptr<SplashScreen2> splash;
     std::unique_ptr<MainWindow> window;
     KVForm *form = nullptr;

@@ -2,7 +2,7 @@
 #include "BrelvikConfig.h"
 #include "CommandRepository.h"
 #include "DatabaseList.h"
-#include "ErrorBoxes.h"
+#include "MessageBoxes.h"
 #include "Factory.h"
 #include "FireTimer.h"
 #include "KVForm.h"
@@ -80,34 +80,6 @@ public:
     }
 };
 
-// Answers every message box that comes up, in order, with the next button of
-// the list, and keeps the texts asked.
-class Boxes
-{
-public:
-    explicit Boxes(QList<QMessageBox::StandardButton> answers)
-        : m_answers(std::move(answers))
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible() || m_answers.isEmpty())
-                return;
-            texts << box->text();
-            const QMessageBox::StandardButton answer = m_answers.takeFirst();
-            if (QAbstractButton *button = box->button(answer))
-                button->click();
-            else
-                box->done(answer);
-        });
-        m_timer.start(10);
-    }
-    QStringList texts;
-
-private:
-    QList<QMessageBox::StandardButton> m_answers;
-    QTimer m_timer;
-};
-
 QDropEvent dropOf(QMimeData *data)
 {
     return QDropEvent(QPointF(10, 10), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
@@ -124,7 +96,7 @@ class TestWindowLife : public QObject
     BackupStore m_store;
     // What the presenters report as errors in this bare program folder
     // comes in boxes, which are closed.
-    ErrorBoxes errors;
+    MessageBoxes errors { {}, QMessageBox::Critical };
 
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<SplashScreen2> splash;
@@ -240,12 +212,12 @@ private slots:
         QVERIFY(timer && timer->isActive());
         QCOMPARE(timer->interval(), 2345);
 
-        Boxes boxes({ QMessageBox::No, QMessageBox::Ok });
+        MessageBoxes boxes({ QMessageBox::No, QMessageBox::Ok });
         fireTimer(timer);
-        QTRY_VERIFY(!boxes.texts.isEmpty());
-        QVERIFY(boxes.texts.at(0).startsWith(
+        QTRY_VERIFY(!boxes.texts().isEmpty());
+        QVERIFY(boxes.texts().at(0).startsWith(
             "Do you want to import the database from your old installation?"));
-        QCOMPARE(boxes.texts.at(0).contains("No backup of the current database could be made."),
+        QCOMPARE(boxes.texts().at(0).contains("No backup of the current database could be made."),
                  !backupWorks);
         QCOMPARE(global("InfoCaption").toString(), QStringLiteral("The Brelvik"));
         QCOMPARE(global("Info").toString(), QStringLiteral("You can import old database later.\nChoose "
@@ -280,15 +252,15 @@ private slots:
         showWindow();
         auto *dock = child<QDockWidget>(window.get(), "functionDock");
         auto *stack = child<QStackedWidget>(window.get(), "functionWindow");
-        std::unique_ptr<Boxes> boxes;
+        std::unique_ptr<MessageBoxes> boxes;
         if (answer != QMessageBox::NoButton)
-            boxes = std::make_unique<Boxes>(
+            boxes = std::make_unique<MessageBoxes>(
                 QList<QMessageBox::StandardButton> { QMessageBox::StandardButton(answer) });
         QAction *action = child<QAction>(window.get(), "acImportDB");
         action->trigger();
         QVERIFY(action->isChecked());
         if (boxes)
-            QCOMPARE(boxes->texts, QStringList { "You have used this function once.\nDo you want again?" });
+            QCOMPARE(boxes->texts(), QStringList { "You have used this function once.\nDo you want again?" });
         QCOMPARE(dock->windowTitle() == QStringLiteral("The Import Database Wizard"), shown);
         QCOMPARE(qobject_cast<ImportPageDouble *>(stack->currentWidget()) != nullptr, shown);
     }
@@ -324,15 +296,15 @@ private slots:
         });
         global("Modified") = modified ? 1 : 0;
         QSignalSpy closed(&globalCommand("CurrentDBClosed"), &Command::triggered);
-        std::unique_ptr<Boxes> boxes;
+        std::unique_ptr<MessageBoxes> boxes;
         if (answer != QMessageBox::NoButton)
-            boxes = std::make_unique<Boxes>(
+            boxes = std::make_unique<MessageBoxes>(
                 QList<QMessageBox::StandardButton> { QMessageBox::StandardButton(answer) });
 
         child<QAction>(window.get(), "action_Change_database")->trigger();
 
         if (boxes)
-            QCOMPARE(boxes->texts,
+            QCOMPARE(boxes->texts(),
                      QStringList { "Do you want to save changes\nto Column Formula '1' before "
                                    "changing database?" });
         QCOMPARE(window->isVisible(), !switched);

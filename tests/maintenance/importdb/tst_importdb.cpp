@@ -6,6 +6,7 @@
 #include "ImportDBPresenter.h"
 #include "ImportFolders.h"
 #include "LogCapture.h"
+#include "MessageBoxes.h"
 #include "Request.h"
 #include "Singleton.h"
 #include "TestEnvironment.h"
@@ -58,32 +59,6 @@ void makeTree(const QString &root, const QStringList &entries, const QString &ta
             put(root + '/' + entry, (tag + ':' + entry).toUtf8());
     }
 }
-
-// Answers the message boxes that open, one answer each, in order, and
-// records their captions and texts.
-class MessageAnswers : public QObject
-{
-public:
-    explicit MessageAnswers(QList<bool> answers)
-        : m_answers(std::move(answers))
-    {
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible() || box == m_last || m_answers.isEmpty())
-                return;
-            m_last = box;
-            asked << box->windowTitle() + ": " + box->text();
-            box->button(m_answers.takeFirst() ? QMessageBox::Yes : QMessageBox::No)->click();
-        });
-        m_timer.start(10);
-    }
-    QStringList asked;
-
-private:
-    QList<bool> m_answers;
-    QTimer m_timer;
-    QPointer<QMessageBox> m_last;
-};
 
 } // namespace
 
@@ -325,11 +300,14 @@ private slots:
         choose(old());
         click("btnNext1");
 
-        MessageAnswers reply(answers);
+        QList<QMessageBox::StandardButton> buttons;
+        for (bool yes : answers)
+            buttons << (yes ? QMessageBox::Yes : QMessageBox::No);
+        MessageBoxes reply(buttons);
         click("btnFinish");
         if (!imported) {
-            QTRY_COMPARE(reply.asked.size(), 1);
-            QCOMPARE(reply.asked.first(),
+            QTRY_COMPARE(reply.asked().size(), 1);
+            QCOMPARE(reply.asked().first(),
                      "The Import Database Wizard: Do you want to import database?\n" + old()
                          + "\nCurrent database will saved under name:\n\"Ada Lind database backup 1\"");
             QVERIFY(widget<QPushButton>("btnFinish")->isEnabled());
@@ -337,10 +315,10 @@ private slots:
             QCOMPARE(TestGlobals::value("ImportedDB")->variant().toInt(), 0);
             return;
         }
-        QTRY_COMPARE_WITH_TIMEOUT(reply.asked.size(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(reply.asked().size(), 2, 10000);
         const QString outcome = failing ? "Database imported with 1 errors (see the log)."
                                         : "Database has imported successfully.";
-        QCOMPARE(reply.asked.at(1), "The Import Database Wizard: " + outcome
+        QCOMPARE(reply.asked().at(1), "The Import Database Wizard: " + outcome
                                         + "\nThe program needs to be restarted.\nRestart now?");
         QCOMPARE(m_restarts, restarts);
         QCOMPARE(shownStatus(), outcome + "\nProgram needs to be restarted");

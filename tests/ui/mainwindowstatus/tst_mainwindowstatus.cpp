@@ -14,6 +14,7 @@
 #include "MainWindow.h"
 #include "MainWindowSetup.h"
 #include "MakerTexts.h"
+#include "MessageBoxes.h"
 #include "Messages.h"
 #include "ModalAnswer.h"
 #include "RequiredChild.h"
@@ -63,37 +64,6 @@ std::unique_ptr<QSettings> settings()
 {
     return Singleton<BrelvikConfig>::instance()->settings();
 }
-
-// Answers every message box while it lives with OK, keeping what each showed.
-class BoxRecorder
-{
-public:
-    struct Box
-    {
-        QString caption;
-        QString text;
-        QMessageBox::Icon icon;
-        QWidget *parent;
-    };
-
-    BoxRecorder()
-    {
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
-                return;
-            boxes.append({ box->windowTitle(), box->text(), box->icon(), box->parentWidget() });
-            box->accept();
-        });
-        m_timer.start();
-    }
-
-    QList<Box> boxes;
-
-private:
-    QTimer m_timer;
-};
 
 // The texts a Value announced, in order, across several Values.
 class ChangeLog
@@ -233,7 +203,7 @@ void TestMainWindowStatus::statusErrorPopsUp()
 
     m_window = shown();
     QVERIFY(m_window);
-    BoxRecorder recorder;
+    MessageBoxes recorder;
     global("Status") = status;
     QCOMPARE(requiredChild<QLabel>(m_window.get(), "statusField0")->text(), status);
     if (!pops) {
@@ -271,7 +241,7 @@ void TestMainWindowStatus::boxes()
     m_window = shown();
     QVERIFY(m_window);
     m_window->statusBar()->clearMessage();
-    BoxRecorder recorder;
+    MessageBoxes recorder;
     if (error)
         showError("Saving", text);
     else
@@ -295,7 +265,7 @@ void TestMainWindowStatus::sameTextTwiceShowsTwice()
 {
     m_window = shown();
     QVERIFY(m_window);
-    BoxRecorder recorder;
+    MessageBoxes recorder;
     global("Info") = QString("Same text");
     global("Info") = QString("Same text");
     QCOMPARE(recorder.boxes.size(), 2);
@@ -318,7 +288,7 @@ void TestMainWindowStatus::passingMessage()
     QVERIFY(timer->isActive());
     QCOMPARE(timer->interval(), 2987);
     // The caption-and-text form is a box of its own.
-    BoxRecorder recorder;
+    MessageBoxes recorder;
     m_window->showMessage("Caption", "Text");
     QCOMPARE(recorder.boxes.size(), 1);
     QCOMPARE(recorder.boxes[0].caption, QString("Caption"));
