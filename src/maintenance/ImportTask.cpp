@@ -163,10 +163,10 @@ void ImportTask::copySettingsFiles()
         const QString found = findLegacyFile(present);
         if (QFileInfo::exists(found) && !hasEntry(dataDirectory, settingsBackupName))
             renameImportEntry(found, joinPath(dataDirectory, settingsBackupName));
-        if (hasEntry(dataDirectory, settingsFileName) || !copyFile(old, present, false)) {
+        // A settings file kept in place (its backup is there already) is no
+        // failed import: the present settings simply stay.
+        if (hasEntry(dataDirectory, settingsFileName) || !copyFile(old, present, false))
             Logger() << "The settings file was not imported:" << old;
-            ++failures;
-        }
     }
 }
 

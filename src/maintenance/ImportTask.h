@@ -34,7 +34,7 @@ public:
     QString databaseNameKey;       // the database-names entry to make, when not empty
     QString databaseNameValue;
     bool backupNamed = false;      // the entry was made in this run
-    int failures = 0;              // copies, folder creations, renames and settings files that failed
+    int failures = 0;              // copies, folder creations and renames that failed
 
     void copyAll();
     void copyStock(const QString &stockFolder);

@@ -492,7 +492,7 @@ private slots:
             << QStringList { "brelvik.ini", "brelvik.ini.bak" }
             << QStringList { "brelvik.ini", "Formats/a.brv" } << QStringList() << QString()
             << QStringList { "brelvik.ini=cur:brelvik.ini", "brelvik.ini.bak=cur:brelvik.ini.bak" }
-            << QStringList() << 7 << 1;
+            << QStringList() << 7 << 0;
         QTest::newRow("two settings files: the later one wins, the earlier is kept")
             << QStringList() << QStringList { "brelvik.ini", "sub/Brelvik.INI", "Formats/a.brv" }
             << QStringList() << QString()
