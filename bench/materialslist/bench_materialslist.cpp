@@ -13,7 +13,7 @@
 
 #include "BrelvikBuilder.h"
 #include "MainWindow.h"
-#include "MainWindowSetup.h"
+#include "MainWindowFixture.h"
 #include "MaterialsModel.h"
 #include "TestEnvironment.h"
 
@@ -154,7 +154,7 @@ int main(int argc, char **argv)
     QTemporaryDir program;
     QDir().mkpath(QDir::homePath() + QStringLiteral("/.Brelvik"));
     BrelvikBuilder::setProgramFolder(program.path());
-    BrelvikBuilder::setCredentialStoreMaker([] { return std::make_unique<MainWindowSetup::NoSecrets>(); });
+    BrelvikBuilder::setCredentialStoreMaker([] { return std::make_unique<MainWindowFixture::NoSecrets>(); });
     BrelvikBuilder::instance()->construct();
 
     benchmark::Initialize(&argc, argv);

@@ -44,7 +44,7 @@ public:
 // Builds the program's objects once, with `programFolder` as its folder.
 inline void constructProgram(const QString &programFolder)
 {
-    QVERIFY(QDir().mkpath(QDir::homePath() + "/.Brelvik"));
+    QDir().mkpath(QDir::homePath() + QStringLiteral("/.Brelvik"));
     BrelvikBuilder::setProgramFolder(programFolder);
     BrelvikBuilder::setCredentialStoreMaker([] { return std::make_unique<NoSecrets>(); });
     BrelvikBuilder::instance()->construct();
@@ -75,6 +75,14 @@ inline std::unique_ptr<MainWindow> shown()
     if (!QTest::qWaitForWindowActive(window.get()))
         return nullptr;
     return window;
+}
+
+// No first-run offer to import an old installation in the middle of a
+// test's dialogs.
+inline void stopImportOffer(MainWindow *window)
+{
+    if (auto *offer = window->findChild<QTimer *>(QStringLiteral("importOfferTimer")))
+        offer->stop();
 }
 
 // A closed window quits the event loop; until the application's loop has

@@ -105,8 +105,7 @@ void TestInfoPages::init()
 {
     // No question about importing an old installation.
     global("FirstTime") = QString();
-    if (auto *offer = m_window->findChild<QTimer *>("importOfferTimer"))
-        offer->stop();
+    MainWindowFixture::stopImportOffer(m_window.get());
 }
 
 void TestInfoPages::cleanupTestCase()

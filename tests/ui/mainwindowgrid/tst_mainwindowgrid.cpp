@@ -10,7 +10,7 @@
 #include "ListView2.h"
 #include "LogCapture.h"
 #include "MainWindow.h"
-#include "MainWindowSetup.h"
+#include "MainWindowFixture.h"
 #include "MaterialsModel.h"
 #include "MaterialsProxyModel.h"
 #include "Singleton.h"
@@ -188,7 +188,7 @@ private:
 
 void TestMainWindowGrid::initTestCase()
 {
-    MainWindowSetup::constructProgram(m_program.path());
+    MainWindowFixture::constructProgram(m_program.path());
 }
 
 void TestMainWindowGrid::init()

@@ -9,10 +9,9 @@
 #include "CommandRepository.h"
 #include "CompanyData.h"
 #include "FormulaGridModel.h"
-#include "HighDpi.h"
 #include "LogCapture.h"
 #include "MainWindow.h"
-#include "MainWindowSetup.h"
+#include "MainWindowFixture.h"
 #include "MakerTexts.h"
 #include "MessageBoxes.h"
 #include "Messages.h"
@@ -133,7 +132,7 @@ private:
 
 void TestMainWindowStatus::initTestCase()
 {
-    MainWindowSetup::constructProgram(m_program.path());
+    MainWindowFixture::constructProgram(m_program.path());
     QCoreApplication::setApplicationName("Brelvik");
     QCoreApplication::setApplicationVersion("24.4.0");
     settings()->setValue(MakerTexts::WebSiteKey, "https://maker.example");
@@ -141,8 +140,7 @@ void TestMainWindowStatus::initTestCase()
 
 void TestMainWindowStatus::init()
 {
-    setPhysicalDpiSource([] { return 96.0; });
-    resetHighDpiModeForTest();
+    MainWindowFixture::normalScreen();
     global("Modified") = 0;
     global("ProgramEntered") = 0;
 }
@@ -150,26 +148,14 @@ void TestMainWindowStatus::init()
 void TestMainWindowStatus::cleanup()
 {
     m_window.reset();
-    // A closed window quits the event loop; until the application's loop
-    // has run again every local loop would return at once.
-    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-    QCoreApplication::exec();
+    MainWindowFixture::settleAfterClose();
 }
 
 std::unique_ptr<MainWindow> TestMainWindowStatus::shown()
 {
-    std::unique_ptr<MainWindow> window;
-    {
-        LogCapture quiet;
-        window = std::make_unique<MainWindow>();
-    }
-    // No first-run offer to import in the middle of a test's dialogs.
-    requiredChild<QTimer>(window.get(), "importOfferTimer")->setInterval(24 * 3600 * 1000);
-    window->resize(1200, 800);
-    window->show();
-    window->activateWindow();
-    if (!QTest::qWaitForWindowActive(window.get()))
-        return nullptr;
+    std::unique_ptr<MainWindow> window = MainWindowFixture::shown();
+    if (window)
+        MainWindowFixture::stopImportOffer(window.get());
     return window;
 }
 
