@@ -722,10 +722,9 @@ void BrelvikPresenter::onMaterialsFile(const QString &)
     // The catalogue files lie in the folder above the database; a data folder
     // that has neither (a new one: the shipped database is merged already)
     // has nothing to update, which is no error.
-    QDir databases = QFileInfo(global(QStringLiteral("MaterialsFile"))->toString()).dir();
-    const bool catalogueThere = databases.cdUp()
-        && (databases.exists(QStringLiteral("catalog.csv"))
-            || databases.exists(QStringLiteral("brelvik.csv")));
+    const QString materialsFile = global(QStringLiteral("MaterialsFile"))->toString();
+    const bool catalogueThere = QFileInfo::exists(catalogPathFor(materialsFile))
+        || QFileInfo::exists(catalogTablePathFor(materialsFile));
     if (!catalogueThere)
         Logger() << QStringLiteral("No catalogue files beside the databases: nothing to update");
     else if (!store->mergeCatalog(false, QString()))

@@ -484,13 +484,21 @@ QVector<int> numberedColumnIndexes(const QStringList &header, const QString &pre
     return positions;
 }
 
+QString catalogPathFor(const QString &materialsFile)
+{
+    return QFileInfo(materialsFile).absolutePath() + QStringLiteral("/../catalog.csv");
+}
+
+QString catalogTablePathFor(const QString &materialsFile)
+{
+    return QFileInfo(materialsFile).absolutePath() + QStringLiteral("/../brelvik.csv");
+}
+
 bool mergeCatalog(IRMService &store, const QString &materialsFile, bool createNew,
                   const QString &materialsCsv)
 {
-    const QString folder = QFileInfo(materialsFile).absolutePath();
-    const QString catalogPath = folder + QStringLiteral("/../catalog.csv");
-    const QString tablePath
-        = materialsCsv.isEmpty() ? folder + QStringLiteral("/../brelvik.csv") : materialsCsv;
+    const QString catalogPath = catalogPathFor(materialsFile);
+    const QString tablePath = materialsCsv.isEmpty() ? catalogTablePathFor(materialsFile) : materialsCsv;
     if (!QFileInfo::exists(catalogPath) || !QFileInfo::exists(tablePath))
         return false;
 

@@ -45,6 +45,11 @@ bool isMaterialsCsv(const QString &path);
 QVector<int> numberedColumnIndexes(const QStringList &header, const QString &prefix, int first,
                                    int last);
 
+// The catalogue "catalog.csv" and the materials table "brelvik.csv" that a
+// catalogue update of `materialsFile` reads: in the folder above it.
+QString catalogPathFor(const QString &materialsFile);
+QString catalogTablePathFor(const QString &materialsFile);
+
 // Merges the catalogue files lying in the folder above `materialsFile` into
 // the store; with `materialsCsv` given, merges that file in place of
 // "brelvik.csv" and skips the catalogue (which must still exist). With
