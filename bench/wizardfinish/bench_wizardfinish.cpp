@@ -27,6 +27,7 @@
 #include "ServicePointers.h"
 #include "Singleton.h"
 #include "TestEnvironment.h"
+#include "UndoStack.h"
 #include "Value.h"
 #include "ValueCatalogue.h"
 #include "ValueRepository.h"
@@ -115,6 +116,9 @@ struct Fixture
         QDir(dir.path()).mkpath(QStringLiteral("Formulas"));
         formulas = std::make_unique<KVFileFormulasService>(dir.filePath("Formulas"),
                                                           dir.filePath("USR1FORM.DAT"));
+        // Archive and recovery copies of saved formulas stay in the run's folder.
+        formulas->setArchiveDir(dir.filePath("Archive"));
+        formulas->setRecoveryDir(dir.filePath("Recovery"));
         setFormulasService(formulas.get());
         gSyn.replace(std::make_shared<FormulaSynthesis>());
 
@@ -152,6 +156,7 @@ struct Fixture
     void newGrid()
     {
         auto fresh = std::make_unique<FormulaGridModel>();
+        fresh->undoStack()->setFileName(dir.filePath("HISTORY.DAT"));
         QObject::connect((*Singleton<CommandRepository>::instance())[QStringLiteral("SortOdosets")],
                          &Command::triggered, fresh.get(), qOverload<>(&FormulaGridModel::sort));
         const Value address(qulonglong(quintptr(fresh.get())));

@@ -82,8 +82,10 @@ void ActionProxy::setChecked()
     if (busy)
         return;
     busy = true;
-    // Follow the command's flag, so a presenter can uncheck the action too.
-    action->setChecked(command->isChecked());
+    // Checked whatever the command's flag: a command executed to open what the
+    // action shows must open it, though its flag still says closed. The
+    // action's toggle gives the command its flag back.
+    action->setChecked(true);
     busy = false;
 }
 

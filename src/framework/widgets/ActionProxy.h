@@ -8,8 +8,11 @@ class Command;
 class Value;
 
 // Keeps an action and a Command (or a bool Value) in step. A plain action and
-// its Command trigger each other once; a checkable action follows the
-// Command's checked flag, or the Value's bool, both ways.
+// its Command trigger each other once. A checkable action gives its state to
+// its Command, and executing the Command anywhere checks the action: that is
+// how "open this window" or "show this page" reaches a checkable action, and
+// only the user (or a bound Value) unchecks it. A checkable action bound to
+// a Value follows the Value's bool both ways.
 class ActionProxy : public QObject
 {
     Q_OBJECT

@@ -347,13 +347,19 @@ private slots:
         p->value("Price")->setDoubleValue(1.23456);
         QCOMPARE(p->value("Price")->variant().toDouble(), 1.23);
 
-        // Checkable action: the presenter can uncheck it.
+        // Checkable action: the user's toggles reach the command both ways;
+        // executing the command elsewhere checks the action (it opens what the
+        // action shows), and the command's flag follows.
         f.bold->trigger();
         QVERIFY(p->command("Bold")->isChecked());
         QVERIFY(p->heard.contains("Bold"));
-        p->command("Bold")->setChecked(false);
-        QVERIFY(!f.bold->isChecked());
+        f.bold->trigger();
         QVERIFY(!p->command("Bold")->isChecked());
+        p->heard.clear();
+        p->command("Bold")->execute();
+        QVERIFY(f.bold->isChecked());
+        QVERIFY(p->command("Bold")->isChecked());
+        QCOMPARE(p->heard.count("Bold"), 1);
 
         // Slider: lowering the maximum clamps the Value.
         p->value("Level")->setIntValue(60);

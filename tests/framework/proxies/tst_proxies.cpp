@@ -133,30 +133,40 @@ private slots:
         QCOMPARE(triggered.count(), 1);
     }
 
-    void checkableActionFollowsTheCommandBothWays()
+    void checkableActionIsCheckedByItsCommand()
     {
-        QAction action("Bold", nullptr);
+        QAction action("Area", nullptr);
         action.setCheckable(true);
-        action.setChecked(true);
-        Command bold("Bold");
-        new ActionProxy(&action, &bold);
-        QVERIFY(bold.isChecked());
-        QSignalSpy triggered(&bold, &Command::triggered);
+        Command area("Area");
+        new ActionProxy(&action, &area);
+        QVERIFY(!area.isChecked());
+        QSignalSpy triggered(&area, &Command::triggered);
+        QSignalSpy toggled(&action, &QAction::toggled);
 
-        // Unchecking from the presenter sticks on both ends.
-        bold.setChecked(false);
-        QVERIFY(!action.isChecked());
-        QVERIFY(!bold.isChecked());
-        QCOMPARE(triggered.count(), 1);
-        bold.setChecked(true);
+        // Executed elsewhere (an "open the window" of a presenter) while its
+        // flag still says unchecked: the action is checked, once, and the
+        // flag follows without a second execution.
+        area.execute();
         QVERIFY(action.isChecked());
+        QVERIFY(area.isChecked());
+        QCOMPARE(triggered.count(), 1);
+        QCOMPARE(toggled.count(), 1);
+        area.execute();
+        QVERIFY(action.isChecked());
+        QCOMPARE(toggled.count(), 1);
 
-        // The user toggles the action: one execution, the flag follows.
+        // The user unchecks it: one execution, the flag follows.
         triggered.clear();
         action.trigger();
         QVERIFY(!action.isChecked());
-        QVERIFY(!bold.isChecked());
+        QVERIFY(!area.isChecked());
         QCOMPARE(triggered.count(), 1);
+
+        // A presenter's setChecked executes too, so it checks the action
+        // whatever flag it sets; only the user unchecks it.
+        area.setChecked(false);
+        QVERIFY(action.isChecked());
+        QVERIFY(area.isChecked());
     }
 
     void plainActionAndButtonShareACommand()
