@@ -42,14 +42,16 @@ public:
 };
 
 // Builds the program's objects once, with `programFolder` as its folder.
-inline void constructProgram(const QString &programFolder)
+// False when the user's settings folder could not be made.
+inline bool constructProgram(const QString &programFolder)
 {
-    QDir().mkpath(QDir::homePath() + QStringLiteral("/.Brelvik"));
+    const bool userFolder = QDir().mkpath(QDir::homePath() + QStringLiteral("/.Brelvik"));
     BrelvikBuilder::setProgramFolder(programFolder);
     BrelvikBuilder::setCredentialStoreMaker([] { return std::make_unique<NoSecrets>(); });
     BrelvikBuilder::instance()->construct();
     Factory<QWidget>::registerClass<WindowDouble>("ServiceArea");
     Factory<QWidget>::registerClass<WindowDouble>("StockGui");
+    return userFolder;
 }
 
 // A normal-density screen, the high-DPI flag cleared.

@@ -1,15 +1,12 @@
 #include "AutoConnector.h"
-#include "BrelvikBuilder.h"
 #include "BrelvikConfig.h"
 #include "ChartView.h"
 #include "Command.h"
 #include "CommandRepository.h"
 #include "Factory.h"
-#include "HighDpi.h"
 #include "Holder.h"
-#include "ICredentialStore.h"
-#include "LogCapture.h"
 #include "MainWindow.h"
+#include "MainWindowFixture.h"
 #include "Presenter.h"
 #include "RMBriefInfo.h"
 #include "RawMaterial.h"
@@ -20,8 +17,6 @@
 
 #include <QAction>
 #include <QActionGroup>
-#include <QDialog>
-#include <QDir>
 #include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,11 +26,12 @@
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QToolBar>
 #include <QtTest>
 
 #include <memory>
+
+using namespace MainWindowFixture;
 
 namespace {
 
@@ -53,23 +49,6 @@ template<class T> T *child(QObject *parent, const QString &name)
 {
     return parent->findChild<T *>(name);
 }
-
-class NoSecrets : public ICredentialStore
-{
-public:
-    QString read(const QString &) override { return QString(); }
-    bool write(const QString &, const QString &) override { return true; }
-    bool persistent() const override { return false; }
-};
-
-class WindowDouble : public QDialog
-{
-public:
-    explicit WindowDouble(QWidget *parent)
-        : QDialog(parent)
-    {
-    }
-};
 
 // The pages of later parts of the program, registered under their class
 // names when nothing linked here registers them. Each names itself.
@@ -168,8 +147,6 @@ private slots:
     void screenshot();
 
 private:
-    std::unique_ptr<MainWindow> build();
-    std::unique_ptr<MainWindow> shown();
     QString shownPage(MainWindow *window) const;
     QString dockTitle(MainWindow *window) const;
     QStringList checkedPageActions(MainWindow *window) const;
@@ -179,15 +156,10 @@ private:
 
 void TestMainWindowPages::initTestCase()
 {
-    QVERIFY(QDir().mkpath(QDir::homePath() + "/.Brelvik"));
-    BrelvikBuilder::setProgramFolder(m_program.path());
-    BrelvikBuilder::setCredentialStoreMaker([] { return std::make_unique<NoSecrets>(); });
-    BrelvikBuilder::instance()->construct();
+    QVERIFY(constructProgram(m_program.path()));
     Singleton<BrelvikConfig>::instance()->settings()->setValue("WebSiteAddress",
                                                                "https://maker.example");
 
-    Factory<QWidget>::registerClass<WindowDouble>("ServiceArea");
-    Factory<QWidget>::registerClass<WindowDouble>("StockGui");
     registerIfMissing<QuickStartWizardDouble>("QuickStartWizard");
     registerIfMissing<GraphicOdourDisplayDouble>("GraphicOdourDisplay");
     registerIfMissing<SearchDouble>("Search");
@@ -209,8 +181,7 @@ void TestMainWindowPages::initTestCase()
 
 void TestMainWindowPages::init()
 {
-    setPhysicalDpiSource([] { return 96.0; });
-    resetHighDpiModeForTest();
+    normalScreen();
     global("Modified") = 0;
     global("ProgramEntered") = 0;
     global("RemoteFormulasTitle") = QString("Login to your Kestova account to download or upload "
@@ -219,26 +190,7 @@ void TestMainWindowPages::init()
 
 void TestMainWindowPages::cleanup()
 {
-    // A closed window quits the event loop; let the loop run once more.
-    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-    QCoreApplication::exec();
-}
-
-std::unique_ptr<MainWindow> TestMainWindowPages::build()
-{
-    LogCapture quiet;
-    return std::make_unique<MainWindow>();
-}
-
-std::unique_ptr<MainWindow> TestMainWindowPages::shown()
-{
-    auto window = build();
-    window->resize(1200, 800);
-    window->show();
-    window->activateWindow();
-    if (!QTest::qWaitForWindowActive(window.get()))
-        return nullptr;
-    return window;
+    settleAfterClose();
 }
 
 // The class name of the page the function dock shows; "" for a page not in
