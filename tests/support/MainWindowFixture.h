@@ -1,11 +1,16 @@
 #pragma once
 
 #include "BrelvikBuilder.h"
+#include "Command.h"
+#include "CommandRepository.h"
 #include "Factory.h"
 #include "HighDpi.h"
 #include "ICredentialStore.h"
 #include "LogCapture.h"
 #include "MainWindow.h"
+#include "Singleton.h"
+#include "Value.h"
+#include "ValueRepository.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -52,6 +57,17 @@ inline bool constructProgram(const QString &programFolder)
     Factory<QWidget>::registerClass<WindowDouble>("ServiceArea");
     Factory<QWidget>::registerClass<WindowDouble>("StockGui");
     return userFolder;
+}
+
+// The program's Value and Command of that name, as the window binds them.
+inline Value &global(const QString &name)
+{
+    return *(*Singleton<ValueRepository>::instance())[name];
+}
+
+inline Command &globalCommand(const QString &name)
+{
+    return *(*Singleton<CommandRepository>::instance())[name];
 }
 
 // A normal-density screen, the high-DPI flag cleared.

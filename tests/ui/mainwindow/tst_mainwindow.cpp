@@ -1,7 +1,6 @@
 #include "AutoConnector.h"
 #include "BrelvikConfig.h"
 #include "Command.h"
-#include "CommandRepository.h"
 #include "Factory.h"
 #include "HighDpi.h"
 #include "Holder.h"
@@ -17,7 +16,6 @@
 #include "TableView2.h"
 #include "TestEnvironment.h"
 #include "Value.h"
-#include "ValueRepository.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -52,16 +50,6 @@
 using namespace MainWindowFixture;
 
 namespace {
-
-Value &global(const QString &name)
-{
-    return *(*Singleton<ValueRepository>::instance())[name];
-}
-
-Command &globalCommand(const QString &name)
-{
-    return *(*Singleton<CommandRepository>::instance())[name];
-}
 
 QWidget *noWindow(QObject *)
 {

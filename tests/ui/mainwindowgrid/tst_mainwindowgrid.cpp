@@ -3,7 +3,6 @@
 // type-ahead search, the load filters with their indicator, the loop file.
 
 #include "Command.h"
-#include "CommandRepository.h"
 #include "FileUtils.h"
 #include "FormulaGridModel.h"
 #include "HighDpi.h"
@@ -12,12 +11,10 @@
 #include "MainWindowFixture.h"
 #include "MaterialsModel.h"
 #include "MaterialsProxyModel.h"
-#include "Singleton.h"
 #include "TableView2.h"
 #include "TestEnvironment.h"
 #include "TestMaterials.h"
 #include "Value.h"
-#include "ValueRepository.h"
 
 #include <QAction>
 #include <QApplication>
@@ -43,16 +40,6 @@
 using namespace MainWindowFixture;
 
 namespace {
-
-Value &global(const QString &name)
-{
-    return *(*Singleton<ValueRepository>::instance())[name];
-}
-
-Command &globalCommand(const QString &name)
-{
-    return *(*Singleton<CommandRepository>::instance())[name];
-}
 
 template<class T> T *child(QObject *window, const char *name)
 {

@@ -2,7 +2,6 @@
 #include "BrelvikConfig.h"
 #include "ChartView.h"
 #include "Command.h"
-#include "CommandRepository.h"
 #include "Factory.h"
 #include "Holder.h"
 #include "MainWindow.h"
@@ -13,7 +12,6 @@
 #include "Singleton.h"
 #include "TestEnvironment.h"
 #include "Value.h"
-#include "ValueRepository.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -34,16 +32,6 @@
 using namespace MainWindowFixture;
 
 namespace {
-
-Value &global(const QString &name)
-{
-    return *(*Singleton<ValueRepository>::instance())[name];
-}
-
-Command &globalCommand(const QString &name)
-{
-    return *(*Singleton<CommandRepository>::instance())[name];
-}
 
 template<class T> T *child(QObject *parent, const QString &name)
 {
