@@ -44,6 +44,7 @@ template<class T> T *child(QObject *parent, const QString &name)
     class Name##Double : public QWidget                                                            \
     {                                                                                              \
     public:                                                                                        \
+        static constexpr const char *page = #Name;                                                 \
         explicit Name##Double(QWidget *parent)                                                     \
             : QWidget(parent)                                                                      \
         {                                                                                          \
@@ -68,10 +69,18 @@ PAGE_DOUBLE(OrderSample)
 PAGE_DOUBLE(RemoteFormulas)
 PAGE_DOUBLE(PictureBox)
 
-template<class Double> void registerIfMissing(const char *name)
+template<class Double> void registerOneIfMissing()
 {
-    if (!Singleton<Factory<QWidget>>::instance()->contains(QString::fromLatin1(name)))
-        Factory<QWidget>::registerClass<Double>(QString::fromLatin1(name));
+    const QString page = QString::fromLatin1(Double::page);
+    if (!Singleton<Factory<QWidget>>::instance()->contains(page))
+        Factory<QWidget>::registerClass<Double>(page);
+}
+
+// Registers each double under its page's name, where nothing linked here
+// has registered that page.
+template<class... Doubles> void registerIfMissing()
+{
+    (registerOneIfMissing<Doubles>(), ...);
 }
 
 QWidget *noPage(QObject *)
@@ -148,23 +157,12 @@ void TestMainWindowPages::initTestCase()
     Singleton<BrelvikConfig>::instance()->settings()->setValue("WebSiteAddress",
                                                                "https://maker.example");
 
-    registerIfMissing<QuickStartWizardDouble>("QuickStartWizard");
-    registerIfMissing<GraphicOdourDisplayDouble>("GraphicOdourDisplay");
-    registerIfMissing<SearchDouble>("Search");
-    registerIfMissing<ApplicationPerfomanceDouble>("ApplicationPerfomance");
-    registerIfMissing<MemoDouble>("Memo");
-    registerIfMissing<RMFullDataDouble>("RMFullData");
-    registerIfMissing<ModificationWizardDouble>("ModificationWizard");
-    registerIfMissing<OdourDesignDouble>("OdourDesign");
-    registerIfMissing<ImportDBDouble>("ImportDB");
-    registerIfMissing<WizardDefinitionsDouble>("WizardDefinitions");
-    registerIfMissing<CurrencyChangeDouble>("CurrencyChange");
-    registerIfMissing<WeightUnitsDouble>("WeightUnits");
-    registerIfMissing<UpdateMaterialsDouble>("UpdateMaterials");
-    registerIfMissing<UpdateDBDouble>("UpdateDB");
-    registerIfMissing<OrderSampleDouble>("OrderSample");
-    registerIfMissing<RemoteFormulasDouble>("RemoteFormulas");
-    registerIfMissing<PictureBoxDouble>("PictureBox");
+    registerIfMissing<QuickStartWizardDouble, GraphicOdourDisplayDouble, SearchDouble,
+                      ApplicationPerfomanceDouble, MemoDouble, RMFullDataDouble,
+                      ModificationWizardDouble, OdourDesignDouble, ImportDBDouble,
+                      WizardDefinitionsDouble, CurrencyChangeDouble, WeightUnitsDouble,
+                      UpdateMaterialsDouble, UpdateDBDouble, OrderSampleDouble,
+                      RemoteFormulasDouble, PictureBoxDouble>();
 }
 
 void TestMainWindowPages::init()
