@@ -1,11 +1,16 @@
 #pragma once
 
 #include "BrelvikBuilder.h"
+#include "Command.h"
+#include "CommandRepository.h"
 #include "Factory.h"
 #include "HighDpi.h"
 #include "ICredentialStore.h"
 #include "LogCapture.h"
 #include "MainWindow.h"
+#include "Singleton.h"
+#include "Value.h"
+#include "ValueRepository.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -42,14 +47,27 @@ public:
 };
 
 // Builds the program's objects once, with `programFolder` as its folder.
-inline void constructProgram(const QString &programFolder)
+// False when the user's settings folder could not be made.
+inline bool constructProgram(const QString &programFolder)
 {
-    QDir().mkpath(QDir::homePath() + QStringLiteral("/.Brelvik"));
+    const bool userFolder = QDir().mkpath(QDir::homePath() + QStringLiteral("/.Brelvik"));
     BrelvikBuilder::setProgramFolder(programFolder);
     BrelvikBuilder::setCredentialStoreMaker([] { return std::make_unique<NoSecrets>(); });
     BrelvikBuilder::instance()->construct();
     Factory<QWidget>::registerClass<WindowDouble>("ServiceArea");
     Factory<QWidget>::registerClass<WindowDouble>("StockGui");
+    return userFolder;
+}
+
+// The program's Value and Command of that name, as the window binds them.
+inline Value &global(const QString &name)
+{
+    return *(*Singleton<ValueRepository>::instance())[name];
+}
+
+inline Command &globalCommand(const QString &name)
+{
+    return *(*Singleton<CommandRepository>::instance())[name];
 }
 
 // A normal-density screen, the high-DPI flag cleared.

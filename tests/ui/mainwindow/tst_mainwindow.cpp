@@ -1,15 +1,13 @@
 #include "AutoConnector.h"
-#include "BrelvikBuilder.h"
 #include "BrelvikConfig.h"
 #include "Command.h"
-#include "CommandRepository.h"
 #include "Factory.h"
 #include "HighDpi.h"
 #include "Holder.h"
-#include "ICredentialStore.h"
 #include "ListView2.h"
 #include "LogCapture.h"
 #include "MainWindow.h"
+#include "MainWindowFixture.h"
 #include "ModalAnswer.h"
 #include "Presenter.h"
 #include "PrintActions.h"
@@ -18,12 +16,10 @@
 #include "TableView2.h"
 #include "TestEnvironment.h"
 #include "Value.h"
-#include "ValueRepository.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QDialog>
-#include <QDir>
 #include <QDockWidget>
 #include <QEventLoop>
 #include <QHeaderView>
@@ -51,43 +47,14 @@
 #include <functional>
 #include <memory>
 
+using namespace MainWindowFixture;
+
 namespace {
-
-Value &global(const QString &name)
-{
-    return *(*Singleton<ValueRepository>::instance())[name];
-}
-
-Command &globalCommand(const QString &name)
-{
-    return *(*Singleton<CommandRepository>::instance())[name];
-}
-
-// The service-area and stock windows, whose subsystems register the real
-// ones under these names.
-class WindowDouble : public QDialog
-{
-public:
-    explicit WindowDouble(QWidget *parent)
-        : QDialog(parent)
-    {
-        resize(300, 200);
-    }
-};
 
 QWidget *noWindow(QObject *)
 {
     return nullptr;
 }
-
-// Keeps nothing; it leaves the secrets of the run alone.
-class NoSecrets : public ICredentialStore
-{
-public:
-    QString read(const QString &) override { return QString(); }
-    bool write(const QString &, const QString &) override { return true; }
-    bool persistent() const override { return false; }
-};
 
 template<class T> T *child(QObject *window, const char *name)
 {
@@ -240,27 +207,17 @@ private slots:
     void fullScreen();
 
 private:
-    std::unique_ptr<MainWindow> build();
-    std::unique_ptr<MainWindow> shown();
-
     QTemporaryDir m_program;
 };
 
 void TestMainWindow::initTestCase()
 {
-    QVERIFY(QDir().mkpath(QDir::homePath() + "/.Brelvik"));
-    BrelvikBuilder::setProgramFolder(m_program.path());
-    BrelvikBuilder::setCredentialStoreMaker([] { return std::make_unique<NoSecrets>(); });
-    BrelvikBuilder::instance()->construct();
-
-    Factory<QWidget>::registerClass<WindowDouble>("ServiceArea");
-    Factory<QWidget>::registerClass<WindowDouble>("StockGui");
+    QVERIFY(constructProgram(m_program.path()));
 }
 
 void TestMainWindow::init()
 {
-    setPhysicalDpiSource([] { return 96.0; });
-    resetHighDpiModeForTest();
+    normalScreen();
     global("Modified") = 0;
     global("ProgramEntered") = 0;
     global("FontForApplication").setVarValue(Value(QString()));
@@ -268,28 +225,7 @@ void TestMainWindow::init()
 
 void TestMainWindow::cleanup()
 {
-    // A closed window quits the event loop; until the application's loop
-    // has run again every local loop (dialogs, waits) would return at once.
-    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-    QCoreApplication::exec();
-}
-
-std::unique_ptr<MainWindow> TestMainWindow::build()
-{
-    // The pages whose classes are not linked here are logged, and kept quiet.
-    LogCapture quiet;
-    return std::make_unique<MainWindow>();
-}
-
-std::unique_ptr<MainWindow> TestMainWindow::shown()
-{
-    auto window = build();
-    window->resize(1200, 800);
-    window->show();
-    window->activateWindow();
-    if (!QTest::qWaitForWindowActive(window.get()))
-        return nullptr;
-    return window;
+    settleAfterClose();
 }
 
 void TestMainWindow::objectTree_data()
@@ -437,21 +373,14 @@ void TestMainWindow::statusFields_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("tip");
-    QTest::newRow("Status") << "Status"
-                            << "statusField0"
-                            << "";
-    QTest::newRow("Status1") << "Status1"
-                             << "statusField1"
-                             << "This material's record number.";
-    QTest::newRow("Status2") << "Status2"
-                             << "statusField2"
-                             << "Total number of raw materials loaded in the current selection.";
-    QTest::newRow("Status3") << "Status3"
-                             << "statusField3"
-                             << "The selected formula's record number.";
-    QTest::newRow("Status4") << "Status4"
-                             << "statusField4"
-                             << "Total number of formulas in the database.";
+    auto row = [](const char *value, const char *field, const char *tip) {
+        QTest::newRow(value) << QString(value) << QString(field) << QString(tip);
+    };
+    row("Status", "statusField0", "");
+    row("Status1", "statusField1", "This material's record number.");
+    row("Status2", "statusField2", "Total number of raw materials loaded in the current selection.");
+    row("Status3", "statusField3", "The selected formula's record number.");
+    row("Status4", "statusField4", "Total number of formulas in the database.");
 }
 
 void TestMainWindow::statusFields()

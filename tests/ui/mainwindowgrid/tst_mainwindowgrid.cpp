@@ -3,22 +3,18 @@
 // type-ahead search, the load filters with their indicator, the loop file.
 
 #include "Command.h"
-#include "CommandRepository.h"
 #include "FileUtils.h"
 #include "FormulaGridModel.h"
 #include "HighDpi.h"
 #include "ListView2.h"
-#include "LogCapture.h"
 #include "MainWindow.h"
 #include "MainWindowFixture.h"
 #include "MaterialsModel.h"
 #include "MaterialsProxyModel.h"
-#include "Singleton.h"
 #include "TableView2.h"
 #include "TestEnvironment.h"
 #include "TestMaterials.h"
 #include "Value.h"
-#include "ValueRepository.h"
 
 #include <QAction>
 #include <QApplication>
@@ -41,17 +37,9 @@
 
 #include <memory>
 
+using namespace MainWindowFixture;
+
 namespace {
-
-Value &global(const QString &name)
-{
-    return *(*Singleton<ValueRepository>::instance())[name];
-}
-
-Command &globalCommand(const QString &name)
-{
-    return *(*Singleton<CommandRepository>::instance())[name];
-}
 
 template<class T> T *child(QObject *window, const char *name)
 {
@@ -177,8 +165,6 @@ private slots:
     void closingTheServiceAreaLoadsAll();
 
 private:
-    std::unique_ptr<MainWindow> build();
-    std::unique_ptr<MainWindow> shown();
     MaterialsModel *materials(MainWindow *window);
     // Rows for a grid menu: a material in row 0 and a named formula in column 3.
     void fillGrid(MainWindow *window);
@@ -188,13 +174,12 @@ private:
 
 void TestMainWindowGrid::initTestCase()
 {
-    MainWindowFixture::constructProgram(m_program.path());
+    QVERIFY(constructProgram(m_program.path()));
 }
 
 void TestMainWindowGrid::init()
 {
-    setPhysicalDpiSource([] { return 96.0; });
-    resetHighDpiModeForTest();
+    normalScreen();
     global("Modified") = 0;
     global("ProgramEntered") = 0;
     global("StockRefInGrid") = false;
@@ -208,27 +193,7 @@ void TestMainWindowGrid::init()
 void TestMainWindowGrid::cleanup()
 {
     QWhatsThis::hideText();
-    // A closed window quits the event loop; until the application's loop
-    // has run again every local loop would return at once.
-    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-    QCoreApplication::exec();
-}
-
-std::unique_ptr<MainWindow> TestMainWindowGrid::build()
-{
-    LogCapture quiet;
-    return std::make_unique<MainWindow>();
-}
-
-std::unique_ptr<MainWindow> TestMainWindowGrid::shown()
-{
-    auto window = build();
-    window->resize(1200, 800);
-    window->show();
-    window->activateWindow();
-    if (!QTest::qWaitForWindowActive(window.get()))
-        return nullptr;
-    return window;
+    settleAfterClose();
 }
 
 MaterialsModel *TestMainWindowGrid::materials(MainWindow *window)

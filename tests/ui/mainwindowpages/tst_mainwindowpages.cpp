@@ -1,27 +1,20 @@
 #include "AutoConnector.h"
-#include "BrelvikBuilder.h"
 #include "BrelvikConfig.h"
 #include "ChartView.h"
 #include "Command.h"
-#include "CommandRepository.h"
 #include "Factory.h"
-#include "HighDpi.h"
 #include "Holder.h"
-#include "ICredentialStore.h"
-#include "LogCapture.h"
 #include "MainWindow.h"
+#include "MainWindowFixture.h"
 #include "Presenter.h"
 #include "RMBriefInfo.h"
 #include "RawMaterial.h"
 #include "Singleton.h"
 #include "TestEnvironment.h"
 #include "Value.h"
-#include "ValueRepository.h"
 
 #include <QAction>
 #include <QActionGroup>
-#include <QDialog>
-#include <QDir>
 #include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,45 +24,19 @@
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QToolBar>
 #include <QtTest>
 
 #include <memory>
 
+using namespace MainWindowFixture;
+
 namespace {
-
-Value &global(const QString &name)
-{
-    return *(*Singleton<ValueRepository>::instance())[name];
-}
-
-Command &globalCommand(const QString &name)
-{
-    return *(*Singleton<CommandRepository>::instance())[name];
-}
 
 template<class T> T *child(QObject *parent, const QString &name)
 {
     return parent->findChild<T *>(name);
 }
-
-class NoSecrets : public ICredentialStore
-{
-public:
-    QString read(const QString &) override { return QString(); }
-    bool write(const QString &, const QString &) override { return true; }
-    bool persistent() const override { return false; }
-};
-
-class WindowDouble : public QDialog
-{
-public:
-    explicit WindowDouble(QWidget *parent)
-        : QDialog(parent)
-    {
-    }
-};
 
 // The pages of later parts of the program, registered under their class
 // names when nothing linked here registers them. Each names itself.
@@ -77,6 +44,7 @@ public:
     class Name##Double : public QWidget                                                            \
     {                                                                                              \
     public:                                                                                        \
+        static constexpr const char *page = #Name;                                                 \
         explicit Name##Double(QWidget *parent)                                                     \
             : QWidget(parent)                                                                      \
         {                                                                                          \
@@ -101,10 +69,18 @@ PAGE_DOUBLE(OrderSample)
 PAGE_DOUBLE(RemoteFormulas)
 PAGE_DOUBLE(PictureBox)
 
-template<class Double> void registerIfMissing(const char *name)
+template<class Double> void registerOneIfMissing()
 {
-    if (!Singleton<Factory<QWidget>>::instance()->contains(QString::fromLatin1(name)))
-        Factory<QWidget>::registerClass<Double>(QString::fromLatin1(name));
+    const QString page = QString::fromLatin1(Double::page);
+    if (!Singleton<Factory<QWidget>>::instance()->contains(page))
+        Factory<QWidget>::registerClass<Double>(page);
+}
+
+// Registers each double under its page's name, where nothing linked here
+// has registered that page.
+template<class... Doubles> void registerIfMissing()
+{
+    (registerOneIfMissing<Doubles>(), ...);
 }
 
 QWidget *noPage(QObject *)
@@ -168,8 +144,6 @@ private slots:
     void screenshot();
 
 private:
-    std::unique_ptr<MainWindow> build();
-    std::unique_ptr<MainWindow> shown();
     QString shownPage(MainWindow *window) const;
     QString dockTitle(MainWindow *window) const;
     QStringList checkedPageActions(MainWindow *window) const;
@@ -179,38 +153,21 @@ private:
 
 void TestMainWindowPages::initTestCase()
 {
-    QVERIFY(QDir().mkpath(QDir::homePath() + "/.Brelvik"));
-    BrelvikBuilder::setProgramFolder(m_program.path());
-    BrelvikBuilder::setCredentialStoreMaker([] { return std::make_unique<NoSecrets>(); });
-    BrelvikBuilder::instance()->construct();
+    QVERIFY(constructProgram(m_program.path()));
     Singleton<BrelvikConfig>::instance()->settings()->setValue("WebSiteAddress",
                                                                "https://maker.example");
 
-    Factory<QWidget>::registerClass<WindowDouble>("ServiceArea");
-    Factory<QWidget>::registerClass<WindowDouble>("StockGui");
-    registerIfMissing<QuickStartWizardDouble>("QuickStartWizard");
-    registerIfMissing<GraphicOdourDisplayDouble>("GraphicOdourDisplay");
-    registerIfMissing<SearchDouble>("Search");
-    registerIfMissing<ApplicationPerfomanceDouble>("ApplicationPerfomance");
-    registerIfMissing<MemoDouble>("Memo");
-    registerIfMissing<RMFullDataDouble>("RMFullData");
-    registerIfMissing<ModificationWizardDouble>("ModificationWizard");
-    registerIfMissing<OdourDesignDouble>("OdourDesign");
-    registerIfMissing<ImportDBDouble>("ImportDB");
-    registerIfMissing<WizardDefinitionsDouble>("WizardDefinitions");
-    registerIfMissing<CurrencyChangeDouble>("CurrencyChange");
-    registerIfMissing<WeightUnitsDouble>("WeightUnits");
-    registerIfMissing<UpdateMaterialsDouble>("UpdateMaterials");
-    registerIfMissing<UpdateDBDouble>("UpdateDB");
-    registerIfMissing<OrderSampleDouble>("OrderSample");
-    registerIfMissing<RemoteFormulasDouble>("RemoteFormulas");
-    registerIfMissing<PictureBoxDouble>("PictureBox");
+    registerIfMissing<QuickStartWizardDouble, GraphicOdourDisplayDouble, SearchDouble,
+                      ApplicationPerfomanceDouble, MemoDouble, RMFullDataDouble,
+                      ModificationWizardDouble, OdourDesignDouble, ImportDBDouble,
+                      WizardDefinitionsDouble, CurrencyChangeDouble, WeightUnitsDouble,
+                      UpdateMaterialsDouble, UpdateDBDouble, OrderSampleDouble,
+                      RemoteFormulasDouble, PictureBoxDouble>();
 }
 
 void TestMainWindowPages::init()
 {
-    setPhysicalDpiSource([] { return 96.0; });
-    resetHighDpiModeForTest();
+    normalScreen();
     global("Modified") = 0;
     global("ProgramEntered") = 0;
     global("RemoteFormulasTitle") = QString("Login to your Kestova account to download or upload "
@@ -219,26 +176,7 @@ void TestMainWindowPages::init()
 
 void TestMainWindowPages::cleanup()
 {
-    // A closed window quits the event loop; let the loop run once more.
-    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-    QCoreApplication::exec();
-}
-
-std::unique_ptr<MainWindow> TestMainWindowPages::build()
-{
-    LogCapture quiet;
-    return std::make_unique<MainWindow>();
-}
-
-std::unique_ptr<MainWindow> TestMainWindowPages::shown()
-{
-    auto window = build();
-    window->resize(1200, 800);
-    window->show();
-    window->activateWindow();
-    if (!QTest::qWaitForWindowActive(window.get()))
-        return nullptr;
-    return window;
+    settleAfterClose();
 }
 
 // The class name of the page the function dock shows; "" for a page not in

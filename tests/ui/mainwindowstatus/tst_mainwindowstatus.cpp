@@ -6,7 +6,6 @@
 #include "AboutDialog.h"
 #include "BrelvikConfig.h"
 #include "Command.h"
-#include "CommandRepository.h"
 #include "CompanyData.h"
 #include "FormulaGridModel.h"
 #include "LogCapture.h"
@@ -24,7 +23,6 @@
 #include "TestMaterials.h"
 #include "UrlRecorder.h"
 #include "Value.h"
-#include "ValueRepository.h"
 
 #include <QAction>
 #include <QApplication>
@@ -47,17 +45,9 @@
 
 #include <memory>
 
+using namespace MainWindowFixture;
+
 namespace {
-
-Value &global(const QString &name)
-{
-    return *(*Singleton<ValueRepository>::instance())[name];
-}
-
-Command &globalCommand(const QString &name)
-{
-    return *(*Singleton<CommandRepository>::instance())[name];
-}
 
 std::unique_ptr<QSettings> settings()
 {
