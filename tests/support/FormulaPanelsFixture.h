@@ -147,6 +147,9 @@ struct Grid
 
     Grid()
     {
+        // The history of the grid's edits is saved beside the store, not in
+        // the working folder.
+        grid->undoStack()->setFileName(stores.path(QStringLiteral("HISTORY.DAT")));
         grid->removeRows(0, grid->rowCount());
         grid->setFormulaName(1, QStringLiteral("Rose"), QStringLiteral("ROS00001"), QString(), false);
     }
