@@ -3,6 +3,7 @@
 #include "AutoConnector.h"
 #include "Factory.h"
 #include "FormulaGridModel.h"
+#include "GridOdourProfile.h"
 #include "GridStores.h"
 #include "Odosets.h"
 #include "Presenter.h"
@@ -12,6 +13,7 @@
 #include "UndoStack.h"
 #include "Value.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QList>
 #include <QMainWindow>
@@ -32,7 +34,7 @@
 namespace FormulaPanelsFixture {
 
 // The global Values and Commands the pages are wired to; they must exist
-// before the pages are bound.
+// before the pages are bound (the dock makes them).
 inline void createGlobals()
 {
     for (const char *name : { "FormulaGrid", "CurrentFColumn", "CornerText", "Modified" })
@@ -67,6 +69,7 @@ struct Dock
 
     Dock()
     {
+        createGlobals();
         stack->setProperty("Pages", QStringList { "GraphicOdourDisplay", "ApplicationPerfomance" });
         window->setCentralWidget(stack);
         window->setProperty("Presenter", "PanelsHostPresenter");
@@ -85,6 +88,12 @@ struct Dock
     {
         stack->setCurrentIndex(pages.value(name));
         window->show();
+    }
+    // Shows the page and waits until the window is on screen.
+    bool showExposed(const QString &name)
+    {
+        show(name);
+        return QTest::qWaitForWindowExposed(window.get());
     }
     template<class T> T *child(const QString &pageName, const char *name) const
     {
@@ -110,10 +119,7 @@ inline RawMaterial odourMaterial(qint64 id, double hours, double impact,
     m.CLass2 = QStringLiteral("FA");
     m.ClassHr = hours;
     m.Impact = impact;
-    Odosets classes;
-    for (const auto &share : profile)
-        classes[share.first] = share.second;
-    m.Class = classes;
+    m.Class = GridOdourProfile::fromShares(profile);
     return m;
 }
 
@@ -141,6 +147,9 @@ struct Grid
 
     Grid()
     {
+        // The history of the grid's edits is saved beside the store, not in
+        // the working folder.
+        grid->undoStack()->setFileName(stores.path(QStringLiteral("HISTORY.DAT")));
         grid->removeRows(0, grid->rowCount());
         grid->setFormulaName(1, QStringLiteral("Rose"), QStringLiteral("ROS00001"), QString(), false);
     }
@@ -148,6 +157,7 @@ struct Grid
     {
         // The pages must not keep the address of a grid that is gone.
         *global("FormulaGrid") = quint64(0);
+        *global("CurrentFColumn") = 0;
     }
 
     // Saves the material in the store and appends its row; its quantity in
@@ -179,8 +189,41 @@ struct Grid
         grid->setData(m.guid, column, quantity, false, true);
         grid->calculateParameters();
     }
-    // Makes the grid the main window's grid.
-    void publish() { *global("FormulaGrid") = quint64(quintptr(grid.get())); }
+    // Makes the grid the main window's grid, no formula column shown yet.
+    void publish()
+    {
+        *global("FormulaGrid") = quint64(quintptr(grid.get()));
+        *global("CurrentFColumn") = 0;
+        QCoreApplication::processEvents();
+    }
+
+    // Showing and marking the grid is no edit of it: the history as it
+    // stands when kept is the one the pages leave, and the grid stays
+    // unmodified.
+    void keepHistory() { keptUndoCount = grid->undoStack()->count(); }
+    void checkUnedited() const
+    {
+        QCOMPARE(grid->undoStack()->count(), keptUndoCount);
+        QVERIFY(!grid->isModified());
+    }
+
+private:
+    int keptUndoCount = 0;
 };
+
+// Where the page tests save their pictures: the folder BRELVIK_SCREENSHOTS
+// names, empty when no pictures are wanted.
+inline QString screenshotFolder()
+{
+    return qEnvironmentVariable("BRELVIK_SCREENSHOTS");
+}
+
+// Leaves the windows up for BRELVIK_SCREENSHOT_WAIT milliseconds, for a look.
+inline void holdForALook()
+{
+    const int wait = qEnvironmentVariableIntValue("BRELVIK_SCREENSHOT_WAIT");
+    if (wait > 0)
+        QTest::qWait(wait);
+}
 
 } // namespace FormulaPanelsFixture

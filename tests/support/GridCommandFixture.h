@@ -2,6 +2,7 @@
 
 #include "FormulaGridModel.h"
 #include "FormulaValues.h"
+#include "GridOdourProfile.h"
 #include "IRMService.h"
 #include "ModifyColumn.h"
 #include "ModelTexts.h"
@@ -73,10 +74,7 @@ inline RawMaterial odourMaterial(qint64 id, const QString &name, const QString &
     m.CLass2 = code;
     m.Impact = impact;
     m.ClassHr = hours;
-    Odosets classes;
-    for (const auto &share : profile)
-        classes[share.first] = share.second;
-    m.Class = classes;
+    m.Class = GridOdourProfile::fromShares(profile);
     m.calculateGuid();
     return m;
 }

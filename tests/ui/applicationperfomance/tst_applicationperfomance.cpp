@@ -71,6 +71,9 @@ private:
     // without a material; line 2 has a remark for soap and scores 2 for
     // colognes.
     void fillStandardGrid();
+    // From here on the grid must see no edit, no change of its modified
+    // mark and no new layout (checked at cleanup).
+    void watchGrid();
     QString listed(int application) const;
     QStringList rowHeaders() const;
     // The line numbers of the rows painted red in every column.
@@ -86,14 +89,12 @@ private:
     QTableView *table = nullptr;
     QPushButton *button = nullptr;
     QList<RawMaterial> lines;
-    int undoCount = 0;
     std::unique_ptr<QSignalSpy> modifiedSpy;
     std::unique_ptr<QSignalSpy> layoutSpy;
 };
 
 void TestApplicationPerfomance::initTestCase()
 {
-    createGlobals();
     dock = std::make_unique<Dock>();
     QVERIFY(qobject_cast<ApplicationPerfomance *>(dock->page(Page)));
     presenter = FormulaPanelsFixture::presenter<PerfPresenter>("PerfPresenter");
@@ -103,8 +104,7 @@ void TestApplicationPerfomance::initTestCase()
     table = dock->child<QTableView>(Page, "tableView");
     button = dock->child<QPushButton>(Page, "pushButton");
     QVERIFY(table && button);
-    dock->show(Page);
-    QVERIFY(QTest::qWaitForWindowExposed(dock->window.get()));
+    QVERIFY(dock->showExposed(Page));
 }
 
 void TestApplicationPerfomance::init()
@@ -113,16 +113,13 @@ void TestApplicationPerfomance::init()
     grid = std::make_unique<Grid>();
     lines.clear();
     grid->publish();
-    *global("CurrentFColumn") = 0;
-    QCoreApplication::processEvents();
 }
 
 void TestApplicationPerfomance::cleanup()
 {
     if (grid && modifiedSpy) {
         // The marks are no edits of the grid.
-        QCOMPARE(grid->grid->undoStack()->count(), undoCount);
-        QVERIFY(!grid->grid->isModified());
+        grid->checkUnedited();
         QCOMPARE(modifiedSpy->count(), 0);
         QCOMPARE(layoutSpy->count(), 0);
     }
@@ -133,7 +130,6 @@ void TestApplicationPerfomance::cleanup()
         presenter->onPerformance();
     }
     grid.reset();
-    *global("CurrentFColumn") = 0;
 }
 
 void TestApplicationPerfomance::fillStandardGrid()
@@ -168,7 +164,12 @@ void TestApplicationPerfomance::fillStandardGrid()
         }
         lines << grid->add(m, 10);
     }
-    undoCount = grid->grid->undoStack()->count();
+    watchGrid();
+}
+
+void TestApplicationPerfomance::watchGrid()
+{
+    grid->keepHistory();
     modifiedSpy = std::make_unique<QSignalSpy>(grid->grid.get(), &FormulaGridModel::modified);
     layoutSpy = std::make_unique<QSignalSpy>(grid->grid.get(), &QAbstractItemModel::layoutChanged);
 }
@@ -438,9 +439,7 @@ void TestApplicationPerfomance::shortScoreListsReadAsZero()
     shortRecord.RemarkFra = QVector<QString>();
     shortRecord.RemarkFla = QVector<QString>();
     lines << grid->add(shortRecord, 10);
-    undoCount = grid->grid->undoStack()->count();
-    modifiedSpy = std::make_unique<QSignalSpy>(grid->grid.get(), &FormulaGridModel::modified);
-    layoutSpy = std::make_unique<QSignalSpy>(grid->grid.get(), &QAbstractItemModel::layoutChanged);
+    watchGrid();
     QCOMPARE(grid->grid->material(1).Perfume.value().size(), 5);
 
     action(flavour ? "FlavourPerf" : "PerfumePerf")->setChecked(true);
@@ -481,7 +480,7 @@ void TestApplicationPerfomance::sortingTheGridRefreshesTheLists()
 
 void TestApplicationPerfomance::screenshot()
 {
-    const QString folder = qEnvironmentVariable("BRELVIK_SCREENSHOTS");
+    const QString folder = screenshotFolder();
     if (folder.isEmpty())
         QSKIP("BRELVIK_SCREENSHOTS names no folder");
     fillStandardGrid();
@@ -498,9 +497,7 @@ void TestApplicationPerfomance::screenshot()
     QTest::qWait(300);
     dock->window->grab().save(folder + "/perf-page.png");
     gridView.grab().save(folder + "/perf-grid.png");
-    const int wait = qEnvironmentVariableIntValue("BRELVIK_SCREENSHOT_WAIT");
-    if (wait > 0)
-        QTest::qWait(wait);
+    holdForALook();
     QTest::mouseClick(button, Qt::LeftButton);
 }
 

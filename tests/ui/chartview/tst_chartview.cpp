@@ -15,19 +15,42 @@
 
 namespace {
 
-void addRow(QStandardItemModel &model, const QString &label, double value, char letter)
-{
-    auto *name = new QStandardItem(label);
-    name->setData(Odosets::colors.at(letter - 'A'), Qt::DecorationRole);
-    model.appendRow({ name, new QStandardItem(QString::number(value)) });
-}
-
-void addRow(QStandardItemModel &model, const QString &label, double value, const QString &colour)
+// A row of label and value; the label's decoration is the colour the chart
+// draws the row in, a QColor or a colour name.
+void addRow(QStandardItemModel &model, const QString &label, double value, const QVariant &colour)
 {
     auto *name = new QStandardItem(label);
     name->setData(colour, Qt::DecorationRole);
     model.appendRow({ name, new QStandardItem(QString::number(value)) });
 }
+
+// One row of a chart's model: its legend text, its value and the odour class
+// whose colour it is drawn in.
+struct Line
+{
+    QString label;
+    double value;
+    char letter;
+};
+
+// The two columns a chart reads, label and value, filled a line a row.
+class ChartModel : public QStandardItemModel
+{
+public:
+    explicit ChartModel(const QVector<Line> &lines = {})
+    {
+        setColumnCount(2);
+        add(lines);
+    }
+    void add(const QVector<Line> &lines)
+    {
+        for (const Line &line : lines)
+            addRow(*this, line.label, line.value, Odosets::colors.at(line.letter - 'A'));
+    }
+};
+
+// Citrus, fruit and wood making up the whole pie.
+const QVector<Line> threeClasses { { "C-20", 20, 'C' }, { "F-30", 30, 'F' }, { "W-50", 50, 'W' } };
 
 // A model that is only ever replaced as a whole, through a reset.
 class ResetModel : public QAbstractTableModel
@@ -76,9 +99,44 @@ struct ShownChart
         view.show();
     }
     bool exposed() { return QTest::qWaitForWindowExposed(&view); }
+    // Shown and painted once: the labels are placed as they are painted.
+    bool painted()
+    {
+        if (!exposed())
+            return false;
+        view.viewport()->repaint();
+        return true;
+    }
     QImage image() { return view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
     ChartView view;
 };
+
+// A plain view at the usual size over a model whose rows a caller counted
+// once more after setting it.
+bool showRecounted(ChartView &view, QStandardItemModel &model)
+{
+    view.setModel(&model);
+    view.countRows(0, model.rowCount() - 1);
+    view.resize(342, 278);
+    view.show();
+    return QTest::qWaitForWindowExposed(&view);
+}
+
+// What the view counted: its rows of a positive value and their sum.
+using Counts = QPair<int, double>;
+
+Counts counted(const ChartView &view)
+{
+    return { view.positiveRowCount(), view.positiveValueSum() };
+}
+
+QStringList tipTexts(const QList<ChartTip> &tips)
+{
+    QStringList texts;
+    for (const ChartTip &tip : tips)
+        texts << tip.text;
+    return texts;
+}
 
 // The point at `degrees` (counter-clockwise from 3 o'clock) and `share` of
 // the radius of the drawn pie.
@@ -145,52 +203,38 @@ private slots:
 
 void TestChartView::countsFollowTheModel()
 {
-    QStandardItemModel model;
-    model.setColumnCount(2);
+    ChartModel model;
     ChartView view;
     view.setModel(&model);
-    addRow(model, "C-20", 20, 'C');
-    addRow(model, "F-30", 30, 'F');
-    addRow(model, "X-0", 0, 'X');
-    QCOMPARE(view.positiveRowCount(), 2);
-    QCOMPARE(view.positiveValueSum(), 50.0);
+    model.add({ { "C-20", 20, 'C' }, { "F-30", 30, 'F' }, { "X-0", 0, 'X' } });
+    QCOMPARE(counted(view), Counts(2, 50.0));
     model.item(2, 1)->setText("50");
-    QCOMPARE(view.positiveRowCount(), 3);
-    QCOMPARE(view.positiveValueSum(), 100.0);
+    QCOMPARE(counted(view), Counts(3, 100.0));
     model.removeRows(0, model.rowCount());
-    QCOMPARE(view.positiveRowCount(), 0);
-    QCOMPARE(view.positiveValueSum(), 0.0);
+    QCOMPARE(counted(view), Counts(0, 0.0));
     QCOMPARE(view.editTriggers(), QAbstractItemView::NoEditTriggers);
 }
 
 void TestChartView::countsAfterRemovalSetAndReset()
 {
-    QStandardItemModel filled;
-    filled.setColumnCount(2);
-    addRow(filled, "C-20", 20, 'C');
-    addRow(filled, "W-80", 80, 'W');
-    addRow(filled, "Q-x", 0, 'Q');
+    ChartModel filled({ { "C-20", 20, 'C' }, { "W-80", 80, 'W' }, { "Q-x", 0, 'Q' } });
     ChartView view;
     // A model filled before it is set is counted when it is set.
     view.setModel(&filled);
-    QCOMPARE(view.positiveRowCount(), 2);
-    QCOMPARE(view.positiveValueSum(), 100.0);
+    QCOMPARE(counted(view), Counts(2, 100.0));
     // Counted twice by a caller, the rows still all go.
     view.countRows(0, filled.rowCount() - 1);
     QCOMPARE(view.positiveRowCount(), 4);
     filled.removeRows(0, filled.rowCount());
-    QCOMPARE(view.positiveRowCount(), 0);
-    QCOMPARE(view.positiveValueSum(), 0.0);
+    QCOMPARE(counted(view), Counts(0, 0.0));
 
     ResetModel replaced;
     view.setModel(&replaced);
     QCOMPARE(view.positiveRowCount(), 0);
     replaced.replace({ 10, 0, 25.5 });
-    QCOMPARE(view.positiveRowCount(), 2);
-    QCOMPARE(view.positiveValueSum(), 35.5);
+    QCOMPARE(counted(view), Counts(2, 35.5));
     replaced.replace({ 5 });
-    QCOMPARE(view.positiveRowCount(), 1);
-    QCOMPARE(view.positiveValueSum(), 5.0);
+    QCOMPARE(counted(view), Counts(1, 5.0));
     // The selection model made for a model before does not pile up.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const int selectionModels = view.findChildren<QItemSelectionModel *>().size();
@@ -204,17 +248,9 @@ void TestChartView::countsAfterRemovalSetAndReset()
 
 void TestChartView::legendLinesSkipEmptyRows()
 {
-    QStandardItemModel model;
-    model.setColumnCount(2);
-    addRow(model, "C-20", 20, 'C');
-    addRow(model, "D-0", 0, 'D');
-    addRow(model, "F-30", 30, 'F');
+    ChartModel model({ { "C-20", 20, 'C' }, { "D-0", 0, 'D' }, { "F-30", 30, 'F' } });
     ChartView view;
-    view.setModel(&model);
-    view.countRows(0, model.rowCount() - 1);
-    view.resize(342, 278);
-    view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(showRecounted(view, model));
     const int fh = view.fontMetrics().height();
     QCOMPARE(view.visualRect(model.index(0, 0)).top(), 8);
     QVERIFY(!view.visualRect(model.index(1, 0)).isValid());
@@ -224,41 +260,26 @@ void TestChartView::legendLinesSkipEmptyRows()
 
 void TestChartView::labelsCarryTheClassTips()
 {
-    QStandardItemModel model;
-    model.setColumnCount(2);
-    addRow(model, "C-20", 20, 'C');
-    addRow(model, "F-30", 30, 'F');
-    addRow(model, "W-50", 50, 'W');
+    ChartModel model(threeClasses);
     ChartView view;
-    view.setModel(&model);
-    view.countRows(0, 2);
-    view.resize(342, 278);
-    view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(showRecounted(view, model));
     view.viewport()->repaint();
     QSet<QString> shown;
     QWidget *viewport = view.viewport();
     for (int x = 0; x < viewport->width(); x += 3) {
         for (int y = 0; y < viewport->height(); y += 3) {
-            QHelpEvent help(QEvent::ToolTip, QPoint(x, y), viewport->mapToGlobal(QPoint(x, y)));
-            QApplication::sendEvent(viewport, &help);
-            if (QToolTip::isVisible())
-                shown.insert(QToolTip::text());
-            QToolTip::hideText();
+            const QString tip = tipAt(view, QPoint(x, y));
+            if (!tip.isEmpty())
+                shown.insert(tip);
         }
     }
-    QVERIFY2(shown.contains("Citrus - 20.0"), qPrintable(QStringList(shown.values()).join("|")));
-    QVERIFY2(shown.contains("Fruit - 30.0"), qPrintable(QStringList(shown.values()).join("|")));
-    QVERIFY2(shown.contains("Wood - 50.0"), qPrintable(QStringList(shown.values()).join("|")));
+    for (const char *tip : { "Citrus - 20.0", "Fruit - 30.0", "Wood - 50.0" })
+        QVERIFY2(shown.contains(tip), qPrintable(QStringList(shown.values()).join("|")));
 }
 
 void TestChartView::resizeGeometry()
 {
-    QStandardItemModel model;
-    model.setColumnCount(2);
-    addRow(model, "C-20", 20, 'C');
-    addRow(model, "F-30", 30, 'F');
-    addRow(model, "W-50", 50, 'W');
+    ChartModel model(threeClasses);
     ChartView fresh;
     QCOMPARE(fresh.chartAreaSize(), 100);
     QCOMPARE(fresh.chartPieDiameter(), 84);
@@ -285,11 +306,7 @@ void TestChartView::resizeGeometry()
 
 void TestChartView::pieSlicesRunClockwise()
 {
-    QStandardItemModel model;
-    model.setColumnCount(2);
-    addRow(model, "C-20", 20, 'C');
-    addRow(model, "F-30", 30, 'F');
-    addRow(model, "W-50", 50, 'W');
+    ChartModel model(threeClasses);
     ShownChart chart(&model);
     QVERIFY(chart.exposed());
     const QRect pie = chart.view.pieRect();
@@ -317,19 +334,11 @@ void TestChartView::pieSlicesRunClockwise()
 
 void TestChartView::labelsArePlacedFromTheLastSlice()
 {
-    QStandardItemModel model;
-    model.setColumnCount(2);
-    addRow(model, "C-20", 20, 'C');
-    addRow(model, "F-30", 30, 'F');
-    addRow(model, "W-50", 50, 'W');
+    ChartModel model(threeClasses);
     ShownChart chart(&model);
-    QVERIFY(chart.exposed());
-    chart.view.viewport()->repaint();
+    QVERIFY(chart.painted());
     const QList<ChartTip> tips = chart.view.labelTips();
-    QCOMPARE(tips.size(), 3);
-    QCOMPARE(tips.at(0).text, QString("Citrus - 20.0"));
-    QCOMPARE(tips.at(1).text, QString("Fruit - 30.0"));
-    QCOMPARE(tips.at(2).text, QString("Wood - 50.0"));
+    QCOMPARE(tipTexts(tips), (QStringList { "Citrus - 20.0", "Fruit - 30.0", "Wood - 50.0" }));
     // Each label sits outward of the middle of its slice.
     const QRect pie = chart.view.pieRect();
     const QPointF centre = QRectF(pie).center();
@@ -349,14 +358,9 @@ void TestChartView::labelsArePlacedFromTheLastSlice()
 
     // Two thin neighbours: the one placed first (the later row) keeps the
     // outer place, the other is moved inwards.
-    QStandardItemModel crowded;
-    crowded.setColumnCount(2);
-    addRow(crowded, "A-1", 1, 'A');
-    addRow(crowded, "B-1", 1, 'B');
-    addRow(crowded, "C-98", 98, 'C');
+    ChartModel crowded({ { "A-1", 1, 'A' }, { "B-1", 1, 'B' }, { "C-98", 98, 'C' } });
     ShownChart second(&crowded);
-    QVERIFY(second.exposed());
-    second.view.viewport()->repaint();
+    QVERIFY(second.painted());
     const QList<ChartTip> placed = second.view.labelTips();
     QCOMPARE(placed.size(), 3);
     const QPointF middle = QRectF(second.view.pieRect()).center();
@@ -370,23 +374,17 @@ void TestChartView::labelsArePlacedFromTheLastSlice()
 
 void TestChartView::zeroRowTakesNoPart()
 {
-    QStandardItemModel model;
-    model.setColumnCount(2);
-    addRow(model, "C-20", 20, 'C');
-    addRow(model, "D-0", 0, 'D');
-    addRow(model, "F-80", 80, 'F');
+    ChartModel model({ { "C-20", 20, 'C' }, { "D-0", 0, 'D' }, { "F-80", 80, 'F' } });
     ShownChart chart(&model);
-    QVERIFY(chart.exposed());
-    chart.view.viewport()->repaint();
+    QVERIFY(chart.painted());
     QCOMPARE(chart.view.positiveRowCount(), 2);
-    QCOMPARE(chart.view.labelTips().size(), 2);
-    QCOMPARE(chart.view.labelTips().at(1).text, QString("Fruit - 80.0"));
+    QCOMPARE(tipTexts(chart.view.labelTips()), (QStringList { "Citrus - 20.0", "Fruit - 80.0" }));
     // F follows C straight away: at 80 degrees clockwise from 12 o'clock.
     const QRect pie = chart.view.pieRect();
     const QImage image = chart.image();
     const QPoint at = onPie(pie, 90 - 80, 0.6);
     QVERIFY(near(image.pixelColor(at), pieFill(Odosets::colors.at('F' - 'A'), pie, at.y())));
-    QCOMPARE(chart.view.indexAt(onPie(pie, 90 - 80, 0.6)), model.index(2, 1));
+    QCOMPARE(chart.view.indexAt(at), model.index(2, 1));
 }
 
 void TestChartView::barGeometry()
@@ -406,8 +404,7 @@ void TestChartView::barGeometry()
 
 void TestChartView::barsAsPainted()
 {
-    QStandardItemModel model;
-    model.setColumnCount(2);
+    ChartModel model;
     const QStringList colours { "#ff0000", "#00c000", "#0000ff", "#ff00ff" };
     for (int i = 0; i < 4; ++i)
         addRow(model, QString("%1-25").arg(QChar('A' + i)), 25, colours.at(i));
@@ -471,10 +468,9 @@ void TestChartView::hitTest()
     QFETCH(double, degrees);
     QFETCH(double, share);
     QFETCH(int, row);
-    QStandardItemModel model;
-    model.setColumnCount(2);
+    ChartModel model;
     for (double value : values)
-        addRow(model, QString("R-%1").arg(value), value, 'R');
+        model.add({ { QString("R-%1").arg(value), value, 'R' } });
     ShownChart chart(&model);
     QVERIFY(chart.exposed());
     const QModelIndex hit = chart.view.indexAt(onPie(chart.view.pieRect(), degrees, share));
@@ -486,27 +482,33 @@ void TestChartView::hitTest()
 
 void TestChartView::clickSelectsTheSlice()
 {
-    QStandardItemModel model;
-    model.setColumnCount(2);
-    addRow(model, "C-20", 20, 'C');
-    addRow(model, "F-30", 30, 'F');
+    ChartModel model({ { "C-20", 20, 'C' }, { "F-30", 30, 'F' } });
     ShownChart chart(&model);
     chart.view.setSelectionBehavior(QAbstractItemView::SelectRows);
     QVERIFY(chart.exposed());
     const QRect pie = chart.view.pieRect();
     QItemSelectionModel *selection = chart.view.selectionModel();
+    const auto selectedRows = [&] {
+        QList<int> rows;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            if (selection->isRowSelected(row, QModelIndex()))
+                rows << row;
+        }
+        return rows;
+    };
 
-    QTest::mouseClick(chart.view.viewport(), Qt::LeftButton, {}, onPie(pie, -36, 0.5));
-    QVERIFY(selection->isRowSelected(1, QModelIndex()));
-    QVERIFY(!selection->isRowSelected(0, QModelIndex()));
-
-    QTest::mouseClick(chart.view.viewport(), Qt::LeftButton, {}, onPie(pie, 54, 0.5));
-    QVERIFY(selection->isRowSelected(0, QModelIndex()));
-    QVERIFY(!selection->isRowSelected(1, QModelIndex()));
-
-    // The gap of a total below 100 selects nothing.
-    QTest::mouseClick(chart.view.viewport(), Qt::LeftButton, {}, onPie(pie, 180, 0.5));
-    QVERIFY(!selection->hasSelection());
+    // One click after the other, each selecting its slice alone; the gap of
+    // a total below 100 selects nothing.
+    const struct
+    {
+        double degrees;
+        QList<int> rows;
+    } clicks[] = { { -36, { 1 } }, { 54, { 0 } }, { 180, {} } };
+    for (const auto &click : clicks) {
+        QTest::mouseClick(chart.view.viewport(), Qt::LeftButton, {}, onPie(pie, click.degrees, 0.5));
+        QCOMPARE(selectedRows(), click.rows);
+        QCOMPARE(selection->hasSelection(), !click.rows.isEmpty());
+    }
 
     // A drag over the legend selects the lines it passes.
     const QRect first = chart.view.visualRect(model.index(0, 0));
@@ -516,15 +518,12 @@ void TestChartView::clickSelectsTheSlice()
     QMouseEvent move(QEvent::MouseMove, second.center(), Qt::NoButton, Qt::LeftButton, {});
     QApplication::sendEvent(chart.view.viewport(), &move);
     QTest::mouseRelease(chart.view.viewport(), Qt::LeftButton, {}, second.center());
-    QVERIFY(selection->isRowSelected(0, QModelIndex()));
-    QVERIFY(selection->isRowSelected(1, QModelIndex()));
+    QCOMPARE(selectedRows(), (QList<int> { 0, 1 }));
 }
 
 void TestChartView::onlyTheLegendIsEditable()
 {
-    QStandardItemModel model;
-    model.setColumnCount(2);
-    addRow(model, "C-20", 20, 'C');
+    ChartModel model({ { "C-20", 20, 'C' } });
     ShownChart chart(&model);
     QVERIFY(chart.exposed());
     QTest::ignoreMessage(QtWarningMsg, "edit: editing failed");

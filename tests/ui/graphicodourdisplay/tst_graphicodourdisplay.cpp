@@ -67,12 +67,10 @@ private:
     QPushButton *button = nullptr;
     QLabel *life = nullptr;
     QLabel *impact = nullptr;
-    int undoCount = 0;
 };
 
 void TestGraphicOdourDisplay::initTestCase()
 {
-    createGlobals();
     dock = std::make_unique<Dock>();
     QVERIFY(qobject_cast<GraphicOdourDisplay *>(dock->page(Page)));
     presenter = FormulaPanelsFixture::presenter<OdourPresenter>("OdourPresenter");
@@ -86,17 +84,14 @@ void TestGraphicOdourDisplay::initTestCase()
     life = dock->child<QLabel>(Page, "label_6");
     impact = dock->child<QLabel>(Page, "label_5");
     QVERIFY(chart && slider && field && button && life && impact);
-    dock->show(Page);
-    QVERIFY(QTest::qWaitForWindowExposed(dock->window.get()));
+    QVERIFY(dock->showExposed(Page));
 }
 
 void TestGraphicOdourDisplay::init()
 {
     grid = std::make_unique<Grid>();
     grid->publish();
-    *global("CurrentFColumn") = 0;
-    QCoreApplication::processEvents();
-    undoCount = grid->grid->undoStack()->count();
+    grid->keepHistory();
 }
 
 void TestGraphicOdourDisplay::cleanup()
@@ -104,12 +99,9 @@ void TestGraphicOdourDisplay::cleanup()
     if (presenter->command("AutoElapse")->isChecked())
         presenter->command("AutoElapse")->setChecked(false);
     // Nothing the page does is an edit of the grid.
-    if (grid) {
-        QCOMPARE(grid->grid->undoStack()->count(), undoCount);
-        QVERIFY(!grid->grid->isModified());
-    }
+    if (grid)
+        grid->checkUnedited();
     grid.reset();
-    *global("CurrentFColumn") = 0;
 }
 
 QStringList TestGraphicOdourDisplay::chartRows() const
@@ -383,7 +375,7 @@ void TestGraphicOdourDisplay::gridEditStopsTheAnimation()
     QCOMPARE(positiveChartRows(), (QStringList { "C - 75.0", "R - 25.0" }));
     Q_UNUSED(rose);
     // This test made the edit itself.
-    undoCount = grid->grid->undoStack()->count();
+    grid->keepHistory();
     grid->grid->setModified(false);
 }
 
@@ -454,7 +446,7 @@ void TestGraphicOdourDisplay::pieAndBars()
 
 void TestGraphicOdourDisplay::screenshot()
 {
-    const QString folder = qEnvironmentVariable("BRELVIK_SCREENSHOTS");
+    const QString folder = screenshotFolder();
     if (folder.isEmpty())
         QSKIP("BRELVIK_SCREENSHOTS names no folder");
     grid->add(odourMaterial(1, 8, 1.4, { { 'C', 30 }, { 'F', 20 }, { 'R', 30 }, { 'W', 20 } }), 3);
@@ -467,9 +459,7 @@ void TestGraphicOdourDisplay::screenshot()
     QTest::qWait(300);
     dock->window->grab().save(folder + "/odour-bars.png");
     QTest::mouseClick(dock->child<QRadioButton>(Page, "rbPie"), Qt::LeftButton);
-    const int wait = qEnvironmentVariableIntValue("BRELVIK_SCREENSHOT_WAIT");
-    if (wait > 0)
-        QTest::qWait(wait);
+    holdForALook();
 }
 
 BRELVIK_TEST_MAIN(TestGraphicOdourDisplay)

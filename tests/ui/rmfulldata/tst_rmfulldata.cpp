@@ -130,6 +130,12 @@ struct BoundPage
         global("MaterialFullInfoHtml") = html;
         global("Status1") = QStringLiteral("1");
     }
+    // As a search for `searched` asks the page to mark what it found.
+    void highlight(const QString &searched)
+    {
+        global("SearchMaterial") = searched;
+        globalCommand("HighlightRmInfo").execute();
+    }
 
     QWidget root;
     RMFullData *page = nullptr;
@@ -358,8 +364,7 @@ void TestRMFullData::highlight()
     BoundPage p;
     p.showHtml(html);
     const QString before = p.text->toPlainText();
-    global("SearchMaterial") = searched;
-    globalCommand("HighlightRmInfo").execute();
+    p.highlight(searched);
     QCOMPARE(markedRuns(p.text->document()), marked);
     QCOMPARE(p.text->toPlainText(), before);
     // Nothing to undo: the marks stay until the text is replaced.
@@ -377,8 +382,7 @@ void TestRMFullData::highlightsTheTaggedText()
     m.OdourDescription = "Green, rosy and geranium-like, with a primrose sweetness";
     p.show(m);
     const QString plain = p.text->toPlainText();
-    global("SearchMaterial") = QString("rose");
-    globalCommand("HighlightRmInfo").execute();
+    p.highlight("rose");
 
     const QStringList runs = markedRuns(p.text->document());
     QCOMPARE(runs.size(), plain.count("rose", Qt::CaseInsensitive));
@@ -470,8 +474,7 @@ void TestRMFullData::screenshot()
     RawMaterial m = longMaterial(1, "Rose oxide", 1);
     m.OdourDescription = "Green, rosy and geranium-like, with a primrose sweetness";
     p.show(m);
-    global("SearchMaterial") = QString("rose");
-    globalCommand("HighlightRmInfo").execute();
+    p.highlight("rose");
     globalCommand("AnchorOdour").execute();
     QTest::qWait(seconds * 1000);
 }

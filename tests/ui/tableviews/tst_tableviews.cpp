@@ -12,6 +12,28 @@
 
 #include <memory>
 
+namespace {
+
+// A table view over a 3 x 3 model, on screen, with the corner caption given
+// before it was shown.
+struct ShownTable
+{
+    bool show(const QString &caption = QString())
+    {
+        table.setModel(&model);
+        if (!caption.isNull())
+            table.setCornerText(caption);
+        table.show();
+        return QTest::qWaitForWindowExposed(&table);
+    }
+    QAbstractButton *corner() const { return table.findChild<QAbstractButton *>(); }
+
+    QStandardItemModel model { 3, 3 };
+    TableView2 table;
+};
+
+} // namespace
+
 class TestTableViews : public QObject
 {
     Q_OBJECT
@@ -45,12 +67,10 @@ void TestTableViews::everySetModelIsAnnounced()
 
 void TestTableViews::cornerCaptionWidensTheRowHeader()
 {
-    QStandardItemModel model(3, 3);
-    TableView2 table;
-    table.setModel(&model);
-    table.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&table));
-    auto *corner = table.findChild<QAbstractButton *>();
+    ShownTable shown;
+    QVERIFY(shown.show());
+    TableView2 &table = shown.table;
+    QAbstractButton *corner = shown.corner();
     QVERIFY(corner);
     table.setCornerText("Formula 1 of 10, total 1000 g");
     QCOMPARE(corner->text(), QString("Formula 1 of 10, total 1000 g"));
@@ -74,15 +94,10 @@ void TestTableViews::viewWithoutCornerButtonKeepsTheText()
 
 void TestTableViews::cornerButtonStillSelectsAll()
 {
-    QStandardItemModel model(3, 3);
-    TableView2 table;
-    table.setModel(&model);
-    table.setCornerText("All");
-    table.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&table));
-    auto *corner = table.findChild<QAbstractButton *>();
-    QTest::mouseClick(corner, Qt::LeftButton);
-    QCOMPARE(table.selectionModel()->selectedIndexes().size(), 9);
+    ShownTable shown;
+    QVERIFY(shown.show("All"));
+    QTest::mouseClick(shown.corner(), Qt::LeftButton);
+    QCOMPARE(shown.table.selectionModel()->selectedIndexes().size(), 9);
 }
 
 // The corner is painted as a header section; held down it is drawn sunken.
@@ -92,13 +107,9 @@ void TestTableViews::pressedCornerPaintsSunken()
 {
     std::unique_ptr<QStyle> shaded(QStyleFactory::create("Windows"));
     QVERIFY(shaded);
-    QStandardItemModel model(3, 3);
-    TableView2 table;
-    table.setModel(&model);
-    table.setCornerText("F1");
-    table.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&table));
-    auto *corner = table.findChild<QAbstractButton *>();
+    ShownTable shown;
+    QVERIFY(shown.show("F1"));
+    QAbstractButton *corner = shown.corner();
     QVERIFY(corner && corner->width() > 4 && corner->height() > 4);
     corner->setStyle(shaded.get());
     // The top-left edge: light when raised, dark when sunken.
