@@ -175,6 +175,8 @@ private slots:
     void dockedWidthFollowsTheTopStack();
     void secondaryWindows_data();
     void secondaryWindows();
+    void serviceAreaOpeners_data();
+    void serviceAreaOpeners();
     void missingSecondaryWindow();
     void fontForApplication_data();
     void fontForApplication();
@@ -562,6 +564,41 @@ void TestMainWindow::secondaryWindows()
     act->setChecked(false);
     QVERIFY(!secondary->isVisible());
     QCOMPARE(loads.count(), serviceArea ? 3 : 0);
+}
+
+void TestMainWindow::serviceAreaOpeners_data()
+{
+    QTest::addColumn<QString>("opener"); // an action to trigger, or else a command to execute
+    QTest::addColumn<bool>("isAction");
+    QTest::newRow("Advanced menu entry") << "acRMSetUp" << true;
+    QTest::newRow("the area's own command") << "ServiceArea" << false;
+}
+
+// The presenter opens the service area by executing its command, whose flag
+// still says closed: the area must show all the same, and close as before.
+void TestMainWindow::serviceAreaOpeners()
+{
+    QFETCH(QString, opener);
+    QFETCH(bool, isAction);
+
+    auto window = shown();
+    QVERIFY(window);
+    QWidget *area = window->serviceAreaWindow();
+    auto *areaAction = child<QAction>(window.get(), "acServiceArea");
+    QVERIFY(!area->isVisible());
+    for (int round = 0; round < 2; ++round) {
+        if (isAction)
+            child<QAction>(window.get(), opener.toLatin1())->trigger();
+        else
+            globalCommand(opener.toLatin1()).execute();
+        QVERIFY(area->isVisible());
+        QVERIFY(areaAction->isChecked());
+        QVERIFY(globalCommand("ServiceArea").isChecked());
+        area->close();
+        QVERIFY(!area->isVisible());
+        QVERIFY(!areaAction->isChecked());
+        QVERIFY(!globalCommand("ServiceArea").isChecked());
+    }
 }
 
 void TestMainWindow::missingSecondaryWindow()
