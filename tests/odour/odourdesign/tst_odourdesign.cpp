@@ -1,3 +1,4 @@
+#include "../TableRowHeights.h"
 #include "AutoConnector.h"
 #include "ChartView.h"
 #include "Factory.h"
@@ -376,32 +377,21 @@ void TestOdourDesign::applicationLists()
 
 void TestOdourDesign::rowHeights_data()
 {
-    QTest::addColumn<double>("dpi");
-    QTest::addColumn<bool>("large");
-    QTest::newRow("ordinary screen") << 96.0 << false;
-    QTest::newRow("dense screen") << 200.0 << true;
+    screenDensityRows();
 }
 
 void TestOdourDesign::rowHeights()
 {
     QFETCH(double, dpi);
     QFETCH(bool, large);
-    resetHighDpiModeForTest();
-    setPhysicalDpiSource([dpi] { return dpi; });
-    QCOMPARE(detectHighDpiMode(), large);
-    OdourDesign form;
-    setPhysicalDpiSource({});
-    resetHighDpiModeForTest();
-    auto *grid = form.findChild<QTableView *>("tableView");
-    auto *list = form.findChild<QTableView *>("tableView_2");
-    const int gridRow = large ? grid->fontMetrics().height() + 6 : 18;
-    const int listRow = large ? list->fontMetrics().height() + 6 : 19;
-    QCOMPARE(grid->verticalHeader()->defaultSectionSize(), gridRow);
-    QCOMPARE(list->verticalHeader()->defaultSectionSize(), listRow);
-    if (large) {
-        QCOMPARE(grid->verticalHeader()->minimumSectionSize(), gridRow);
-        QCOMPARE(list->verticalHeader()->minimumSectionSize(), listRow);
+    std::unique_ptr<OdourDesign> form;
+    {
+        ScreenDpi screen(dpi);
+        QCOMPARE(detectHighDpiMode(), large);
+        form = std::make_unique<OdourDesign>();
     }
+    compareRowHeight(requiredChild<QTableView>(form.get(), "tableView"), large, 18);
+    compareRowHeight(requiredChild<QTableView>(form.get(), "tableView_2"), large, 19);
 }
 
 void TestOdourDesign::languageChange()

@@ -1,3 +1,4 @@
+#include "../TableRowHeights.h"
 #include "AutoConnector.h"
 #include "Factory.h"
 #include "GODGridModel.h"
@@ -397,27 +398,20 @@ void TestWizardDefinitions::formSettings()
 
 void TestWizardDefinitions::rowHeights_data()
 {
-    QTest::addColumn<double>("dpi");
-    QTest::addColumn<bool>("large");
-    QTest::newRow("ordinary screen") << 96.0 << false;
-    QTest::newRow("dense screen") << 200.0 << true;
+    screenDensityRows();
 }
 
 void TestWizardDefinitions::rowHeights()
 {
     QFETCH(double, dpi);
     QFETCH(bool, large);
-    resetHighDpiModeForTest();
-    setPhysicalDpiSource([dpi] { return dpi; });
-    WizardDefinitions form;
-    setPhysicalDpiSource({});
-    QCOMPARE(highDpiMode(), large);
-    resetHighDpiModeForTest();
-    auto *table = form.findChild<QTableView *>("tableView");
-    const int row = large ? table->fontMetrics().height() + 6 : 18;
-    QCOMPARE(table->verticalHeader()->defaultSectionSize(), row);
-    if (large)
-        QCOMPARE(table->verticalHeader()->minimumSectionSize(), row);
+    std::unique_ptr<WizardDefinitions> form;
+    {
+        ScreenDpi screen(dpi);
+        form = std::make_unique<WizardDefinitions>();
+        QCOMPARE(highDpiMode(), large);
+    }
+    compareRowHeight(requiredChild<QTableView>(form.get(), "tableView"), large, 18);
 }
 
 BRELVIK_TEST_MAIN(TestWizardDefinitions)

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "HighDpi.h"
+
+#include <QHeaderView>
+#include <QTableView>
+#include <QTest>
+
+// The row heights of a form's tables on an ordinary and on a dense screen.
+
+// While it lives the screen answers `dpi` physical dots per inch and the
+// high-DPI mode is found anew; afterwards the desktop answers again and the
+// mode is cleared, also when a check in between failed.
+class ScreenDpi
+{
+public:
+    explicit ScreenDpi(double dpi)
+    {
+        resetHighDpiModeForTest();
+        setPhysicalDpiSource([dpi] { return dpi; });
+    }
+    ~ScreenDpi()
+    {
+        setPhysicalDpiSource({});
+        resetHighDpiModeForTest();
+    }
+    ScreenDpi(const ScreenDpi &) = delete;
+    ScreenDpi &operator=(const ScreenDpi &) = delete;
+};
+
+// The two screens, as the columns "dpi" and "large" (whether high-DPI mode
+// is on there).
+inline void screenDensityRows()
+{
+    QTest::addColumn<double>("dpi");
+    QTest::addColumn<bool>("large");
+    QTest::newRow("ordinary screen") << 96.0 << false;
+    QTest::newRow("dense screen") << 200.0 << true;
+}
+
+// On an ordinary screen the rows of `table` are `ordinary` pixels high; in
+// high-DPI mode they are the font's height and 6, and no less.
+inline void compareRowHeight(const QTableView *table, bool large, int ordinary)
+{
+    const int row = large ? table->fontMetrics().height() + 6 : ordinary;
+    QCOMPARE(table->verticalHeader()->defaultSectionSize(), row);
+    if (large)
+        QCOMPARE(table->verticalHeader()->minimumSectionSize(), row);
+}
