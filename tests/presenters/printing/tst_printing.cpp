@@ -23,13 +23,8 @@ Command *globalCommand(const QString &name)
 
 RawMaterial material(qint64 id, const char *name, double price, const char *cas)
 {
-    RawMaterial m;
-    m.Id = id;
-    m.Name = QString::fromLatin1(name);
-    m.ArtPrice = price;
+    RawMaterial m = pricedMaterial(id, name, price);
     m.CasNo = QString::fromLatin1(cas);
-    m.Impact = 100;
-    m.ClassHr = 10;
     return m;
 }
 
