@@ -147,6 +147,13 @@ QStringList materialNames(const QStringList &names, MaterialsModel &model)
     return names;
 }
 
+// `proxy` lists `model`, sorted by name as the list pages sort.
+void sortByName(MaterialsProxyModel &proxy, MaterialsModel &model)
+{
+    proxy.setSourceModel(&model);
+    proxy.sort(0);
+}
+
 QStringList sortedByRank(const QString &searchWord, const QStringList &names)
 {
     MaterialsModel model;
@@ -438,8 +445,7 @@ private slots:
         MaterialsModel model;
         materialNames({ "BENZYL ACETATE", "ALLYL LINOLEATE", "LINALOOL" }, model);
         MaterialsProxyModel proxy;
-        proxy.setSourceModel(&model);
-        proxy.sort(0);
+        sortByName(proxy, model);
         const QStringList alphabetical = { "ALLYL LINOLEATE", "BENZYL ACETATE", "LINALOOL" };
         QCOMPARE(shownNames(proxy), alphabetical);
 
@@ -494,11 +500,9 @@ private slots:
         MaterialsModel model;
         materialNames({ "ROSE OXIDE", "mint", "BENZYL" }, model);
         MaterialsProxyModel first;
-        first.setSourceModel(&model);
-        first.sort(0);
+        sortByName(first, model);
         MaterialsProxyModel second;
-        second.setSourceModel(&model);
-        second.sort(0);
+        sortByName(second, model);
         QCOMPARE(shownNames(first), (QStringList { "BENZYL", "mint", "ROSE OXIDE" }));
         QCOMPARE(shownNames(second), shownNames(first));
 
@@ -519,8 +523,7 @@ private slots:
         QCOMPARE(shownNames(second), order);
         // A list made after the change sorts the same way.
         MaterialsProxyModel later;
-        later.setSourceModel(&model);
-        later.sort(0);
+        sortByName(later, model);
         QCOMPARE(shownNames(later), order);
     }
 
