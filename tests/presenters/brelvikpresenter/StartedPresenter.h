@@ -88,6 +88,19 @@ public:
         }
     }
 
+    // Opens in grid column `column` a formula of that name and code that holds
+    // the first two stored materials in the given quantities.
+    void putFormula(int column, const QString &name, const QString &code, double first,
+                    double second)
+    {
+        auto *lines = new FormulaData(QString());
+        lines->lines << MaterialPair(stored.at(0), first) << MaterialPair(stored.at(1), second);
+        Formula f(lines, Formular());
+        f.Name = name;
+        f.Code = code;
+        grid()->openFormula(f, column);
+    }
+
     BrelvikPresenter *presenter() const { return form ? form->presenter() : nullptr; }
     FormulaGridModel *grid() const { return form ? form->gridModel() : nullptr; }
 
