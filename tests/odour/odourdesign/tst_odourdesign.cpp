@@ -1,4 +1,4 @@
-#include "../TableRowHeights.h"
+#include "../OdourGridTable.h"
 #include "AutoConnector.h"
 #include "ChartView.h"
 #include "Factory.h"
@@ -257,15 +257,7 @@ void TestOdourDesign::profileGridThroughTheDelegate()
     grid->clear();
     QSignalSpy modified(grid, &GODGridModel::modified);
     auto type = [&](int row, int column, double number) {
-        const QModelIndex cell = grid->index(row, column);
-        view->setCurrentIndex(cell);
-        view->edit(cell);
-        auto *editor = view->viewport()->findChild<QDoubleSpinBox *>();
-        QVERIFY(editor);
-        editor->setValue(number);
-        QTest::keyClick(editor, Qt::Key_Return);
-        QTRY_VERIFY(!view->viewport()->findChild<QDoubleSpinBox *>()
-                    || !view->viewport()->findChild<QDoubleSpinBox *>()->isVisible());
+        typeIntoCell(view, grid->index(row, column), number);
     };
     type(0, 1, 12.5);
     QCOMPARE(grid->index(0, 1).data().toString(), QString("12.50"));

@@ -1,4 +1,4 @@
-#include "../TableRowHeights.h"
+#include "../OdourGridTable.h"
 #include "AutoConnector.h"
 #include "Factory.h"
 #include "GODGridModel.h"
@@ -116,16 +116,8 @@ class TestWizardDefinitions : public QObject
     }
     void type(int letter, double number)
     {
-        QTableView *view = child<QTableView>("tableView");
-        const QModelIndex cell = grid()->index(letter % 13, letter < 13 ? 1 : 3);
-        view->setCurrentIndex(cell);
-        view->edit(cell);
-        auto *editor = view->viewport()->findChild<QDoubleSpinBox *>();
-        QVERIFY(editor);
-        editor->setValue(number);
-        QTest::keyClick(editor, Qt::Key_Return);
-        QTRY_VERIFY(!view->viewport()->findChild<QDoubleSpinBox *>()
-                    || !view->viewport()->findChild<QDoubleSpinBox *>()->isVisible());
+        typeIntoCell(child<QTableView>("tableView"),
+                     grid()->index(letter % 13, letter < 13 ? 1 : 3), number);
     }
     int selectedRow() const { return child<QListView>("listView")->currentIndex().row(); }
 

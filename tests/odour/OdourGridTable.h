@@ -2,11 +2,14 @@
 
 #include "HighDpi.h"
 
+#include <QDoubleSpinBox>
 #include <QHeaderView>
+#include <QModelIndex>
 #include <QTableView>
-#include <QTest>
+#include <QtTest>
 
-// The row heights of a form's tables on an ordinary and on a dense screen.
+// The tables of the forms that show the odour profile grid: their row
+// heights on an ordinary and on a dense screen, and typing into a cell.
 
 // While it lives the screen answers `dpi` physical dots per inch and the
 // high-DPI mode is found anew; afterwards the desktop answers again and the
@@ -46,4 +49,18 @@ inline void compareRowHeight(const QTableView *table, bool large, int ordinary)
     QCOMPARE(table->verticalHeader()->defaultSectionSize(), row);
     if (large)
         QCOMPARE(table->verticalHeader()->minimumSectionSize(), row);
+}
+
+// Types `number` into `cell` of `view` through its spin-box editor, as the
+// user does, and waits until the editor has closed again.
+inline void typeIntoCell(QTableView *view, const QModelIndex &cell, double number)
+{
+    view->setCurrentIndex(cell);
+    view->edit(cell);
+    auto *editor = view->viewport()->findChild<QDoubleSpinBox *>();
+    QVERIFY(editor);
+    editor->setValue(number);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY(!view->viewport()->findChild<QDoubleSpinBox *>()
+                || !view->viewport()->findChild<QDoubleSpinBox *>()->isVisible());
 }
