@@ -11,6 +11,7 @@
 #include "Singleton.h"
 #include "SpinBoxDelegate.h"
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 #include "Value.h"
 #include "ValueRepository.h"
 #include "WDPresenter.h"
@@ -327,10 +328,7 @@ void TestWizardDefinitions::refusedNames_data()
 void TestWizardDefinitions::refusedNames()
 {
     QFETCH(QString, name);
-    const QByteArray before = [this] {
-        QFile file(ini());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }();
+    const QByteArray before = fileBytes(ini());
     create(name);
     QCOMPARE(global("ErrorCaption")->toString(), QString("Wizard Definitions"));
     QCOMPARE(global("Error")->toString(), QString("This name cannot be used for a definition."));

@@ -6,6 +6,7 @@
 #include "MaterialsProxyModel.h"
 #include "Singleton.h"
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 #include "TestMaterials.h"
 
 #include <QFile>
@@ -167,10 +168,7 @@ QStringList sortedByRank(const QString &searchWord, const QStringList &names)
 
 QString logText(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(file.readAll());
+    return QString::fromUtf8(fileBytes(path));
 }
 
 } // namespace

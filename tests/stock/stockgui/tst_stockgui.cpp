@@ -16,6 +16,7 @@
 #include "StockGui.h"
 #include "StockPresenter.h"
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 #include "Value.h"
 #include "ValueCatalogue.h"
 #include "ValueRepository.h"
@@ -51,10 +52,7 @@ Value *global(const QString &name)
 
 QStringList fileLines(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    return QString::fromUtf8(fileBytes(path)).split('\n', Qt::SkipEmptyParts);
 }
 
 // Runs `answer` with the next modal dialog as soon as it is shown.

@@ -15,6 +15,7 @@
 #include "StockInOutModel.h"
 #include "StockPresenter.h"
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 #include "Value.h"
 #include "ValueRepository.h"
 
@@ -59,10 +60,7 @@ QString today(const char *format)
 
 QStringList lines(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    return QString::fromUtf8(fileBytes(path)).split('\n', Qt::SkipEmptyParts);
 }
 
 StockInOut movement(qint64 id, int daysAgo, double in, double out, double balance,
