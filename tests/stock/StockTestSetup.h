@@ -6,6 +6,7 @@
 #include "RawMaterial.h"
 #include "ServicePointers.h"
 #include "Singleton.h"
+#include "TestMaterials.h"
 
 #include <QString>
 
@@ -43,13 +44,12 @@ inline RawMaterial saveStockMaterial(KVFileRMService &store, qint64 id, const QS
                                      const QString &class2 = QStringLiteral("FA"),
                                      bool hidden = false)
 {
-    RawMaterial m;
-    m.Id = id;
-    m.Name = name;
+    RawMaterial m = makeTestMaterial(id, name);
     m.StockRef6 = stockRef;
     m.CLass2 = class2;
     m.ArtPrice = price;
     m.Hidden = hidden;
+    // The identity follows the stock reference.
     m.calculateGuid();
     store.saveMaterial(m, false);
     return store.materialById(id);
