@@ -1,18 +1,15 @@
+#include "../KeyLeakWatch.h"
+#include "../RecordingTransport.h"
 #include "AnthropicHttpProvider.h"
 #include "FakeHttpServer.h"
 #include "HttpAITransport.h"
-#include "LogCapture.h"
-#include "Logger.h"
 #include "TestEnvironment.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
-
-#include <memory>
 
 using Answer = FakeHttpServer::Answer;
 
@@ -21,29 +18,6 @@ namespace {
 const QString apiKey = QStringLiteral("sk-test-123");
 const QString refusedText =
     QStringLiteral("Anthropic: refusing to send the API key over unencrypted HTTP");
-
-// Every Qt message of the run, to show that none of them holds the key.
-// Records every call and answers each with the same response.
-class RecordingTransport : public AITransport
-{
-public:
-    struct Call
-    {
-        QString url;
-        QByteArray body;
-        QMap<QString, QString> headers;
-    };
-
-    Response post(const QString &url, const QByteArray &body,
-                  const QMap<QString, QString> &headers) override
-    {
-        calls.append({ url, body, headers });
-        return answer;
-    }
-
-    QList<Call> calls;
-    Response answer;
-};
 
 QVariantMap targetSchema()
 {
@@ -86,20 +60,19 @@ private slots:
     void certificateError();
 
 private:
-    std::unique_ptr<LogCapture> m_log;
     AIProvider::Result ask(const QString &baseUrl, const AIProvider::Request &request);
 
+    // Every Qt message and log line of the run, to show that none of them
+    // holds the key.
+    KeyLeakWatch m_watch { apiKey };
     FakeHttpServer m_server;
     FakeHttpServer m_tlsServer;
     QList<FakeHttpServer::Request> m_allRequests;
-    QString m_logPath;
 };
 
 void TestAnthropicHttpProvider::initTestCase()
 {
-    m_log = std::make_unique<LogCapture>(LogCapture::EverythingPassedOn);
-    m_logPath = TestEnvironment::home() + QStringLiteral("/Brelvik.log");
-    Logger::setLogFile(m_logPath);
+    m_watch.start();
     QVERIFY(m_server.start());
     QVERIFY(m_tlsServer.startTls());
 }
@@ -119,9 +92,12 @@ void TestAnthropicHttpProvider::cleanup()
 
 void TestAnthropicHttpProvider::cleanupTestCase()
 {
-    Logger() << "end of the provider test";
-    const QStringList messages = m_log->all();
-    m_log.reset();
+    // Neither the log file nor any message of the run holds the key.
+    m_watch.finish(QStringLiteral("end of the provider test"));
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(m_watch.logText.contains("SSL errors on"));
+    QVERIFY(!m_watch.messages.isEmpty());
 
     // The fake server saw the key in x-api-key and nowhere else.
     QVERIFY(!m_allRequests.isEmpty());
@@ -133,16 +109,6 @@ void TestAnthropicHttpProvider::cleanupTestCase()
             if (it.key() != "x-api-key")
                 QVERIFY2(!it.value().contains(apiKey.toUtf8()), it.key().constData());
     }
-
-    // Neither the log file nor any message of the run holds it.
-    QFile log(m_logPath);
-    QVERIFY(log.open(QIODevice::ReadOnly));
-    const QByteArray logText = log.readAll();
-    QVERIFY(logText.contains("end of the provider test"));
-    QVERIFY(logText.contains("SSL errors on"));
-    QVERIFY(!logText.contains(apiKey.toUtf8()));
-    QVERIFY(!messages.isEmpty());
-    QCOMPARE(messages.filter(apiKey), QStringList());
 }
 
 AIProvider::Result TestAnthropicHttpProvider::ask(const QString &baseUrl,
@@ -226,14 +192,11 @@ void TestAnthropicHttpProvider::baseUrlIsUsedAsGiven()
     // The path is appended as it is: a trailing slash is not removed. (Qt's
     // network layer merges the doubled slash on the wire.)
     RecordingTransport transport;
-    transport.answer.ok = true;
-    transport.answer.status = 200;
-    transport.answer.body = reply("[{\"type\":\"text\",\"text\":\"ok\"}]");
+    transport.answerOk(reply("[{\"type\":\"text\",\"text\":\"ok\"}]"));
     AnthropicHttpProvider provider(&transport, apiKey, "https://api.example.invalid/", "m");
     const AIProvider::Result result = provider.complete({ "Hi", {}, {} });
     QVERIFY2(result.ok, qPrintable(result.error));
-    QCOMPARE(transport.calls.size(), 1);
-    QCOMPARE(transport.calls.at(0).url, QStringLiteral("https://api.example.invalid//v1/messages"));
+    QCOMPARE(transport.urls(), QStringList { "https://api.example.invalid//v1/messages" });
 
     m_server.setDefaultAnswer(Answer::ok(transport.answer.body));
     QVERIFY(ask(m_server.address() + "/proxy/", { "Hi", {}, {} }).ok);
@@ -358,9 +321,7 @@ void TestAnthropicHttpProvider::keyNeverTravelsInClear()
     QFETCH(bool, refused);
 
     RecordingTransport transport;
-    transport.answer.ok = true;
-    transport.answer.status = 200;
-    transport.answer.body = reply("[{\"type\":\"text\",\"text\":\"fine\"}]");
+    transport.answerOk(reply("[{\"type\":\"text\",\"text\":\"fine\"}]"));
     AnthropicHttpProvider provider(&transport, key, baseUrl, "m");
     const AIProvider::Result result = provider.complete({ "Brief", {}, {} });
 
@@ -369,8 +330,7 @@ void TestAnthropicHttpProvider::keyNeverTravelsInClear()
         QCOMPARE(result.ok, false);
         QCOMPARE(result.error, refusedText);
     } else {
-        QCOMPARE(transport.calls.size(), 1);
-        QCOMPARE(transport.calls.at(0).url, baseUrl + "/v1/messages");
+        QCOMPARE(transport.urls(), QStringList { baseUrl + "/v1/messages" });
         QCOMPARE(transport.calls.at(0).headers.value("x-api-key"), key);
         QVERIFY2(result.ok, qPrintable(result.error));
     }

@@ -1,5 +1,6 @@
 #include "../AITestValues.h"
 #include "../FakeAgent.h"
+#include "../KeyLeakWatch.h"
 #include "AIPrompt.h"
 #include "AnthropicHttpProvider.h"
 #include "ClaudeCodeProcessProvider.h"
@@ -8,14 +9,11 @@
 #include "FakeHttpServer.h"
 #include "HttpAITransport.h"
 #include "HttpD2TService.h"
-#include "LogCapture.h"
-#include "Logger.h"
 #include "OpenAICompatibleHttpProvider.h"
 #include "PerfumeFormat.h"
 #include "QProcessRunner.h"
 #include "TestEnvironment.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -132,15 +130,14 @@ private:
 
     FakeHttpServer m_server;
     FakeAgent m_agent;
-    QString m_logPath;
-    std::unique_ptr<LogCapture> m_log;
+    // Every Qt message and log line of the run, to show that none of them
+    // holds the key.
+    KeyLeakWatch m_watch { apiKey };
 };
 
 void TestConfiguredD2T::initTestCase()
 {
-    m_log = std::make_unique<LogCapture>(LogCapture::EverythingPassedOn);
-    m_logPath = TestEnvironment::home() + QStringLiteral("/Brelvik.log");
-    Logger::setLogFile(m_logPath);
+    m_watch.start();
     QVERIFY(m_server.start());
 }
 
@@ -153,15 +150,7 @@ void TestConfiguredD2T::init()
 
 void TestConfiguredD2T::cleanupTestCase()
 {
-    Logger() << "end of the configured service test";
-    const QStringList messages = m_log->all();
-    m_log.reset();
-    QFile log(m_logPath);
-    QVERIFY(log.open(QIODevice::ReadOnly));
-    const QByteArray logText = log.readAll();
-    QVERIFY(logText.contains("end of the configured service test"));
-    QVERIFY(!logText.contains(apiKey.toUtf8()));
-    QCOMPARE(messages.filter(apiKey), QStringList());
+    m_watch.finish(QStringLiteral("end of the configured service test"));
 }
 
 void TestConfiguredD2T::noKeyIn(const IDescriptionToTarget::Result &result)

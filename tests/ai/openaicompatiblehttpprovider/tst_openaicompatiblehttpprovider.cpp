@@ -1,18 +1,15 @@
+#include "../KeyLeakWatch.h"
+#include "../RecordingTransport.h"
 #include "FakeHttpServer.h"
 #include "HttpAITransport.h"
 #include "HttpD2TService.h"
-#include "LogCapture.h"
-#include "Logger.h"
 #include "OpenAICompatibleHttpProvider.h"
 #include "TestEnvironment.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
-
-#include <memory>
 
 using Answer = FakeHttpServer::Answer;
 
@@ -22,24 +19,6 @@ const QString apiKey = QStringLiteral("sk-test-456");
 const QString instruction = QStringLiteral(
     "\n\nReturn ONLY the structured JSON object matching the schema, optionally wrapped in a "
     "```json fenced block.");
-
-// Every Qt message of the run, to show that none of them holds the key.
-class RecordingTransport : public AITransport
-{
-public:
-    Response post(const QString &url, const QByteArray &body,
-                  const QMap<QString, QString> &headers) override
-    {
-        urls.append(url);
-        Q_UNUSED(body);
-        sentHeaders.append(headers);
-        return answer;
-    }
-
-    QStringList urls;
-    QList<QMap<QString, QString>> sentHeaders;
-    Response answer;
-};
 
 // A chat reply whose first choice holds `content` (a JSON value).
 QByteArray chatReply(const QByteArray &content)
@@ -76,18 +55,17 @@ private slots:
     void keyNeverTravelsInClear();
 
 private:
-    std::unique_ptr<LogCapture> m_log;
     AIProvider::Result ask(const QString &key, const AIProvider::Request &request);
 
+    // Every Qt message and log line of the run, to show that none of them
+    // holds the key.
+    KeyLeakWatch m_watch { apiKey };
     FakeHttpServer m_server;
-    QString m_logPath;
 };
 
 void TestOpenAICompatibleHttpProvider::initTestCase()
 {
-    m_log = std::make_unique<LogCapture>(LogCapture::EverythingPassedOn);
-    m_logPath = TestEnvironment::home() + QStringLiteral("/Brelvik.log");
-    Logger::setLogFile(m_logPath);
+    m_watch.start();
     QVERIFY(m_server.start());
 }
 
@@ -99,15 +77,7 @@ void TestOpenAICompatibleHttpProvider::init()
 
 void TestOpenAICompatibleHttpProvider::cleanupTestCase()
 {
-    Logger() << "end of the provider test";
-    const QStringList messages = m_log->all();
-    m_log.reset();
-    QFile log(m_logPath);
-    QVERIFY(log.open(QIODevice::ReadOnly));
-    const QByteArray logText = log.readAll();
-    QVERIFY(logText.contains("end of the provider test"));
-    QVERIFY(!logText.contains(apiKey.toUtf8()));
-    QCOMPARE(messages.filter(apiKey), QStringList());
+    m_watch.finish(QStringLiteral("end of the provider test"));
 }
 
 AIProvider::Result TestOpenAICompatibleHttpProvider::ask(const QString &key,
@@ -187,14 +157,12 @@ void TestOpenAICompatibleHttpProvider::request()
 void TestOpenAICompatibleHttpProvider::pathIsAppendedAsIs()
 {
     RecordingTransport transport;
-    transport.answer.ok = true;
-    transport.answer.status = 200;
-    transport.answer.body = chatReply("\"x\"");
+    transport.answerOk(chatReply("\"x\""));
     OpenAICompatibleHttpProvider provider(&transport, apiKey, "https://api.example.invalid/v1/", "m");
     QCOMPARE(provider.id(), QStringLiteral("openai-compat"));
     QVERIFY(provider.complete({ "Hi", {}, {} }).ok);
-    QCOMPARE(transport.urls, QStringList { "https://api.example.invalid/v1//chat/completions" });
-    QCOMPARE(transport.sentHeaders.at(0).value("Authorization"), "Bearer " + apiKey);
+    QCOMPARE(transport.urls(), QStringList { "https://api.example.invalid/v1//chat/completions" });
+    QCOMPARE(transport.calls.at(0).headers.value("Authorization"), "Bearer " + apiKey);
 }
 
 void TestOpenAICompatibleHttpProvider::replies_data()
@@ -299,19 +267,17 @@ void TestOpenAICompatibleHttpProvider::keyNeverTravelsInClear()
     QFETCH(bool, refused);
 
     RecordingTransport transport;
-    transport.answer.ok = true;
-    transport.answer.status = 200;
-    transport.answer.body = chatReply("\"fine\"");
+    transport.answerOk(chatReply("\"fine\""));
     OpenAICompatibleHttpProvider provider(&transport, key, baseUrl, "m");
     const AIProvider::Result result = provider.complete({ "Brief", {}, {} });
     if (refused) {
-        QCOMPARE(transport.urls.size(), 0);
+        QCOMPARE(transport.calls.size(), 0);
         QCOMPARE(result.ok, false);
         QCOMPARE(result.error,
                  QStringLiteral("OpenAI-compat: refusing to send the API key over unencrypted HTTP"));
     } else {
-        QCOMPARE(transport.urls, QStringList { baseUrl + "/chat/completions" });
-        QCOMPARE(transport.sentHeaders.at(0).contains("Authorization"), !key.isEmpty());
+        QCOMPARE(transport.urls(), QStringList { baseUrl + "/chat/completions" });
+        QCOMPARE(transport.calls.at(0).headers.contains("Authorization"), !key.isEmpty());
         QVERIFY2(result.ok, qPrintable(result.error));
     }
 }

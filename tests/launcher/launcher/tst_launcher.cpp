@@ -1,6 +1,7 @@
 #include "CoreTestMain.h"
 #include "FailingSwapSystem.h"
 #include "Launcher.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,12 +17,6 @@ QString sourceOf(const QString &kind)
 {
     return kind == QLatin1String("installed") ? QStringLiteral(MARKER_INSTALLED)
                                               : QStringLiteral(MARKER_NEW);
-}
-
-QByteArray bytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // Puts the stand-in program of `kind` ("installed", "new"), a non-empty
@@ -45,9 +40,9 @@ QString kindAt(const QString &path)
         return QStringLiteral("<dir>");
     if (!info.exists())
         return QString();
-    const QByteArray content = bytes(path);
+    const QByteArray content = fileBytes(path);
     for (const QString &kind : { QStringLiteral("installed"), QStringLiteral("new") })
-        if (content == bytes(sourceOf(kind)))
+        if (content == fileBytes(sourceOf(kind)))
             return kind;
     return QStringLiteral("<other>");
 }
@@ -56,8 +51,8 @@ QString kindAt(const QString &path)
 QString startedIn(const QString &folder)
 {
     const QString marker = QDir(folder).filePath(QStringLiteral("started"));
-    (void)QTest::qWaitFor([&marker]() { return !bytes(marker).isEmpty(); }, 10000);
-    return QString::fromUtf8(bytes(marker));
+    (void)QTest::qWaitFor([&marker]() { return !fileBytes(marker).isEmpty(); }, 10000);
+    return QString::fromUtf8(fileBytes(marker));
 }
 
 QProcessEnvironment headless()

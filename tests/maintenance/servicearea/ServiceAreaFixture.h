@@ -5,6 +5,7 @@
 #include "CommandRepository.h"
 #include "Factory.h"
 #include "FakeMainWindow.h"
+#include "Request.h"
 #include "SAPresenter.h"
 #include "ServiceArea.h"
 #include "Singleton.h"
@@ -12,9 +13,15 @@
 #include "ValueCatalogue.h"
 #include "ValueRepository.h"
 
+#include <QAbstractItemModel>
+#include <QByteArray>
 #include <QDialog>
+#include <QListView>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
+
+#include <functional>
 
 namespace ServiceAreaFixture {
 
@@ -61,6 +68,42 @@ inline SAPresenter *presenter()
 {
     return qobject_cast<SAPresenter *>(
         Singleton<AutoConnector>::instance()->presenters.value(QStringLiteral("SAPresenter")));
+}
+
+// The widget of the form whose binding `property` ("Value", "Command" …)
+// names `name`; a test that finds none stops there.
+template<class T> T *boundWidget(const QWidget *dialog, const char *property, const char *name)
+{
+    for (T *widget : dialog->findChildren<T *>()) {
+        if (widget->property(property).toString() == QLatin1String(name))
+            return widget;
+    }
+    qFatal("nothing bound to %s", name);
+    return nullptr;
+}
+
+// The texts of the rows `view` shows (the hidden ones left out), in the
+// model's order.
+inline QStringList shownRows(const QListView *view)
+{
+    QStringList names;
+    const QAbstractItemModel *model = view->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (!view->isRowHidden(row))
+            names << model->index(row, 0).data().toString();
+    }
+    return names;
+}
+
+// The bound presenter's requests go to `answer` (called in the context of
+// `receiver`) instead of its input handler: no message box opens.
+inline void answerRequests(QObject *receiver, const std::function<void(Request *)> &answer)
+{
+    SAPresenter *sa = presenter();
+    for (QObject *handler : sa->children())
+        if (QByteArray(handler->metaObject()->className()) == "InputHandler")
+            QObject::disconnect(sa, &Presenter::request, handler, nullptr);
+    QObject::connect(sa, &Presenter::request, receiver, answer);
 }
 
 } // namespace ServiceAreaFixture

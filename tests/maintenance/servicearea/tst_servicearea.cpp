@@ -6,6 +6,7 @@
 #include "MaterialsModel.h"
 #include "MaterialsProxyModel.h"
 #include "ModalAnswer.h"
+#include "ModelTexts.h"
 #include "TestEnvironment.h"
 
 #include <QAbstractButton>
@@ -72,12 +73,7 @@ void markRow(MaterialsModel &model, qint64 id)
 
 QStringList shownNames(QListView *view)
 {
-    QStringList names;
-    QAbstractItemModel *model = view->model();
-    for (int row = 0; row < model->rowCount(); ++row) {
-        if (!view->isRowHidden(row))
-            names << model->index(row, 0).data().toString();
-    }
+    QStringList names = shownRows(view);
     names.sort();
     return names;
 }
@@ -99,6 +95,8 @@ class TestServiceArea : public QObject
     int innerPage() const { return child<QStackedWidget>("stackedWidget_2")->currentIndex(); }
     int wizardPage() const { return child<QStackedWidget>("stackedWidget_3")->currentIndex(); }
     QListView *list() const { return child<QListView>("materials"); }
+    // Fetches the row's widget, property and text and compares them.
+    void propertyText();
 
 private slots:
     void initTestCase();
@@ -187,11 +185,24 @@ void TestServiceArea::createdAndBoundByName()
     QCOMPARE(child<QListView>("rMaterials")->model(), restoreProxy);
 }
 
+// The text a widget's property holds, for the two tables of the form: the
+// bindings and the captions.
+void TestServiceArea::propertyText()
+{
+    QFETCH(QString, widget);
+    QFETCH(QString, property);
+    QFETCH(QString, text);
+    QObject *object
+        = widget == dialog->objectName() ? dialog : dialog->findChild<QObject *>(widget);
+    QVERIFY2(object, qPrintable(widget));
+    QCOMPARE(object->property(property.toLatin1()).toString(), text);
+}
+
 void TestServiceArea::boundWidgets_data()
 {
     QTest::addColumn<QString>("widget");
     QTest::addColumn<QString>("property");
-    QTest::addColumn<QString>("binding");
+    QTest::addColumn<QString>("text"); // the binding
     auto row = [](const char *w, const char *p, const char *b) {
         QTest::addRow("%s %s", w, p) << QString(w) << QString(p) << QString(b);
     };
@@ -279,13 +290,9 @@ void TestServiceArea::boundWidgets_data()
 
 void TestServiceArea::boundWidgets()
 {
-    QFETCH(QString, widget);
-    QFETCH(QString, property);
-    QFETCH(QString, binding);
-    QObject *object
-        = widget == dialog->objectName() ? dialog : dialog->findChild<QObject *>(widget);
-    QVERIFY2(object, qPrintable(widget));
-    QCOMPARE(object->property(property.toLatin1()).toString(), binding);
+    propertyText();
+    if (QTest::currentTestFailed())
+        return;
 
     // Nothing bound that the table does not list: counted once, on the last row.
     if (QByteArray(QTest::currentDataTag()) != "btnFinished Command")
@@ -306,7 +313,7 @@ void TestServiceArea::captions_data()
 {
     QTest::addColumn<QString>("widget");
     QTest::addColumn<QString>("property");
-    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("text");
     auto row = [](const char *w, const char *p, const QString &e) {
         QTest::addRow("%s %s", w, p) << QString(w) << QString(p) << e;
     };
@@ -360,13 +367,7 @@ void TestServiceArea::captions_data()
 
 void TestServiceArea::captions()
 {
-    QFETCH(QString, widget);
-    QFETCH(QString, property);
-    QFETCH(QString, expected);
-    QObject *object
-        = widget == dialog->objectName() ? dialog : dialog->findChild<QObject *>(widget);
-    QVERIFY2(object, qPrintable(widget));
-    QCOMPARE(object->property(property.toLatin1()).toString(), expected);
+    propertyText();
 }
 
 void TestServiceArea::startState()
@@ -378,10 +379,7 @@ void TestServiceArea::startState()
     QVERIFY(child<QTextEdit>("textEdit")->toPlainText().contains("ALWAYS FULLY TEST"));
 
     auto *concentration = child<QComboBox>("comboBox_2");
-    QStringList items;
-    for (int i = 0; i < concentration->count(); ++i)
-        items << concentration->itemText(i);
-    QCOMPARE(items, QStringList({ "0.1", "1", "3", "5", "10", "50" }));
+    QCOMPARE(cellTexts(*concentration->model()), QStringList({ "0.1", "1", "3", "5", "10", "50" }));
     QCOMPARE(concentration->currentIndex(), -1);
     QVERIFY(concentration->isEditable());
     concentration->setEditText("3.5");
@@ -610,10 +608,7 @@ void TestServiceArea::renamedBackupItem()
     backups->addItems({ "Backup 1", "Backup 2" });
     backups->setCurrentIndex(current);
     *global("SARenItem") = text;
-    QStringList now;
-    for (int i = 0; i < backups->count(); ++i)
-        now << backups->itemText(i);
-    QCOMPARE(now, items);
+    QCOMPARE(cellTexts(*backups->model()), items);
     backups->clear();
 }
 

@@ -16,6 +16,7 @@
 #include "KVFileRMService.h"
 #include "MaterialTaggedText.h"
 #include "MaterialsModel.h"
+#include "ModelTexts.h"
 #include "Request.h"
 #include "ServicePointers.h"
 #include "TestEnvironment.h"
@@ -176,22 +177,8 @@ class TestServiceAreaBackups : public QObject
     QString text(const char *name) const { return sa()->value(QLatin1String(name))->toString(); }
     QString path(const QString &relative) const { return data + relative; }
     QString database() const { return path("User/USR1"); }
-    QStringList rows() const
-    {
-        QStringList texts;
-        for (int i = 0; i < backups()->count(); ++i)
-            texts << backups()->itemText(i);
-        return texts;
-    }
-    QStringList shownRestoreNames() const
-    {
-        QStringList names;
-        QAbstractItemModel *model = restoreList()->model();
-        for (int row = 0; row < model->rowCount(); ++row)
-            if (!restoreList()->isRowHidden(row))
-                names << model->index(row, 0).data().toString();
-        return names;
-    }
+    QStringList rows() const { return cellTexts(*backups()->model()); }
+    QStringList shownRestoreNames() const { return shownRows(restoreList()); }
     static QString generationText(const QString &file, const QString &counts)
     {
         const QDateTime time = QFileInfo(file).lastModified();
@@ -259,10 +246,7 @@ void TestServiceAreaBackups::initTestCase()
     QVERIFY(dialog);
     bind(dialog);
     QVERIFY(sa());
-    for (QObject *handler : sa()->children())
-        if (QByteArray(handler->metaObject()->className()) == "InputHandler")
-            disconnect(sa(), &Presenter::request, handler, nullptr);
-    connect(sa(), &Presenter::request, this, [this](Request *request) {
+    answerRequests(this, [this](Request *request) {
         asked << request->caption();
         askedTexts << request->text();
         if (answerYes)

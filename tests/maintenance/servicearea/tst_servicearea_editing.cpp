@@ -123,12 +123,7 @@ class TestServiceAreaEditing : public QObject
 
     template<class T> T *bound(const char *property, const char *name) const
     {
-        for (T *widget : dialog->findChildren<T *>()) {
-            if (widget->property(property).toString() == QLatin1String(name))
-                return widget;
-        }
-        qFatal("nothing bound to %s", name);
-        return nullptr;
+        return boundWidget<T>(dialog, property, name);
     }
     QAbstractButton *button(const char *command) const
     {
@@ -142,16 +137,7 @@ class TestServiceAreaEditing : public QObject
     void click(const char *command) { QTest::mouseClick(button(command), Qt::LeftButton); }
     void select(qint64 id) { currentMaterialHolder.set(id ? store->materialById(id) : RawMaterial()); }
     // The names the dialog's list shows, sorted as it shows them.
-    QStringList shown() const
-    {
-        QStringList names;
-        QAbstractItemModel *model = list()->model();
-        for (int row = 0; row < model->rowCount(); ++row) {
-            if (!list()->isRowHidden(row))
-                names << model->index(row, 0).data().toString();
-        }
-        return names;
-    }
+    QStringList shown() const { return shownRows(list()); }
     // A store reading the file afresh.
     RawMaterial stored(qint64 id)
     {
@@ -216,10 +202,7 @@ void TestServiceAreaEditing::initTestCase()
     QVERIFY(dialog);
     bind(dialog);
     QVERIFY(sa());
-    for (QObject *handler : sa()->children())
-        if (QByteArray(handler->metaObject()->className()) == "InputHandler")
-            disconnect(sa(), &Presenter::request, handler, nullptr);
-    connect(sa(), &Presenter::request, this, [this](Request *request) {
+    answerRequests(this, [this](Request *request) {
         asked << request->caption();
         askedTexts << request->text();
         if (!answerYes)

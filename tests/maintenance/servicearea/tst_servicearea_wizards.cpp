@@ -104,12 +104,7 @@ class TestServiceAreaWizards : public QObject
     // The widget of the form bound to the Value or Command of that name.
     template<class T> T *bound(const char *property, const char *name) const
     {
-        for (T *widget : dialog->findChildren<T *>()) {
-            if (widget->property(property).toString() == QLatin1String(name))
-                return widget;
-        }
-        qFatal("nothing bound to %s", name);
-        return nullptr;
+        return boundWidget<T>(dialog, property, name);
     }
     QAbstractButton *button(const char *command) const
     {
@@ -188,10 +183,7 @@ void TestServiceAreaWizards::initTestCase()
     bind(dialog);
     QVERIFY(sa());
     // Confirmations are answered here, not by message boxes.
-    for (QObject *handler : sa()->children())
-        if (QByteArray(handler->metaObject()->className()) == "InputHandler")
-            disconnect(sa(), &Presenter::request, handler, nullptr);
-    connect(sa(), &Presenter::request, this, [this](Request *request) {
+    answerRequests(this, [this](Request *request) {
         asked << request->caption();
         if (answerYes)
             request->accept();

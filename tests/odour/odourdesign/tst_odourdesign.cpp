@@ -1,3 +1,4 @@
+#include "../OdourGridTable.h"
 #include "AutoConnector.h"
 #include "ChartView.h"
 #include "Factory.h"
@@ -256,15 +257,7 @@ void TestOdourDesign::profileGridThroughTheDelegate()
     grid->clear();
     QSignalSpy modified(grid, &GODGridModel::modified);
     auto type = [&](int row, int column, double number) {
-        const QModelIndex cell = grid->index(row, column);
-        view->setCurrentIndex(cell);
-        view->edit(cell);
-        auto *editor = view->viewport()->findChild<QDoubleSpinBox *>();
-        QVERIFY(editor);
-        editor->setValue(number);
-        QTest::keyClick(editor, Qt::Key_Return);
-        QTRY_VERIFY(!view->viewport()->findChild<QDoubleSpinBox *>()
-                    || !view->viewport()->findChild<QDoubleSpinBox *>()->isVisible());
+        typeIntoCell(view, grid->index(row, column), number);
     };
     type(0, 1, 12.5);
     QCOMPARE(grid->index(0, 1).data().toString(), QString("12.50"));
@@ -376,32 +369,21 @@ void TestOdourDesign::applicationLists()
 
 void TestOdourDesign::rowHeights_data()
 {
-    QTest::addColumn<double>("dpi");
-    QTest::addColumn<bool>("large");
-    QTest::newRow("ordinary screen") << 96.0 << false;
-    QTest::newRow("dense screen") << 200.0 << true;
+    screenDensityRows();
 }
 
 void TestOdourDesign::rowHeights()
 {
     QFETCH(double, dpi);
     QFETCH(bool, large);
-    resetHighDpiModeForTest();
-    setPhysicalDpiSource([dpi] { return dpi; });
-    QCOMPARE(detectHighDpiMode(), large);
-    OdourDesign form;
-    setPhysicalDpiSource({});
-    resetHighDpiModeForTest();
-    auto *grid = form.findChild<QTableView *>("tableView");
-    auto *list = form.findChild<QTableView *>("tableView_2");
-    const int gridRow = large ? grid->fontMetrics().height() + 6 : 18;
-    const int listRow = large ? list->fontMetrics().height() + 6 : 19;
-    QCOMPARE(grid->verticalHeader()->defaultSectionSize(), gridRow);
-    QCOMPARE(list->verticalHeader()->defaultSectionSize(), listRow);
-    if (large) {
-        QCOMPARE(grid->verticalHeader()->minimumSectionSize(), gridRow);
-        QCOMPARE(list->verticalHeader()->minimumSectionSize(), listRow);
+    std::unique_ptr<OdourDesign> form;
+    {
+        ScreenDpi screen(dpi);
+        QCOMPARE(detectHighDpiMode(), large);
+        form = std::make_unique<OdourDesign>();
     }
+    compareRowHeight(requiredChild<QTableView>(form.get(), "tableView"), large, 18);
+    compareRowHeight(requiredChild<QTableView>(form.get(), "tableView_2"), large, 19);
 }
 
 void TestOdourDesign::languageChange()

@@ -9,6 +9,7 @@
 #include "RequiredChild.h"
 #include "Singleton.h"
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 #include "Value.h"
 #include "ValueCatalogue.h"
 #include "ValueRepository.h"
@@ -47,12 +48,6 @@ QByteArray brvFile()
     writeLittleEndian<qint64>(3, bytes.data() + 369 + 8 * ('V' - 'A'));
     writeLittleEndian<qint64>(1, bytes.data() + 369 + 8 * ('Q' - 'A'));
     return bytes;
-}
-
-QByteArray bytesOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -216,7 +211,7 @@ void TestOdourDesignFiles::saveAndOverwrite()
     save("garden");
     QTRY_COMPARE(global("Message")->toString(), QString("Format saved"));
     QCOMPARE(PerfumeFormat(path, 1).name(), QString("Rose Garden (garden)"));
-    const QByteArray first = bytesOf(path);
+    const QByteArray first = fileBytes(path);
 
     // The saved text changes; No to the question leaves the file as it was.
     open(dir.filePath("amber.brv"));
@@ -224,7 +219,7 @@ void TestOdourDesignFiles::saveAndOverwrite()
     *global("Message") = QString();
     save("garden", QMessageBox::No);
     QTRY_VERIFY(!QApplication::activeModalWidget());
-    QCOMPARE(bytesOf(path), first);
+    QCOMPARE(fileBytes(path), first);
     QCOMPARE(global("Message")->toString(), QString());
 
     save("garden", QMessageBox::Yes);

@@ -17,6 +17,7 @@
 #include "Request.h"
 #include "RunFiles.h"
 #include "Singleton.h"
+#include "TestFiles.h"
 #include "Value.h"
 #include "ValueRepository.h"
 
@@ -129,12 +130,6 @@ QString statusOfRun(const QString &briefEnd)
             return run.status;
     }
     return QStringLiteral("(no run)");
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 bool writeText(const QString &path, const QByteArray &content)
@@ -468,7 +463,7 @@ void TestODWizardCompose::oneVariationFails()
     QVERIFY(wizard()->value("GODSummary")->toString().startsWith("Name: First\n"));
     QVERIFY(wizard()->value("GODMatsText")->toString().contains("<Name>First"));
 
-    const QJsonObject stored = QJsonDocument::fromJson(readAll(lastComposePath())).object();
+    const QJsonObject stored = QJsonDocument::fromJson(fileBytes(lastComposePath())).object();
     QCOMPARE(stored.value("brief").toString(), QString("  warm amber evening  "));
     QVERIFY(QDateTime::fromString(stored.value("savedAt").toString(), Qt::ISODate).isValid());
     const QJsonArray entries = stored.value("variants").toArray();
@@ -488,8 +483,8 @@ void TestODWizardCompose::oneVariationFails()
     // The key went only into the request header.
     QCOMPARE(m_server.requests().at(0).header("authorization"), "Bearer " + apiKey.toUtf8());
     for (const QString &path : listRunFiles())
-        QVERIFY2(!readAll(path).contains(apiKey.toUtf8()), qPrintable(path));
-    QVERIFY(!readAll(lastComposePath()).contains(apiKey.toUtf8()));
+        QVERIFY2(!fileBytes(path).contains(apiKey.toUtf8()), qPrintable(path));
+    QVERIFY(!fileBytes(lastComposePath()).contains(apiKey.toUtf8()));
     QVERIFY(!log.all().isEmpty());
     QVERIFY(log.containing("GOD AI model response (raw)").size() == 3);
     QVERIFY(log.containing(apiKey).isEmpty());
@@ -510,7 +505,7 @@ void TestODWizardCompose::allVariationsFail()
     QCOMPARE(global("Message")->toString(), "AI call failed: " + error);
     QCOMPARE(int(*wizard()->value("PageIndex")), 1);
     QVERIFY(wizard()->successfulVariants().isEmpty());
-    QCOMPARE(readAll(lastComposePath()), earlier);
+    QCOMPARE(fileBytes(lastComposePath()), earlier);
     QCOMPARE(statusOfRun(" Make it Female."), QString("failed"));
 }
 
@@ -530,7 +525,7 @@ void TestODWizardCompose::consentRefused()
     QCOMPARE(int(*wizard()->value("PageIndex")), 1);
     QTest::qWait(100);
     QCOMPARE(m_server.requestCount(), 0);
-    QCOMPARE(readAll(lastComposePath()), earlier);
+    QCOMPARE(fileBytes(lastComposePath()), earlier);
     QVERIFY(runs().isEmpty());
 }
 
@@ -735,7 +730,7 @@ void TestODWizardCompose::resumeRefused()
     *global("Initialized2") = 1;
     QTRY_COMPARE(m_requests.size(), 1);
     m_requests.at(0)->reject();
-    QCOMPARE(readAll(lastComposePath()), stored);
+    QCOMPARE(fileBytes(lastComposePath()), stored);
     QVERIFY(wizard()->composedVariants().isEmpty());
     QCOMPARE(int(*wizard()->value("PageIndex")), 0);
 }
@@ -759,7 +754,7 @@ void TestODWizardCompose::resumeFileWithoutVariants()
     QVERIFY(m_requests.isEmpty());
     QCOMPARE(QFile::exists(lastComposePath()), !deleted);
     if (!deleted)
-        QCOMPARE(readAll(lastComposePath()), content);
+        QCOMPARE(fileBytes(lastComposePath()), content);
 }
 
 void TestODWizardCompose::resumeArmedOnce()

@@ -9,6 +9,7 @@
 #include "Request.h"
 #include "ServicePointers.h"
 #include "Singleton.h"
+#include "TestFiles.h"
 #include "Value.h"
 #include "ValueRepository.h"
 
@@ -83,12 +84,6 @@ QStringList filesBelow(const QString &root)
         files << QDir(root).relativeFilePath(it.next());
     files.sort();
     return files;
-}
-
-QByteArray bytesOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -504,7 +499,7 @@ void TestODWizardFormats::existingFileAsksFirst()
     PerfumeFormat earlier;
     earlier.setName("Earlier");
     QVERIFY(PerfumeFormat::save(path, earlier));
-    const QByteArray before = bytesOf(path);
+    const QByteArray before = fileBytes(path);
 
     presenter->fillFromFormat(fixture());
     textAnswer = "rose";
@@ -515,7 +510,7 @@ void TestODWizardFormats::existingFileAsksFirst()
     QCOMPARE(questionText,
              QString("A format with this name already exists.\nDo you want to "
                      "overwrite it?\nIf so, click Yes"));
-    QCOMPARE(bytesOf(path), before);
+    QCOMPARE(fileBytes(path), before);
 
     yes = true;
     presenter->command("SaveFormat")->execute();
@@ -577,7 +572,7 @@ void TestODWizardFormats::unwritableFolder()
     textAnswer = "rose";
     presenter->command("SaveFormat")->execute();
     QCOMPARE(global("Message")->toString(), QString("Error saving format"));
-    QCOMPARE(bytesOf(formats()), QByteArray("not a folder"));
+    QCOMPARE(fileBytes(formats()), QByteArray("not a folder"));
 }
 
 BRELVIK_TEST_CORE_MAIN(TestODWizardFormats)

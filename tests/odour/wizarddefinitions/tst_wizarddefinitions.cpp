@@ -1,3 +1,4 @@
+#include "../OdourGridTable.h"
 #include "AutoConnector.h"
 #include "Factory.h"
 #include "GODGridModel.h"
@@ -10,6 +11,7 @@
 #include "Singleton.h"
 #include "SpinBoxDelegate.h"
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 #include "Value.h"
 #include "ValueRepository.h"
 #include "WDPresenter.h"
@@ -115,16 +117,8 @@ class TestWizardDefinitions : public QObject
     }
     void type(int letter, double number)
     {
-        QTableView *view = child<QTableView>("tableView");
-        const QModelIndex cell = grid()->index(letter % 13, letter < 13 ? 1 : 3);
-        view->setCurrentIndex(cell);
-        view->edit(cell);
-        auto *editor = view->viewport()->findChild<QDoubleSpinBox *>();
-        QVERIFY(editor);
-        editor->setValue(number);
-        QTest::keyClick(editor, Qt::Key_Return);
-        QTRY_VERIFY(!view->viewport()->findChild<QDoubleSpinBox *>()
-                    || !view->viewport()->findChild<QDoubleSpinBox *>()->isVisible());
+        typeIntoCell(child<QTableView>("tableView"),
+                     grid()->index(letter % 13, letter < 13 ? 1 : 3), number);
     }
     int selectedRow() const { return child<QListView>("listView")->currentIndex().row(); }
 
@@ -334,10 +328,7 @@ void TestWizardDefinitions::refusedNames_data()
 void TestWizardDefinitions::refusedNames()
 {
     QFETCH(QString, name);
-    const QByteArray before = [this] {
-        QFile file(ini());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }();
+    const QByteArray before = fileBytes(ini());
     create(name);
     QCOMPARE(global("ErrorCaption")->toString(), QString("Wizard Definitions"));
     QCOMPARE(global("Error")->toString(), QString("This name cannot be used for a definition."));
@@ -397,27 +388,20 @@ void TestWizardDefinitions::formSettings()
 
 void TestWizardDefinitions::rowHeights_data()
 {
-    QTest::addColumn<double>("dpi");
-    QTest::addColumn<bool>("large");
-    QTest::newRow("ordinary screen") << 96.0 << false;
-    QTest::newRow("dense screen") << 200.0 << true;
+    screenDensityRows();
 }
 
 void TestWizardDefinitions::rowHeights()
 {
     QFETCH(double, dpi);
     QFETCH(bool, large);
-    resetHighDpiModeForTest();
-    setPhysicalDpiSource([dpi] { return dpi; });
-    WizardDefinitions form;
-    setPhysicalDpiSource({});
-    QCOMPARE(highDpiMode(), large);
-    resetHighDpiModeForTest();
-    auto *table = form.findChild<QTableView *>("tableView");
-    const int row = large ? table->fontMetrics().height() + 6 : 18;
-    QCOMPARE(table->verticalHeader()->defaultSectionSize(), row);
-    if (large)
-        QCOMPARE(table->verticalHeader()->minimumSectionSize(), row);
+    std::unique_ptr<WizardDefinitions> form;
+    {
+        ScreenDpi screen(dpi);
+        form = std::make_unique<WizardDefinitions>();
+        QCOMPARE(highDpiMode(), large);
+    }
+    compareRowHeight(requiredChild<QTableView>(form.get(), "tableView"), large, 18);
 }
 
 BRELVIK_TEST_MAIN(TestWizardDefinitions)

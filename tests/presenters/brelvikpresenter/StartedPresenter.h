@@ -18,6 +18,31 @@
 #include <functional>
 #include <memory>
 
+// The composition root built in the test's isolated home, with its program
+// folder at `programFolder` and a credential store kept in memory.
+inline void constructRoot(const QString &programFolder)
+{
+    QVERIFY(QDir().mkpath(QDir::homePath() + "/.Brelvik"));
+    BrelvikBuilder::setProgramFolder(programFolder);
+    auto secrets = std::make_shared<QHash<QString, QString>>();
+    BrelvikBuilder::setCredentialStoreMaker(
+        [secrets] { return std::make_unique<PersistentTestStore>(secrets); });
+    BrelvikBuilder::instance()->construct();
+}
+
+// A material to store(): its id, name and price, with the impact and the
+// hours class the formula figures need.
+inline RawMaterial pricedMaterial(qint64 id, const char *name, double price)
+{
+    RawMaterial m;
+    m.Id = id;
+    m.Name = QString::fromLatin1(name);
+    m.ArtPrice = price;
+    m.Impact = 100;
+    m.ClassHr = 10;
+    return m;
+}
+
 // The main presenter bound from its form over the composition root's stores,
 // in the test's isolated home, with its requests answered from a script.
 // Call start() from initTestCase, then store() the materials the test needs:
@@ -27,12 +52,9 @@ class StartedPresenter
 public:
     void start()
     {
-        QVERIFY(QDir().mkpath(QDir::homePath() + "/.Brelvik"));
-        BrelvikBuilder::setProgramFolder(m_program.path());
-        auto secrets = std::make_shared<QHash<QString, QString>>();
-        BrelvikBuilder::setCredentialStoreMaker(
-            [secrets] { return std::make_unique<PersistentTestStore>(secrets); });
-        BrelvikBuilder::instance()->construct();
+        constructRoot(m_program.path());
+        if (QTest::currentTestFailed())
+            return;
         if (beforeForm)
             beforeForm();
         form = std::make_unique<MainForm>(true, false);
@@ -64,6 +86,19 @@ public:
             QVERIFY(saved.isValid());
             stored.append(saved);
         }
+    }
+
+    // Opens in grid column `column` a formula of that name and code that holds
+    // the first two stored materials in the given quantities.
+    void putFormula(int column, const QString &name, const QString &code, double first,
+                    double second)
+    {
+        auto *lines = new FormulaData(QString());
+        lines->lines << MaterialPair(stored.at(0), first) << MaterialPair(stored.at(1), second);
+        Formula f(lines, Formular());
+        f.Name = name;
+        f.Code = code;
+        grid()->openFormula(f, column);
     }
 
     BrelvikPresenter *presenter() const { return form ? form->presenter() : nullptr; }

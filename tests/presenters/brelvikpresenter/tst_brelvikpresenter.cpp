@@ -14,6 +14,7 @@
 #include "IFormulasService.h"
 #include "LogCapture.h"
 #include "MainForm.h"
+#include "StartedPresenter.h"
 #include "OpenFormulaFromDb.h"
 #include "ServicePointers.h"
 #include "TestEnvironment.h"
@@ -89,12 +90,9 @@ private:
 
 void TestBrelvikPresenter::initTestCase()
 {
-    QVERIFY(QDir().mkpath(QDir::homePath() + "/.Brelvik"));
-    BrelvikBuilder::setProgramFolder(m_program.path());
-    auto secrets = std::make_shared<QHash<QString, QString>>();
-    BrelvikBuilder::setCredentialStoreMaker(
-        [secrets] { return std::make_unique<PersistentTestStore>(secrets); });
-    BrelvikBuilder::instance()->construct();
+    constructRoot(m_program.path());
+    if (QTest::currentTestFailed())
+        return;
     m_form = std::make_unique<MainForm>();
     QVERIFY(m_form->presenter());
     QVERIFY(m_form->gridModel());

@@ -14,6 +14,7 @@
 #include "ServicePointers.h"
 #include "Singleton.h"
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 #include "Value.h"
 #include "ValueRepository.h"
 #include "WeightUnits.h"
@@ -174,11 +175,7 @@ class TestCurrencyPresenter : public QObject
         return QSettings(path("CurrencySettings.ini"), QSettings::IniFormat).value(key);
     }
 
-    QString logText() const
-    {
-        QFile file(path("brelvik.log"));
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
+    QString logText() const { return QString::fromUtf8(fileBytes(path("brelvik.log"))); }
 
     void typeInto(QLineEdit *edit, const QString &text)
     {
@@ -648,10 +645,7 @@ private slots:
         QFETCH(QString, typed);
         QVERIFY(units()->setDisplayedUnit("kg"));
         store->writeMeasureUnits(units());
-        const QByteArray before = [this] {
-            QFile f(path("MeasureUnits.ini"));
-            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-        }();
+        const QByteArray before = fileBytes(path("MeasureUnits.ini"));
         startMainWindow();
         main->showUnitsPage();
         QCOMPARE(main->units<QLineEdit>("leWeight")->text(), QString("kg"));

@@ -6,6 +6,7 @@
 #include "MaterialsProxyModel.h"
 #include "Singleton.h"
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 #include "TestMaterials.h"
 
 #include <QFile>
@@ -147,6 +148,13 @@ QStringList materialNames(const QStringList &names, MaterialsModel &model)
     return names;
 }
 
+// `proxy` lists `model`, sorted by name as the list pages sort.
+void sortByName(MaterialsProxyModel &proxy, MaterialsModel &model)
+{
+    proxy.setSourceModel(&model);
+    proxy.sort(0);
+}
+
 QStringList sortedByRank(const QString &searchWord, const QStringList &names)
 {
     MaterialsModel model;
@@ -160,10 +168,7 @@ QStringList sortedByRank(const QString &searchWord, const QStringList &names)
 
 QString logText(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(file.readAll());
+    return QString::fromUtf8(fileBytes(path));
 }
 
 } // namespace
@@ -438,8 +443,7 @@ private slots:
         MaterialsModel model;
         materialNames({ "BENZYL ACETATE", "ALLYL LINOLEATE", "LINALOOL" }, model);
         MaterialsProxyModel proxy;
-        proxy.setSourceModel(&model);
-        proxy.sort(0);
+        sortByName(proxy, model);
         const QStringList alphabetical = { "ALLYL LINOLEATE", "BENZYL ACETATE", "LINALOOL" };
         QCOMPARE(shownNames(proxy), alphabetical);
 
@@ -494,11 +498,9 @@ private slots:
         MaterialsModel model;
         materialNames({ "ROSE OXIDE", "mint", "BENZYL" }, model);
         MaterialsProxyModel first;
-        first.setSourceModel(&model);
-        first.sort(0);
+        sortByName(first, model);
         MaterialsProxyModel second;
-        second.setSourceModel(&model);
-        second.sort(0);
+        sortByName(second, model);
         QCOMPARE(shownNames(first), (QStringList { "BENZYL", "mint", "ROSE OXIDE" }));
         QCOMPARE(shownNames(second), shownNames(first));
 
@@ -519,8 +521,7 @@ private slots:
         QCOMPARE(shownNames(second), order);
         // A list made after the change sorts the same way.
         MaterialsProxyModel later;
-        later.setSourceModel(&model);
-        later.sort(0);
+        sortByName(later, model);
         QCOMPARE(shownNames(later), order);
     }
 

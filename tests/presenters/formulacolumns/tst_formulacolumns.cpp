@@ -1,5 +1,4 @@
-#include "../../app/BuilderTestSupport.h"
-#include "../brelvikpresenter/MainForm.h"
+#include "../brelvikpresenter/StartedPresenter.h"
 
 #include "Currency.h"
 #include "FormulaAnalysis.h"
@@ -122,11 +121,14 @@ private slots:
     void openedColumnOneEnablesItsCommands();
 
 private:
-    BrelvikPresenter *presenter() const { return m_form->presenter(); }
-    FormulaGridModel *grid() const { return m_form->gridModel(); }
+    BrelvikPresenter *presenter() const { return m_app.presenter(); }
+    FormulaGridModel *grid() const { return m_app.grid(); }
+    // The answers to the next requests, in order; a request without an answer
+    // is refused. Every request's caption, text and default are recorded.
+    ScriptedRequests &requests() const { return *m_app.requests; }
     MaterialsModel *materials() const
     {
-        auto *proxy = qobject_cast<QSortFilterProxyModel *>(m_form->materials->model());
+        auto *proxy = qobject_cast<QSortFilterProxyModel *>(m_app.form->materials->model());
         return qobject_cast<MaterialsModel *>(proxy->sourceModel());
     }
     // The stored material of the table below, by its place there (1 to 3).
@@ -144,70 +146,22 @@ private:
         presenter()->onSelectedCell(grid()->index(row, column + FormulaGridModel::FormulaColumnOffset));
     }
     QString errorCaption() const { return globalText("ErrorCaption"); }
-    void forget()
-    {
-        m_asked.clear();
-        m_texts.clear();
-        m_defaults.clear();
-    }
 
-    QTemporaryDir m_program;
-    std::unique_ptr<MainForm> m_form;
+    StartedPresenter m_app;
     std::unique_ptr<SwitchableStore> m_store;
-    // The answers to the next requests, in order; a request without an answer
-    // is refused. Every request's caption, text and default are recorded.
-    QVariantList m_answers;
-    QStringList m_asked;
-    QStringList m_texts;
-    QVariantList m_defaults;
 };
 
 void TestFormulaColumns::initTestCase()
 {
-    QVERIFY(QDir().mkpath(QDir::homePath() + "/.Brelvik"));
-    BrelvikBuilder::setProgramFolder(m_program.path());
-    auto secrets = std::make_shared<QHash<QString, QString>>();
-    BrelvikBuilder::setCredentialStoreMaker(
-        [secrets] { return std::make_unique<PersistentTestStore>(secrets); });
-    BrelvikBuilder::instance()->construct();
-    m_form = std::make_unique<MainForm>(true, false);
-    QVERIFY(presenter());
-    QTRY_COMPARE(globalText("StockDir"), globalText("Directory") + "/Stock/");
-    connect(presenter(), &Presenter::request, this, [this](Request *request) {
-        m_asked << request->caption();
-        m_texts << request->text();
-        m_defaults << request->value;
-        const QVariant answer = m_answers.isEmpty() ? QVariant() : m_answers.takeFirst();
-        if (request->kind == Request::Question) {
-            if (answer.toBool())
-                request->accept();
-            else
-                request->reject();
-        } else if (!answer.isValid()) {
-            request->reject();
-        } else {
-            request->accept(answer);
-        }
-    });
-
-    const QString file = globalText("MaterialsFile");
-    QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
-    QVERIFY(QDir().mkpath(globalText("FormulasDir")));
-    global("MaterialsFile") = file;
-    IRMService *store = rmService();
-    store->loadMaterials();
-    for (const Stored &s : storedMaterials) {
-        RawMaterial m;
-        m.Id = s.id;
-        m.Name = QString::fromLatin1(s.name);
-        m.ArtPrice = s.price;
-        m.Impact = 100;
-        m.ClassHr = 10;
-        m.Position = -1;
-        QVERIFY(store->saveMaterial(m, false));
-    }
-    global("Initialized") = 1;
-    global("MaterialsFile") = file;
+    m_app.start();
+    if (QTest::currentTestFailed())
+        return;
+    QList<RawMaterial> toStore;
+    for (const Stored &s : storedMaterials)
+        toStore << pricedMaterial(s.id, s.name, s.price);
+    m_app.store(toStore);
+    if (QTest::currentTestFailed())
+        return;
     for (int n = 1; n <= 3; ++n) {
         QVERIFY(stored(n).isValid());
         QVERIFY(materials()->indexOfId(int(qint64(stored(n).Id))).isValid());
@@ -223,10 +177,7 @@ void TestFormulaColumns::init()
     setFormulasService(m_store.get());
     grid()->clearAll();
     grid()->undoStack()->clear();
-    m_answers.clear();
-    m_asked.clear();
-    m_texts.clear();
-    m_defaults.clear();
+    requests().reset();
     global("ErrorCaption") = QString();
     global("Error") = QString();
     global("NewFromGOD") = false;
@@ -242,7 +193,7 @@ void TestFormulaColumns::cleanup()
 
 void TestFormulaColumns::startFormula(const QString &name, const QList<double> &quantities)
 {
-    m_answers = { name };
+    requests().answers = { name };
     presenter()->onNewFile();
     QVERIFY(!grid()->formulaCode(1).isEmpty());
     for (int i = 0; i < quantities.size(); ++i) {
@@ -251,9 +202,7 @@ void TestFormulaColumns::startFormula(const QString &name, const QList<double> &
         grid()->setData(m.guid, 1, quantities.at(i), true, true);
     }
     grid()->calculateParameters();
-    m_asked.clear();
-    m_texts.clear();
-    m_defaults.clear();
+    requests().forget();
 }
 
 QString TestFormulaColumns::storeFormula(const QString &name, double quantity)
@@ -278,9 +227,9 @@ void TestFormulaColumns::newFormula()
     FormulasModel list;
     global("FormulasModel") = quint64(quintptr(&list));
 
-    m_answers = { QString("  rose water ") };
+    requests().answers = { QString("  rose water ") };
     presenter()->onNewFile();
-    QCOMPARE(m_asked, QStringList { "New formula name" });
+    QCOMPARE(requests().captions, QStringList { "New formula name" });
     QCOMPARE(grid()->formulaCode(1), QString("ROS00013"));
     QCOMPARE(grid()->formulaName(1), QString("ROSE WATER"));
     QCOMPARE(m_store->real->formular("ROS00013").Name.value(), QString("ROSE WATER"));
@@ -301,7 +250,7 @@ void TestFormulaColumns::newFormula()
 void TestFormulaColumns::newFormulaRefusals()
 {
     // An empty name stores nothing.
-    m_answers = { QString("   ") };
+    requests().answers = { QString("   ") };
     presenter()->onNewFile();
     QCOMPARE(globalText("Status"), QString("Error: No name entered!"));
     QVERIFY(grid()->formulaCode(1).isEmpty());
@@ -313,17 +262,17 @@ void TestFormulaColumns::newFormulaRefusals()
     QCOMPARE(errorCaption(), QString("CLEAR Column Formula '1' FIRST"));
     QCOMPARE(globalText("Error"), QString("Column Formula '1' is not empty. Please clear first.\n"
                                           "(Cut-column or Clear Screen toolbar buttons)"));
-    QVERIFY(m_asked.isEmpty());
+    QVERIFY(requests().captions.isEmpty());
 }
 
 void TestFormulaColumns::newFormulaFromTheWizard()
 {
     global("GODSuggestedName") = QString("  Fresh green citrus accord X ");
     presenter()->onNewFileFromGOD();
-    QCOMPARE(m_defaults.value(0).toString(), QString("Fresh green citrus accord X").left(18));
+    QCOMPARE(requests().defaults.value(0).toString(), QString("Fresh green citrus accord X").left(18));
     QVERIFY(global("NewFromGOD").variant().toBool());
     presenter()->onNewFile();
-    QCOMPARE(m_defaults.value(1).toString(), QString());
+    QCOMPARE(requests().defaults.value(1).toString(), QString());
 }
 
 void TestFormulaColumns::openProposesAFreeColumn()
@@ -333,23 +282,23 @@ void TestFormulaColumns::openProposesAFreeColumn()
     global("FormulaName") = QString("MUSK");
     for (int c = 2; c <= 10; ++c)
         grid()->setFormulaName(c, QString("F%1").arg(c), QString("F%1").arg(c), QString(), true);
-    m_answers = { QVariant() };
+    requests().answers = { QVariant() };
     presenter()->onOpenFormula();
-    QCOMPARE(m_asked, QStringList { "Open formula: MUSK" });
-    QCOMPARE(m_defaults.value(0).toInt(), 1);
-    QVERIFY(m_texts.value(0).contains("Enter '1' to '10'"));
-    QVERIFY(!m_texts.value(0).contains("%1"));
+    QCOMPARE(requests().captions, QStringList { "Open formula: MUSK" });
+    QCOMPARE(requests().defaults.value(0).toInt(), 1);
+    QVERIFY(requests().texts.value(0).contains("Enter '1' to '10'"));
+    QVERIFY(!requests().texts.value(0).contains("%1"));
 
-    m_answers = { 1 };
+    requests().answers = { 1 };
     presenter()->onOpenFormula();
     QCOMPARE(grid()->formulaCode(1), code);
     QCOMPARE(grid()->total(1), 3.0);
 
-    m_asked.clear();
+    requests().captions.clear();
     presenter()->onOpenFormula();
     QCOMPARE(errorCaption(), QString("Warning!"));
     QCOMPARE(globalText("Error"), QString("All formula columns is not empty\nPlease clear first"));
-    QVERIFY(m_asked.isEmpty());
+    QVERIFY(requests().captions.isEmpty());
 }
 
 void TestFormulaColumns::openRefusals()
@@ -357,14 +306,14 @@ void TestFormulaColumns::openRefusals()
     grid()->setFormulaName(2, "TAKEN", "TAK00001", QString(), true);
     global("FormulaName") = QString("GHOST");
     global("FormulaFile") = QString("GHO99999");
-    m_answers = { 2 };
+    requests().answers = { 2 };
     presenter()->onOpenFormula();
     QCOMPARE(errorCaption(), QString("Warning"));
     QCOMPARE(globalText("Error"), QString("Formula Column '2' is not empty\nPlease clear first"));
 
     // A formula whose file is missing: the store's message, and nothing to undo.
     const int steps = grid()->undoStack()->count();
-    m_answers = { 3 };
+    requests().answers = { 3 };
     presenter()->onOpenFormula();
     QCOMPARE(errorCaption(), QString("Couldn't open formula"));
     QVERIFY(globalText("Error").contains("GHO99999"));
@@ -384,7 +333,7 @@ void TestFormulaColumns::saveNeedsAFormulaWithATotal()
     QCOMPARE(m_store->saves, 1); // the creation only
     presenter()->onSaveFileAs();
     QCOMPARE(globalText("Error"), QString("There is no Formula name in Column Formula '1' to Save!"));
-    QVERIFY(m_asked.isEmpty());
+    QVERIFY(requests().captions.isEmpty());
 }
 
 void TestFormulaColumns::saveAsksBeforeOverwritingAnOpenedFormula()
@@ -392,23 +341,23 @@ void TestFormulaColumns::saveAsksBeforeOverwritingAnOpenedFormula()
     const QString code = storeFormula("AMBER", 2);
     global("FormulaFile") = code;
     global("FormulaName") = QString("AMBER");
-    m_answers = { 1 };
+    requests().answers = { 1 };
     presenter()->onOpenFormula();
     QVERIFY(grid()->isOpened(1));
-    m_asked.clear();
-    m_texts.clear();
+    requests().captions.clear();
+    requests().texts.clear();
     const int saves = m_store->saves;
-    m_answers = { false };
+    requests().answers = { false };
     presenter()->onSaveFile();
-    QCOMPARE(m_asked, QStringList { "Warning!" });
-    QCOMPARE(m_texts.value(0),
+    QCOMPARE(requests().captions, QStringList { "Warning!" });
+    QCOMPARE(requests().texts.value(0),
              QString("Saving this formula will overwrite the old one with the same name and code (AMBER : %1)\n"
                      "that was last saved on :- %2")
                  .arg(code, QLocale().toString(QDate::currentDate(), QLocale::LongFormat)));
     QCOMPARE(m_store->saves, saves);
     QVERIFY(grid()->isOpened(1));
 
-    m_answers = { true, false };
+    requests().answers = { true, false };
     presenter()->onSaveFile();
     QCOMPARE(m_store->saves, saves + 1);
     QVERIFY(!grid()->isOpened(1));
@@ -423,10 +372,10 @@ void TestFormulaColumns::saveMakesAndRefreshesTheMaterial()
     const int listed = materials()->rowCount();
     QVERIFY(!rmService()->materialByName(name, false).isValid());
 
-    m_answers = { true };
+    requests().answers = { true };
     presenter()->onSaveFile();
-    QCOMPARE(m_asked, QStringList { "Raw material from formula creation" });
-    QCOMPARE(m_texts.value(0), QString("Do you want to create a new raw material from this formula?"));
+    QCOMPARE(requests().captions, QStringList { "Raw material from formula creation" });
+    QCOMPARE(requests().texts.value(0), QString("Do you want to create a new raw material from this formula?"));
     QVERIFY(!global("Modified").variant().toBool());
     const RawMaterial made = rmService()->materialByName(name, false);
     QVERIFY(made.isValid());
@@ -435,10 +384,10 @@ void TestFormulaColumns::saveMakesAndRefreshesTheMaterial()
     const qint64 position = made.Position;
 
     // The second save refreshes it in place, without a question.
-    m_asked.clear();
+    requests().captions.clear();
     grid()->setData(stored(3).guid, 1, 60, true, true);
     presenter()->onSaveFile();
-    QVERIFY(m_asked.isEmpty());
+    QVERIFY(requests().captions.isEmpty());
     const RawMaterial refreshed = rmService()->materialByName(name, false);
     QCOMPARE(qint64(refreshed.Id), id);
     QCOMPARE(qint64(refreshed.Position), position);
@@ -466,7 +415,7 @@ void TestFormulaColumns::savedQuantitiesReopenInAnyUnit()
     units->setDisplayedUnit(displayed);
 
     startFormula("Unit", { 0.5, 12.25 });
-    m_answers = { false };
+    requests().answers = { false };
     presenter()->onSaveFile();
     const QString code = grid()->formulaCode(1);
     grid()->clearAll();
@@ -474,10 +423,10 @@ void TestFormulaColumns::savedQuantitiesReopenInAnyUnit()
     formulasService()->formulas();
     global("FormulaFile") = code;
     global("FormulaName") = QString("UNIT");
-    m_answers = { 2 };
+    requests().answers = { 2 };
     presenter()->onOpenFormula();
     QCOMPARE(errorCaption(), QString());
-    QCOMPARE(m_asked, (QStringList { "Raw material from formula creation", "Open formula: UNIT" }));
+    QCOMPARE(requests().captions, (QStringList { "Raw material from formula creation", "Open formula: UNIT" }));
     QCOMPARE(grid()->formulaCode(2), code);
     QCOMPARE(grid()->quantityAt(grid()->findRow(this->stored(1)), 2), 0.5);
     QCOMPARE(grid()->quantityAt(grid()->findRow(this->stored(2)), 2), 12.25);
@@ -491,14 +440,14 @@ void TestFormulaColumns::saveAs()
     QVERIFY2(grid()->formulaMemo(1).contains(marker), qPrintable(grid()->formulaMemo(1)));
     QCOMPARE(globalText("FormulaMemo"), grid()->formulaMemo(1));
     const QString oldCode = grid()->formulaCode(1);
-    m_answers = { false };
+    requests().answers = { false };
     presenter()->onSaveFile();
-    forget();
+    requests().forget();
 
-    m_answers = { QString("Violet leaf"), true };
+    requests().answers = { QString("Violet leaf"), true };
     presenter()->onSaveFileAs();
-    QCOMPARE(m_asked, (QStringList { "Save VIOLET as", "Raw material from formula creation" }));
-    QCOMPARE(m_defaults.value(0).toString(), QString("VIOLET"));
+    QCOMPARE(requests().captions, (QStringList { "Save VIOLET as", "Raw material from formula creation" }));
+    QCOMPARE(requests().defaults.value(0).toString(), QString("VIOLET"));
     const QString newCode = grid()->formulaCode(1);
     QVERIFY(!newCode.isEmpty());
     QVERIFY(newCode != oldCode);
@@ -529,22 +478,22 @@ void TestFormulaColumns::saveAsThatTheStoreRefuses()
     const int materialCount = materials()->rowCount();
     m_store->mode = SwitchableStore::Mode(mode);
 
-    m_answers = { QString("Iris copy"), true };
+    requests().answers = { QString("Iris copy"), true };
     presenter()->onSaveFileAs();
     QCOMPARE(grid()->formulaCode(1), code);
     QCOMPARE(grid()->formulaName(1), QString("IRIS"));
     QVERIFY(global("Modified").variant().toBool());
     QCOMPARE(list.rowCount(), 0);
     QCOMPARE(materials()->rowCount(), materialCount);
-    QCOMPARE(m_asked, QStringList { "Save IRIS as" });
+    QCOMPARE(requests().captions, QStringList { "Save IRIS as" });
     QCOMPARE(errorCaption(), mode == SwitchableStore::Raise ? QString("Error") : QString());
     if (mode == SwitchableStore::Raise)
         QCOMPARE(globalText("Error"), QString("Couldn't save formula"));
 
     // saveFile stops the same way.
-    m_asked.clear();
+    requests().captions.clear();
     presenter()->onSaveFile();
-    QVERIFY(m_asked.isEmpty());
+    QVERIFY(requests().captions.isEmpty());
     QVERIFY(global("Modified").variant().toBool());
     global("FormulasModel") = quint64(0);
 }
@@ -593,11 +542,11 @@ void TestFormulaColumns::clearScreen()
     startFormula("Clear", { 2 });
     grid()->setModified(modified);
     const int before = m_store->saves;
-    m_answers = { answer, false };
+    requests().answers = { answer, false };
     presenter()->onClearScreen();
-    QCOMPARE(m_asked.value(0), question);
+    QCOMPARE(requests().captions.value(0), question);
     if (question == "Are you sure?")
-        QCOMPARE(m_texts.value(0), QString("Clear all formulas from screen?"));
+        QCOMPARE(requests().texts.value(0), QString("Clear all formulas from screen?"));
     QCOMPARE(m_store->saves, before + (saved ? 1 : 0));
     QCOMPARE(grid()->formulaCode(1).isEmpty(), cleared);
 }
@@ -616,14 +565,14 @@ void TestFormulaColumns::cutColumnAsksToSaveFirst()
     grid()->setModified(true);
     select(0, 1);
     const int before = m_store->saves;
-    m_answers = save ? QVariantList { true, false, true } : QVariantList { false, true };
+    requests().answers = save ? QVariantList { true, false, true } : QVariantList { false, true };
     presenter()->onCutColumn();
     QStringList expected { "Save ?" };
     if (save)
         expected << "Raw material from formula creation";
     expected << "Clear Formula Column?";
-    QCOMPARE(m_asked, expected);
-    QCOMPARE(m_texts.last(), QString("Clear the column No 1 with:\nCUT"));
+    QCOMPARE(requests().captions, expected);
+    QCOMPARE(requests().texts.last(), QString("Clear the column No 1 with:\nCUT"));
     QCOMPARE(m_store->saves, before + (save ? 1 : 0));
     QVERIFY(grid()->formulaCode(1).isEmpty());
 }
@@ -634,10 +583,10 @@ void TestFormulaColumns::cutRowNamesTheGridRow()
     select(1, 1);
     // A material chosen in the list does not change the row that is cut.
     currentMaterialHolder.set(stored(3));
-    m_answers = { true };
+    requests().answers = { true };
     presenter()->onCutRow();
-    QCOMPARE(m_asked, QStringList { "Remove Row / Line ?" });
-    QCOMPARE(m_texts.value(0), QString("Remove the Row / Line No 2 with:\nGERANIUM OIL"));
+    QCOMPARE(requests().captions, QStringList { "Remove Row / Line ?" });
+    QCOMPARE(requests().texts.value(0), QString("Remove the Row / Line No 2 with:\nGERANIUM OIL"));
     QCOMPARE(grid()->findRow(stored(2)), -1);
     QVERIFY(grid()->findRow(stored(3)) >= 0);
 }
@@ -646,7 +595,7 @@ void TestFormulaColumns::compoundedMaterial()
 {
     startFormula("Neroli", { 10, 30 });
     const QString code = grid()->formulaCode(1);
-    m_answers = { true };
+    requests().answers = { true };
     presenter()->onSaveFile();
     const RawMaterial m = rmService()->materialByName("NEROLI " + code, false);
     QVERIFY(m.isValid());

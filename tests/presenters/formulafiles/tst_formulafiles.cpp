@@ -67,7 +67,6 @@ private:
     ScriptedRequests &asked() const { return *m_app.requests; }
     // Column c holds a formula of that name and code with quantities of the
     // stored materials 1 and 2.
-    void putFormula(int c, const QString &name, const QString &code, double first, double second);
     QString path(const QString &name) const { return m_files.filePath(name); }
 
     StartedPresenter m_app;
@@ -84,10 +83,10 @@ void TestFormulaFiles::initTestCase()
     QVERIFY(m_files.isValid());
     QVERIFY(formulaStore());
 
-    putFormula(1, "LAVENDER", "LAV00001", 10, 20);
+    m_app.putFormula(1, "LAVENDER", "LAV00001", 10, 20);
     m_kvo = path("lavender.KVO");
     QVERIFY(formulaStore()->writeKvoFile(grid()->formula(1), m_kvo));
-    putFormula(2, "MINT", "MIN00001", 3, 4);
+    m_app.putFormula(2, "MINT", "MIN00001", 3, 4);
     m_csv = path("mint.csv");
     QVERIFY(formulaStore()->exportCsvFile(grid()->formula(2), m_csv));
 }
@@ -99,16 +98,6 @@ void TestFormulaFiles::init()
     asked().reset();
     for (const char *name : { "ErrorCaption", "Error", "InfoCaption", "Info", "LastImportDirectory" })
         global(name) = QString();
-}
-
-void TestFormulaFiles::putFormula(int c, const QString &name, const QString &code, double first, double second)
-{
-    auto *lines = new FormulaData(QString());
-    lines->lines << MaterialPair(m_app.stored.at(0), first) << MaterialPair(m_app.stored.at(1), second);
-    Formula f(lines, Formular());
-    f.Name = name;
-    f.Code = code;
-    grid()->openFormula(f, c);
 }
 
 void TestFormulaFiles::exportAddsTheMissingSuffix_data()
@@ -137,7 +126,7 @@ void TestFormulaFiles::exportAddsTheMissingSuffix()
     QFETCH(QString, written);
     QFETCH(QString, caption);
     QFETCH(QString, filter);
-    putFormula(3, "THYME", "THY00001", 1, 2);
+    m_app.putFormula(3, "THYME", "THY00001", 1, 2);
     QDir folder(path("export"));
     QVERIFY(folder.mkpath("."));
 
@@ -170,7 +159,7 @@ void TestFormulaFiles::exportThatCannotBeWritten()
 {
     QFETCH(QString, command);
     QFETCH(QString, suffix);
-    putFormula(1, "SAGE", "SAG00001", 1, 2);
+    m_app.putFormula(1, "SAGE", "SAG00001", 1, 2);
     const QString missing = path("no such folder");
     asked().answers = { missing + "/sage" };
     globalCommand(command)->execute();
@@ -208,7 +197,7 @@ void TestFormulaFiles::importIntoAChosenColumn()
 
 void TestFormulaFiles::importIntoAnOccupiedColumn()
 {
-    putFormula(2, "TAKEN", "TAK00001", 1, 1);
+    m_app.putFormula(2, "TAKEN", "TAK00001", 1, 1);
     asked().answers = { 2 };
     presenter()->onDroppedFile(m_csv);
     QCOMPARE(asked().captions, QStringList { "Open formula: MINT" });
@@ -221,7 +210,7 @@ void TestFormulaFiles::importIntoAnOccupiedColumn()
 void TestFormulaFiles::importWithEveryColumnFull()
 {
     for (int c = 1; c <= 10; ++c)
-        putFormula(c, QString("F%1").arg(c), QString("F%1").arg(c, 7, 10, QLatin1Char('0')), 1, 1);
+        m_app.putFormula(c, QString("F%1").arg(c), QString("F%1").arg(c, 7, 10, QLatin1Char('0')), 1, 1);
     presenter()->onDroppedFile(m_kvo);
     QVERIFY(asked().captions.isEmpty());
     QCOMPARE(globalText("ErrorCaption"), QString("Warning!"));

@@ -1,5 +1,6 @@
 #include "../../app/BuilderTestSupport.h"
 #include "../brelvikpresenter/MainForm.h"
+#include "../brelvikpresenter/StartedPresenter.h"
 
 #include "BrelvikConfig.h"
 #include "CsvFile.h"
@@ -154,12 +155,9 @@ QStringList TestMaterialsPanel::unmarked() const
 
 void TestMaterialsPanel::initTestCase()
 {
-    QVERIFY(QDir().mkpath(QDir::homePath() + "/.Brelvik"));
-    BrelvikBuilder::setProgramFolder(m_program.path());
-    auto secrets = std::make_shared<QHash<QString, QString>>();
-    BrelvikBuilder::setCredentialStoreMaker(
-        [secrets] { return std::make_unique<PersistentTestStore>(secrets); });
-    BrelvikBuilder::instance()->construct();
+    constructRoot(m_program.path());
+    if (QTest::currentTestFailed())
+        return;
     bind();
     QVERIFY(presenter());
     QVERIFY(model());

@@ -23,13 +23,8 @@ Command *globalCommand(const QString &name)
 
 RawMaterial material(qint64 id, const char *name, double price, const char *cas)
 {
-    RawMaterial m;
-    m.Id = id;
-    m.Name = QString::fromLatin1(name);
-    m.ArtPrice = price;
+    RawMaterial m = pricedMaterial(id, name, price);
     m.CasNo = QString::fromLatin1(cas);
-    m.Impact = 100;
-    m.ClassHr = 10;
     return m;
 }
 
@@ -68,7 +63,6 @@ private:
     {
         presenter()->onSelectedCell(grid()->index(row, column + FormulaGridModel::FormulaColumnOffset));
     }
-    void putFormula(int c, const QString &name, const QString &code, double first, double second);
     QString counterPath() const { return QDir(globalText("StockDir")).filePath("WSCount.dat"); }
     QString logPath() const { return QDir(globalText("StockDir")).filePath("STOCKUSE.DAT"); }
     // What the next worksheet number will be.
@@ -110,20 +104,10 @@ void TestPrinting::init()
     QFile::remove(logPath());
 }
 
-void TestPrinting::putFormula(int c, const QString &name, const QString &code, double first, double second)
-{
-    auto *lines = new FormulaData(QString());
-    lines->lines << MaterialPair(m_app.stored.at(0), first) << MaterialPair(m_app.stored.at(1), second);
-    Formula f(lines, Formular());
-    f.Name = name;
-    f.Code = code;
-    grid()->openFormula(f, c);
-}
-
 void TestPrinting::printTheSelectedColumn()
 {
-    putFormula(1, "FIRST", "FIR00001", 1, 1);
-    putFormula(3, "THIRD", "THI00001", 10, 30);
+    m_app.putFormula(1, "FIRST", "FIR00001", 1, 1);
+    m_app.putFormula(3, "THIRD", "THI00001", 10, 30);
     select(0, 3);
     asked().answers = { 80.0 };
     const QString worksheet = nextWorksheet();
@@ -162,7 +146,7 @@ void TestPrinting::nothingToPrint()
     QFETCH(QString, slot);
     QFETCH(QString, diagnostic);
     QFETCH(int, column);
-    putFormula(1, "FIRST", "FIR00001", 1, 1);
+    m_app.putFormula(1, "FIRST", "FIR00001", 1, 1);
     grid()->setFormulaName(6, "ZERO", "ZER00001", QString(), false);
     // Two selections outside the formula columns leave none selected.
     select(0, -3);
@@ -190,7 +174,7 @@ void TestPrinting::nothingToPrint()
 
 void TestPrinting::twoPrintoutsAreCountedAndLogged()
 {
-    putFormula(1, "TWICE", "TWI00001", 10, 30);
+    m_app.putFormula(1, "TWICE", "TWI00001", 10, 30);
     // The stock page has read the log, holding one earlier batch, before the
     // printouts.
     const StockFormula earlier("OLD00001", { MaterialPair(m_app.stored.at(0), 10) },
@@ -252,7 +236,7 @@ void TestPrinting::counterFile()
         QVERIFY(file.open(QIODevice::WriteOnly));
         QCOMPARE(file.write(stored), qint64(stored.size()));
     }
-    putFormula(1, "COUNT", "COU00001", 1, 2);
+    m_app.putFormula(1, "COUNT", "COU00001", 1, 2);
     asked().answers = { 3.0 };
     globalCommand("PrintFormulaMono1")->execute();
     QCOMPARE(fileText(counterPath()), QString("\" %1\"\n").arg(next));
@@ -264,7 +248,7 @@ void TestPrinting::counterFile()
 
 void TestPrinting::pdfOfAFormula()
 {
-    putFormula(2, "PAPER", "PAP00001", 2, 2);
+    m_app.putFormula(2, "PAPER", "PAP00001", 2, 2);
     asked().answers = { 4.0 };
     const QString worksheet = nextWorksheet();
     globalCommand("PdfFormulaMono2")->execute();
@@ -279,7 +263,7 @@ void TestPrinting::pdfOfAFormula()
 
 void TestPrinting::previewOfAFormula()
 {
-    putFormula(4, "GLANCE", "GLA00001", 5, 5);
+    m_app.putFormula(4, "GLANCE", "GLA00001", 5, 5);
     asked().answers = { 20.0 };
     globalCommand("PreviewFormula4")->execute();
     QCOMPARE(asked().captions, QStringList { "Export Formula - Confirm Quantity" });

@@ -15,17 +15,6 @@ Command *globalCommand(const QString &name)
     return (*Singleton<CommandRepository>::instance())[name];
 }
 
-RawMaterial material(qint64 id, const char *name, double price)
-{
-    RawMaterial m;
-    m.Id = id;
-    m.Name = QString::fromLatin1(name);
-    m.ArtPrice = price;
-    m.Impact = 100;
-    m.ClassHr = 10;
-    return m;
-}
-
 } // namespace
 
 // Adding and editing quantities, new totals, rounding, the price factor, the
@@ -74,8 +63,8 @@ private:
 void TestQuantities::initTestCase()
 {
     m_app.start();
-    m_app.store({ material(1, "ROSE ABSOLUTE", 2.0), material(2, "GERANIUM OIL", 0.5),
-                  material(3, "VANILLIN", 0.25) });
+    m_app.store({ pricedMaterial(1, "ROSE ABSOLUTE", 2.0), pricedMaterial(2, "GERANIUM OIL", 0.5),
+                  pricedMaterial(3, "VANILLIN", 0.25) });
 }
 
 void TestQuantities::init()

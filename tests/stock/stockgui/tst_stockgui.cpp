@@ -1,3 +1,4 @@
+#include "../StockTestSetup.h"
 #include "AutoConnector.h"
 #include "BrelvikConfig.h"
 #include "Command.h"
@@ -7,6 +8,7 @@
 #include "KVFileDatabase.h"
 #include "KVFileRMService.h"
 #include "MaterialsModel.h"
+#include "ModalAnswer.h"
 #include "MeasureUnits.h"
 #include "Currency.h"
 #include "ServicePointers.h"
@@ -16,6 +18,7 @@
 #include "StockGui.h"
 #include "StockPresenter.h"
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 #include "Value.h"
 #include "ValueCatalogue.h"
 #include "ValueRepository.h"
@@ -51,26 +54,7 @@ Value *global(const QString &name)
 
 QStringList fileLines(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
-}
-
-// Runs `answer` with the next modal dialog as soon as it is shown.
-void answerNextModal(const std::function<void(QWidget *)> &answer)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        answer(modal);
-    });
-    timer->start();
+    return QString::fromUtf8(fileBytes(path)).split('\n', Qt::SkipEmptyParts);
 }
 
 } // namespace
@@ -110,15 +94,7 @@ class TestStockGui : public QObject
 
     RawMaterial add(qint64 id, const QString &name, double price, const QString &stockRef)
     {
-        RawMaterial m;
-        m.Id = id;
-        m.Name = name;
-        m.StockRef6 = stockRef;
-        m.CLass2 = QStringLiteral("FA");
-        m.ArtPrice = price;
-        m.calculateGuid();
-        materials->saveMaterial(m, false);
-        return materials->materialById(id);
+        return saveStockMaterial(*materials, id, name, price, stockRef);
     }
 
     void clickMaterial(const QString &name)
@@ -168,7 +144,7 @@ class TestStockGui : public QObject
     {
         Run run;
         bool opened = false;
-        answerNextModal([&](QWidget *modal) {
+        whenModal([&](QWidget *modal) {
             auto *dialog = qobject_cast<StockDialog *>(modal);
             if (!dialog) {
                 modal->close();
@@ -208,18 +184,8 @@ private slots:
         registerValue("StockDir", stockDir());
         registerValue("StockDocDir", dir.filePath("Docs"));
 
-        MeasureUnits *units = Singleton<MeasureUnits>::instance();
-        units->addUnit("g", "grams", 1, "weight");
-        units->addUnit("kg", "kilograms", 1000, "weight");
-        units->setStoredUnit(QStringLiteral("g"));
-        units->setDisplayedUnit(QStringLiteral("g"));
-        Singleton<Currency>::instance()->setExchangeRate(1.0);
-
-        materials = std::make_unique<KVFileRMService>(
-            dir.filePath("ModifiedMaterials.ini"), dir.filePath("USR1.DAT"),
-            dir.filePath("Backups"), dir.filePath("BACKUP.DAT"), dir.filePath("Update.ini"));
-        materials->loadMaterials();
-        setRmService(materials.get());
+        useGramsAtRateOne();
+        materials = openMaterialsIn(dir.path());
         const QList<RawMaterial> records { add(1, "ROSE OXIDE", 9, "RO1"), add(2, "ROSE", 2.5, "R2"),
                                            add(3, "LINALOOL", 0.5, "L3"),
                                            add(4, "HEDIONE", 1.25, "H4") };
@@ -360,7 +326,7 @@ private slots:
 
         // Remove with the default answer.
         QString caption;
-        answerNextModal([&](QWidget *modal) {
+        whenModal([&](QWidget *modal) {
             caption = modal->windowTitle();
             if (auto *input = qobject_cast<QInputDialog *>(modal))
                 input->accept();
@@ -382,7 +348,7 @@ private slots:
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                           view->visualRect(view->model()->index(row, 0)).center());
         QCoreApplication::processEvents();
-        answerNextModal([](QWidget *modal) {
+        whenModal([](QWidget *modal) {
             if (auto *box = qobject_cast<QMessageBox *>(modal))
                 box->button(QMessageBox::Yes)->click();
             else
@@ -427,7 +393,7 @@ private slots:
         // reported with its path and buttons to open it.
         QString title, message, path;
         bool canOpen = false;
-        answerNextModal([&](QWidget *modal) {
+        whenModal([&](QWidget *modal) {
             title = modal->windowTitle();
             if (auto *label = modal->findChild<QLabel *>("lblMessage"))
                 message = label->text();

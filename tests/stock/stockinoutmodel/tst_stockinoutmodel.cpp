@@ -290,19 +290,20 @@ private slots:
         model().setMovements({ movement(9, 5, 0, 0), movement(2, 100, 0, 0),
                                StockInOut(7, day(2, 8), 1, 0, 0, 0, 0, QString()),
                                movement(5, 0, 30, 0) });
-        QStringList order;
-        for (int r = 0; r < proxy.rowCount(); ++r)
-            order << proxy.index(r, 1).data().toString();
-        QCOMPARE(order, QStringList({ "1.00", "100.00", "", "5.00" }));
+        // The In column, top to bottom.
+        const auto inColumn = [&proxy] {
+            QStringList texts;
+            for (int r = 0; r < proxy.rowCount(); ++r)
+                texts << proxy.index(r, 1).data().toString();
+            return texts;
+        };
+        QCOMPARE(inColumn(), QStringList({ "1.00", "100.00", "", "5.00" }));
         model().addMovement(movement(1, 7, 0, 0));
         QCOMPARE(proxy.index(0, 1).data().toString(), QString("7.00"));
 
         // Other columns sort by their numbers, empty ones as 0.
         proxy.sort(1, Qt::AscendingOrder);
-        order.clear();
-        for (int r = 0; r < proxy.rowCount(); ++r)
-            order << proxy.index(r, 1).data().toString();
-        QCOMPARE(order, QStringList({ "", "1.00", "5.00", "7.00", "100.00" }));
+        QCOMPARE(inColumn(), QStringList({ "", "1.00", "5.00", "7.00", "100.00" }));
     }
 
     void proxyOverAnotherModel()

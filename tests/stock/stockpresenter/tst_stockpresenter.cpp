@@ -1,3 +1,4 @@
+#include "../StockTestSetup.h"
 #include "AutoConnector.h"
 #include "Command.h"
 #include "Currency.h"
@@ -15,6 +16,7 @@
 #include "StockInOutModel.h"
 #include "StockPresenter.h"
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 #include "Value.h"
 #include "ValueRepository.h"
 
@@ -59,10 +61,7 @@ QString today(const char *format)
 
 QStringList lines(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    return QString::fromUtf8(fileBytes(path)).split('\n', Qt::SkipEmptyParts);
 }
 
 StockInOut movement(qint64 id, int daysAgo, double in, double out, double balance,
@@ -105,19 +104,12 @@ class TestStockPresenter : public QObject
     RawMaterial add(qint64 id, const QString &name, double price, const QString &stockRef = "",
                     const QString &class2 = "FA", bool hidden = false)
     {
-        RawMaterial m;
-        m.Id = id;
-        m.Name = name;
-        m.StockRef6 = stockRef;
-        m.CLass2 = class2;
-        m.ArtPrice = price;
-        m.Hidden = hidden;
-        m.calculateGuid();
-        materials->saveMaterial(m, false);
+        const RawMaterial saved
+            = saveStockMaterial(*materials, id, name, price, stockRef, class2, hidden);
         QStandardItem *item = new QStandardItem(name);
         item->setData(id, 457);
         list->appendRow(item);
-        return materials->materialById(id);
+        return saved;
     }
 
     void writeStock(qint64 id, const StockInfo &info, const QList<StockInOut> &moves)
@@ -189,18 +181,8 @@ private slots:
     {
         dir = std::make_unique<QTemporaryDir>();
         QDir(dir->path()).mkpath("Stock");
-        MeasureUnits *units = Singleton<MeasureUnits>::instance();
-        units->addUnit("g", "grams", 1, "weight");
-        units->addUnit("kg", "kilograms", 1000, "weight");
-        units->setStoredUnit(QStringLiteral("g"));
-        units->setDisplayedUnit(QStringLiteral("g"));
-        Singleton<Currency>::instance()->setExchangeRate(1.0);
-
-        materials = std::make_unique<KVFileRMService>(
-            dir->filePath("ModifiedMaterials.ini"), dir->filePath("USR1.DAT"),
-            dir->filePath("Backups"), dir->filePath("BACKUP.DAT"), dir->filePath("Update.ini"));
-        materials->loadMaterials();
-        setRmService(materials.get());
+        useGramsAtRateOne();
+        materials = openMaterialsIn(dir->path());
         stock = std::make_unique<StockStore>(QString(), stockDir(), QString(), QString());
         setKvDatabase(stock.get());
         list = std::make_unique<QStandardItemModel>();
