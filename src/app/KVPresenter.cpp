@@ -88,6 +88,15 @@ void KVPresenter::onCopied()
         *value(QStringLiteral("databaseIndex")) = QString();
 }
 
+void KVPresenter::relist()
+{
+    const QString picked = selectedDatabase;
+    onCopied();
+    const int row = databaseByIndex.key(picked, -1);
+    if (row >= 0)
+        *value(QStringLiteral("databaseIndex")) = row;
+}
+
 QString KVPresenter::databaseLine(const QString &folder) const
 {
     return tr("(%1, %2 RMs, %3 Formulas)")

@@ -26,6 +26,10 @@ public:
 
     QString selected() const { return selectedDatabase; }
 
+    // The list built again with the counts of now, the row picked last still
+    // picked when its folder is still listed; for a form shown once more.
+    void relist();
+
 public slots:
     void onCopied();
     void ondatabaseIndex(int i);

@@ -2,6 +2,7 @@
 
 #include "AutoConnector.h"
 #include "Command.h"
+#include "KVPresenter.h"
 #include "Presenter.h"
 #include "Singleton.h"
 #include "SplashScreen2.h"
@@ -85,6 +86,15 @@ void KVForm::reject()
 void KVForm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    // Shown again for a change of database: the counts are those of now (a
+    // restore or an import may have changed them), the row picked last stays.
+    if (shownBefore && !event->spontaneous()) {
+        if (auto *presenter = qobject_cast<KVPresenter *>(
+                Singleton<AutoConnector>::instance()->presenters.value(QStringLiteral("KVPresenter"))))
+            presenter->relist();
+    }
+    if (!event->spontaneous())
+        shownBefore = true;
     if (splash)
         splash->clearMessage();
 }

@@ -42,4 +42,7 @@ private:
     Ui_KVForm *ui;
     QPointer<QWidget> mainWindow;
     QPointer<SplashScreen2> splash;
+    // Set once the form has been shown: a later showing (a change of
+    // database) lists the databases again.
+    bool shownBefore = false;
 };

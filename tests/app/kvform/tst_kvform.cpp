@@ -93,6 +93,7 @@ private slots:
     void rowText_data();
     void rowText();
     void pickedRowBecomesCurrentAfterTheMainWindowShows();
+    void shownAgainListsTheCountsOfNow();
     void returnEnters();
     void leaving_data();
     void leaving();
@@ -268,6 +269,34 @@ void TestKVForm::pickedRowBecomesCurrentAfterTheMainWindowShows()
     QCOMPARE(global("ProgramEntered").variant().toInt(), 1);
     QTRY_VERIFY(!splash.isVisible());
     QCOMPARE(m_form->result(), int(QDialog::Accepted));
+}
+
+// A change of database shows the form again: a count changed meanwhile (a
+// restore, an import) shows there, and the row picked last stays picked.
+void TestKVForm::shownAgainListsTheCountsOfNow()
+{
+    makeDatabases({ "USR1", "Second" });
+    writeFile(users() + "Second/SecondLOOP.DAT", "40");
+    m_form = std::make_unique<KVForm>();
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    const int second = databaseFolders().indexOf("Second");
+    QCOMPARE(combo()->itemText(second), QString("   (Second, 40 RMs, 0 Formulas)"));
+    combo()->setCurrentIndex(second);
+    m_form->hide();
+
+    writeFile(users() + "Second/SecondLOOP.DAT", "12");
+    QVERIFY(QDir().mkpath(users() + "USR3"));
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    QCOMPARE(combo()->count(), 3);
+    const int again = databaseFolders().indexOf("Second");
+    QCOMPARE(combo()->itemText(again), QString("   (Second, 12 RMs, 0 Formulas)"));
+    QCOMPARE(combo()->currentIndex(), again);
+    auto *presenter = qobject_cast<KVPresenter *>(
+        Singleton<AutoConnector>::instance()->presenters.value(QStringLiteral("KVPresenter")));
+    QVERIFY(presenter);
+    QCOMPARE(presenter->selected(), QStringLiteral("Second"));
 }
 
 void TestKVForm::returnEnters()
