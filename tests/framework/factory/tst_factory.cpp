@@ -14,50 +14,36 @@
 #include <atomic>
 #include <vector>
 
-// Test doubles: a creatable base with one derived class, a widget and a model.
+// Test doubles: a creatable base with two derived classes, a widget and a
+// model; each takes its parent as its base does.
 class Part : public QObject
 {
 public:
-    explicit Part(QObject *parent = nullptr)
-        : QObject(parent)
-    {
-    }
+    using QObject::QObject;
 };
 
 class RosePart : public Part
 {
 public:
-    explicit RosePart(QObject *parent = nullptr)
-        : Part(parent)
-    {
-    }
+    using Part::Part;
 };
 
 class JasminePart : public Part
 {
 public:
-    explicit JasminePart(QObject *parent = nullptr)
-        : Part(parent)
-    {
-    }
+    using Part::Part;
 };
 
 class SamplePage : public QWidget
 {
 public:
-    explicit SamplePage(QWidget *parent = nullptr)
-        : QWidget(parent)
-    {
-    }
+    using QWidget::QWidget;
 };
 
 class SampleModel : public QStringListModel
 {
 public:
-    explicit SampleModel(QObject *parent = nullptr)
-        : QStringListModel(parent)
-    {
-    }
+    using QStringListModel::QStringListModel;
 };
 
 BRELVIK_REGISTER_CLASS(Part, RosePart)
