@@ -1,5 +1,5 @@
-#include "IRMService.h"
 #include "KVFileFormulasService.h"
+#include "LookupMaterials.h"
 #include "MeasureUnits.h"
 #include "RecordUtils.h"
 #include "Singleton.h"
@@ -36,9 +36,16 @@ public:
 };
 
 // A materials store holding a few materials by Id; look-ups never insert.
-class FakeMaterials : public IRMService
+// Every look-up goes through materialById, which counts what it missed and
+// what was asked from another thread than the store's.
+class FakeMaterials : public LookupMaterials
 {
 public:
+    FakeMaterials()
+        : LookupMaterials(&byId)
+    {
+    }
+
     QHash<qint64, RawMaterial> byId;
     std::atomic<int> misses { 0 };
     // Look-ups made away from the thread that owns the store.
@@ -57,32 +64,18 @@ public:
 
     QList<RawMaterial> loadMaterials() override { return byId.values(); }
     QList<RawMaterial> visibleMaterials() override { return byId.values(); }
-    QList<RawMaterial> hiddenMaterials() override { return {}; }
     QList<RawMaterial> allMaterials() override { return byId.values(); }
     RawMaterial &materialById(qint64 id) override
     {
         if (QThread::currentThread() != qApp->thread())
             ++foreignLookups;
-        const auto it = byId.find(id);
-        if (it != byId.end())
-            return it.value();
-        ++misses;
-        static RawMaterial empty;
-        return empty;
+        if (!byId.contains(id))
+            ++misses;
+        return LookupMaterials::materialById(id);
     }
     RawMaterial &materialByGuid(RawMaterial::GUID) override { return materialById(0); }
     RawMaterial &materialByStockRef(const QString &) override { return materialById(0); }
-    RawMaterial materialBySku(const QString &) override { return RawMaterial(); }
-    RawMaterial &cacheMaterial(RawMaterial &m) override { return m; }
-    bool hasReferencePrices() override { return false; }
-    bool wasModified() override { return false; }
     RawMaterial &materialByName(const QString &, bool) override { return materialById(0); }
-    bool saveMaterial(RawMaterial &, bool) override { return false; }
-    bool renameMaterial(int, const QString &) override { return false; }
-    bool replaceMaterial(const RawMaterial &) override { return false; }
-    bool isMarkedModified(int) override { return false; }
-    void setMarkedModified(int, bool) override { }
-    qint64 nextUserMaterialId() override { return 100000; }
 };
 
 QByteArray readAll(const QString &path)
