@@ -367,11 +367,6 @@ void TestBuilderNormal::defaultPaths()
     QCOMPARE(globalText("StockDocDir"), docDir + "/Stock");
     QCOMPARE(globalText("LastSaveDirectory"), docDir);
     QCOMPARE(globalText("LastImportDirectory"), docDir);
-    QCOMPARE(globalText("MeasureUnitsFile"), d + "MeasureUnits.ini");
-    QCOMPARE(globalText("CurrencySettingsFile"), d + "CurrencySettings.ini");
-    QCOMPARE(globalText("ModifiedMaterialsFile"), d + "ModifiedMaterials.ini");
-    QCOMPARE(globalText("BackupsDirectory"), d + "/Backups/");
-    QCOMPARE(globalText("BackupsIniFile"), d + "User//USR1/BACKUPS.DAT");
     QCOMPARE(globalText("HtmlDir"), m_program.path() + "/html");
     QCOMPARE(globalText("PicDir"), m_program.path() + "/pic");
     QCOMPARE(globalText("SettingsFileName"), QString("USR1SFX.DAT"));
@@ -379,6 +374,7 @@ void TestBuilderNormal::defaultPaths()
     QCOMPARE(globalText("MaterialsFileName"), QString("USR1.DAT"));
     // Normal mode keeps the settings in the platform's store.
     QVERIFY(!Singleton<BrelvikConfig>::instance()->usesIni());
+    compareDataDirectoryFiles(d);
 }
 
 // The shipped data lies in share/brelvik beside the program's bin folder when
