@@ -1,6 +1,7 @@
 #include "CommandRepository.h"
 #include "Constructor.h"
 #include "Factory.h"
+#include "LogCapture.h"
 #include "Singleton.h"
 #include "TestEnvironment.h"
 #include "ValueRepository.h"
@@ -12,6 +13,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
 // Test doubles: a creatable base with two derived classes, a widget and a
@@ -51,14 +53,6 @@ BRELVIK_REGISTER_CLASS(QWidget, SamplePage)
 BRELVIK_REGISTER_CLASS(QAbstractItemModel, SampleModel)
 
 namespace {
-
-QStringList warnings;
-
-void captureMessage(QtMsgType type, const QMessageLogContext &, const QString &text)
-{
-    if (type == QtWarningMsg)
-        warnings << text;
-}
 
 // A process-wide object whose construction is slow enough for concurrent
 // first calls to overlap.
@@ -110,9 +104,8 @@ class TestFactory : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
     void init();
+    void cleanup();
     void singletonConstructsOnceUnderConcurrentFirstCalls();
     void createsANewObjectWithTheParent();
     void widgetCreatorsTakeOnlyWidgetParents();
@@ -122,22 +115,18 @@ private slots:
     void constructRunsTheStepsInOrder();
 
 private:
-    QtMessageHandler m_previous = nullptr;
+    // Collects the warnings of the running test.
+    std::unique_ptr<LogCapture> m_log;
 };
-
-void TestFactory::initTestCase()
-{
-    m_previous = qInstallMessageHandler(captureMessage);
-}
-
-void TestFactory::cleanupTestCase()
-{
-    qInstallMessageHandler(m_previous);
-}
 
 void TestFactory::init()
 {
-    warnings.clear();
+    m_log = std::make_unique<LogCapture>();
+}
+
+void TestFactory::cleanup()
+{
+    m_log.reset();
 }
 
 void TestFactory::singletonConstructsOnceUnderConcurrentFirstCalls()
@@ -185,7 +174,7 @@ void TestFactory::createsANewObjectWithTheParent()
         = Singleton<Factory<QAbstractItemModel>>::instance()->create("SampleModel", &modelOwner);
     QVERIFY(dynamic_cast<SampleModel *>(model));
     QCOMPARE(model->parent(), &modelOwner);
-    QVERIFY(warnings.isEmpty());
+    QVERIFY(m_log->all().isEmpty());
 }
 
 void TestFactory::widgetCreatorsTakeOnlyWidgetParents()
@@ -218,7 +207,8 @@ void TestFactory::unknownNameGivesNullAndLogs()
     const int before = parts.size();
     QObject owner;
     QCOMPARE(parts.create(name, &owner), static_cast<Part *>(nullptr));
-    QCOMPARE(warnings, QStringList { "\"Factory: error creating object:    " + name + "   \"" });
+    QCOMPARE(m_log->all(),
+             QStringList { "\"Factory: error creating object:    " + name + "   \"" });
     QCOMPARE(parts.size(), before);
     QVERIFY(owner.children().isEmpty());
 }
@@ -243,7 +233,7 @@ void TestFactory::constructRunsTheStepsInOrder()
     QCOMPARE(values["ServicesSawUserDir"]->variant(), QVariant(true));
     QCOMPARE((*Singleton<CommandRepository>::instance())["Quit"]->objectName(),
              QStringLiteral("Quit"));
-    QVERIFY(warnings.isEmpty());
+    QVERIFY(m_log->all().isEmpty());
 }
 
 BRELVIK_TEST_MAIN(TestFactory)
