@@ -1,6 +1,7 @@
 #include "KVFileFormulasService.h"
 #include "LookupMaterials.h"
 #include "MeasureUnits.h"
+#include "PrivateNotesTranslator.h"
 #include "RecordUtils.h"
 #include "Singleton.h"
 #include "TestEnvironment.h"
@@ -11,9 +12,8 @@
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTranslator>
-#include <QtConcurrent>
 #include <QThread>
+#include <QtConcurrent>
 #include <QtTest>
 
 #include <atomic>
@@ -22,19 +22,6 @@
 namespace {
 
 const QString translatedMarker = QStringLiteral("<===== Private notes, translated =====>");
-
-// Translates the private-notes marker, so the stored and shown forms differ.
-class MarkerTranslator : public QTranslator
-{
-public:
-    QString translate(const char *, const char *sourceText, const char *, int) const override
-    {
-        if (QString::fromUtf8(sourceText) == untranslatedPrivateNotesMarker())
-            return translatedMarker;
-        return QString();
-    }
-    bool isEmpty() const override { return false; }
-};
 
 // A materials store holding a few materials by Id; look-ups never insert.
 // Every look-up goes through materialById, which counts what it missed and
@@ -126,7 +113,8 @@ private:
     Formula newFormula(const QString &name, const QList<MaterialPair> &lines, const QString &memo);
     QString path(const QString &name) const { return m_dir->filePath(name); }
 
-    MarkerTranslator m_translator;
+    // Translates the private-notes marker, so the stored and shown forms differ.
+    PrivateNotesTranslator m_translator { translatedMarker };
     FakeMaterials m_materials;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<KVFileFormulasService> m_store;
