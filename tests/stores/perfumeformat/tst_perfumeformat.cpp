@@ -1,6 +1,7 @@
 #include "PerfumeFormat.h"
 #include "RecordUtils.h"
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -90,9 +91,7 @@ class TestPerfumeFormat : public QObject
     QString write(const QString &name, const QByteArray &bytes)
     {
         const QString path = m_dir.filePath(name);
-        QFile f(path);
-        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        f.write(bytes);
+        writeBytes(path, bytes);
         return path;
     }
 
