@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QSettings>
 #include <QString>
+#include <QTest>
 
 #include <memory>
 
@@ -48,6 +49,16 @@ inline Value &global(const QString &name)
 inline QString globalText(const QString &name)
 {
     return global(name).toString();
+}
+
+// The files that lie in the data directory `directory`, wherever it is.
+inline void compareDataDirectoryFiles(const QString &directory)
+{
+    QCOMPARE(globalText("MeasureUnitsFile"), directory + "MeasureUnits.ini");
+    QCOMPARE(globalText("CurrencySettingsFile"), directory + "CurrencySettings.ini");
+    QCOMPARE(globalText("ModifiedMaterialsFile"), directory + "ModifiedMaterials.ini");
+    QCOMPARE(globalText("BackupsDirectory"), directory + "/Backups/");
+    QCOMPARE(globalText("BackupsIniFile"), directory + "User//USR1/BACKUPS.DAT");
 }
 
 // The whole content of a file, as text.

@@ -73,11 +73,7 @@ void TestBuilderDirectory::storedDirectoryMovesDirectoryAndLog()
     QVERIFY(fileText(d + "Brelvik.log").contains("directory-mode log line"));
     QVERIFY(!QFile::exists(QDir::homePath() + "/.Brelvik/Brelvik.log"));
     QCOMPARE(globalText("StockDir"), d + "/Stock/");
-    QCOMPARE(globalText("MeasureUnitsFile"), d + "MeasureUnits.ini");
-    QCOMPARE(globalText("CurrencySettingsFile"), d + "CurrencySettings.ini");
-    QCOMPARE(globalText("ModifiedMaterialsFile"), d + "ModifiedMaterials.ini");
-    QCOMPARE(globalText("BackupsDirectory"), d + "/Backups/");
-    QCOMPARE(globalText("BackupsIniFile"), d + "User//USR1/BACKUPS.DAT");
+    compareDataDirectoryFiles(d);
 }
 
 // Re-derived from the final data directory only once the database is chosen.

@@ -73,16 +73,12 @@ void TestBuilderPortable::pathsInTheProgramFolder()
     QCOMPARE(globalText("SharedDir"), p);
     QCOMPARE(globalText("LastSaveDirectory"), p);
     QCOMPARE(globalText("LastImportDirectory"), p);
-    QCOMPARE(globalText("MeasureUnitsFile"), p + "MeasureUnits.ini");
-    QCOMPARE(globalText("CurrencySettingsFile"), p + "CurrencySettings.ini");
-    QCOMPARE(globalText("ModifiedMaterialsFile"), p + "ModifiedMaterials.ini");
-    QCOMPARE(globalText("BackupsDirectory"), p + "/Backups/");
-    QCOMPARE(globalText("BackupsIniFile"), p + "User//USR1/BACKUPS.DAT");
     QCOMPARE(globalText("HtmlDir"), p + "/html");
     QCOMPARE(globalText("PicDir"), p + "/pic");
     // Re-derived later, once the database is chosen.
     QCOMPARE(globalText("RecoveryDir"), QDir::homePath() + "/.Brelvik/Recovery/");
     QCOMPARE(globalText("ArchiveDir"), QDir::homePath() + "/.Brelvik/Archive/");
+    compareDataDirectoryFiles(p);
 }
 
 void TestBuilderPortable::settingsReadFromAndWrittenToTheIni()

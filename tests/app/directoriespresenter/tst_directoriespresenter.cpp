@@ -5,6 +5,7 @@
 #include "Factory.h"
 #include "LogCapture.h"
 #include "Presenter.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,18 +19,11 @@
 
 namespace {
 
-void writeBytes(const QString &path, const QByteArray &bytes)
+// Writes the file, making the folders it lies in first.
+void placeFile(const QString &path, const QByteArray &bytes)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
-QByteArray bytesOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    writeBytes(path, bytes);
 }
 
 // The Values the presenter derives, in the order of the path table.
@@ -44,14 +38,14 @@ const char *const derivedNames[] = {
 // The shipped data a new data directory is seeded from.
 void makeSharedFolder(const QString &shared)
 {
-    writeBytes(shared + "/User/USR1/USR1FORM.DAT", "index");
-    writeBytes(shared + "/User/USR1/USR1.DAT", "materials");
-    writeBytes(shared + "/User/USR1/CurrencySettings.ini", "[Currency]\n");
-    writeBytes(shared + "/User/USR1/FORMULAS/AMB00001.KVF", "formula");
-    writeBytes(shared + "/Formats/FormatDB.DAT", "formats");
-    writeBytes(shared + "/Formats/Chypre.brv", "chypre");
-    writeBytes(shared + "/Stock/STOCKUSE.DAT", "stock use");
-    writeBytes(shared + "/godwizard.ini", "[Fresh]\nA=1\n");
+    placeFile(shared + "/User/USR1/USR1FORM.DAT", "index");
+    placeFile(shared + "/User/USR1/USR1.DAT", "materials");
+    placeFile(shared + "/User/USR1/CurrencySettings.ini", "[Currency]\n");
+    placeFile(shared + "/User/USR1/FORMULAS/AMB00001.KVF", "formula");
+    placeFile(shared + "/Formats/FormatDB.DAT", "formats");
+    placeFile(shared + "/Formats/Chypre.brv", "chypre");
+    placeFile(shared + "/Stock/STOCKUSE.DAT", "stock use");
+    placeFile(shared + "/godwizard.ini", "[Fresh]\nA=1\n");
 }
 
 } // namespace
@@ -144,16 +138,16 @@ void TestDirectoriesPresenter::firstPassSeedsTheDataDirectory()
     QTRY_COMPARE(globalText("PicDir"), m_shared + "/pic");
     QCOMPARE(global("Copied").variant(), QVariant(1));
 
-    QCOMPARE(bytesOf(m_first + "User/USR1/USR1FORM.DAT"), QByteArray("index"));
-    QCOMPARE(bytesOf(m_first + "User/USR1/USR1.DAT"), QByteArray("materials"));
-    QCOMPARE(bytesOf(m_first + "User/USR1/CurrencySettings.ini"), QByteArray("[Currency]\n"));
-    QCOMPARE(bytesOf(m_first + "User/USR1/FORMULAS/AMB00001.KVF"), QByteArray("formula"));
-    QCOMPARE(bytesOf(m_first + "Stock/STOCKUSE.DAT"), QByteArray("stock use"));
-    QCOMPARE(bytesOf(m_first + "godwizard.ini"), QByteArray("[Fresh]\nA=1\n"));
+    QCOMPARE(fileBytes(m_first + "User/USR1/USR1FORM.DAT"), QByteArray("index"));
+    QCOMPARE(fileBytes(m_first + "User/USR1/USR1.DAT"), QByteArray("materials"));
+    QCOMPARE(fileBytes(m_first + "User/USR1/CurrencySettings.ini"), QByteArray("[Currency]\n"));
+    QCOMPARE(fileBytes(m_first + "User/USR1/FORMULAS/AMB00001.KVF"), QByteArray("formula"));
+    QCOMPARE(fileBytes(m_first + "Stock/STOCKUSE.DAT"), QByteArray("stock use"));
+    QCOMPARE(fileBytes(m_first + "godwizard.ini"), QByteArray("[Fresh]\nA=1\n"));
     // The formats database beside the databases, the descriptions in the
     // documents' formats folder.
-    QCOMPARE(bytesOf(m_first + "FormatDB.DAT"), QByteArray("formats"));
-    QCOMPARE(bytesOf(globalText("FormatsDirectory") + "Chypre.brv"), QByteArray("chypre"));
+    QCOMPARE(fileBytes(m_first + "FormatDB.DAT"), QByteArray("formats"));
+    QCOMPARE(fileBytes(globalText("FormatsDirectory") + "Chypre.brv"), QByteArray("chypre"));
     QVERIFY(QFileInfo(m_first + "Backups").isDir());
     QVERIFY(QFileInfo(m_docDir).isDir());
 }
@@ -219,10 +213,10 @@ void TestDirectoriesPresenter::directoryWriteRederivesEverything()
     }
     const QString d = freshDirectory();
     // Seeding never overwrites: an empty wizard file stays empty.
-    writeBytes(d + "godwizard.ini", QByteArray());
+    placeFile(d + "godwizard.ini", QByteArray());
     global("Directory") = d;
     QVERIFY(QFileInfo::exists(d + "godwizard.ini"));
-    QCOMPARE(bytesOf(d + "godwizard.ini"), QByteArray());
+    QCOMPARE(fileBytes(d + "godwizard.ini"), QByteArray());
     for (int i = 0; i < spies.size(); ++i) {
         const QString name = QString::fromLatin1(derivedNames[i]);
         // The names and the picture folders do not depend on the directory;
@@ -238,7 +232,7 @@ void TestDirectoriesPresenter::directoryWriteRederivesEverything()
     }
     QCOMPARE(globalText("MaterialsFile"), d + "User/USR1/USR1.DAT");
     QVERIFY(QFileInfo(d + "User/USR1/FORMULAS").isDir());
-    QCOMPARE(bytesOf(d + "User/USR1/FORMULAS/AMB00001.KVF"), QByteArray("formula"));
+    QCOMPARE(fileBytes(d + "User/USR1/FORMULAS/AMB00001.KVF"), QByteArray("formula"));
 }
 
 // Choosing another database moves every per-database path at once, the
@@ -326,24 +320,24 @@ void TestDirectoriesPresenter::emptyFormulaIndexSeedsAgain()
     const QString d = freshDirectory();
     useMode(false, d);
     const QString db = d + "User/USR1/";
-    writeBytes(db + "USR1FORM.DAT", QByteArray());
-    writeBytes(db + "USR1.DAT", "my own materials");
+    placeFile(db + "USR1FORM.DAT", QByteArray());
+    placeFile(db + "USR1.DAT", "my own materials");
     QVERIFY(QFile::remove(db + "CurrencySettings.ini"));
     global("Copied") = 0;
 
     LogCapture log;
     global("UsrName") = QString("USR1");
     QCOMPARE(global("Copied").variant(), QVariant(1));
-    QCOMPARE(bytesOf(db + "USR1FORM.DAT"), QByteArray());
-    QCOMPARE(bytesOf(db + "USR1.DAT"), QByteArray("my own materials"));
-    QCOMPARE(bytesOf(db + "CurrencySettings.ini"), QByteArray("[Currency]\n"));
+    QCOMPARE(fileBytes(db + "USR1FORM.DAT"), QByteArray());
+    QCOMPARE(fileBytes(db + "USR1.DAT"), QByteArray("my own materials"));
+    QCOMPARE(fileBytes(db + "CurrencySettings.ini"), QByteArray("[Currency]\n"));
     QCOMPARE(log.containing("Error copying file USR1FORM.DAT").size(), 1);
     QCOMPARE(log.containing("Error copying file USR1.DAT").size(), 1);
     QCOMPARE(log.containing("Error copying file AMB00001.KVF").size(), 1);
     QCOMPARE(log.containing("Error copying file CurrencySettings.ini").size(), 0);
 
     // A filled index is left alone.
-    writeBytes(db + "USR1FORM.DAT", "index");
+    placeFile(db + "USR1FORM.DAT", "index");
     global("Copied") = 0;
     global("UsrName") = QString("USR1");
     QCOMPARE(global("Copied").variant(), QVariant(0));
@@ -352,9 +346,9 @@ void TestDirectoriesPresenter::emptyFormulaIndexSeedsAgain()
 void TestDirectoriesPresenter::sharedDirEqualToDirectory()
 {
     const QString d = freshDirectory();
-    writeBytes(d + "User/USR1/USR1FORM.DAT", QByteArray());
-    writeBytes(d + "User/USR1/USR1.DAT", "materials");
-    writeBytes(d + "User/USR1/FORMULAS/ROS00001.KVF", "rose");
+    placeFile(d + "User/USR1/USR1FORM.DAT", QByteArray());
+    placeFile(d + "User/USR1/USR1.DAT", "materials");
+    placeFile(d + "User/USR1/FORMULAS/ROS00001.KVF", "rose");
     global("Copied") = 0;
     global("Portable") = true;
     global("SharedDir") = d;
@@ -364,8 +358,8 @@ void TestDirectoriesPresenter::sharedDirEqualToDirectory()
     QCOMPARE(log.containing("Error copying file USR1FORM.DAT").size(), 1);
     QCOMPARE(log.containing("Error copying file USR1.DAT").size(), 1);
     QCOMPARE(log.containing("Error copying file ROS00001.KVF").size(), 1);
-    QCOMPARE(bytesOf(d + "User/USR1/USR1.DAT"), QByteArray("materials"));
-    QCOMPARE(bytesOf(d + "User/USR1/FORMULAS/ROS00001.KVF"), QByteArray("rose"));
+    QCOMPARE(fileBytes(d + "User/USR1/USR1.DAT"), QByteArray("materials"));
+    QCOMPARE(fileBytes(d + "User/USR1/FORMULAS/ROS00001.KVF"), QByteArray("rose"));
     useMode(false, m_first);
 }
 
@@ -373,16 +367,16 @@ void TestDirectoriesPresenter::sharedDirEqualToDirectory()
 void TestDirectoriesPresenter::formatsFolderWithHiddenFilesOnly()
 {
     const QString formats = freshDirectory() + "Formats/";
-    writeBytes(formats + ".directory", "hidden");
+    placeFile(formats + ".directory", "hidden");
     const QString previous = globalText("FormatsDirectory");
     global("FormatsDirectory") = formats;
     global("FormatsFileName") = QString("FormatDB.DAT");
-    QCOMPARE(bytesOf(formats + "Chypre.brv"), QByteArray("chypre"));
-    QCOMPARE(bytesOf(formats + ".directory"), QByteArray("hidden"));
+    QCOMPARE(fileBytes(formats + "Chypre.brv"), QByteArray("chypre"));
+    QCOMPARE(fileBytes(formats + ".directory"), QByteArray("hidden"));
 
     // Three visible entries are enough: nothing is copied.
     const QString filled = freshDirectory() + "Formats/";
-    writeBytes(filled + "Own.brv", "own");
+    placeFile(filled + "Own.brv", "own");
     global("FormatsDirectory") = filled;
     global("FormatsFileName") = QString("FormatDB.DAT");
     QVERIFY(!QFileInfo::exists(filled + "Chypre.brv"));
@@ -406,7 +400,7 @@ void TestDirectoriesPresenter::formulasDirNameLosesOneSlash()
     QFETCH(QString, copiedFolder);
     const QString d = freshDirectory();
     useMode(false, d);
-    writeBytes(d + "User/USR1/USR1FORM.DAT", QByteArray());
+    placeFile(d + "User/USR1/USR1FORM.DAT", QByteArray());
     global("FormulasDirName") = dirName;
     QCOMPARE(globalText("FormulasDir"), d + "User/USR1/" + dirName);
     LogCapture log;

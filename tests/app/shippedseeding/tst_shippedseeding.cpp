@@ -4,6 +4,7 @@
 #include "CoreTestMain.h"
 #include "Factory.h"
 #include "Presenter.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -15,12 +16,6 @@
 
 namespace {
 
-QByteArray bytesOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // Every file and folder below `folder` with its bytes (folders with none).
 QMap<QString, QByteArray> snapshot(const QString &folder)
 {
@@ -30,7 +25,7 @@ QMap<QString, QByteArray> snapshot(const QString &folder)
     while (it.hasNext()) {
         const QString path = it.next();
         const QString name = QDir(folder).relativeFilePath(path);
-        entries.insert(name, it.fileInfo().isDir() ? QByteArray("<folder>") : bytesOf(path));
+        entries.insert(name, it.fileInfo().isDir() ? QByteArray("<folder>") : fileBytes(path));
     }
     return entries;
 }
@@ -93,14 +88,14 @@ void TestShippedSeeding::seedsOnceAndKeepsTheUsersFiles()
     global("Directory") = d;
     QCOMPARE(global("Copied").variant(), QVariant(1));
     const QString database = d + "User/USR1/";
-    QCOMPARE(bytesOf(database + "USR1.DAT"), bytesOf(m_shared + "/User/USR1/USR1.DAT"));
-    QCOMPARE(bytesOf(database + "USR1LOOP.DAT"), QByteArray("3124"));
+    QCOMPARE(fileBytes(database + "USR1.DAT"), fileBytes(m_shared + "/User/USR1/USR1.DAT"));
+    QCOMPARE(fileBytes(database + "USR1LOOP.DAT"), QByteArray("3124"));
     QVERIFY(QFileInfo(database + "FORMULAS").isDir());
-    QCOMPARE(bytesOf(d + "FormatDB.DAT"), bytesOf(m_shared + "/Formats/FormatDB.DAT"));
+    QCOMPARE(fileBytes(d + "FormatDB.DAT"), fileBytes(m_shared + "/Formats/FormatDB.DAT"));
     const QString formats = globalText("FormatsDirectory");
-    QCOMPARE(bytesOf(formats + "FormatDB.DAT"), bytesOf(m_shared + "/Formats/FormatDB.DAT"));
+    QCOMPARE(fileBytes(formats + "FormatDB.DAT"), fileBytes(m_shared + "/Formats/FormatDB.DAT"));
     QVERIFY(QFileInfo(d + "Stock").isDir());
-    QCOMPARE(bytesOf(d + "godwizard.ini"), mine);
+    QCOMPARE(fileBytes(d + "godwizard.ini"), mine);
 
     // A second start changes nothing.
     const QMap<QString, QByteArray> data = snapshot(d);

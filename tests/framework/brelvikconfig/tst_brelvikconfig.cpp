@@ -1,7 +1,8 @@
-#include "DataDirectoryValue.h"
 #include "BrelvikConfig.h"
+#include "DataDirectoryValue.h"
 #include "Singleton.h"
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 #include "Value.h"
 #include "ValueRepository.h"
 
@@ -278,10 +279,7 @@ private slots:
         native().setValue("WizardIni", "native-wizard.ini");
         native().setValue("Worksheet", 3);
         native().sync();
-        const QByteArray nativeBefore = [] {
-            QFile f(nativeFile());
-            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-        }();
+        const QByteArray nativeBefore = fileBytes(nativeFile());
 
         BrelvikConfig config;
         config.setUseIni(true);

@@ -1,6 +1,7 @@
 #include "CommandRepository.h"
 #include "Constructor.h"
 #include "Factory.h"
+#include "LogCapture.h"
 #include "Singleton.h"
 #include "TestEnvironment.h"
 #include "ValueRepository.h"
@@ -12,52 +13,39 @@
 #include <QtTest>
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
-// Test doubles: a creatable base with one derived class, a widget and a model.
+// Test doubles: a creatable base with two derived classes, a widget and a
+// model; each takes its parent as its base does.
 class Part : public QObject
 {
 public:
-    explicit Part(QObject *parent = nullptr)
-        : QObject(parent)
-    {
-    }
+    using QObject::QObject;
 };
 
 class RosePart : public Part
 {
 public:
-    explicit RosePart(QObject *parent = nullptr)
-        : Part(parent)
-    {
-    }
+    using Part::Part;
 };
 
 class JasminePart : public Part
 {
 public:
-    explicit JasminePart(QObject *parent = nullptr)
-        : Part(parent)
-    {
-    }
+    using Part::Part;
 };
 
 class SamplePage : public QWidget
 {
 public:
-    explicit SamplePage(QWidget *parent = nullptr)
-        : QWidget(parent)
-    {
-    }
+    using QWidget::QWidget;
 };
 
 class SampleModel : public QStringListModel
 {
 public:
-    explicit SampleModel(QObject *parent = nullptr)
-        : QStringListModel(parent)
-    {
-    }
+    using QStringListModel::QStringListModel;
 };
 
 BRELVIK_REGISTER_CLASS(Part, RosePart)
@@ -65,14 +53,6 @@ BRELVIK_REGISTER_CLASS(QWidget, SamplePage)
 BRELVIK_REGISTER_CLASS(QAbstractItemModel, SampleModel)
 
 namespace {
-
-QStringList warnings;
-
-void captureMessage(QtMsgType type, const QMessageLogContext &, const QString &text)
-{
-    if (type == QtWarningMsg)
-        warnings << text;
-}
 
 // A process-wide object whose construction is slow enough for concurrent
 // first calls to overlap.
@@ -124,9 +104,8 @@ class TestFactory : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
     void init();
+    void cleanup();
     void singletonConstructsOnceUnderConcurrentFirstCalls();
     void createsANewObjectWithTheParent();
     void widgetCreatorsTakeOnlyWidgetParents();
@@ -136,22 +115,18 @@ private slots:
     void constructRunsTheStepsInOrder();
 
 private:
-    QtMessageHandler m_previous = nullptr;
+    // Collects the warnings of the running test.
+    std::unique_ptr<LogCapture> m_log;
 };
-
-void TestFactory::initTestCase()
-{
-    m_previous = qInstallMessageHandler(captureMessage);
-}
-
-void TestFactory::cleanupTestCase()
-{
-    qInstallMessageHandler(m_previous);
-}
 
 void TestFactory::init()
 {
-    warnings.clear();
+    m_log = std::make_unique<LogCapture>();
+}
+
+void TestFactory::cleanup()
+{
+    m_log.reset();
 }
 
 void TestFactory::singletonConstructsOnceUnderConcurrentFirstCalls()
@@ -199,7 +174,7 @@ void TestFactory::createsANewObjectWithTheParent()
         = Singleton<Factory<QAbstractItemModel>>::instance()->create("SampleModel", &modelOwner);
     QVERIFY(dynamic_cast<SampleModel *>(model));
     QCOMPARE(model->parent(), &modelOwner);
-    QVERIFY(warnings.isEmpty());
+    QVERIFY(m_log->all().isEmpty());
 }
 
 void TestFactory::widgetCreatorsTakeOnlyWidgetParents()
@@ -232,7 +207,8 @@ void TestFactory::unknownNameGivesNullAndLogs()
     const int before = parts.size();
     QObject owner;
     QCOMPARE(parts.create(name, &owner), static_cast<Part *>(nullptr));
-    QCOMPARE(warnings, QStringList { "\"Factory: error creating object:    " + name + "   \"" });
+    QCOMPARE(m_log->all(),
+             QStringList { "\"Factory: error creating object:    " + name + "   \"" });
     QCOMPARE(parts.size(), before);
     QVERIFY(owner.children().isEmpty());
 }
@@ -257,7 +233,7 @@ void TestFactory::constructRunsTheStepsInOrder()
     QCOMPARE(values["ServicesSawUserDir"]->variant(), QVariant(true));
     QCOMPARE((*Singleton<CommandRepository>::instance())["Quit"]->objectName(),
              QStringLiteral("Quit"));
-    QVERIFY(warnings.isEmpty());
+    QVERIFY(m_log->all().isEmpty());
 }
 
 BRELVIK_TEST_MAIN(TestFactory)

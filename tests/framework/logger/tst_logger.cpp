@@ -1,5 +1,6 @@
 #include "Logger.h"
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 
 #include <QDate>
 #include <QFile>
@@ -36,14 +37,6 @@ QList<Message> takeMessages()
     QList<Message> messages = captured;
     captured.clear();
     return messages;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
 }
 
 // The time stamp of a line: abbreviated day name, date and time. The test
@@ -135,7 +128,7 @@ void TestLogger::firstStatementStartsItsValuesOnANewLine()
     const QString after = QLocale::system().toString(QDate::currentDate(), "ddd");
     Logger() << "second";
 
-    const QStringList lines = QString::fromUtf8(readAll(m_logPath)).split('\n');
+    const QStringList lines = QString::fromUtf8(fileBytes(m_logPath)).split('\n');
     QCOMPARE(lines.size(), 5);
     QCOMPARE(lines[0], QStringLiteral("earlier content"));
     QVERIFY2(QRegularExpression("^" + stampPattern + "    $").match(lines[1]).hasMatch(),
@@ -173,7 +166,7 @@ void TestLogger::lineForm()
     QFETCH(QString, echo);
 
     Logger::setLogFile(m_logPath);
-    const int sizeBefore = readAll(m_logPath).size();
+    const int sizeBefore = fileBytes(m_logPath).size();
     takeMessages();
     {
         Logger logger;
@@ -185,7 +178,7 @@ void TestLogger::lineForm()
     QCOMPARE(messages[0].type, QtWarningMsg);
     QCOMPARE(messages[0].text, echo);
 
-    const QString added = QString::fromUtf8(readAll(m_logPath).mid(sizeBefore));
+    const QString added = QString::fromUtf8(fileBytes(m_logPath).mid(sizeBefore));
     const QRegularExpression form("^" + stampPattern + "    (.*)\n$");
     const QRegularExpressionMatch match = form.match(added);
     QVERIFY2(match.hasMatch(), qPrintable(added));
@@ -199,7 +192,7 @@ void TestLogger::secondFileContinuesWithoutFirstLineBreak()
     Logger() << "moved";
     Logger::setLogFile(m_logPath);
 
-    const QString text = QString::fromUtf8(readAll(second));
+    const QString text = QString::fromUtf8(fileBytes(second));
     QVERIFY2(QRegularExpression("^" + stampPattern + "     moved\n$").match(text).hasMatch(),
              qPrintable(text));
 }
@@ -228,7 +221,7 @@ void TestLogger::concurrentStatementsStayWholeLines()
     }
     Logger::setLogFile(m_logPath);
 
-    const QStringList lines = QString::fromUtf8(readAll(path)).split('\n', Qt::SkipEmptyParts);
+    const QStringList lines = QString::fromUtf8(fileBytes(path)).split('\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), threadCount * linesPerThread);
     const QRegularExpression form("^" + stampPattern + "     thread (\\d) line (\\d+) " + filler
                                   + "$");

@@ -1,4 +1,5 @@
 #include "CommandRepository.h"
+#include "LogCapture.h"
 #include "Singleton.h"
 #include "TestEnvironment.h"
 #include "ValueRepository.h"
@@ -7,15 +8,9 @@
 #include <QThread>
 #include <QtTest>
 
+#include <memory>
+
 namespace {
-
-QStringList warnings;
-
-void captureMessage(QtMsgType type, const QMessageLogContext &, const QString &text)
-{
-    if (type == QtWarningMsg)
-        warnings << text;
-}
 
 // The echo of the statement `Logger() << "not found key: " << key`.
 QString missEcho(const QString &key)
@@ -30,9 +25,8 @@ class TestRepository : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
     void init();
+    void cleanup();
     void entriesAreSeenFromEveryThread();
     void valueMissLogsOnceAndKeepsTheNewValue_data();
     void valueMissLogsOnceAndKeepsTheNewValue();
@@ -42,22 +36,18 @@ private slots:
     void registeringAgainReplacesTheEntry();
 
 private:
-    QtMessageHandler m_previous = nullptr;
+    // Collects the warnings of the running test.
+    std::unique_ptr<LogCapture> m_log;
 };
-
-void TestRepository::initTestCase()
-{
-    m_previous = qInstallMessageHandler(captureMessage);
-}
-
-void TestRepository::cleanupTestCase()
-{
-    qInstallMessageHandler(m_previous);
-}
 
 void TestRepository::init()
 {
-    warnings.clear();
+    m_log = std::make_unique<LogCapture>();
+}
+
+void TestRepository::cleanup()
+{
+    m_log.reset();
 }
 
 void TestRepository::entriesAreSeenFromEveryThread()
@@ -74,14 +64,14 @@ void TestRepository::entriesAreSeenFromEveryThread()
     worker->start();
     QVERIFY(worker->wait(10000));
     delete worker;
-    warnings.clear();
+    const QStringList fromWorker = m_log->all();
 
     ValueRepository &values = *Singleton<ValueRepository>::instance();
     QCOMPARE(values["StockDir"]->toString(), QStringLiteral("/home/perfumer/.Brelvik/Stock/"));
     QCOMPARE(values["FormulasFile"]->toString(), QStringLiteral("FormulasFile"));
     QCOMPARE((*Singleton<CommandRepository>::instance())["Quit"]->objectName(),
              QStringLiteral("Quit"));
-    QVERIFY(warnings.isEmpty());
+    QCOMPARE(m_log->all(), fromWorker);
 }
 
 void TestRepository::valueMissLogsOnceAndKeepsTheNewValue_data()
@@ -100,7 +90,7 @@ void TestRepository::valueMissLogsOnceAndKeepsTheNewValue()
 
     Value *value = values[key];
     QVERIFY(value);
-    QCOMPARE(warnings, QStringList { missEcho(key) });
+    QCOMPARE(m_log->all(), QStringList { missEcho(key) });
     QCOMPARE(value->toString(), key);
     QCOMPARE(value->isEmpty(), key.isEmpty());
     QVERIFY(value->objectName().isEmpty());
@@ -108,7 +98,7 @@ void TestRepository::valueMissLogsOnceAndKeepsTheNewValue()
     QCOMPARE(values.size(), before + 1);
 
     QCOMPARE(values[key], value);
-    QCOMPARE(warnings.size(), 1);
+    QCOMPARE(m_log->all().size(), 1);
     QCOMPARE(values.size(), before + 1);
 }
 
@@ -118,10 +108,10 @@ void TestRepository::quietMissCreatesTheSameEntryWithoutLogging()
     Value *value = values.quietly("MemoHtml");
     QVERIFY(value);
     QCOMPARE(value->toString(), QStringLiteral("MemoHtml"));
-    QVERIFY(warnings.isEmpty());
+    QVERIFY(m_log->all().isEmpty());
     QCOMPARE(values["MemoHtml"], value);
     QCOMPARE(values.quietly("MemoHtml"), value);
-    QVERIFY(warnings.isEmpty());
+    QVERIFY(m_log->all().isEmpty());
 }
 
 void TestRepository::commandMissCreatesANamedCommand()
@@ -129,14 +119,14 @@ void TestRepository::commandMissCreatesANamedCommand()
     CommandRepository &commands = *Singleton<CommandRepository>::instance();
     Command *command = commands["SaveFormula"];
     QVERIFY(command);
-    QCOMPARE(warnings, QStringList { missEcho("SaveFormula") });
+    QCOMPARE(m_log->all(), QStringList { missEcho("SaveFormula") });
     QCOMPARE(command->objectName(), QStringLiteral("SaveFormula"));
     QVERIFY(command->isEnabled());
     QVERIFY(!command->isChecked());
     QVERIFY(!command->isToggleMode());
     QVERIFY(!command->parent());
     QCOMPARE(commands["SaveFormula"], command);
-    QCOMPARE(warnings.size(), 1);
+    QCOMPARE(m_log->all().size(), 1);
 }
 
 void TestRepository::registeredEntriesAreFoundWithoutLogging()
@@ -149,7 +139,7 @@ void TestRepository::registeredEntriesAreFoundWithoutLogging()
     QCOMPARE(values["Directory"]->toString(), QStringLiteral("/home/perfumer/.Brelvik/"));
     // Keys are exact and case-sensitive.
     QVERIFY(values["directory"] != directory);
-    QCOMPARE(warnings, QStringList { missEcho("directory") });
+    QCOMPARE(m_log->all(), QStringList { missEcho("directory") });
 }
 
 void TestRepository::registeringAgainReplacesTheEntry()
@@ -172,7 +162,7 @@ void TestRepository::registeringAgainReplacesTheEntry()
     QVERIFY(heardByOld.isEmpty());
     old.setStringValue(QStringLiteral("/data/old/"));
     QCOMPARE(heardByOld, QStringList { "/data/old/" });
-    QVERIFY(warnings.isEmpty());
+    QVERIFY(m_log->all().isEmpty());
 
     // The table does not own its entries; take these stack objects out again.
     QCOMPARE(values.take("BackupsDirectory"), &replacement);

@@ -1,5 +1,6 @@
 #include "AtomicFile.h"
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 #include "UndoCommand.h"
 #include "UndoStack.h"
 #include "UndoTestCommands.h"
@@ -25,12 +26,6 @@ private:
     QStringList m_signals;
 
     QString path(const QString &name) const { return m_dir.filePath(name); }
-
-    static QByteArray read(const QString &path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
 
     // Records every signal of the stack as text, in emission order.
     void record(UndoStack &stack)
@@ -216,7 +211,7 @@ private slots:
         stack.push(new SortRows({ 0xFFFFFFF0u, 3, 7 }));
         stack.push(new AddRow(9, 4));
         stack.undo();
-        const QByteArray saved = read(history);
+        const QByteArray saved = fileBytes(history);
         const Order order = grid.order;
         const QMap<Guid, double> amounts = grid.amounts;
 
@@ -226,7 +221,7 @@ private slots:
         QVERIFY(!QFile::exists(path("elsewhere.dat")));
         QVERIFY(grid.order.isEmpty());
         QCOMPARE(stack.count(), 0);
-        QCOMPARE(read(history), saved);
+        QCOMPARE(fileBytes(history), saved);
 
         takeSignals();
         stack.setFileName(history);
@@ -240,7 +235,7 @@ private slots:
         QCOMPARE(stack.index(), 3);
         QCOMPARE(grid.order, order);
         QCOMPARE(grid.amounts, amounts);
-        QCOMPARE(read(history), saved);
+        QCOMPARE(fileBytes(history), saved);
 
         const UndoCommand *c0 = stack.command(0);
         QCOMPARE(c0->metaObject()->className(), "AddRow");
@@ -265,9 +260,9 @@ private slots:
         stack.setFileName(history);
         stack.push(new AddRow(1, 1));
         stack.push(new AddRow(2, 1));
-        const QByteArray saved = read(history);
+        const QByteArray saved = fileBytes(history);
         QCOMPARE(writesDuring([&] { stack.clear(); }), 0);
-        QCOMPARE(read(history), saved);
+        QCOMPARE(fileBytes(history), saved);
 
         // Reading the file again brings the cleared commands back.
         UndoStack later(nullptr, 10);
@@ -425,7 +420,7 @@ private slots:
             stack.push(new AddRow(2, 2));
             stack.push(new AddRow(3, 3));
         }
-        const QByteArray saved = read(history);
+        const QByteArray saved = fileBytes(history);
         grid = TestGrid();
         grid.failOnRedo = 2;
 
@@ -436,7 +431,7 @@ private slots:
         QCOMPARE(stack.count(), 0);
         QCOMPARE(stack.index(), -1);
         QCOMPARE(stack.loadedCount(), 0);
-        QCOMPARE(read(history), saved);
+        QCOMPARE(fileBytes(history), saved);
     }
 
     void unreadableHistoryIsLoggedAndLeavesTheStackEmpty()
@@ -457,14 +452,14 @@ private slots:
         UndoStack stack(nullptr, 10);
         stack.setFileName(history);
         stack.push(new AddRow(1, 1));
-        const QByteArray saved = read(history);
+        const QByteArray saved = fileBytes(history);
 
         AtomicFile::setWriteFunction([](QFile &, const char *, qint64) { return qint64(-1); });
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Problem saving undo history"));
         stack.push(new AddRow(2, 2));
         AtomicFile::setWriteFunction(nullptr);
         QCOMPARE(stack.count(), 2); // the edit itself stands
-        QCOMPARE(read(history), saved);
+        QCOMPARE(fileBytes(history), saved);
     }
 };
 

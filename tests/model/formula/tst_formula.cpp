@@ -2,6 +2,7 @@
 #include "FormulaData.h"
 #include "FormulaMarkers.h"
 #include "Formular.h"
+#include "LogCapture.h"
 #include "TestEnvironment.h"
 #include "TestMaterialSource.h"
 #include "TestMaterials.h"
@@ -28,14 +29,6 @@ QList<MaterialPair> lines(const QList<double> &amounts)
     for (double amount : amounts)
         result.append(MaterialPair(lookUp(id++), amount));
     return result;
-}
-
-QStringList s_warnings;
-
-void collectWarnings(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (type == QtWarningMsg)
-        s_warnings << message;
 }
 
 } // namespace
@@ -240,11 +233,9 @@ private slots:
         QFETCH(QVector<double>, quantities);
         QFETCH(int, count);
         QFETCH(bool, warns);
-        s_warnings.clear();
-        const QtMessageHandler previous = qInstallMessageHandler(&collectWarnings);
+        const LogCapture log;
         const FormulaData data(ids, quantities, "memo", &lookUp);
-        qInstallMessageHandler(previous);
-        QCOMPARE(s_warnings,
+        QCOMPARE(log.all(),
                  warns ? QStringList { "FormulaData::FormulaData cv.count != qv.count" }
                        : QStringList {});
         QCOMPARE(data.count(), count);

@@ -1,30 +1,13 @@
+#include "CoreFixedTranslator.h"
 #include "MaterialClass.h"
 #include "RawMaterial.h"
 #include "TestEnvironment.h"
 
-#include <QTranslator>
 #include <QtTest>
 
 #include <cmath>
 
 namespace {
-
-// Answers a fixed translation for a few source texts of context "QObject".
-class FixedTranslator : public QTranslator
-{
-public:
-    QString translate(const char *context, const char *sourceText, const char *, int) const override
-    {
-        if (qstrcmp(context, "QObject") != 0)
-            return QString();
-        if (qstrcmp(sourceText, "fixative") == 0)
-            return QStringLiteral("Fixiermittel");
-        if (qstrcmp(sourceText, "Rose") == 0)
-            return QStringLiteral("Rosen");
-        return QString();
-    }
-    bool isEmpty() const override { return false; }
-};
 
 RawMaterial material(const QString &code, double impact = 0, double hours = 0)
 {
@@ -218,7 +201,7 @@ private slots:
     void wordsFollowTheInstalledTranslation()
     {
         QCOMPARE(MaterialClass::functionWord('X'), QString("fixative"));
-        FixedTranslator translator;
+        CoreFixedTranslator translator({ { "fixative", "Fixiermittel" }, { "Rose", "Rosen" } });
         QVERIFY(QCoreApplication::installTranslator(&translator));
         QCOMPARE(MaterialClass::functionWord('X'), QString("Fixiermittel"));
         QCOMPARE(MaterialClass::functionText(material("RwTX")), QString("top note, Fixiermittel"));

@@ -1,27 +1,11 @@
+#include "CoreFixedTranslator.h"
 #include "MaterialDescribers.h"
 #include "RawMaterial.h"
 #include "TestEnvironment.h"
 
-#include <QTranslator>
 #include <QtTest>
 
 using namespace MaterialDescribers;
-
-namespace {
-
-class FixedTranslator : public QTranslator
-{
-public:
-    QString translate(const char *context, const char *sourceText, const char *, int) const override
-    {
-        if (qstrcmp(context, "QObject") == 0 && qstrcmp(sourceText, "Rosey ") == 0)
-            return QStringLiteral("Rosig ");
-        return QString();
-    }
-    bool isEmpty() const override { return false; }
-};
-
-} // namespace
 
 class TestMaterialDescribers : public QObject
 {
@@ -84,7 +68,7 @@ private slots:
 
     void odourSummaryIsTranslatedOnEachCall()
     {
-        FixedTranslator translator;
+        CoreFixedTranslator translator({ { "Rosey ", "Rosig " } });
         QCoreApplication::installTranslator(&translator);
         QCOMPARE(MaterialDescribers::odourSummary(QStringLiteral("Rw")),
                  QString("Rosig woody note "));

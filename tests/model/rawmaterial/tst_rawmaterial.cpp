@@ -30,6 +30,13 @@ Odosets profile(const QString &text)
     return p;
 }
 
+// The texts a clone starts without: uses, catalogue entry and links.
+Property<QString> RawMaterial::*const clearedByClone[] = {
+    &RawMaterial::PerfumeUses, &RawMaterial::FlavourUses, &RawMaterial::OccursIn,
+    &RawMaterial::BlendsWith, &RawMaterial::odoset_description, &RawMaterial::CatalogName,
+    &RawMaterial::SKU, &RawMaterial::Image, &RawMaterial::Description, &RawMaterial::PdfLink,
+};
+
 template<typename T> int countFields(const RawMaterial &material)
 {
     int n = 0;
@@ -576,11 +583,8 @@ void TestRawMaterial::cloneIsIndependent()
     source.Perfume = QVector<short>(21, 5);
     source.Suppliers = "Grasse";
     source.CHO = QVector<short> { 1, 2, 3, 4, 5, 6 };
-    for (Property<QString> *p :
-         { &source.PerfumeUses, &source.FlavourUses, &source.OccursIn, &source.BlendsWith,
-           &source.odoset_description, &source.CatalogName, &source.SKU, &source.Image,
-           &source.Description, &source.PdfLink })
-        *p = "set";
+    for (Property<QString> RawMaterial::*field : clearedByClone)
+        source.*field = "set";
     source.CreatedNow = QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5));
     source.calculateGuid();
 
@@ -592,10 +596,8 @@ void TestRawMaterial::cloneIsIndependent()
     QCOMPARE(qint64(clone.Position), qint64(-1));
     QCOMPARE(int(clone.DbId), -1);
     QCOMPARE(bool(clone.Private), true);
-    for (Property<QString> *p : { &clone.PerfumeUses, &clone.FlavourUses, &clone.OccursIn,
-                                  &clone.BlendsWith, &clone.odoset_description, &clone.CatalogName,
-                                  &clone.SKU, &clone.Image, &clone.Description, &clone.PdfLink })
-        QVERIFY(p->get().isEmpty());
+    for (Property<QString> RawMaterial::*field : clearedByClone)
+        QVERIFY((clone.*field).get().isEmpty());
     QVERIFY(clone.CreatedNow.value() >= before && clone.CreatedNow.value() <= after);
 
     // Everything else is copied, and the identity matches the source's.

@@ -35,6 +35,18 @@ RawMaterial material(const QString &name, double impact, const Profile &profile)
     return m;
 }
 
+// A material with nothing but a name and an impact of 100.
+RawMaterial plain(const QString &name)
+{
+    return material(name, 100, {});
+}
+
+// A 10% solution named "S", without a stock reference or a price.
+RawMaterial tenPercent(const RawMaterial &solute, const RawMaterial &diluent)
+{
+    return RawMaterial::makeSolution(solute, diluent, "S", 10, "", 0);
+}
+
 } // namespace
 
 class TestRawMaterialBuilders : public QObject
@@ -174,13 +186,13 @@ private slots:
     void solutionTexts()
     {
         QFETCH(double, percent);
-        RawMaterial solute = material("Vanillin", 100, {});
+        RawMaterial solute = plain("Vanillin");
         solute.UniqueRef = QString("QRSTUVWX");
         solute.CLass2 = QString("VvBX");
         solute.CasNo = QString("121-33-5");
         solute.CoE = QString("107");
         solute.Safty = QString("xi");
-        RawMaterial diluent = material("DPG", 100, {});
+        RawMaterial diluent = plain("DPG");
         diluent.Safty = QString("fTEXT19");
         const RawMaterial s = RawMaterial::makeSolution(solute, diluent, "V", percent, "", 0);
         QTEST(QString(s.UniqueRef), "uniqueRef");
@@ -203,11 +215,11 @@ private slots:
     {
         QFETCH(double, solute);
         QFETCH(double, diluent);
-        RawMaterial a = material("A", 100, {});
-        RawMaterial b = material("B", 100, {});
+        RawMaterial a = plain("A");
+        RawMaterial b = plain("B");
         a.ClassFra = solute;
         b.ClassFra = diluent;
-        QTEST(double(RawMaterial::makeSolution(a, b, "S", 10, "", 0).ClassFra), "classFra");
+        QTEST(double(tenPercent(a, b).ClassFra), "classFra");
     }
 
     void solutionProductionOrder_data()
@@ -227,11 +239,11 @@ private slots:
     {
         QFETCH(char, a);
         QFETCH(char, b);
-        RawMaterial s = material("A", 100, {});
-        RawMaterial d = material("B", 100, {});
+        RawMaterial s = plain("A");
+        RawMaterial d = plain("B");
         s.ProductionOrder = a;
         d.ProductionOrder = b;
-        QTEST(char(RawMaterial::makeSolution(s, d, "S", 10, "", 0).ProductionOrder), "result");
+        QTEST(char(tenPercent(s, d).ProductionOrder), "result");
     }
 
     void solutionFema_data()
@@ -249,15 +261,15 @@ private slots:
         QFETCH(QString, solute);
         QFETCH(QString, diluent);
         QFETCH(bool, kept);
-        RawMaterial s = material("A", 100, {});
-        RawMaterial d = material("B", 100, {});
+        RawMaterial s = plain("A");
+        RawMaterial d = plain("B");
         s.FEMA = solute;
         d.FEMA = diluent;
         s.ClassFla = 1.0;
         d.ClassFla = 40.0;
         s.Flavour = QVector<short>(21, 5);
         d.Flavour = QVector<short>(21, 6);
-        const RawMaterial r = RawMaterial::makeSolution(s, d, "S", 10, "", 0);
+        const RawMaterial r = tenPercent(s, d);
         QCOMPARE(QString(r.FEMA), kept ? solute : QString());
         QCOMPARE(double(r.ClassFla), kept ? 10.0 : 0.0);
         QCOMPARE(QVector<short>(r.Flavour), QVector<short>(21, kept ? 5 : 0));
@@ -267,8 +279,8 @@ private slots:
 
     void solutionOtherFields()
     {
-        RawMaterial s = material("A", 100, {});
-        RawMaterial d = material("B", 100, {});
+        RawMaterial s = plain("A");
+        RawMaterial d = plain("B");
         s.pHMin = 4.0;
         s.pHMax = 8.0;
         d.pHMin = 5.0;
@@ -280,7 +292,7 @@ private slots:
         d.Heat = QString("ok");
         s.Perfume = QVector<short>(21, 9);
         d.Perfume = QVector<short>(21, 4);
-        RawMaterial r = RawMaterial::makeSolution(s, d, "S", 10, "", 0);
+        RawMaterial r = tenPercent(s, d);
         QCOMPARE(double(r.pHMin), 5.0);
         QCOMPARE(double(r.pHMax), 8.0); // the diluent gives no maximum
         QCOMPARE(double(r.SolWater), 3.0);
@@ -302,8 +314,8 @@ private slots:
     {
         QFETCH(int, soluteLength);
         QFETCH(int, diluentLength);
-        RawMaterial s = material("A", 100, {});
-        RawMaterial d = material("B", 100, {});
+        RawMaterial s = plain("A");
+        RawMaterial d = plain("B");
         s.Perfume = QVector<short>(soluteLength, 9);
         s.RemarkFra = QVector<QString>(soluteLength, "s");
         s.Flavour = QVector<short>(soluteLength, 9);
@@ -313,7 +325,7 @@ private slots:
         d.Flavour = QVector<short>(diluentLength, 2);
         d.RemarkFla = QVector<QString>(diluentLength, "d");
         s.FEMA = d.FEMA = QString("2000");
-        const RawMaterial r = RawMaterial::makeSolution(s, d, "S", 10, "", 0);
+        const RawMaterial r = tenPercent(s, d);
         const QVector<short> perfume = r.Perfume;
         QCOMPARE(perfume.size(), soluteLength);
         const int merged = qMin(soluteLength, diluentLength);
@@ -334,10 +346,9 @@ private slots:
     void solutionRefusesImpossiblePercentages()
     {
         QFETCH(double, percent);
-        const RawMaterial r = RawMaterial::makeSolution(material("A", 100, {}), material("B", 100, {}), "S",
-                                                        percent, "", 0);
+        const RawMaterial r = RawMaterial::makeSolution(plain("A"), plain("B"), "S", percent, "", 0);
         QVERIFY(!r.isValid());
-        QVERIFY(RawMaterial::makeSolution(material("A", 100, {}), material("B", 100, {}), "S", 100, "", 0).isValid());
+        QVERIFY(RawMaterial::makeSolution(plain("A"), plain("B"), "S", 100, "", 0).isValid());
     }
 };
 

@@ -3,6 +3,7 @@
 #include "RawMaterial.h"
 #include "Singleton.h"
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 #include "TestMaterials.h"
 #include "Value.h"
 #include "ValueRepository.h"
@@ -37,12 +38,6 @@ QStringList supportFiles()
           << "kvfooter.gif"
           << "kvlink.gif";
     return names;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // The chart script of an exported page, between its script tags.
@@ -169,7 +164,7 @@ private slots:
         present.sort();
         QCOMPARE(present, expected);
 
-        const QByteArray bytes = readAll(page);
+        const QByteArray bytes = fileBytes(page);
         QTextCodec::ConverterState state;
         const QString text = QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
         QCOMPARE(state.invalidChars, 0);
@@ -206,7 +201,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(int, size);
         QFETCH(QRgb, colour);
-        const QByteArray bytes = readAll(QDir(m_folder).filePath(name));
+        const QByteArray bytes = fileBytes(QDir(m_folder).filePath(name));
         QVERIFY(bytes.startsWith("GIF89a"));
         QImage image;
         QVERIFY(image.loadFromData(bytes, "GIF"));

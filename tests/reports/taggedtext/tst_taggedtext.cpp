@@ -5,6 +5,7 @@
 #include "Singleton.h"
 #include "TestEnvironment.h"
 #include "TestMaterials.h"
+#include "TestUnits.h"
 
 #include <QRegularExpression>
 #include <QtTest>
@@ -119,11 +120,7 @@ class TestTaggedText : public QObject
 
     void useRateAndKilograms(double rate)
     {
-        units()->clear();
-        units()->addUnit("g", "grams", 1.0, "weight");
-        units()->addUnit("kg", "kilograms", 1000.0, "weight");
-        QVERIFY(units()->setStoredUnit("g"));
-        QVERIFY(units()->setDisplayedUnit("kg"));
+        QVERIFY(useGramsStoredKilogramsShown());
         currency()->setExchangeRate(rate);
     }
 

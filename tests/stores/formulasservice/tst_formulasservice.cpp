@@ -1,18 +1,19 @@
-#include "IRMService.h"
 #include "KVFileFormulasService.h"
+#include "LookupMaterials.h"
 #include "MeasureUnits.h"
+#include "PrivateNotesTranslator.h"
 #include "RecordUtils.h"
 #include "Singleton.h"
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 #include "TestUnits.h"
 #include "TextMarkers.h"
 #include "ValueRepository.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTranslator>
-#include <QtConcurrent>
 #include <QThread>
+#include <QtConcurrent>
 #include <QtTest>
 
 #include <atomic>
@@ -22,23 +23,17 @@ namespace {
 
 const QString translatedMarker = QStringLiteral("<===== Private notes, translated =====>");
 
-// Translates the private-notes marker, so the stored and shown forms differ.
-class MarkerTranslator : public QTranslator
-{
-public:
-    QString translate(const char *, const char *sourceText, const char *, int) const override
-    {
-        if (QString::fromUtf8(sourceText) == untranslatedPrivateNotesMarker())
-            return translatedMarker;
-        return QString();
-    }
-    bool isEmpty() const override { return false; }
-};
-
 // A materials store holding a few materials by Id; look-ups never insert.
-class FakeMaterials : public IRMService
+// Every look-up goes through materialById, which counts what it missed and
+// what was asked from another thread than the store's.
+class FakeMaterials : public LookupMaterials
 {
 public:
+    FakeMaterials()
+        : LookupMaterials(&byId)
+    {
+    }
+
     QHash<qint64, RawMaterial> byId;
     std::atomic<int> misses { 0 };
     // Look-ups made away from the thread that owns the store.
@@ -57,45 +52,19 @@ public:
 
     QList<RawMaterial> loadMaterials() override { return byId.values(); }
     QList<RawMaterial> visibleMaterials() override { return byId.values(); }
-    QList<RawMaterial> hiddenMaterials() override { return {}; }
     QList<RawMaterial> allMaterials() override { return byId.values(); }
     RawMaterial &materialById(qint64 id) override
     {
         if (QThread::currentThread() != qApp->thread())
             ++foreignLookups;
-        const auto it = byId.find(id);
-        if (it != byId.end())
-            return it.value();
-        ++misses;
-        static RawMaterial empty;
-        return empty;
+        if (!byId.contains(id))
+            ++misses;
+        return LookupMaterials::materialById(id);
     }
     RawMaterial &materialByGuid(RawMaterial::GUID) override { return materialById(0); }
     RawMaterial &materialByStockRef(const QString &) override { return materialById(0); }
-    RawMaterial materialBySku(const QString &) override { return RawMaterial(); }
-    RawMaterial &cacheMaterial(RawMaterial &m) override { return m; }
-    bool hasReferencePrices() override { return false; }
-    bool wasModified() override { return false; }
     RawMaterial &materialByName(const QString &, bool) override { return materialById(0); }
-    bool saveMaterial(RawMaterial &, bool) override { return false; }
-    bool renameMaterial(int, const QString &) override { return false; }
-    bool replaceMaterial(const RawMaterial &) override { return false; }
-    bool isMarkedModified(int) override { return false; }
-    void setMarkedModified(int, bool) override { }
-    qint64 nextUserMaterialId() override { return 100000; }
 };
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 QStringList ids(const QList<Formular> &entries)
 {
@@ -144,7 +113,8 @@ private:
     Formula newFormula(const QString &name, const QList<MaterialPair> &lines, const QString &memo);
     QString path(const QString &name) const { return m_dir->filePath(name); }
 
-    MarkerTranslator m_translator;
+    // Translates the private-notes marker, so the stored and shown forms differ.
+    PrivateNotesTranslator m_translator { translatedMarker };
     FakeMaterials m_materials;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<KVFileFormulasService> m_store;
@@ -210,7 +180,7 @@ void TestFormulasService::savesSlotFileAndCopies()
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(0).toInt(), 42);
 
-    const QByteArray index = readAll(path("USRFORM.DAT"));
+    const QByteArray index = fileBytes(path("USRFORM.DAT"));
     QCOMPARE(index.size(), 99);
     const char *slot = index.constData();
     QCOMPARE(QByteArray(slot, 25), QByteArray("ROSE BLEND               "));
@@ -224,14 +194,14 @@ void TestFormulasService::savesSlotFileAndCopies()
     QCOMPARE(QByteArray(slot + 55, 40), QByteArray("Warm rose heart with a long citrus top n"));
     QCOMPARE(readLittleEndian<qint32>(slot + 95), qint32(77));
 
-    QCOMPARE(readAll(path("formulas/ROS00042.KVF")),
+    QCOMPARE(fileBytes(path("formulas/ROS00042.KVF")),
              QByteArray("\"        12      1057\",\"       2.5       .25\",\"Warm rose heart with "
                         "a long citrus top note line\n")
                  + untranslatedPrivateNotesMarker().toUtf8() + "secret\"");
 
     // The CSV copy: banner, credit, owner, history line, then the block with
     // the private notes; fields with quotes have them doubled.
-    const QStringList csv = QString::fromUtf8(readAll(path("Archive/ROS00042.CSV"))).split('\n');
+    const QStringList csv = QString::fromUtf8(fileBytes(path("Archive/ROS00042.CSV"))).split('\n');
     QVERIFY(csv.size() > 10);
     QCOMPARE(csv.at(0), QStringLiteral("\"B  R  E  L  V  I  K\""));
     QCOMPARE(csv.at(2), QStringLiteral("\"Formula owner: Jane \"\"JD\"\" Doe\""));
@@ -300,7 +270,7 @@ void TestFormulasService::headerFieldsRoundTrip()
     entry.Rating = rating;
     entry.Price = price;
     QVERIFY(m_store->saveHeader(entry));
-    const QByteArray index = readAll(path("USRFORM.DAT"));
+    const QByteArray index = fileBytes(path("USRFORM.DAT"));
     QCOMPARE(index.left(25), nameField);
     QCOMPARE(readLittleEndian<qint16>(index.constData() + 53), ratingField);
     QCOMPARE(readLittleEndian<qint64>(index.constData() + 43), priceField);
@@ -453,14 +423,14 @@ void TestFormulasService::failedHistoryKeepsCsvCopy()
                            QStringLiteral("first"));
     QVERIFY(m_store->saveFormula(f));
     const QString csvPath = path("Archive/") + f.Code.value() + QStringLiteral(".CSV");
-    const QByteArray csv = readAll(csvPath);
+    const QByteArray csv = fileBytes(csvPath);
     QVERIFY(csv.contains("first"));
 
-    QVERIFY(writeAll(path("blocker"), "not a folder"));
+    writeBytes(path("blocker"), "not a folder");
     m_store->setRecoveryDir(path("blocker") + QLatin1Char('/'));
     f.Memo = QStringLiteral("second");
     QVERIFY(m_store->saveFormula(f));
-    QCOMPARE(readAll(csvPath), csv);
+    QCOMPARE(fileBytes(csvPath), csv);
     QVERIFY(m_store->memo(f.header) == QStringLiteral("second"));
     QVERIFY(!m_store->writeCsvAndTxt(f));
 }
@@ -479,7 +449,7 @@ void TestFormulasService::historyGrowsBySection()
 
     const QString code = f.Code;
     const QString txt
-        = QString::fromUtf8(readAll(path("Recovery/") + code + QStringLiteral(".TXT")));
+        = QString::fromUtf8(fileBytes(path("Recovery/") + code + QStringLiteral(".TXT")));
     const QString rule = QString(76, QLatin1Char('=')) + QLatin1Char('\n');
     QCOMPARE(txt.count(rule), 6);
     QVERIFY(txt.startsWith(rule + QStringLiteral("\"") + code
@@ -489,7 +459,7 @@ void TestFormulasService::historyGrowsBySection()
     QVERIFY(txt.indexOf(QStringLiteral("\"v2\"")) < txt.indexOf(QStringLiteral("\"v3\"")));
     QVERIFY(txt.endsWith(QStringLiteral("\n\n\n")));
 
-    const QByteArray csv = readAll(path("Archive/") + code + QStringLiteral(".CSV"));
+    const QByteArray csv = fileBytes(path("Archive/") + code + QStringLiteral(".CSV"));
     QVERIFY(csv.contains("\"v3\""));
     QVERIFY(!csv.contains("\"v1\""));
 }
@@ -503,7 +473,7 @@ void TestFormulasService::exportsWithoutPrivateNotes()
     f.Memo = QStringLiteral("public\n") + translatedMarker + QStringLiteral("private");
 
     QVERIFY(m_store->exportCsvFile(f, path("out.csv")));
-    const QStringList lines = QString::fromUtf8(readAll(path("out.csv"))).split('\n');
+    const QStringList lines = QString::fromUtf8(fileBytes(path("out.csv"))).split('\n');
     QCOMPARE(lines.at(0), QStringLiteral("\"Brelvik 1.2\",\"https://brelvik.example\""));
     QVERIFY(
         lines.at(1).startsWith(QStringLiteral("\"Jane \"\"JD\"\" Doe\",\"jane@example.org\",\"")));
@@ -525,7 +495,7 @@ void TestFormulasService::memoRoundTripsThroughStore()
     QVERIFY(m_store->saveFormula(f));
     const QString code = f.Code;
 
-    const QByteArray stored = readAll(m_store->formulaFilePath(code));
+    const QByteArray stored = fileBytes(m_store->formulaFilePath(code));
     QVERIFY(stored.contains(untranslatedPrivateNotesMarker().toUtf8()));
     QVERIFY(!stored.contains(translatedMarker.toUtf8()));
 
@@ -551,15 +521,15 @@ void TestFormulasService::rewriteMemoShortensFile()
 
     f.header.Memo = QStringLiteral("short");
     QVERIFY(m_store->rewriteMemo(f.header));
-    QCOMPARE(readAll(filePath), QByteArray("\"        12\",\"         1\",\"short\""));
+    QCOMPARE(fileBytes(filePath), QByteArray("\"        12\",\"         1\",\"short\""));
     QCOMPARE(m_store->memo(f.header), QStringLiteral("short"));
     QCOMPARE(m_store->formulas().first().Memo.value(),
              QStringLiteral("a long memo with \",\" inside it"));
 
     // A file that is not a formula file is left alone.
-    QVERIFY(writeAll(filePath, "no separators here"));
+    writeBytes(filePath, "no separators here");
     QVERIFY(!m_store->rewriteMemo(f.header));
-    QCOMPARE(readAll(filePath), QByteArray("no separators here"));
+    QCOMPARE(fileBytes(filePath), QByteArray("no separators here"));
     Formular missing;
     missing.Code = QStringLiteral("NONE");
     QVERIFY(!m_store->rewriteMemo(missing));
@@ -623,7 +593,7 @@ void TestFormulasService::formulaSharesEntryAndReadsLines()
     QCOMPARE(m_store->memo(m_store->formular(QStringLiteral("NONE"))), QString());
 
     // Lists of different lengths give the shorter one.
-    QVERIFY(writeAll(m_store->formulaFilePath(code), "\"  12  1057\",\"  1\",\"m\""));
+    writeBytes(m_store->formulaFilePath(code), "\"  12  1057\",\"  1\",\"m\"");
     QCOMPARE(m_store->formulaData(code).count(), 1);
 }
 

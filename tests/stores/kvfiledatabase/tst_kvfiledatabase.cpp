@@ -3,6 +3,7 @@
 #include "MeasureUnits.h"
 #include "Singleton.h"
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 
 #include <QFile>
 #include <QSettings>
@@ -23,19 +24,6 @@ class TestKVFileDatabase : public QObject
     {
         return KVFileDatabase(path("godwizard.ini"), path("Stock"), path("units.ini"),
                               path("currency.ini"));
-    }
-
-    static void writeFile(const QString &file, const QByteArray &content)
-    {
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(content);
-    }
-
-    static QByteArray readFile(const QString &file)
-    {
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
     static QStringList abbreviations()
@@ -103,7 +91,7 @@ private slots:
     void noUsableUnitRestoresTheDefaults()
     {
         QFETCH(QByteArray, content);
-        writeFile(path("units.ini"), content);
+        writeBytes(path("units.ini"), content);
         KVFileDatabase db = database();
         QVERIFY(db.readMeasureUnits(units()));
         QCOMPARE(abbreviations(), QStringList({"g", "kg", "lb", "oz", "l", "ml", "cc"}));
@@ -116,15 +104,15 @@ private slots:
 
     void unitsFileIsRead()
     {
-        writeFile(path("units.ini"),
-                  "[grams]\nAbbreviation=g\nCoefficient=1\nType=weight\n"
-                  "[kilograms]\nAbbreviation=kg\nCoefficient=1000\nType=weight\n"
-                  "[lots]\nAbbreviation=lot\nType=weight\n"
-                  "[more kilos]\nAbbreviation= KG \nCoefficient=1\nType=weight\n"
-                  "[scruples]\nAbbreviation=scr\nCoefficient=0\nType=weight\n"
-                  "[usedunits]\nAbbreviation=uu\nCoefficient=5\n"
-                  "[MyUsedUnits]\nAbbreviation=mu\nCoefficient=5\n"
-                  "[UsedUnits]\nStored=g\nDisplayed=kg\n");
+        writeBytes(path("units.ini"),
+                   "[grams]\nAbbreviation=g\nCoefficient=1\nType=weight\n"
+                   "[kilograms]\nAbbreviation=kg\nCoefficient=1000\nType=weight\n"
+                   "[lots]\nAbbreviation=lot\nType=weight\n"
+                   "[more kilos]\nAbbreviation= KG \nCoefficient=1\nType=weight\n"
+                   "[scruples]\nAbbreviation=scr\nCoefficient=0\nType=weight\n"
+                   "[usedunits]\nAbbreviation=uu\nCoefficient=5\n"
+                   "[MyUsedUnits]\nAbbreviation=mu\nCoefficient=5\n"
+                   "[UsedUnits]\nStored=g\nDisplayed=kg\n");
         KVFileDatabase db = database();
         QSignalSpy changed(units(), &MeasureUnits::usedUnitsChanged);
         QVERIFY(db.readMeasureUnits(units()));
@@ -161,13 +149,14 @@ private slots:
     void unusableCoefficientsIgnoreTheirUnit()
     {
         QFETCH(QString, coefficient);
-        writeFile(path("units.ini"),
-                  "[grams]\nAbbreviation=g\nCoefficient=1\nType=weight\n"
-                  "[kilograms]\nAbbreviation=kg\nCoefficient=" + coefficient.toUtf8()
-                      + "\nType=weight\n"
-                        "[pounds]\nAbbreviation=lb\nCoefficient=453.6\nType=weight\n"
-                        "[UsedUnits]\nStored=g\nDisplayed=kg\n");
-        const QByteArray before = readFile(path("units.ini"));
+        writeBytes(path("units.ini"),
+                   "[grams]\nAbbreviation=g\nCoefficient=1\nType=weight\n"
+                   "[kilograms]\nAbbreviation=kg\nCoefficient="
+                       + coefficient.toUtf8()
+                       + "\nType=weight\n"
+                         "[pounds]\nAbbreviation=lb\nCoefficient=453.6\nType=weight\n"
+                         "[UsedUnits]\nStored=g\nDisplayed=kg\n");
+        const QByteArray before = fileBytes(path("units.ini"));
         KVFileDatabase db = database();
         const QStringList warnings
             = TestEnvironment::warningsDuring([&] { QVERIFY(db.readMeasureUnits(units())); });
@@ -177,7 +166,7 @@ private slots:
         // saved quantity changes its value.
         QCOMPARE(units()->toStored(2.5), 2.5);
         QCOMPARE(units()->toDisplayed(2.5), 2.5);
-        QCOMPARE(readFile(path("units.ini")), before);
+        QCOMPARE(fileBytes(path("units.ini")), before);
     }
 
     void unitsWriteAndReadBack()
@@ -227,7 +216,7 @@ private slots:
     {
         QFETCH(QByteArray, content);
         if (!content.isEmpty())
-            writeFile(path("currency.ini"), content);
+            writeBytes(path("currency.ini"), content);
         Currency currency;
         currency.setStoredSign("x");
         currency.setExchangeRate(7);
@@ -242,7 +231,7 @@ private slots:
 
     void currencyWriteKeepsOtherKeys()
     {
-        writeFile(path("currency.ini"), "[General]\nNote=kept\n");
+        writeBytes(path("currency.ini"), "[General]\nNote=kept\n");
         Currency currency;
         currency.setStoredSign("EUR");
         currency.setDisplayedSign("SEK");
@@ -260,10 +249,10 @@ private slots:
 
     void definitionsAreListedAndRead()
     {
-        writeFile(path("godwizard.ini"),
-                  "[GODVariables]\nA=1\n[GODSynonyms]\nfresh=citrus\n"
-                  "[citrus]\nA=50\nC=12.5\nAmber=7\nb=9\n1=4\nZ=abc\n"
-                  "[woody]\nW=30\n");
+        writeBytes(path("godwizard.ini"),
+                   "[GODVariables]\nA=1\n[GODSynonyms]\nfresh=citrus\n"
+                   "[citrus]\nA=50\nC=12.5\nAmber=7\nb=9\n1=4\nZ=abc\n"
+                   "[woody]\nW=30\n");
         KVFileDatabase db = database();
         QCOMPARE(db.godDefinitionNames(), QStringList({"citrus", "woody"}));
         const Odosets citrus = db.readGodDefinition("citrus");
@@ -279,7 +268,7 @@ private slots:
 
     void onlyWizardGroupsListNothing()
     {
-        writeFile(path("godwizard.ini"), "[GODVariables]\nA=1\n[GODSynonyms]\nfresh=citrus\n");
+        writeBytes(path("godwizard.ini"), "[GODVariables]\nA=1\n[GODSynonyms]\nfresh=citrus\n");
         QVERIFY(database().godDefinitionNames().isEmpty());
         KVFileDatabase none(path("absent.ini"), QString(), QString(), QString());
         QVERIFY(none.godDefinitionNames().isEmpty());
@@ -305,7 +294,7 @@ private slots:
         QFETCH(QString, name);
         const QByteArray content = "[GODVariables]\nDepth=3\n[GODSynonyms]\nsoft=musk\n"
                                    "[Rose]\nA=1\n[musk]\nQ=5\n[woody]\nW=30\n";
-        writeFile(path("godwizard.ini"), content);
+        writeBytes(path("godwizard.ini"), content);
         KVFileDatabase db = database();
         Odosets weights;
         weights['A'] = 20;
@@ -313,12 +302,12 @@ private slots:
         QStringList warnings = TestEnvironment::warningsDuring(
             [&] { QVERIFY(!db.saveGodDefinition(name, weights)); });
         QCOMPARE(warnings.filter("refused definition name").size(), 1);
-        QCOMPARE(readFile(path("godwizard.ini")), content);
+        QCOMPARE(fileBytes(path("godwizard.ini")), content);
 
         warnings
             = TestEnvironment::warningsDuring([&] { QVERIFY(!db.removeGodDefinition(name)); });
         QCOMPARE(warnings.filter("refused definition name").size(), 1);
-        QCOMPARE(readFile(path("godwizard.ini")), content);
+        QCOMPARE(fileBytes(path("godwizard.ini")), content);
 
         QVERIFY(db.readGodDefinition(name).isNull());
         QCOMPARE(db.godDefinitionNames(), QStringList({"Rose", "musk", "woody"}));
@@ -337,7 +326,7 @@ private slots:
     void listedNamesAreTheSavedNames()
     {
         QFETCH(QString, name);
-        writeFile(path("godwizard.ini"), "[GODVariables]\nDepth=3\n[GODSynonyms]\nsoft=musk\n");
+        writeBytes(path("godwizard.ini"), "[GODVariables]\nDepth=3\n[GODSynonyms]\nsoft=musk\n");
         KVFileDatabase db = database();
         Odosets weights;
         weights['C'] = 4.5;
@@ -352,8 +341,8 @@ private slots:
 
     void definitionsAreSavedAndRemoved()
     {
-        writeFile(path("godwizard.ini"),
-                  "[GODVariables]\nDepth=3\n[musk]\nQ=5\nnote=kept\n[GODSynonyms]\nsoft=musk\n");
+        writeBytes(path("godwizard.ini"),
+                   "[GODVariables]\nDepth=3\n[musk]\nQ=5\nnote=kept\n[GODSynonyms]\nsoft=musk\n");
         KVFileDatabase db = database();
         Odosets weights;
         weights['A'] = 20;

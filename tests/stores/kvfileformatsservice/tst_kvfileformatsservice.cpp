@@ -1,6 +1,7 @@
 #include "KVFileFormatsService.h"
 #include "RecordUtils.h"
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,11 +52,9 @@ class TestKVFileFormatsService : public QObject
     QTemporaryDir m_dir;
     QString m_folder;
 
-    QString write(const QString &path, const QByteArray &bytes)
+    static QString write(const QString &path, const QByteArray &bytes)
     {
-        QFile f(path);
-        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        f.write(bytes);
+        writeBytes(path, bytes);
         return path;
     }
 

@@ -129,6 +129,17 @@ struct Database
     }
 };
 
+// The percentages a load reported: each above the one before, the last 100.
+void compareRisingToHundred(const QSignalSpy &progress)
+{
+    double last = 0;
+    for (const QList<QVariant> &signal : progress) {
+        QVERIFY(signal.at(0).toDouble() > last);
+        last = signal.at(0).toDouble();
+    }
+    QCOMPARE(last, 100.0);
+}
+
 } // namespace
 
 class TestKVFileRMService : public QObject
@@ -256,12 +267,7 @@ private slots:
         QSignalSpy spy(&db.store, &KVFileRMService::progress);
         QCOMPARE(db.store.loadMaterials().size(), 200);
         QCOMPARE(spy.count(), 100);
-        double last = 0;
-        for (const QList<QVariant> &signal : spy) {
-            QVERIFY(signal.at(0).toDouble() > last);
-            last = signal.at(0).toDouble();
-        }
-        QCOMPARE(last, 100.0);
+        compareRisingToHundred(spy);
     }
 
     void laterRecordWinsEqualKeys()
@@ -321,12 +327,7 @@ private slots:
         QCOMPARE(store.materialByName("Material 5", false).Position.value(), 901LL);
 
         QCOMPARE(spy.count(), 100); // 5,120,000 bytes: every tenth record
-        double last = 0;
-        for (const QList<QVariant> &signal : spy) {
-            QVERIFY(signal.at(0).toDouble() > last);
-            last = signal.at(0).toDouble();
-        }
-        QCOMPARE(last, 100.0);
+        compareRisingToHundred(spy);
     }
 
     void missingOrEmptyFileLoadsNothing()

@@ -2,6 +2,7 @@
 #include "KVFileRMService.h"
 #include "MaterialsJournal.h"
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 #include "ZipArchive.h"
 
 #include <QDir>
@@ -14,12 +15,6 @@
 #include <private/qzipwriter_p.h>
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QStringList groupsOf(const QString &ini)
 {
@@ -195,18 +190,18 @@ private slots:
     {
         for (int i = 0; i < 3; ++i)
             QVERIFY(m_store->zipBackup());
-        const QByteArray kept1 = readAll(backupsDir() + "USR1.1.zip");
-        const QByteArray kept2 = readAll(backupsDir() + "USR1.2.zip");
-        const QByteArray dropped3 = readAll(backupsDir() + "USR1.3.zip");
+        const QByteArray kept1 = fileBytes(backupsDir() + "USR1.1.zip");
+        const QByteArray kept2 = fileBytes(backupsDir() + "USR1.2.zip");
+        const QByteArray dropped3 = fileBytes(backupsDir() + "USR1.3.zip");
         m_store->trimBackups(2); // groups 0 and 1 name archives 1 and 2
 
         writeDatabase("changed", "1");
         QVERIFY(m_store->zipBackup());
         const QList<BackupPoint> points = m_store->listBackups();
         QCOMPARE(zipFiles(points), (QStringList { "USR1.1.zip", "USR1.2.zip", "USR1.4.zip" }));
-        QCOMPARE(readAll(backupsDir() + "USR1.1.zip"), kept1);
-        QCOMPARE(readAll(backupsDir() + "USR1.2.zip"), kept2);
-        QCOMPARE(readAll(backupsDir() + "USR1.3.zip"), dropped3);
+        QCOMPARE(fileBytes(backupsDir() + "USR1.1.zip"), kept1);
+        QCOMPARE(fileBytes(backupsDir() + "USR1.2.zip"), kept2);
+        QCOMPARE(fileBytes(backupsDir() + "USR1.3.zip"), dropped3);
 
         // Also with the old archives gone from disk, the records' numbers count.
         for (const QString &name : QDir(backupsDir()).entryList(QDir::Files))
@@ -309,7 +304,7 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(message));
         QVERIFY(!m_store->restoreBackup(m_store->listBackups().first(), QString()));
         QCOMPARE(filesBelow(m_dir->path()), before);
-        QCOMPARE(readAll(materialsFile()), QByteArray(3 * 5120, 'a'));
+        QCOMPARE(fileBytes(materialsFile()), QByteArray(3 * 5120, 'a'));
         QVERIFY(!QFile::exists(m_dir->path() + "/.config"));
         QVERIFY(!QFile::exists(m_dir->path() + "/escape"));
     }
@@ -322,11 +317,11 @@ private slots:
 
         QVERIFY(m_store->restoreBackup(m_store->listBackups().first(), target));
 
-        QCOMPARE(readAll(target + "/USR1.DAT"), QByteArray(3 * 5120, 'a'));
-        QCOMPARE(readAll(target + "/USR1LOOP.DAT"), QByteArray("3"));
+        QCOMPARE(fileBytes(target + "/USR1.DAT"), QByteArray(3 * 5120, 'a'));
+        QCOMPARE(fileBytes(target + "/USR1LOOP.DAT"), QByteArray("3"));
         QCOMPARE(filesBelow(target),
                  (QStringList { "USR1.DAT", "USR1LOOP.DAT" })); // no staging left
-        QCOMPARE(readAll(materialsFile()), QByteArray("after the backup"));
+        QCOMPARE(fileBytes(materialsFile()), QByteArray("after the backup"));
     }
 
     void restoreIntoTheDatabaseFolder_data()
@@ -351,8 +346,8 @@ private slots:
         const bool restored = m_store->restoreBackup(m_store->listBackups().first(), QString());
         QDir::setCurrent(cwd);
         QVERIFY(restored);
-        QCOMPARE(readAll(materialsFile()), QByteArray(3 * 5120, 'a'));
-        QCOMPARE(readAll(loopFile()), QByteArray("3"));
+        QCOMPARE(fileBytes(materialsFile()), QByteArray(3 * 5120, 'a'));
+        QCOMPARE(fileBytes(loopFile()), QByteArray("3"));
         QVERIFY(!QFile::exists(m_dir->path() + "/User"));
         QCOMPARE(
             QDir(databaseDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
@@ -375,7 +370,7 @@ private slots:
         QVERIFY(m_store->restoreBackup(m_store->listBackups().first(), QString()));
         QVERIFY(!QFile::exists(materialsFile() + ".journal"));
         m_store->loadMaterials();
-        QCOMPARE(readAll(materialsFile()), QByteArray(3 * 5120, 'a'));
+        QCOMPARE(fileBytes(materialsFile()), QByteArray(3 * 5120, 'a'));
     }
 
     void restoreTakesOnlyTheNamedPlainEntries()
@@ -395,7 +390,7 @@ private slots:
         QVERIFY(m_store->restoreBackup(m_store->listBackups().first(), target));
         QCOMPARE(filesBelow(m_dir->path() + "/out"),
                  (QStringList { "target/USR1.DAT", "target/USR1LOOP.DAT" }));
-        QCOMPARE(readAll(target + "/USR1.DAT"), QByteArray("materials"));
+        QCOMPARE(fileBytes(target + "/USR1.DAT"), QByteArray("materials"));
         QVERIFY(!QFile::exists(absolute));
         QVERIFY(!QFile::exists(m_dir->path() + "/out/x"));
 
@@ -446,8 +441,8 @@ private slots:
         recordBackup("USR1.8.zip", "USR1.DAT", "USR1LOOP.DAT");
 
         QVERIFY(!m_store->restoreBackup(m_store->listBackups().first(), QString()));
-        QCOMPARE(readAll(materialsFile()), QByteArray(3 * 5120, 'a'));
-        QCOMPARE(readAll(loopFile()), QByteArray("3"));
+        QCOMPARE(fileBytes(materialsFile()), QByteArray(3 * 5120, 'a'));
+        QCOMPARE(fileBytes(loopFile()), QByteArray("3"));
         QCOMPARE(
             QDir(databaseDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
             (QStringList { "BACKUP.DAT", "USR1.DAT", "USR1LOOP.DAT" }));

@@ -1,6 +1,7 @@
 #include "PerfumeFormat.h"
 #include "RecordUtils.h"
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -62,6 +63,23 @@ QByteArray recordBytes(const RecordFields &f, qint64 number = 1)
     return bytes;
 }
 
+// The first record of a formats database: the column headings, as the
+// database is written.
+RecordFields titleRecord()
+{
+    RecordFields title;
+    title.name = "Perfume Name";
+    title.family = "Family";
+    title.gender = "Gender";
+    title.company = "Company Perfumer";
+    title.description = "Description";
+    title.shortText = "";
+    title.longText = "";
+    title.launch = "Launch";
+    title.notes = "";
+    return title;
+}
+
 } // namespace
 
 class TestPerfumeFormat : public QObject
@@ -73,9 +91,7 @@ class TestPerfumeFormat : public QObject
     QString write(const QString &name, const QByteArray &bytes)
     {
         const QString path = m_dir.filePath(name);
-        QFile f(path);
-        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        f.write(bytes);
+        writeBytes(path, bytes);
         return path;
     }
 
@@ -283,14 +299,7 @@ private slots:
     void formatsDatabase()
     {
         QByteArray bytes;
-        RecordFields title;
-        title.name = "Perfume Name";
-        title.family = "Family";
-        title.gender = "Gender";
-        title.company = "Company Perfumer";
-        title.description = "Description";
-        title.launch = "Launch";
-        bytes += recordBytes(title, 1) + QByteArray(2, '\0');
+        bytes += recordBytes(titleRecord(), 1) + QByteArray(2, '\0');
         for (int n = 2; n <= 55; ++n) {
             RecordFields f;
             f.name = QString("Invented %1").arg(n);
@@ -411,17 +420,7 @@ private slots:
     {
         QList<PerfumeFormat> formats;
         QByteArray expected;
-        RecordFields title;
-        title.name = "Perfume Name";
-        title.family = "Family";
-        title.gender = "Gender";
-        title.company = "Company Perfumer";
-        title.description = "Description";
-        title.shortText = "";
-        title.longText = "";
-        title.launch = "Launch";
-        title.notes = "";
-        expected += recordBytes(title, 1);
+        expected += recordBytes(titleRecord(), 1);
         for (int n = 2; n <= 4; ++n) {
             RecordFields f;
             f.name = QString("Invented %1").arg(n);

@@ -1,6 +1,7 @@
 #include "AtomicFile.h"
 #include "RecordUtils.h"
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -10,13 +11,6 @@
 class TestRecordUtils : public QObject
 {
     Q_OBJECT
-
-private:
-    static QByteArray fileBytes(const QString &path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
 
 private slots:
     void fixedText_data()

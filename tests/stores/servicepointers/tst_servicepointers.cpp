@@ -6,9 +6,11 @@
 #include "KVFileDatabase.h"
 #include "KVFileFormulasService.h"
 #include "KVFileRMService.h"
+#include "LogCapture.h"
 #include "MaterialSource.h"
 #include "ServicePointers.h"
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 #include "TestMaterials.h"
 
 #include <QDir>
@@ -16,24 +18,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+
 namespace {
-
-QStringList warnings;
-
-void captureMessage(QtMsgType type, const QMessageLogContext &, const QString &text)
-{
-    if (type == QtWarningMsg)
-        warnings << text;
-}
-
-QStringList serviceLines()
-{
-    QStringList lines;
-    for (const QString &line : qAsConst(warnings))
-        if (line.contains("Service not set"))
-            lines << line;
-    return lines;
-}
 
 // A stock-use log of one batch: 10 of material 12 and 2.5 of material 1057.
 const QByteArray stockLog = "\"AMBER1 (12.5000) 01/Feb/24@ 10:00:00#00000= 12.5#00012=10.0000"
@@ -48,15 +35,18 @@ class TestServicePointers : public QObject
     Q_OBJECT
 
     QTemporaryDir m_dir;
+    // Collects every warning from the first test on.
+    std::unique_ptr<LogCapture> m_log;
 
     QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    // The warnings that report an empty service pointer.
+    QStringList serviceLines() const { return m_log->containing("Service not set"); }
 
     void writeStockLog()
     {
         QDir(m_dir.path()).mkpath("stock");
-        QFile file(path("stock/STOCKUSE.DAT"));
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        QCOMPARE(file.write(stockLog), qint64(stockLog.size()));
+        writeBytes(path("stock/STOCKUSE.DAT"), stockLog);
     }
 
     KVFileDatabase smallFiles() const
@@ -66,11 +56,9 @@ class TestServicePointers : public QObject
     }
 
 private slots:
-    void initTestCase() { qInstallMessageHandler(captureMessage); }
-
     void emptyPointersAnswerAsMissingMaterialsAndLogOnce()
     {
-        warnings.clear();
+        m_log = std::make_unique<LogCapture>();
         writeStockLog();
 
         // Formula lines keep their amounts on empty materials.

@@ -2,6 +2,7 @@
 #include "MeasureUnits.h"
 #include "Singleton.h"
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 #include "TestMaterialSource.h"
 #include "TestUnits.h"
 
@@ -11,19 +12,6 @@
 #include <QtTest>
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        f.write(bytes);
-}
 
 QList<StockInOut> movements(qint64 id, int count)
 {
@@ -106,7 +94,7 @@ private slots:
         QCOMPARE(info.actualStock(), 2.5);
         QCOMPARE(written.at(0).stockIn(), 1.25);
 
-        const QList<QByteArray> lines = readAll(stockFile(7)).split('\n');
+        const QList<QByteArray> lines = fileBytes(stockFile(7)).split('\n');
         QCOMPARE(lines.size(), 1 + 200 + 1); // the last line feed leaves an empty piece
         QCOMPARE(lines.at(0),
                  QByteArray("\"ROSE ABSOLUTE TEST\",\"RAT-1\",\"2500\",\"750\",\"1750\",\"10000\","
@@ -116,7 +104,7 @@ private slots:
                                          "\"PO 0\""));
         QCOMPARE(lines.at(151), QByteArray("\"\",\"\",\"\",\"\",\"\",\"\""));
         QCOMPARE(lines.at(200), QByteArray("\"\",\"\",\"\",\"\",\"\",\"\""));
-        const QList<QByteArray> current = readAll(movementsFile(7)).split('\n');
+        const QList<QByteArray> current = fileBytes(movementsFile(7)).split('\n');
         QCOMPARE(current.size(), 151);
         QCOMPARE(current.at(1), QByteArray("\"02-01-2024@09:16:31\",\"\",\"500.00\",\"13.50\",\"\","
                                            "\"99000.00\",\"PO 1\""));
@@ -140,9 +128,9 @@ private slots:
         compareMovements(read, written);
 
         // Writing the same records again gives the same files.
-        const QByteArray before = readAll(stockFile(7)) + readAll(movementsFile(7));
+        const QByteArray before = fileBytes(stockFile(7)) + fileBytes(movementsFile(7));
         QVERIFY(db.writeStockInfo(7, back, read, "ROSE ABSOLUTE TEST", "RAT-1"));
-        QCOMPARE(readAll(stockFile(7)) + readAll(movementsFile(7)), before);
+        QCOMPARE(fileBytes(stockFile(7)) + fileBytes(movementsFile(7)), before);
     }
 
     void noFillerFromTwoHundredMovements_data()
@@ -157,8 +145,8 @@ private slots:
         QFETCH(int, count);
         KVFileDatabase db = database();
         QVERIFY(db.writeStockInfo(3, StockInfo(), movements(3, count), "VETIVER TEST", ""));
-        QCOMPARE(readAll(stockFile(3)).count('\n'), 1 + count);
-        QVERIFY(!readAll(stockFile(3)).contains("\"\",\"\",\"\",\"\",\"\",\"\""));
+        QCOMPARE(fileBytes(stockFile(3)).count('\n'), 1 + count);
+        QVERIFY(!fileBytes(stockFile(3)).contains("\"\",\"\",\"\",\"\",\"\",\"\""));
     }
 
     void oldFormOnly()
@@ -182,16 +170,17 @@ private slots:
     void movementsFileMerge()
     {
         // Both files hold the movement of 2 March, the movements file alone the one of 3 March.
-        writeAll(stockFile(5),
-                 "\"JASMINE TEST\",\"J\",\"1000\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\","
-                 "\"\",\"\",\"\",,\n"
-                 "\"01-03-2024\",\"500.00\",\"\",\"\",\"500.00\",\"A\"\n"
-                 "\"02-03-2024\",\"\",\"100.00\",\"\",\"400.00\",\"B\"\n"
-                 "\"\",\"\",\"\",\"\",\"\",\"\"\n");
-        writeAll(movementsFile(5),
-                 "\"02-03-2024@16:45:00\",\"\",\"100.00\",\"4.20\",\"\",\"400.00\",\"B\"\n"
-                 "\n"
-                 "\"03-03-2024@08:00:00\",\"50.00\",\"\",\"\",\"\",\"450.00\",\"C\"\n");
+        writeBytes(
+            stockFile(5),
+            "\"JASMINE TEST\",\"J\",\"1000\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\","
+            "\"\",\"\",\"\",,\n"
+            "\"01-03-2024\",\"500.00\",\"\",\"\",\"500.00\",\"A\"\n"
+            "\"02-03-2024\",\"\",\"100.00\",\"\",\"400.00\",\"B\"\n"
+            "\"\",\"\",\"\",\"\",\"\",\"\"\n");
+        writeBytes(movementsFile(5),
+                   "\"02-03-2024@16:45:00\",\"\",\"100.00\",\"4.20\",\"\",\"400.00\",\"B\"\n"
+                   "\n"
+                   "\"03-03-2024@08:00:00\",\"50.00\",\"\",\"\",\"\",\"450.00\",\"C\"\n");
         KVFileDatabase db = database();
         StockInfo info;
         QList<StockInOut> read;
@@ -220,8 +209,8 @@ private slots:
         QVERIFY(db.writeStockInfo(6, StockInfo(), list, "OUD \"SPECIAL\" TEST", "C,1"));
         QCOMPARE(list.at(1).reference(), QString("the \"big\" one"));
 
-        const QStringList fields =
-            KVFileDatabase::splitStockFields(QString::fromUtf8(readAll(stockFile(6))));
+        const QStringList fields
+            = KVFileDatabase::splitStockFields(QString::fromUtf8(fileBytes(stockFile(6))));
         QCOMPARE(fields.at(0), QString("OUD 'SPECIAL' TEST"));
         QCOMPARE(fields.at(1), QString("C,1"));
         QCOMPARE(fields.at(10), QString("1,5,10,25,50,100,180"));
@@ -266,7 +255,7 @@ private slots:
         QFETCH(QByteArray, line);
         QFETCH(QString, reference);
         QFETCH(QByteArray, rewritten);
-        writeAll(movementsFile(8), line + "\n");
+        writeBytes(movementsFile(8), line + "\n");
         KVFileDatabase db = database();
         StockInfo info;
         QList<StockInOut> read;
@@ -280,30 +269,30 @@ private slots:
 
         // Saved and read again, the movement stays what it was.
         QVERIFY(db.writeStockInfo(8, info, read, "VETIVER TEST", "V"));
-        QCOMPARE(readAll(movementsFile(8)), rewritten + "\n");
+        QCOMPARE(fileBytes(movementsFile(8)), rewritten + "\n");
         QList<StockInOut> again;
         QVERIFY(db.readStockInfo(8, info, again, 0));
         compareMovements(again, read);
         QVERIFY(db.writeStockInfo(8, info, again, "VETIVER TEST", "V"));
-        QCOMPARE(readAll(movementsFile(8)), rewritten + "\n");
+        QCOMPARE(fileBytes(movementsFile(8)), rewritten + "\n");
     }
 
     void mergeReplacesEqualMovementsInOrder()
     {
         // Three equal movements in the stock file; the movements file holds
         // two of them (with their times and prices) and a new one.
-        writeAll(stockFile(9),
-                 "\"OUD TEST\",\"O\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\","
-                 "\"\",\"\",\"\",,\n"
-                 "\"01-03-2024\",\"500.00\",\"\",\"\",\"500.00\",\"A\"\n"
-                 "\"01-03-2024\",\"500.00\",\"\",\"\",\"500.00\",\"B\"\n"
-                 "\"02-03-2024\",\"\",\"-0\",\"\",\"\",\"Z\"\n"
-                 "\"01-03-2024\",\"500.00\",\"\",\"\",\"500.00\",\"C\"\n");
-        writeAll(movementsFile(9),
-                 "\"01-03-2024@09:00:00\",\"500.00\",\"\",\"1.00\",\"\",\"500.00\",\"X\"\n"
-                 "\"02-03-2024@11:00:00\",\"\",\"\",\"\",\"\",\"\",\"zero\"\n"
-                 "\"05-03-2024@10:00:00\",\"10.00\",\"\",\"\",\"\",\"510.00\",\"N\"\n"
-                 "\"01-03-2024@09:30:00\",\"500.00\",\"\",\"2.00\",\"\",\"500.00\",\"Y\"\n");
+        writeBytes(stockFile(9),
+                   "\"OUD TEST\",\"O\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\","
+                   "\"\",\"\",\"\",,\n"
+                   "\"01-03-2024\",\"500.00\",\"\",\"\",\"500.00\",\"A\"\n"
+                   "\"01-03-2024\",\"500.00\",\"\",\"\",\"500.00\",\"B\"\n"
+                   "\"02-03-2024\",\"\",\"-0\",\"\",\"\",\"Z\"\n"
+                   "\"01-03-2024\",\"500.00\",\"\",\"\",\"500.00\",\"C\"\n");
+        writeBytes(movementsFile(9),
+                   "\"01-03-2024@09:00:00\",\"500.00\",\"\",\"1.00\",\"\",\"500.00\",\"X\"\n"
+                   "\"02-03-2024@11:00:00\",\"\",\"\",\"\",\"\",\"\",\"zero\"\n"
+                   "\"05-03-2024@10:00:00\",\"10.00\",\"\",\"\",\"\",\"510.00\",\"N\"\n"
+                   "\"01-03-2024@09:30:00\",\"500.00\",\"\",\"2.00\",\"\",\"500.00\",\"Y\"\n");
         KVFileDatabase db = database();
         StockInfo info;
         QList<StockInOut> read;
@@ -325,8 +314,8 @@ private slots:
                 text += "#" + QByteArray::number(700 + n) + "=1.0000";
             return text + "\"\n";
         };
-        writeAll(m_stock + "/STOCKUSE.DAT",
-                 line("LONGEST", 650) + line("TOO LONG", 651) + line("SHORT", 2));
+        writeBytes(m_stock + "/STOCKUSE.DAT",
+                   line("LONGEST", 650) + line("TOO LONG", 651) + line("SHORT", 2));
         KVFileDatabase db = database();
         QList<StockFormula> formulas;
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("lines refused"));
@@ -347,7 +336,7 @@ private slots:
         for (int n = 0; n < 400; ++n)
             log += "\"F" + QByteArray::number(n)
                 + " (3.0000) 01/Feb/24@ 10:00:00#00000= 3#00012=1.0000#00013=1.0000#00777=1.0000\"\n";
-        writeAll(m_stock + "/STOCKUSE.DAT", log);
+        writeBytes(m_stock + "/STOCKUSE.DAT", log);
         KVFileDatabase db = database();
         // Knows every material but 777, and counts the look-ups.
         struct CountingSource : MaterialSource
@@ -373,7 +362,7 @@ private slots:
         // Marking one rewrites the log without building any material.
         QVERIFY(db.markStockFormulaDeducted(formulas[0]));
         QCOMPARE(lookups, 0);
-        const QList<QByteArray> lines = readAll(m_stock + "/STOCKUSE.DAT").split('\n');
+        const QList<QByteArray> lines = fileBytes(m_stock + "/STOCKUSE.DAT").split('\n');
         QVERIFY(lines.at(0).startsWith("&&\"F0 (3.0000) 01/Feb/24@ 10:00:00#00000= 3#00012=1.0000"
                                        "#00013=1.0000#00777=1.0000\" && Stock Deducted "));
         QCOMPARE(lines.at(399), log.split('\n').at(399));
@@ -418,11 +407,11 @@ private slots:
 
     void clearStockAfterBackup()
     {
-        writeAll(stockFile(1), "one");
-        writeAll(movementsFile(1), "one");
-        writeAll(m_stock + "/stk2.kvs", "two");
-        writeAll(m_stock + "/STOCKUSE.DAT", "log");
-        writeAll(m_stock + "/notes.txt", "notes");
+        writeBytes(stockFile(1), "one");
+        writeBytes(movementsFile(1), "one");
+        writeBytes(m_stock + "/stk2.kvs", "two");
+        writeBytes(m_stock + "/STOCKUSE.DAT", "log");
+        writeBytes(m_stock + "/notes.txt", "notes");
         KVFileDatabase db = database();
         QVERIFY(db.clearStock());
         QCOMPARE(QDir(m_stock).entryList(QDir::Files, QDir::Name),
@@ -430,14 +419,14 @@ private slots:
         const QString generation = m_stock + "/Backup/Stock.000";
         QCOMPARE(QDir(generation).entryList(QDir::Files, QDir::Name),
                  QStringList({"InOut1.KVS", "STK1.KVS", "STOCKUSE.DAT", "notes.txt", "stk2.kvs"}));
-        QCOMPARE(readAll(generation + "/stk2.kvs"), QByteArray("two"));
+        QCOMPARE(fileBytes(generation + "/stk2.kvs"), QByteArray("two"));
     }
 
     void clearStockWithoutBackupDeletesNothing()
     {
-        writeAll(stockFile(1), "one");
-        writeAll(movementsFile(1), "one");
-        writeAll(m_stock + "/Backup", "a file where the backup folder must go");
+        writeBytes(stockFile(1), "one");
+        writeBytes(movementsFile(1), "one");
+        writeBytes(m_stock + "/Backup", "a file where the backup folder must go");
         KVFileDatabase db = database();
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Couldn't create directory"));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("nothing deleted"));
@@ -449,11 +438,12 @@ private slots:
     void stockFormulasLog()
     {
         const QString log = m_stock + "/STOCKUSE.DAT";
-        writeAll(log, "\"AMBER1 (10.0000) 01/Feb/24@ 10:00:00#00000= 10#00012=10.0000\"\n"
-                      "\n"
-                      "&!\"AMBER2 (5.0000) 02/Feb/24@ 11:00:00#00000= 5#00012=5.0000\" &! Canceled "
-                      "03/Feb/24@ 12:00:00 - spilt !&\r\n"
-                      "\"AMBER3 (2.0000) 04/Feb/24@ 13:00:00#00000= 2#00345=2.0000\"\n");
+        writeBytes(log,
+                   "\"AMBER1 (10.0000) 01/Feb/24@ 10:00:00#00000= 10#00012=10.0000\"\n"
+                   "\n"
+                   "&!\"AMBER2 (5.0000) 02/Feb/24@ 11:00:00#00000= 5#00012=5.0000\" &! Canceled "
+                   "03/Feb/24@ 12:00:00 - spilt !&\r\n"
+                   "\"AMBER3 (2.0000) 04/Feb/24@ 13:00:00#00000= 2#00345=2.0000\"\n");
         KVFileDatabase db = database();
         RawMaterial labdanum;
         labdanum.Id = 12;
@@ -479,7 +469,7 @@ private slots:
         StockFormula added("\"AMBER4 (1.0000) 05/Feb/24@ 14:00:00#00000= 1\"");
         QVERIFY(db.addStockFormula(added));
         QCOMPARE(added.number(), 4);
-        QList<QByteArray> lines = readAll(log).split('\n');
+        QList<QByteArray> lines = fileBytes(log).split('\n');
         QCOMPARE(lines.size(), 5);
         QVERIFY(lines.at(1).startsWith("&&\"AMBER2 (5.0000) 02/Feb/24@ 11:00:00#00000= 5#00012=5.0000\" && Stock Deducted "));
         QVERIFY(lines.at(2).contains("#00345=2.0000"));
@@ -504,15 +494,16 @@ private slots:
     void cancellationNoteIsOneLine()
     {
         const QString log = m_stock + "/STOCKUSE.DAT";
-        writeAll(log, "\"AMBER1 (10.0000) 01/Feb/24@ 10:00:00#00000= 10#00012=10.0000\"\n"
-                      "\"AMBER2 (5.0000) 02/Feb/24@ 11:00:00#00000= 5#00012=5.0000\"\n");
+        writeBytes(log,
+                   "\"AMBER1 (10.0000) 01/Feb/24@ 10:00:00#00000= 10#00012=10.0000\"\n"
+                   "\"AMBER2 (5.0000) 02/Feb/24@ 11:00:00#00000= 5#00012=5.0000\"\n");
         KVFileDatabase db = database();
         QList<StockFormula> formulas = db.readStockFormulas();
         QCOMPARE(formulas.size(), 2);
         QVERIFY(db.markStockFormulaCanceled(formulas[0], "wrong batch\nre-weighed !& x"));
         QCOMPARE(formulas.at(0).note(), QString("wrong batch re-weighed !_ x"));
 
-        const QList<QByteArray> lines = readAll(log).split('\n');
+        const QList<QByteArray> lines = fileBytes(log).split('\n');
         QCOMPARE(lines.size(), 3);
         QVERIFY(lines.at(0).startsWith("&!\"AMBER1"));
         QVERIFY(lines.at(0).endsWith(" - wrong batch re-weighed !_ x !&"));
@@ -529,14 +520,14 @@ private slots:
     void stockFormulasLogReadAgainWhenChanged()
     {
         const QString log = m_stock + "/STOCKUSE.DAT";
-        writeAll(log, "\"AMBER1 (10.0000) 01/Feb/24@ 10:00:00#00000= 10#00012=10.0000\"\n");
+        writeBytes(log, "\"AMBER1 (10.0000) 01/Feb/24@ 10:00:00#00000= 10#00012=10.0000\"\n");
         KVFileDatabase db = database();
         const QList<StockFormula> first = db.readStockFormulas();
         QCOMPARE(first.size(), 1);
         QVERIFY(db.readStockFormulas().at(0).isSharedWith(first.at(0)));
 
         // Same size, another time: read again.
-        writeAll(log, "\"AMBER2 (10.0000) 01/Feb/24@ 10:00:00#00000= 10#00012=10.0000\"\n");
+        writeBytes(log, "\"AMBER2 (10.0000) 01/Feb/24@ 10:00:00#00000= 10#00012=10.0000\"\n");
         QFile file(log);
         QVERIFY(file.open(QIODevice::ReadWrite));
         QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(5),
@@ -547,15 +538,16 @@ private slots:
         QVERIFY(!second.at(0).isSharedWith(first.at(0)));
 
         // Another size: read again.
-        writeAll(log, "\"AMBER3 (10.0000) 01/Feb/24@ 10:00:00#00000= 10\"\n"
-                      "\"AMBER4 (10.0000) 01/Feb/24@ 10:00:00#00000= 10\"\n");
+        writeBytes(log,
+                   "\"AMBER3 (10.0000) 01/Feb/24@ 10:00:00#00000= 10\"\n"
+                   "\"AMBER4 (10.0000) 01/Feb/24@ 10:00:00#00000= 10\"\n");
         QCOMPARE(db.readStockFormulas().size(), 2);
 
         // After its own write the store holds what the file holds.
         QVERIFY(db.markStockFormulaDeducted(db.readStockFormulas().at(1)));
         const QList<StockFormula> marked = db.readStockFormulas();
         QVERIFY(marked.at(1).isDeducted());
-        QVERIFY(readAll(log).split('\n').at(1).startsWith("&&"));
+        QVERIFY(fileBytes(log).split('\n').at(1).startsWith("&&"));
 
         // Another materials source: read again.
         TestMaterialSource source(QHash<qint64, RawMaterial> {});
@@ -567,12 +559,13 @@ private slots:
     {
         const QString log = m_stock + "/STOCKUSE.DAT";
         // The last line lacks its line end; nothing has read the log yet.
-        writeAll(log, "\"AMBER1 (10.0000) 01/Feb/24@ 10:00:00#00000= 10#00012=10.0000\"\n"
-                      "\"AMBER2 (5.0000) 02/Feb/24@ 11:00:00#00000= 5#00012=5.0000\"");
+        writeBytes(log,
+                   "\"AMBER1 (10.0000) 01/Feb/24@ 10:00:00#00000= 10#00012=10.0000\"\n"
+                   "\"AMBER2 (5.0000) 02/Feb/24@ 11:00:00#00000= 5#00012=5.0000\"");
         KVFileDatabase db = database();
         const QString printed = "\"ROS00013.007 (26351007[100]) 2026/12/17@ 10:11:12#00000= 100#12=100\"";
         QVERIFY(db.appendStockUseLine(printed));
-        QList<QByteArray> lines = readAll(log).split('\n');
+        QList<QByteArray> lines = fileBytes(log).split('\n');
         QCOMPARE(lines.size(), 4);
         QVERIFY(lines.at(1).startsWith("\"AMBER2 "));
         QCOMPARE(QString::fromUtf8(lines.at(2)), printed);
@@ -592,7 +585,7 @@ private slots:
         file.close();
         QVERIFY(db.appendStockUseLine(printed));
         QVERIFY(db.markStockFormulaDeducted(read.at(0)));
-        lines = readAll(log).split('\n');
+        lines = fileBytes(log).split('\n');
         QCOMPARE(lines.size(), 6);
         QVERIFY(lines.at(0).startsWith("&&\"AMBER1 "));
         QVERIFY(lines.at(3).startsWith("\"AMBER3 "));
