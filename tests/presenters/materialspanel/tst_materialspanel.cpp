@@ -628,8 +628,8 @@ void TestMaterialsPanel::briefLines()
     QFETCH(QString, levels);
     QFETCH(double, impact);
     QFETCH(QString, impactLine);
-    RawMaterial m
-        = material(20 + ++m_uniqueName, QStringLiteral("MATERIAL %1").arg(m_uniqueName), "S1");
+    const int unique = ++m_uniqueName;
+    RawMaterial m = material(20 + unique, QStringLiteral("MATERIAL %1").arg(unique), "S1");
     m.BriefDescription = brief;
     m.ClassFunction = function;
     m.CLass2 = classCode;
@@ -671,7 +671,8 @@ void TestMaterialsPanel::picture()
     picture.fill(Qt::red);
     QVERIFY(picture.save(m_pictures.filePath("rose.png")));
     global("PicDir") = m_pictures.path();
-    RawMaterial m = material(40 + ++m_uniqueName, QStringLiteral("PICTURED %1").arg(m_uniqueName));
+    const int unique = ++m_uniqueName;
+    RawMaterial m = material(40 + unique, QStringLiteral("PICTURED %1").arg(unique));
     m.Image = image;
     m.CLass2 = "Rw";
     makeCurrent(m);
@@ -798,7 +799,8 @@ void TestMaterialsPanel::pdfLinkStaysOnTheMakersHost()
 {
     QFETCH(QString, link);
     QFETCH(QString, path);
-    RawMaterial m = material(90 + ++m_uniqueName, QStringLiteral("LINKED %1").arg(m_uniqueName));
+    const int unique = ++m_uniqueName;
+    RawMaterial m = material(90 + unique, QStringLiteral("LINKED %1").arg(unique));
     m.PdfLink = link;
     makeCurrent(m);
     QVERIFY(globalCommand("RMLinkPDF")->isEnabled());
