@@ -17,6 +17,7 @@
 #include "Logger.h"
 #include "MaterialTaggedText.h"
 #include "MaterialsModel.h"
+#include "MeasureUnits.h"
 #include "Messages.h"
 #include "RMFilter.h"
 #include "ServicePointers.h"
@@ -139,6 +140,10 @@ void SAPresenter::init()
     formulasModel = addressedModel(*globalValue(QStringLiteral("FormulasModel")));
 
     connect(&currentMaterialHolder, &SignalsSlots::changed, this, &SAPresenter::onCurrentMaterial);
+    connect(Singleton<Currency>::instance(), &Currency::currencyChanged, this,
+            [this] { onPriceTermsChanged(); });
+    connect(Singleton<MeasureUnits>::instance(), &MeasureUnits::usedUnitsChanged, this,
+            [this] { onPriceTermsChanged(); });
 
     QTimer::singleShot(enableListDelay(), this,
                        [this] { *value(QStringLiteral("BackupListEnabled")) = true; });
@@ -254,11 +259,7 @@ void SAPresenter::onCurrentMaterial(RawMaterial material)
         *globalValue(QStringLiteral("ServiceMaterial")) = name;
         updating = false;
         command(QStringLiteral("Delete"))->setEnabled(true);
-        const QString text = toTaggedText(currentMaterial, false, true);
-        // Setting the text enables SaveChanges: disabled after it.
-        *value(QStringLiteral("RMEdit")) = text;
-        command(QStringLiteral("SaveChanges"))->setEnabled(false);
-        *value(QStringLiteral("NRMInfo")) = text;
+        showMaterialText();
     } else {
         command(QStringLiteral("Delete"))->setEnabled(false);
         currentMaterial = RawMaterial();
@@ -281,6 +282,25 @@ void SAPresenter::onCurrentMaterial(RawMaterial material)
         *value(QStringLiteral("Status1")) = QString();
         *value(QStringLiteral("LastSaved")) = QString();
     }
+}
+
+void SAPresenter::showMaterialText()
+{
+    const QString text = toTaggedText(currentMaterial, false, true);
+    // Setting the text enables SaveChanges: disabled after it.
+    *value(QStringLiteral("RMEdit")) = text;
+    command(QStringLiteral("SaveChanges"))->setEnabled(false);
+    *value(QStringLiteral("NRMInfo")) = text;
+}
+
+void SAPresenter::onPriceTermsChanged()
+{
+    if (!currentMaterial.isValid())
+        return;
+    // Edits not saved yet were made in the former terms and go with the text,
+    // a clearing included.
+    clearedId = 0;
+    showMaterialText();
 }
 
 // --- page stack of the new-materials page ----------------------------------

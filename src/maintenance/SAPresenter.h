@@ -166,6 +166,13 @@ private:
     RawMaterial importedForm(const RawMaterial &material, bool noDoubles, int &skipped);
 
     void setPage(const Value &page);
+    // The editor's and the information page's text of the current material,
+    // prices in the displayed currency and unit; nothing left to save.
+    void showMaterialText();
+    // Prices in the editor's text are read back in the currency and unit of
+    // the moment of saving: a text shown before either changed would be
+    // read wrongly (a price of 0, or at the new rate), so it is shown again.
+    void onPriceTermsChanged();
     QString newMaterialSummary();
     // Marks the rows of `model` that do not match `text` and reports the
     // count; without a match every row shows again.

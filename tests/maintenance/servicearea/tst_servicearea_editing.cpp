@@ -11,6 +11,7 @@
 #include "MaterialRecord.h"
 #include "MaterialTaggedText.h"
 #include "MaterialsModel.h"
+#include "MeasureUnits.h"
 #include "Request.h"
 #include "ServicePointers.h"
 #include "TestFiles.h"
@@ -26,6 +27,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -159,6 +161,8 @@ private slots:
     void selectionFillsEditor();
     void typingEnablesSaving();
     void savingWritesTheRecord();
+    void priceTermsChangeWhileShown_data();
+    void priceTermsChangeWhileShown();
     void savingRefusedDuringWizard();
     void savingWithoutMaterial();
     void savingReportsFailure();
@@ -319,6 +323,64 @@ void TestServiceAreaEditing::savingWritesTheRecord()
     QCOMPARE(QString(read.Name), QString("ROSE"));
     QCOMPARE(double(read.ArtPrice), 200.0);
     QCOMPARE(read.Class.value().toString(), QString("A=20 F=80 "));
+}
+
+void TestServiceAreaEditing::priceTermsChangeWhileShown_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("currency sign and rate") << "currency";
+    QTest::newRow("displayed unit") << "unit";
+}
+
+// The editor shows prices in the displayed currency and unit and reads them
+// back in those of the moment of saving. A change of either while a material
+// is shown must not turn its price into 0 or into a price at the new rate.
+void TestServiceAreaEditing::priceTermsChangeWhileShown()
+{
+    QFETCH(QString, change);
+    Currency *currency = Singleton<Currency>::instance();
+    MeasureUnits *units = Singleton<MeasureUnits>::instance();
+    const QString sign = currency->displayedSign();
+    const MeasureUnit shown = units->displayedUnit();
+    const MeasureUnit kept = units->storedUnit();
+    const auto restore = qScopeGuard([currency, units, sign, shown, kept] {
+        currency->setDisplayedSign(sign);
+        currency->setExchangeRate(1.0);
+        units->setStoredUnit(kept);
+        units->setDisplayedUnit(shown);
+    });
+    units->addUnit("g", "grams", 1.0, "weight");
+    units->addUnit("kg", "kilograms", 1000.0, "weight");
+    QVERIFY(units->setStoredUnit("g"));
+    QVERIFY(units->setDisplayedUnit("g"));
+
+    select(1);
+    QTRY_COMPARE(editor()->toPlainText(), toTaggedText(store->materialById(1), false, true));
+    const QString before = text("RMEdit");
+    if (change == "currency") {
+        currency->setDisplayedSign("EUR");
+        currency->setExchangeRate(2.0);
+    } else {
+        QVERIFY(units->setDisplayedUnit("kg"));
+    }
+    // Shown again in the new terms, with nothing to save.
+    const QString now = toTaggedText(store->materialById(1), false, true);
+    QVERIFY(now != before);
+    QCOMPARE(text("RMEdit"), now);
+    QCOMPARE(text("NRMInfo"), now);
+    QTRY_COMPARE(editor()->toPlainText(), now);
+    QCoreApplication::processEvents();
+    QVERIFY(!button("SaveChanges")->isEnabled());
+
+    QString edited = editor()->toPlainText();
+    edited.replace("<Synonyms=>Rose otto", "<Synonyms=>Rose absolute");
+    editor()->setPlainText(edited);
+    QTRY_VERIFY(button("SaveChanges")->isEnabled());
+    click("SaveChanges");
+    QCOMPARE(text("Status"), QString("Material ROSE saved."));
+    const RawMaterial read = stored(1);
+    QCOMPARE(QString(read.Synonyms), QString("Rose absolute"));
+    QCOMPARE(double(read.ArtPrice), 200.0);
 }
 
 void TestServiceAreaEditing::savingRefusedDuringWizard()
