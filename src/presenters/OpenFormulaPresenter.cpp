@@ -361,6 +361,14 @@ void OpenFormulaPresenter::deleteFormulaById(qint64 id)
     const bool wasHidden = entry.Hidden;
     entry.Hidden = !wasHidden;
     IFormulasService *store = formulasService();
+    // A listed entry holds only the head of its memo, as the index keeps it,
+    // and the header's save writes the entry's memo into the formula file:
+    // the whole memo is read first, or the file would keep only its head.
+    if (store) {
+        const QString memo = store->memo(entry);
+        if (!memo.isEmpty())
+            entry.Memo = memo;
+    }
     try {
         const bool ok = store && store->saveHeader(entry);
         if (!ok) {

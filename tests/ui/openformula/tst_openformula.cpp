@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QStackedWidget>
@@ -29,6 +30,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
+
+#include <algorithm>
 
 #include <memory>
 
@@ -58,7 +61,7 @@ const Spec specs[] = {
     { "Evening Iris", "Powdery iris", 1 },         { "Fig Leaf", "Green and milky", 1 },
     { "Green Tea", "Light and clear", 3 },         { "Hay Field", "Sweet hay, a Musk base", 2 },
     { "Incense Hall", "Resins and smoke", 1 },     { "Jasmine Night", "White flowers", 1 },
-    { "Kumquat Zest", "Bitter peel", 3 },          { "Lavender Cut", "Aromatic lavender", 1 },
+    { "Kumquat Zest", "Bitter peel, candied rind and a green leaf; for the winter line", 3 },          { "Lavender Cut", "Aromatic lavender", 1 },
 };
 
 } // namespace
@@ -72,6 +75,7 @@ private slots:
     void cleanupTestCase();
     void init();
 
+    void binKeepsTheWholeMemo();
     void filterLineWaitsForTwoCharacters();
     void clearButtonFollowsTheLine();
     void editAndSave();
@@ -311,6 +315,42 @@ void TestOpenFormula::deleteAskedAndRestored()
     QVERIFY(!recycle->isChecked());
     QCOMPARE(proxy()->rowCount(), 12);
     QCOMPARE(shownRows(), 12);
+}
+
+// The index keeps only the head of a memo; going to the bin and back must
+// leave the formula file's whole memo, also for a formula never selected (the
+// first test: nothing was selected yet).
+void TestOpenFormula::binKeepsTheWholeMemo()
+{
+    const QString memo = QStringLiteral("Bitter peel, candied rind and a green leaf; for the winter line");
+    const auto fileMemo = [this] {
+        KVFileFormulasService fresh(dir.filePath("FORMULAS") + '/', dir.filePath("USRFORM.DAT"));
+        for (const Formular &f : fresh.formulas()) {
+            if (f.Name.value() == QStringLiteral("KUMQUAT ZEST"))
+                return fresh.memo(f);
+        }
+        return QStringLiteral("(not listed)");
+    };
+    QCOMPARE(fileMemo(), memo);
+    // As after a new start: a store that has read nothing but the index.
+    KVFileFormulasService restarted(dir.filePath("FORMULAS") + '/', dir.filePath("USRFORM.DAT"));
+    setFormulasService(&restarted);
+    const auto back = qScopeGuard([this] {
+        setFormulasService(store.get());
+        presenter()->onRelist();
+    });
+    presenter()->onRelist();
+    QTRY_COMPARE(proxy()->rowCount(), 12);
+    presenter()->deleteRow(rowOf("Kumquat Zest"));
+    QCOMPARE(rowOf("Kumquat Zest"), -1);
+    QCOMPARE(fileMemo(), memo);
+
+    child<QPushButton>("btnEditRestore")->click();
+    child<QPushButton>("btnRecycle")->click();
+    QCOMPARE(proxy()->rowCount(), 1);
+    presenter()->deleteRow(0);
+    QTRY_COMPARE(proxy()->rowCount(), 12);
+    QCOMPARE(fileMemo(), memo);
 }
 
 void TestOpenFormula::deepSearchHighlights()
