@@ -12,6 +12,7 @@
 #include "KVFileRMService.h"
 #include "ServicePointers.h"
 #include "Singleton.h"
+#include "TestEnvironment.h"
 #include "Value.h"
 #include "ValueRepository.h"
 
@@ -139,6 +140,8 @@ BENCHMARK(BM_CellSelection)->Unit(benchmark::kMillisecond)->Iterations(40);
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The main presenter writes its settings: into a temporary home, not the user's.
+    TestEnvironment::isolate();
     QApplication app(argc, argv);
     QTemporaryDir dir;
     workDir = &dir;

@@ -1,6 +1,7 @@
 #include "BenchSupport.h"
 #include "FormulaGridModel.h"
 #include "SortMaterials.h"
+#include "TempHistoryGrid.h"
 #include "UndoStack.h"
 
 #include <QApplication>
@@ -18,10 +19,11 @@ constexpr int Materials = 1000;
 constexpr int Formula1 = 4;
 
 // A grid of `rows` materials with random quantities in formula 1 (a few
-// rows without one), shown in a table view.
+// rows without one), shown in a table view. Its undo history is written in a
+// temporary folder, not in the working folder.
 struct ShownGrid
 {
-    FormulaGridModel grid;
+    TempHistoryGrid grid;
     QTableView view;
 
     explicit ShownGrid(int rows)

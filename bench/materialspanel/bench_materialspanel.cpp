@@ -11,6 +11,7 @@
 #include "MaterialsModel.h"
 #include "ServicePointers.h"
 #include "Singleton.h"
+#include "TestEnvironment.h"
 #include "Value.h"
 #include "ValueRepository.h"
 
@@ -157,6 +158,8 @@ BENCHMARK(BM_MaterialsFile)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecon
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The main presenter writes its settings: into a temporary home, not the user's.
+    TestEnvironment::isolate();
     QApplication app(argc, argv);
     QTemporaryDir dir;
     workDir = &dir;

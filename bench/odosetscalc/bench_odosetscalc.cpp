@@ -127,6 +127,11 @@ int main(int argc, char **argv)
     auto *directory = new Value(data.path() + QLatin1Char('/'));
     directory->setObjectName(QStringLiteral("Directory"));
     Singleton<ValueRepository>::instance()->insert(QStringLiteral("Directory"), directory);
+    // The wizard makes its formats folder when it starts: in the data folder,
+    // not in the working folder.
+    auto *formats = new Value(data.path() + QStringLiteral("/Formats/"));
+    formats->setObjectName(QStringLiteral("FormatsDirectory"));
+    Singleton<ValueRepository>::instance()->insert(QStringLiteral("FormatsDirectory"), formats);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -4,17 +4,21 @@
 #include "Command.h"
 #include "CommandRepository.h"
 #include "Factory.h"
+#include "FormulaGridModel.h"
 #include "HighDpi.h"
 #include "ICredentialStore.h"
 #include "LogCapture.h"
 #include "MainWindow.h"
 #include "Singleton.h"
+#include "UndoStack.h"
 #include "Value.h"
 #include "ValueRepository.h"
 
+#include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -77,11 +81,31 @@ inline void normalScreen()
     resetHighDpiModeForTest();
 }
 
+// Until a database is chosen the grid keeps its undo history under its own,
+// relative file name, in the working folder: each grid of a window gets a file
+// of its own in a temporary folder instead, so that no window reads what an
+// earlier one (or an earlier run) left.
+inline void keepHistoryAside(MainWindow *window)
+{
+    static QTemporaryDir folder;
+    static int grids = 0;
+    QSet<FormulaGridModel *> seen;
+    for (QAbstractItemView *view : window->findChildren<QAbstractItemView *>()) {
+        auto *grid = qobject_cast<FormulaGridModel *>(view->model());
+        if (grid && !seen.contains(grid)) {
+            seen.insert(grid);
+            grid->undoStack()->setFileName(folder.filePath(QStringLiteral("HISTORY%1.DAT").arg(++grids)));
+        }
+    }
+}
+
 // The window; the pages whose classes are not linked are logged, and kept quiet.
 inline std::unique_ptr<MainWindow> build()
 {
     LogCapture quiet;
-    return std::make_unique<MainWindow>();
+    auto window = std::make_unique<MainWindow>();
+    keepHistoryAside(window.get());
+    return window;
 }
 
 inline std::unique_ptr<MainWindow> shown()

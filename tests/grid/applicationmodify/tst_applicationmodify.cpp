@@ -4,6 +4,7 @@
 #include "ModelTexts.h"
 #include "ModifyForApplication.h"
 #include "ServicePointers.h"
+#include "TempHistoryGrid.h"
 #include "TestEnvironment.h"
 #include "UndoStack.h"
 
@@ -86,7 +87,7 @@ private slots:
         const RawMaterial candidate = m_store.put(scored(3, QStringLiteral("Rose oxide"), QStringLiteral("RA"), 400, 30,
                                                          candidateScore, 9, { { 'R', 90 }, { 'A', 10 } },
                                                          QStringLiteral("rose")));
-        FormulaGridModel grid;
+        TempHistoryGrid grid;
         grid.setData(weak.guid, 1, 10.0, true, true);
         grid.setData(good.guid, 1, 5.0, true, true);
         auto *command = new ModifyForApplication(QStringLiteral("Modify for test"), &grid, true, App);
@@ -124,7 +125,7 @@ private slots:
                                                     { { 'C', 100 } }, QStringLiteral("lemon")));
         const RawMaterial candidate = m_store.put(scored(2, QStringLiteral("Lemon oil"), QStringLiteral("CA"), 100, 5,
                                                          2, 9, { { 'C', 100 } }, QStringLiteral("lemon"), fema));
-        FormulaGridModel grid;
+        TempHistoryGrid grid;
         grid.setData(weak.guid, 1, 4.0, true, true);
         const ModifyForApplication perfume(QStringLiteral("Modify for perfume"), &grid, true, App);
         QCOMPARE(describe(perfume.newData()), describe(amounts({ { weak.guid, 4 } })));
@@ -152,7 +153,7 @@ private slots:
                                                     { { 'W', 70 }, { 'B', 30 } }, QStringLiteral("wood")));
         const RawMaterial substitute = m_store.put(scored(4, QStringLiteral("Cedar wood"), QStringLiteral("WA"), 200,
                                                           100, 8, 8, { { 'W', 100 } }, QStringLiteral("wood")));
-        FormulaGridModel grid;
+        TempHistoryGrid grid;
         grid.setData(none.guid, 1, 4.0, true, true);
         grid.setData(huge.guid, 1, 6.0, true, true);
         grid.setData(half.guid, 1, 8.0, true, true);
@@ -178,7 +179,7 @@ private slots:
                                                     { { 'X', 100 } }, QStringLiteral("musk")));
         const RawMaterial kept = m_store.put(scored(2, QStringLiteral("Clean musk"), QStringLiteral("XA"), 100, 300, 9,
                                                     9, { { 'X', 100 } }, QStringLiteral("musk")));
-        FormulaGridModel grid;
+        TempHistoryGrid grid;
         grid.setData(weak.guid, 1, 3.0, true, true);
         grid.setData(kept.guid, 1, 2.0, true, true);
         auto *command = new ModifyForApplication(QStringLiteral("Modify"), &grid, true, App);
@@ -195,7 +196,7 @@ private slots:
                                                     { { 'X', 100 } }));
         const RawMaterial substitute = m_store.put(scored(2, QStringLiteral("Clean musk"), QStringLiteral("XA"), 100,
                                                           300, 9, 9, { { 'X', 100 } }));
-        FormulaGridModel grid;
+        TempHistoryGrid grid;
         grid.setData(weak.guid, 1, 3.0, true, true);
         grid.undoStack()->push(new ModifyForApplication(QStringLiteral("Modify"), &grid, true, App));
         grid.setData(substitute.guid, 5, 1.0, false, true);
@@ -226,7 +227,7 @@ private slots:
         m_store.put(other);
         m_store.put(smallerFirst ? small : large);
         m_store.put(smallerFirst ? large : small);
-        FormulaGridModel grid;
+        TempHistoryGrid grid;
         grid.setData(weak.guid, 1, 1.0, true, true);
         const ModifyForApplication command(QStringLiteral("Modify"), &grid, true, App);
         QCOMPARE(command.line(), NewLines { small.guid });
@@ -261,7 +262,7 @@ private slots:
                                                      { { 'G', 100 } }));
         const RawMaterial second = m_store.put(scored(40, QStringLiteral("Plain"), QStringLiteral("GA"), 100, 100, 8, 8,
                                                       { { 'G', 100 } }));
-        FormulaGridModel grid;
+        TempHistoryGrid grid;
         grid.setData(weak.guid, 1, 1.0, true, true);
         const ModifyForApplication command(QStringLiteral("Modify"), &grid, true, App);
         QCOMPARE(command.line(), NewLines { (chosen == 0 ? first : second).guid });
@@ -274,7 +275,7 @@ private slots:
                                                     { { 'G', 60 }, { 'A', 40 } }));
         m_store.put(scored(2, QStringLiteral("Aldehyde"), QStringLiteral("AA"), 100, 20, 9, 9, { { 'A', 100 } }));
         const RawMaterial empty = m_store.put(scored(3, QStringLiteral("Blank"), QStringLiteral("GA"), 100, 20, 1, 1, {}));
-        FormulaGridModel grid;
+        TempHistoryGrid grid;
         grid.setData(weak.guid, 1, 1.0, true, true);
         grid.setData(empty.guid, 1, 2.0, true, true);
         const ModifyForApplication command(QStringLiteral("Modify"), &grid, true, App);
@@ -309,7 +310,7 @@ private slots:
                                                      { { 'M', 10 } }, QStringLiteral("dry bar")));
         const RawMaterial second = m_store.put(scored(3, QStringLiteral("Second"), QStringLiteral("AY"), 100, 200,
                                                       secondScore, 7, { { 'M', 10 } }, QStringLiteral("dry ") + secondWord));
-        FormulaGridModel grid;
+        TempHistoryGrid grid;
         grid.setData(weak.guid, 1, 1.0, true, true);
         const ModifyForApplication command(QStringLiteral("Modify"), &grid, true, App);
         QCOMPARE(command.line(), NewLines { (chosen == 0 ? first : second).guid });
@@ -346,7 +347,7 @@ private slots:
                                                          7, 7, { { 'M', 10 } }, QStringLiteral("bar")));
         const RawMaterial candidate = m_store.put(scored(3, QStringLiteral("Candidate"), code, 100, 200, 7, 7,
                                                          { { 'M', 10 } }, description));
-        FormulaGridModel grid;
+        TempHistoryGrid grid;
         grid.setData(weak.guid, 1, 1.0, true, true);
         const ModifyForApplication command(QStringLiteral("Modify"), &grid, true, App);
         QCOMPARE(command.line(), NewLines { (beatsReference ? candidate : reference).guid });
@@ -359,7 +360,7 @@ private slots:
                                                     { { 'M', 0.9 }, { 'A', 0.1 } }));
         m_store.put(scored(2, QStringLiteral("Faint too"), QStringLiteral("MA"), 100, 200, 9, 9, { { 'M', 50 }, { 'A', 50 } },
                            QStringLiteral("faint")));
-        FormulaGridModel grid;
+        TempHistoryGrid grid;
         grid.setData(weak.guid, 1, 2.0, true, true);
         const ModifyForApplication command(QStringLiteral("Modify"), &grid, true, App);
         QCOMPARE(describe(command.newData()), describe(amounts({ { weak.guid, 0 } })));
@@ -377,7 +378,7 @@ private slots:
                                                      { { 'M', 80 }, { 'A', 20 } }));
         const RawMaterial lettered = m_store.put(scored(3, QStringLiteral("Lettered"), QStringLiteral("MA"), 100, 200, 9,
                                                         9, { { 'M', 10 }, { 'Q', 90 } }));
-        FormulaGridModel grid;
+        TempHistoryGrid grid;
         grid.setData(weak.guid, 1, 1.0, true, true);
         const ModifyForApplication profile(QStringLiteral("Modify"), &grid, true, App);
         globalValue(QStringLiteral("ClassicSynthesis"))->setVarValue(Value(QStringLiteral("true")));

@@ -5,6 +5,7 @@
 #include "ModelTexts.h"
 #include "ServicePointers.h"
 #include "Singleton.h"
+#include "TempHistoryGrid.h"
 #include "TestEnvironment.h"
 #include "UndoStack.h"
 #include "Value.h"
@@ -43,7 +44,7 @@ private slots:
 
     void aFreshGridHasFiftyBlankRowsAndTenFreeColumns()
     {
-        FormulaGridModel grid;
+        TempHistoryGrid grid;
         QCOMPARE(grid.columnCount(), 14);
         QStringList captions;
         for (int column = 0; column < grid.columnCount(); ++column)
@@ -94,7 +95,7 @@ private slots:
     {
         QFETCH(QList<int>, taken);
         QFETCH(int, expected);
-        FormulaGridModel grid;
+        TempHistoryGrid grid;
         for (int c : taken)
             grid.setFormulaName(c, QStringLiteral("F%1").arg(c), QStringLiteral("F%1").arg(c), QString(), false);
         QCOMPARE(grid.freeColumn(), expected);
@@ -130,7 +131,7 @@ private slots:
         QFETCH(int, role);
         QFETCH(int, gridColumn);
         QFETCH(QVariant, stored);
-        FormulaGridModel grid;
+        TempHistoryGrid grid;
         int row = -1;
         grid.addMaterial(RoseGuid, &row);
         QVERIFY(row >= 0);
@@ -142,7 +143,7 @@ private slots:
 
     void anEditOfARowWithoutMaterialIsRefused()
     {
-        FormulaGridModel grid;
+        TempHistoryGrid grid;
         grid.setFormulaName(1, QStringLiteral("Rose"), QStringLiteral("ROS00001"), QString(), false);
         const QModelIndex blank = grid.index(0, 4);
         QVERIFY(!(grid.flags(blank) & Qt::ItemIsEditable));
@@ -175,7 +176,7 @@ private slots:
         QFETCH(int, gridColumn);
         QFETCH(bool, withCode);
         QFETCH(bool, editable);
-        FormulaGridModel grid;
+        TempHistoryGrid grid;
         if (withCode)
             grid.setFormulaName(1, QStringLiteral("Rose"), QStringLiteral("ROS00001"), QString(), false);
         int row = -1;
@@ -200,13 +201,13 @@ private slots:
     {
         QFETCH(int, gridColumn);
         QFETCH(int, alignment);
-        FormulaGridModel grid;
+        TempHistoryGrid grid;
         QCOMPARE(grid.index(0, gridColumn).data(Qt::TextAlignmentRole).toInt(), alignment);
     }
 
     void setFormulaNameTrimsTheRolesAndAnnouncesTheCaption()
     {
-        FormulaGridModel grid;
+        TempHistoryGrid grid;
         Value *name = globalValue(QStringLiteral("FormulaName3"));
         QSignalSpy changes(name, qOverload<const QString &>(&Value::valueChanged));
         grid.setFormulaName(3, QStringLiteral(" Rose"), QStringLiteral(" ROS00001"), QStringLiteral(" memo"), true);
@@ -231,7 +232,7 @@ private slots:
 
     void columnParamsRoundTripAndReset()
     {
-        FormulaGridModel grid;
+        TempHistoryGrid grid;
         grid.setFormulaName(4, QStringLiteral("Chypre"), QStringLiteral("CHY00002"), QStringLiteral("memo"), true);
         grid.setTotal(4, 100.0);
         grid.setMaterialsCount(4, 3);
@@ -277,7 +278,7 @@ private slots:
         QFETCH(double, amount);
         QFETCH(bool, replace);
         QFETCH(QString, after);
-        FormulaGridModel grid;
+        TempHistoryGrid grid;
         int row = -1;
         grid.addMaterial(SandalGuid, &row);
         grid.setData(grid.index(row, 5), before, Qt::DisplayRole);
@@ -299,7 +300,7 @@ private slots:
         QFETCH(uint, guid);
         QFETCH(int, column);
         QFETCH(QString, logged);
-        FormulaGridModel grid;
+        TempHistoryGrid grid;
         grid.addMaterial(SandalGuid);
         const QStringList before = cellTexts(grid);
         LogCapture log;
@@ -310,7 +311,7 @@ private slots:
 
     void aMissingMaterialIsAddedOnlyWhenAsked()
     {
-        FormulaGridModel grid;
+        TempHistoryGrid grid;
         LogCapture log;
         grid.setData(RoseGuid, 1, 2.0, false, true);
         QCOMPARE(grid.rowOfGuid(RoseGuid), -1);
@@ -322,7 +323,7 @@ private slots:
 
     void addMaterialBuildsTheRowOnce()
     {
-        FormulaGridModel grid;
+        TempHistoryGrid grid;
         int row = -7;
         grid.addMaterial(RoseGuid, &row);
         QCOMPARE(row, 50);
@@ -355,7 +356,7 @@ private slots:
 
     void rowAndColumnValues()
     {
-        FormulaGridModel grid;
+        TempHistoryGrid grid;
         grid.addMaterial(RoseGuid);
         grid.addMaterial(SandalGuid);
         grid.setData(RoseGuid, 1, 2.5, false, true);
@@ -394,7 +395,7 @@ private slots:
 
     void rowOfGuidFollowsEveryChangeOfTheRows()
     {
-        FormulaGridModel grid;
+        TempHistoryGrid grid;
         grid.addMaterial(RoseGuid);
         grid.addMaterial(SandalGuid);
         QCOMPARE(grid.rowOfGuid(RoseGuid), 50);
@@ -426,11 +427,11 @@ private slots:
 
     void removeEmptyRows()
     {
-        FormulaGridModel grid;
+        TempHistoryGrid grid;
         grid.removeEmptyRows();
         QCOMPARE(grid.rowCount(), 0);
 
-        FormulaGridModel filled;
+        TempHistoryGrid filled;
         filled.addMaterial(SandalGuid);
         filled.addMaterial(RoseGuid);
         filled.setData(RoseGuid, 10, 1.0, false, true);
@@ -446,7 +447,7 @@ private slots:
 
     void clearRowsIfEmpty()
     {
-        FormulaGridModel grid;
+        TempHistoryGrid grid;
         grid.setTotal(7, 1.0);
         grid.clearRowsIfEmpty();
         QCOMPARE(grid.rowCount(), 50);
@@ -457,7 +458,7 @@ private slots:
 
     void modifiedOnlyWhileColumnOneHasACode()
     {
-        FormulaGridModel grid;
+        TempHistoryGrid grid;
         // The presenter copies the signal into the global Value.
         Value *modified = globalValue(QStringLiteral("Modified"));
         *modified = 0;
@@ -489,7 +490,7 @@ private slots:
 
     void stockCodesOrClassCodes()
     {
-        FormulaGridModel grid;
+        TempHistoryGrid grid;
         int row = -1;
         grid.addMaterial(RoseGuid, &row);
         QSignalSpy spy(&grid, &FormulaGridModel::stockCodesVisibleChanged);

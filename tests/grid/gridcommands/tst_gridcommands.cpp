@@ -14,6 +14,7 @@
 #include "RemoveRow.h"
 #include "Singleton.h"
 #include "SortMaterials.h"
+#include "TempHistoryGrid.h"
 #include "TestEnvironment.h"
 #include "TestFiles.h"
 #include "UndoStack.h"
@@ -111,7 +112,7 @@ private slots:
     {
         QFETCH(QVariant, value);
         QFETCH(QString, shown);
-        FormulaGridModel grid;
+        TempHistoryGrid grid;
         grid.setFormulaName(1, QStringLiteral("Rose"), QStringLiteral("ROS00001"), QString(), false);
         grid.setData(m_a.guid, 1, 12.5, true, true);
         const int row = grid.rowOfGuid(m_a.guid);
@@ -127,7 +128,7 @@ private slots:
 
     void removeRowComesBackAtTheEndWithAllItsQuantities()
     {
-        FormulaGridModel grid;
+        TempHistoryGrid grid;
         for (int c = 1; c <= 10; ++c)
             grid.setData(m_a.guid, c, c * 1.5, true, true);
         grid.setData(m_b.guid, 1, 4, true, true);
@@ -144,7 +145,7 @@ private slots:
 
     void addMaterialUndoRemovesItsRow()
     {
-        FormulaGridModel grid;
+        TempHistoryGrid grid;
         const int rows = grid.rowCount();
         grid.undoStack()->push(new AddMaterial(QStringLiteral("add"), &grid, m_a.guid, 2.5));
         QCOMPARE(grid.rowCount(), rows + 1);
@@ -162,7 +163,7 @@ private slots:
 
     void sortAndUndoRestoresTheExactOrder()
     {
-        FormulaGridModel grid;
+        TempHistoryGrid grid;
         grid.setData(m_a.guid, 1, 3, true, true);
         grid.setData(m_b.guid, 1, 1, true, true);
         grid.setData(m_c.guid, 1, 2, true, true);
@@ -182,7 +183,7 @@ private slots:
 
     void openIntoColumnThreeAndUndo()
     {
-        FormulaGridModel grid;
+        TempHistoryGrid grid;
         grid.undoStack()->push(new OpenFormulaFromDb(QStringLiteral("open"), &grid, 10,
                                                      QStringLiteral("JAS00002"), QStringLiteral("Jasmine")));
         const QStringList before = headerTexts(grid, 3);
@@ -213,7 +214,7 @@ private slots:
 
     void aCreateOpenNamesColumnOneFromTheCommand()
     {
-        FormulaGridModel grid;
+        TempHistoryGrid grid;
         grid.setFormulaMemo(1, QStringLiteral("kept memo"));
         grid.undoStack()->push(new OpenFormulaFromDb(QStringLiteral("Create formula"), &grid, 1,
                                                      QStringLiteral("ROS00001"), QStringLiteral("New rose")));
@@ -241,7 +242,7 @@ private slots:
             grid.undoStack()->push(new AddMaterial(QStringLiteral("add"), &grid, m_a.guid, 1));
         }
         QVERIFY(QFile::remove(kvo));
-        FormulaGridModel replay;
+        TempHistoryGrid replay;
         LogCapture log;
         replay.undoStack()->setFileName(history);
         replay.undoStack()->restore();
@@ -254,7 +255,7 @@ private slots:
 
     void removeColumnUndoBringsEverythingBack()
     {
-        FormulaGridModel grid;
+        TempHistoryGrid grid;
         grid.undoStack()->push(new OpenFormulaFromDb(QStringLiteral("open"), &grid, 4,
                                                      QStringLiteral("ROS00001"), QStringLiteral("Rose")));
         const QStringList params = headerTexts(grid, 4);
@@ -279,7 +280,7 @@ private slots:
 
     void clearAllUndoRestoresRowsAndHeaders()
     {
-        FormulaGridModel grid;
+        TempHistoryGrid grid;
         grid.undoStack()->push(new OpenFormulaFromDb(QStringLiteral("open"), &grid, 1,
                                                      QStringLiteral("ROS00001"), QStringLiteral("Rose")));
         grid.undoStack()->push(new OpenFormulaFromDb(QStringLiteral("open"), &grid, 7,
@@ -359,7 +360,7 @@ private slots:
 
     void aUnitChangeRescalesWhatAClearHolds()
     {
-        FormulaGridModel grid;
+        TempHistoryGrid grid;
         grid.undoStack()->push(new OpenFormulaFromDb(QStringLiteral("open"), &grid, 5,
                                                      QStringLiteral("ROS00001"), QStringLiteral("Rose")));
         const double pricePerGram = grid.pricePerUnit(5);

@@ -6,6 +6,7 @@
 #include "GridStores.h"
 #include "ModelTexts.h"
 #include "ServicePointers.h"
+#include "TempHistoryGrid.h"
 #include "TestEnvironment.h"
 #include "UndoCommand.h"
 #include "UndoStack.h"
@@ -198,7 +199,7 @@ private slots:
         QFETCH(bool, emptyFormulaOne);
         QFETCH(QString, message);
         QFETCH(QString, status);
-        FormulaGridModel grid;
+        TempHistoryGrid grid;
         fill(grid, emptyFormulaOne ? 0 : 30, emptyFormulaOne ? 0 : 50);
         const QStringList cells = cellTexts(grid);
         const QStringList headers = headerTexts(grid);
@@ -293,7 +294,7 @@ private slots:
         QFETCH(QString, caption);
         QFETCH(QString, status);
         QFETCH(bool, modified);
-        FormulaGridModel grid;
+        TempHistoryGrid grid;
         fill(grid);
         grid.setModified(modifiedBefore);
         QSignalSpy reported(&grid, &FormulaGridModel::lastAction);
@@ -308,7 +309,7 @@ private slots:
 
     void theWizardsFormulaIsNoLongerTheOpenedOne()
     {
-        FormulaGridModel grid;
+        TempHistoryGrid grid;
         fill(grid);
         grid.setOpened(1, true);
         grid.setWizardFormula(amounts({ { fx.dill.guid, 5 } }), 1);
@@ -318,7 +319,7 @@ private slots:
 
     void aNoteChangesOnlyTheMaterialsThatCarryIt()
     {
-        FormulaGridModel grid;
+        TempHistoryGrid grid;
         fill(grid);
         grid.modifySpecificNote(QStringLiteral("R"), 50);
         QCOMPARE(cellText(grid, fx.amber, 1), QStringLiteral("30.0000"));
@@ -401,7 +402,7 @@ private slots:
         QFETCH(int, pushed);
         QFETCH(QString, message);
         QFETCH(QString, status);
-        FormulaGridModel grid;
+        TempHistoryGrid grid;
         fill(grid, amber, bergamot);
         const QStringList cells = cellTexts(grid);
         QSignalSpy reported(&grid, &FormulaGridModel::lastAction);
@@ -428,7 +429,7 @@ private slots:
     void sOnlyAsksForSimilarMaterials()
     {
         QFETCH(Operation, operation);
-        FormulaGridModel grid;
+        TempHistoryGrid grid;
         fill(grid);
         const QStringList cells = cellTexts(grid);
         QSignalSpy reported(&grid, &FormulaGridModel::lastAction);
@@ -446,7 +447,7 @@ private slots:
 
     void aNewMaterialIsAnnounced()
     {
-        FormulaGridModel grid;
+        TempHistoryGrid grid;
         fill(grid);
         QSignalSpy added(&grid, &FormulaGridModel::addedMaterial);
         grid.addMaterial(fx.dill, QStringLiteral("12"));
@@ -487,7 +488,7 @@ private slots:
         QFETCH(QString, caption);
         QFETCH(QString, shown);
         QFETCH(bool, modified);
-        FormulaGridModel grid;
+        TempHistoryGrid grid;
         fill(grid);
         grid.setData(fx.amber.guid, column, 1.5, false, true);
         const int row = grid.rowOfGuid(fx.amber.guid);
@@ -507,7 +508,7 @@ private slots:
 
     void anEditOutsideTheFormulaColumnsIsStoredAsItIs()
     {
-        FormulaGridModel grid;
+        TempHistoryGrid grid;
         fill(grid);
         const QModelIndex name = grid.index(grid.rowOfGuid(fx.amber.guid), FormulaGridModel::NameColumn);
         QVERIFY(grid.setData(name, QStringLiteral("Amber absolute"), Qt::EditRole));
@@ -559,7 +560,7 @@ private slots:
             material(15, "Musk", { { 'M', 100 } }, qPrintable(QString(100, QLatin1Char('x')) + " powdery")),
             material(16, "Civet", { { 'A', 100 } }, "animalic > leathery < fecal", "Zibeth"),
         };
-        FormulaGridModel grid;
+        TempHistoryGrid grid;
         grid.removeEmptyRows();
         for (const RawMaterial &m : materials)
             grid.setData(m.guid, 2, 1, true, true);
@@ -618,9 +619,9 @@ private slots:
             g.updateCostExt(1);
             g.setModified(true);
         };
-        FormulaGridModel grid;
+        TempHistoryGrid grid;
         build(grid);
-        FormulaGridModel expected;
+        TempHistoryGrid expected;
         build(expected);
         if (gridColumn >= 0)
             expected.sortRows(gridColumn);
@@ -689,7 +690,7 @@ private slots:
             QVERIFY(english.load(QStringLiteral(BRELVIK_TEST_PLURAL_CATALOGUE)));
             QCoreApplication::installTranslator(&english);
         }
-        FormulaGridModel grid;
+        TempHistoryGrid grid;
         fill(grid);
         QSignalSpy reported(&grid, &FormulaGridModel::lastAction);
         grid.modifyForApplication(perfume, application);

@@ -9,6 +9,7 @@
 #include "RoundOff.h"
 #include "RoundOffDecimal.h"
 #include "ServicePointers.h"
+#include "TempHistoryGrid.h"
 #include "TestEnvironment.h"
 #include "UndoStack.h"
 
@@ -72,7 +73,7 @@ private slots:
         QFETCH(double, oldTotal);
         QFETCH(double, newTotal);
         QFETCH(QVector<double>, expected);
-        FormulaGridModel grid;
+        TempHistoryGrid grid;
         FormulaValues before, want;
         for (int i = 0; i < quantities.size(); ++i) {
             grid.setData(m_sorted.at(i).guid, 3, quantities.at(i), true, true);
@@ -109,7 +110,7 @@ private slots:
         QFETCH(QVector<double>, quantities);
         QFETCH(double, newTotal);
         QFETCH(QVector<double>, expected);
-        FormulaGridModel grid;
+        TempHistoryGrid grid;
         FormulaValues want;
         double total = 0;
         for (int i = 0; i < quantities.size(); ++i) {
@@ -124,7 +125,7 @@ private slots:
 
     void roundOffOfAnEmptyColumnChangesNothing()
     {
-        FormulaGridModel grid;
+        TempHistoryGrid grid;
         grid.setData(m_sorted.at(0).guid, 2, 4.0, true, true);
         const QStringList before = cellTexts(grid);
         auto *command = new RoundOff(QStringLiteral("RoundOff for column 1"), &grid, 1, 100.0);
@@ -153,7 +154,7 @@ private slots:
     {
         QFETCH(QVector<double>, quantities);
         QFETCH(QVector<double>, expected);
-        FormulaGridModel grid;
+        TempHistoryGrid grid;
         FormulaValues want;
         for (int i = 0; i < quantities.size(); ++i) {
             grid.setData(m_sorted.at(i).guid, 4, quantities.at(i), true, true);
@@ -165,7 +166,7 @@ private slots:
 
     void mixAddsAShareOfTheSource()
     {
-        FormulaGridModel grid;
+        TempHistoryGrid grid;
         const RawMaterial both = m_materials.at(0), targetOnly = m_materials.at(1), sourceOnly = m_materials.at(2),
                           neither = m_materials.at(3);
         grid.setData(both.guid, 1, 10.0, true, true);
@@ -204,7 +205,7 @@ private slots:
         const StoreScope scope(&store);
         const double impacts[] = { 50, 200, 0, -5 };
         const double quantities[] = { 1, 1, 7, 3 };
-        FormulaGridModel grid;
+        TempHistoryGrid grid;
         QList<RawMaterial> used;
         for (int i = 0; i < 4; ++i) {
             used << store.put(odourMaterial(200 + i, QStringLiteral("Accord %1").arg(i), QStringLiteral("AB"),
@@ -271,7 +272,7 @@ private slots:
         QFETCH(QVector<double>, expected);
         FakeMaterialsStore store;
         const StoreScope scope(&store);
-        FormulaGridModel grid;
+        TempHistoryGrid grid;
         FormulaValues want;
         for (int i = 0; i < prices.size(); ++i) {
             RawMaterial m = odourMaterial(300 + i, QStringLiteral("Priced %1").arg(i), codes.at(i), 50, 5);

@@ -3,6 +3,7 @@
 #include "ServicePointers.h"
 #include "Singleton.h"
 #include "SpinBoxDelegate.h"
+#include "TempHistoryGrid.h"
 #include "TestEnvironment.h"
 #include "Value.h"
 #include "ValueRepository.h"
@@ -94,7 +95,7 @@ private slots:
         setRmService(&m_store);
         m_store.add(RoseGuid, QStringLiteral("Rose absolute"), 3.0);
 
-        m_grid = new FormulaGridModel(this);
+        m_grid = new TempHistoryGrid(this);
         m_grid->setFormulaName(1, QStringLiteral("Rose"), QStringLiteral("ROS00001"), QString(), false);
         m_grid->addMaterial(RoseGuid, &m_row);
         m_view = new QTableView;

@@ -5,6 +5,7 @@
 #include "ModifySpecificNote.h"
 #include "ModifyTone.h"
 #include "ServicePointers.h"
+#include "TempHistoryGrid.h"
 #include "TestEnvironment.h"
 #include "UndoStack.h"
 
@@ -74,7 +75,7 @@ private slots:
         QFETCH(QString, materials);
         QFETCH(double, percent);
         QFETCH(QString, factors);
-        FormulaGridModel grid;
+        TempHistoryGrid grid;
         const QStringList specs = materials.split(QLatin1Char(' '));
         const QStringList expected = factors.split(QLatin1Char(' '));
         QCOMPARE(expected.size(), specs.size());
@@ -129,7 +130,7 @@ private slots:
         // Class D: no candidate outside the grid has it, so none is added.
         m_store.put(odourMaterial(8, QStringLiteral("Quiet"), QStringLiteral("QA"), 100, 50, { { 'Q', 100 } }));
 
-        FormulaGridModel grid;
+        TempHistoryGrid grid;
         for (const RawMaterial &m : { a, b, d })
             grid.setData(m.guid, 1, 1.0, true, true);
         grid.setData(inGrid.guid, 2, 1.0, true, true);
@@ -168,7 +169,7 @@ private slots:
                                     { 'M', 100 }, { 'N', 100 }, { 'O', 100 }, { 'P', 100 }, { 'Q', 100 }, { 'R', 100 },
                                     { 'S', 100 }, { 'T', 100 }, { 'U', 100 }, { 'V', 100 }, { 'W', 100 }, { 'X', 100 },
                                     { 'Y', 100 }, { 'Z', 100 } }));
-        FormulaGridModel grid;
+        TempHistoryGrid grid;
         grid.setData(a.guid, 1, 1.0, true, true);
         const ModifyTone command(QStringLiteral("Depth"), &grid, ModifyTone::Depth, 50);
         QVERIFY(command.newData().isEmpty());
@@ -193,7 +194,7 @@ private slots:
         QFETCH(QString, text);
         const RawMaterial a = m_store.put(odourMaterial(1, QStringLiteral("Amber"), QStringLiteral("AA"), 100, 50, { { 'A', 100 } }));
         m_store.put(odourMaterial(2, QStringLiteral("Ambrette"), QStringLiteral("AA"), 100, 50, { { 'A', 100 } }));
-        FormulaGridModel grid;
+        TempHistoryGrid grid;
         grid.setData(a.guid, 1, 3.0, true, true);
         const QStringList cells = cellTexts(grid);
         auto *command = new ModifyTone(QStringLiteral("Tone"), &grid, type, percent);
@@ -222,7 +223,7 @@ private slots:
         const RawMaterial rose = m_store.put(odourMaterial(1, QStringLiteral("Rose"), QStringLiteral("RA"), 100, 50));
         const RawMaterial jasmine = m_store.put(odourMaterial(2, QStringLiteral("Jasmine"), QStringLiteral("JA"), 100, 50));
         const RawMaterial musk = m_store.put(odourMaterial(3, QStringLiteral("Musk"), QStringLiteral("XA"), 100, 50));
-        FormulaGridModel grid;
+        TempHistoryGrid grid;
         for (const RawMaterial &m : { rose, jasmine, musk })
             grid.setData(m.guid, 1, 2.0, true, true);
         const QStringList cells = cellTexts(grid);

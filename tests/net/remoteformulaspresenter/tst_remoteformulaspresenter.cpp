@@ -203,6 +203,10 @@ void TestRemoteFormulasPresenter::initTestCase()
     QVERIFY(QDir().mkpath(m_dir.filePath("formulas")));
     m_store = std::make_unique<KVFileFormulasService>(m_dir.filePath("formulas"),
                                                       m_dir.filePath("USRFORM.DAT"));
+    // The CSV and text copies of every save go beside the formulas, not
+    // into the working folder.
+    m_store->setArchiveDir(m_dir.filePath("archive"));
+    m_store->setRecoveryDir(m_dir.filePath("recovery"));
     setRmService(&m_materials);
     setFormulasService(m_store.get());
     ICredentialStore::setInstalled(&m_secrets);

@@ -15,6 +15,7 @@
 #include "ScriptedRequests.h"
 #include "ServicePointers.h"
 #include "Singleton.h"
+#include "TempHistoryGrid.h"
 #include "TestEnvironment.h"
 #include "UndoCommand.h"
 #include "UndoStack.h"
@@ -266,7 +267,7 @@ void TestODWizardFinish::init()
     *global("UseAIDescribe") = false;
     clearLastCompose();
 
-    m_grid = std::make_unique<FormulaGridModel>();
+    m_grid = std::make_unique<TempHistoryGrid>();
     *global("FormulaGrid") = qulonglong(quintptr(m_grid.get()));
     for (const char *sort : { "SortOdosets" })
         connect(globalCommand(sort), &Command::triggered, m_grid.get(),

@@ -6,11 +6,13 @@
 #include "CommandRepository.h"
 #include "FormulaGridModel.h"
 #include "Singleton.h"
+#include "UndoStack.h"
 
 #include <QHash>
 #include <QListView>
 #include <QPushButton>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -33,6 +35,9 @@ inline const char *const captionedCommands[] = {
 // handler, the grid and the materials list, and buttons showing captions.
 struct MainForm
 {
+    // Holds the grid's undo history until a database is chosen (the grid's
+    // own file name is relative: it would land in the working folder).
+    QTemporaryDir historyFolder;
     std::unique_ptr<QWidget> root { new QWidget };
     QHash<QString, QPushButton *> buttons;
     QTableView *grid = nullptr;
@@ -59,6 +64,8 @@ struct MainForm
             buttons.insert(QString::fromLatin1(name), button);
         }
         Singleton<AutoConnector>::instance()->uiConnector(root.get(), true);
+        if (FormulaGridModel *model = gridModel())
+            model->undoStack()->setFileName(historyFolder.filePath(QStringLiteral("HISTORY.DAT")));
     }
 
     BrelvikPresenter *presenter() const

@@ -372,6 +372,9 @@ private slots:
         {
             QTemporaryDir dir;
             QString path = dir.filePath("USR1.DAT");
+            // The temporary folder of the child: a killed child never removes
+            // its isolated home, so it is made in here and goes with the lane.
+            QTemporaryDir childTemp;
             std::map<qint64, qint64> seen; // record number to the counter last seen there
             std::unique_ptr<QProcess> child;
         };
@@ -390,6 +393,9 @@ private slots:
             for (auto &lane : lanes) {
                 lane->child = std::make_unique<QProcess>();
                 lane->child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+                QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+                environment.insert(QStringLiteral("TMPDIR"), lane->childTemp.path());
+                lane->child->setProcessEnvironment(environment);
                 lane->child->start(QCoreApplication::applicationFilePath(),
                                    { saveLoopFlag, lane->path, batch ? "batch" : "single" });
             }

@@ -132,6 +132,10 @@ void TestOpenFormula::initTestCase()
     materials.add(11, QStringLiteral("Musk ketone"), 5.0);
     store = std::make_unique<KVFileFormulasService>(dir.filePath("FORMULAS") + '/',
                                                      dir.filePath("USRFORM.DAT"));
+    // The CSV and text copies of every save go beside the formulas, not
+    // into the working folder.
+    store->setArchiveDir(dir.filePath("ARCHIVE"));
+    store->setRecoveryDir(dir.filePath("RECOVERY"));
     for (const Spec &s : specs) {
         Formula f(QString::fromLatin1(s.name), QString());
         f.Data = { MaterialPair(materials.byId[11], 1.0) };
