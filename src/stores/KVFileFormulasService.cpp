@@ -260,8 +260,33 @@ QList<Formular> KVFileFormulasService::formulas()
     return m_entries;
 }
 
+void KVFileFormulasService::readIndexIfNothingListed()
+{
+    bool empty;
+    {
+        QMutexLocker lock(&m_lock);
+        empty = m_entries.isEmpty();
+    }
+    if (empty)
+        formulas();
+}
+
+bool KVFileFormulasService::indexReadable()
+{
+    readIndexIfNothingListed();
+    QMutexLocker lock(&m_lock);
+    if (m_entries.isEmpty() && QFileInfo(m_formulasFile).size() >= recordSize) {
+        Logger() << "Formula index" << m_formulasFile << "could not be read: nothing saved";
+        return false;
+    }
+    return true;
+}
+
 Formular KVFileFormulasService::formular(const QString &code)
 {
+    // A formula opened before the list was read (the edit history replayed
+    // at start) must find its entry, or its next save would make a new one.
+    readIndexIfNothingListed();
     QMutexLocker lock(&m_lock);
     const auto it = m_codeIndex.constFind(code);
     return it != m_codeIndex.constEnd() ? it.value() : Formular();
@@ -269,6 +294,7 @@ Formular KVFileFormulasService::formular(const QString &code)
 
 QDate KVFileFormulasService::createdDate(const QString &code)
 {
+    readIndexIfNothingListed();
     QMutexLocker lock(&m_lock);
     for (const Formular &entry : qAsConst(m_entries))
         if (entry.Code.value() == code)
@@ -283,13 +309,8 @@ bool KVFileFormulasService::saveHeader(Formular &entry)
         Logger() << "Formula code refused:" << code;
         return false;
     }
-    bool empty;
-    {
-        QMutexLocker lock(&m_lock);
-        empty = m_entries.isEmpty();
-    }
-    if (empty)
-        formulas();
+    if (!indexReadable())
+        return false;
 
     char slot[recordSize] = {};
     const QString name = entry.Name;
@@ -365,6 +386,8 @@ bool KVFileFormulasService::saveFormula(Formula &formula)
         return false;
     }
     formula.header.Memo = formula.Memo.value();
+    if (!indexReadable())
+        return false;
 
     // The formula file first: an index slot must never point at a missing file.
     writeFormulaFile(formula);

@@ -114,6 +114,13 @@ signals:
     void lastCode(int code);
 
 private:
+    // Reads the index when nothing is listed yet, so that a look-up or a save
+    // before the first listing sees the formulas that are there.
+    void readIndexIfNothingListed();
+    // As readIndexIfNothingListed; false (logged) when the index holds
+    // records but could not be read (too large, unreadable): numbering from
+    // the empty list would write over its first formulas.
+    bool indexReadable();
     QFuture<QList<Formular>> startSearch(qint64 materialId, const QString &text);
     void writeFormulaFile(const Formula &formula);
 

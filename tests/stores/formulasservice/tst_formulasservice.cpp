@@ -1,4 +1,5 @@
 #include "KVFileFormulasService.h"
+#include "LogCapture.h"
 #include "LookupMaterials.h"
 #include "MeasureUnits.h"
 #include "PrivateNotesTranslator.h"
@@ -91,6 +92,8 @@ private slots:
     void headerFieldsRoundTrip();
     void numbersNewEntries_data();
     void numbersNewEntries();
+    void lookUpsBeforeTheFirstListing();
+    void unreadableIndexRefusesSaves();
     void handsOutCodes_data();
     void handsOutCodes();
     void refusesUnsafeCodes_data();
@@ -325,6 +328,55 @@ void TestFormulasService::numbersNewEntries()
     QCOMPARE(back.size(), int(expected));
     QCOMPARE(back.last().Code.value(), QStringLiteral("NEW00001"));
     QCOMPARE(back.last().Id.value(), expected);
+}
+
+// A formula opened before the list was read (the edit history replayed at
+// start while the list loads) finds its entry, and saving it updates that
+// entry instead of adding a second one.
+void TestFormulasService::lookUpsBeforeTheFirstListing()
+{
+    Formula first = newFormula(QStringLiteral("Rose"), { MaterialPair(m_materials.byId[12], 1.0) }, QString());
+    Formula second = newFormula(QStringLiteral("Iris"), { MaterialPair(m_materials.byId[12], 2.0) }, QString());
+    QVERIFY(m_store->saveFormula(first));
+    QVERIFY(m_store->saveFormula(second));
+    const QByteArray index = fileBytes(path("USRFORM.DAT"));
+
+    KVFileFormulasService started(path("formulas"), path("USRFORM.DAT"));
+    QVERIFY(started.createdDate(second.Code).isValid());
+    Formula opened = started.formula(second.Code, QStringLiteral("IRIS"));
+    QCOMPARE(opened.Id.value(), 2LL);
+    QCOMPARE(opened.Code.value(), second.Code.value());
+    opened.Data = { MaterialPair(m_materials.byId[12], 3.0) };
+    QVERIFY(started.saveFormula(opened));
+    QCOMPARE(opened.Code.value(), second.Code.value());
+    const QList<Formular> listed = started.formulas();
+    QCOMPARE(listed.size(), 2);
+    QCOMPARE(fileBytes(path("USRFORM.DAT")).size(), index.size());
+}
+
+// An index that holds formulas but cannot be read lists nothing; a save must
+// not number a new formula from that empty list and write over the first.
+void TestFormulasService::unreadableIndexRefusesSaves()
+{
+    Formula first = newFormula(QStringLiteral("Rose"), { MaterialPair(m_materials.byId[12], 1.0) }, QString());
+    QVERIFY(m_store->saveFormula(first));
+    // Past the size the store reads, as an index of very many formulas.
+    QFile file(path("USRFORM.DAT"));
+    QVERIFY(file.resize(16 * 1024 * 1024 + 100));
+    const QByteArray head = fileBytes(path("USRFORM.DAT")).left(200);
+
+    KVFileFormulasService started(path("formulas"), path("USRFORM.DAT"));
+    LogCapture log;
+    QVERIFY(started.formulas().isEmpty());
+    Formula added = newFormula(QStringLiteral("Crash test"), { MaterialPair(m_materials.byId[12], 1.0) }, QString());
+    QVERIFY(!started.saveFormula(added));
+    Formular header;
+    header.Name = QStringLiteral("NEW");
+    header.Code = QStringLiteral("NEW00001");
+    QVERIFY(!started.saveHeader(header));
+    QCOMPARE(fileBytes(path("USRFORM.DAT")).left(200), head);
+    QCOMPARE(QFileInfo(path("USRFORM.DAT")).size(), qint64(16 * 1024 * 1024 + 100));
+    QCOMPARE(log.containing("could not be read: nothing saved").size(), 2);
 }
 
 void TestFormulasService::handsOutCodes_data()
