@@ -87,8 +87,13 @@ Command *newGlobalCommand(const QString &name)
 }
 
 // The undo history file of a database: Directory + UserDirName + name + "/" + HistoryFileName.
+// The undo history of a database, in its folder; empty (no history kept) for
+// a name that is not a plain folder name, which would lead out of the folder
+// of the databases.
 QString historyFile(const QString &database)
 {
+    if (!isPlainPathComponent(database))
+        return QString();
     return global(QStringLiteral("Directory"))->toString()
            + global(QStringLiteral("UserDirName"))->toString() + database + QStringLiteral("/")
            + global(QStringLiteral("HistoryFileName"))->toString();
@@ -121,7 +126,9 @@ BrelvikPresenter::~BrelvikPresenter()
                       global(QStringLiteral("MaxBackupCount"))->variant().toInt());
     }
     // A normal end: the next start shows an empty grid.
-    QFile::remove(historyFile(global(QStringLiteral("UsrName"))->toString()));
+    const QString history = historyFile(global(QStringLiteral("UsrName"))->toString());
+    if (!history.isEmpty())
+        QFile::remove(history);
 }
 
 void BrelvikPresenter::init()
@@ -531,7 +538,10 @@ void BrelvikPresenter::onUsrName(const QString &name)
     }
     if (gridModel) {
         UndoStack *stack = gridModel->undoStack();
-        stack->setFileName(historyFile(name));
+        const QString history = historyFile(name);
+        if (history.isEmpty())
+            Logger() << "No undo history for the database name" << name;
+        stack->setFileName(history);
         stack->restore();
     }
     refreshCurrency();

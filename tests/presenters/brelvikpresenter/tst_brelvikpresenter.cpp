@@ -18,6 +18,7 @@
 #include "OpenFormulaFromDb.h"
 #include "ServicePointers.h"
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 #include "TranslationsManager.h"
 #include "UndoStack.h"
 
@@ -318,6 +319,24 @@ void TestBrelvikPresenter::usrNameReplaysHistoryAndRefreshesCurrency()
     QCOMPARE(title.count(), 1);
     QCOMPARE(title.at(0).at(0).toString(), QString("&Currency Sign ($/GBP)"));
     QCOMPARE(updateMU.count(), 1);
+
+    // A database name that leads out of the databases' folder keeps no
+    // history there, and replays none from there.
+    grid->undoStack()->clear();
+    QVERIFY(QDir().mkpath(globalText("Directory") + "Outside"));
+    const QString outside = globalText("Directory") + "Outside/HISTORY.DAT";
+    {
+        FormulaGridModel elsewhere;
+        elsewhere.undoStack()->setFileName(outside);
+        elsewhere.undoStack()->push(
+            new OpenFormulaFromDb("Create formula", &elsewhere, 1, "LAB00001", "Lab rose"));
+    }
+    const QByteArray left = fileBytes(outside);
+    QVERIFY(!left.isEmpty());
+    global("UsrName") = QString("../Outside");
+    QVERIFY(grid->undoStack()->fileName().isEmpty());
+    QCOMPARE(grid->undoStack()->count(), 0);
+    QCOMPARE(fileBytes(outside), left);
 
     grid->undoStack()->clear();
     global("UsrName") = QString("USR1");
