@@ -1,6 +1,7 @@
 #include "FormulaPrintout.h"
 
 #include "Conversions.h"
+#include "Currency.h"
 #include "Formula.h"
 #include "FormulaAnalysis.h"
 #include "MeasureUnits.h"
@@ -73,10 +74,15 @@ struct Printout
         return QString(material.CLass2).left(2);
     }
 
+    // The formula's price per displayed unit, with the price factor: the cost
+    // of its lines over its total quantity (not the cost of the whole batch,
+    // which the unit would misname), in the displayed currency.
     QString price(const Formula &formula, double priceFactor) const
     {
+        const double total = formula.totalAmount();
+        const double perUnit = total > 0.0 ? formulaCost(formula) / total : 0.0;
         return translated("Price: %1/%2")
-            .arg(fixed(formulaCost(formula) * priceFactor, 4),
+            .arg(fixed(Singleton<Currency>::instance()->toDisplayedPrice(perUnit * priceFactor), 4),
                  Singleton<MeasureUnits>::instance()->displayedAbbreviation());
     }
 

@@ -285,7 +285,7 @@ void TestFormulaPrintout::wholeDocument()
         + reportHeader()
         // The worksheet column is reckoned with "%2" in place of the page.
         + "ROSE" + spaces(29) + blank + "Code: ROS00042" + spaces(7) + blank + spaces(4) + "WS: 7/1\n"
-        + "by Ann" + spaces(27) + blank + "Price: 10.5000/g" + spaces(5) + blank + "RM: 1/3.5" + spaces(3)
+        + "by Ann" + spaces(27) + blank + "Price: 3.0000/g" + spaces(6) + blank + "RM: 1/3.5" + spaces(3)
         + "\n" + reportSeparatorLine + "1    " + blank + "FL: Rose oxide" + spaces(38) + ": "
         + spaces(5) + "100.00\n" + reportSeparatorLine + spaces(52) + "Total:" + spaces(5) + "100.0000\n"
         + reportSeparatorLine + "\n" + "    Memo: keep cool\n" + ("Date: " + today).rightJustified(70)
@@ -341,8 +341,9 @@ void TestFormulaPrintout::worksheetCounter()
     QCOMPARE(first.at(0), (QList<QString> { "ROSE", "Code: ROS00042", prefix + "041" }));
     QCOMPARE(second.at(0).at(2), prefix + QStringLiteral("042"));
     QCOMPARE(int(*global(QStringLiteral("WS"))), 43);
-    // Head row 2: the user, the cost of the lines of positive quantity times
-    // the price factor, and the lines with their total.
+    // Head row 2: the user, the price per unit (the cost of the lines of
+    // positive quantity over the total quantity) times the price factor, and
+    // the lines with their total.
     QCOMPARE(first.at(1), (QList<QString> { "by Ann", "Price: 2.0000/g", "RM: 2/1" }));
     QCOMPARE(first.last(), QList<QString> { QDate::currentDate().toString(QStringLiteral("M/d/yy")) });
 }
