@@ -59,6 +59,19 @@ QString StockInOut::amountText(double value)
     return QString::number(value, 'f', 2);
 }
 
+QString StockInOut::priceText(double value)
+{
+    if (value == 0.0)
+        return QString();
+    QString text = QString::number(value, 'f', 6);
+    const int point = text.indexOf(QLatin1Char('.'));
+    int end = text.size();
+    while (end > point + 3 && text.at(end - 1) == QLatin1Char('0'))
+        --end;
+    text.truncate(end);
+    return text;
+}
+
 QString StockInOut::toLine(bool oldForm) const
 {
     QStringList fields;
@@ -71,7 +84,7 @@ QString StockInOut::toLine(bool oldForm) const
         fields << (d->dateTime.isValid()
                        ? d->dateTime.toString(QStringLiteral("dd-MM-yyyy@hh:mm:ss"))
                        : QString())
-               << amountText(d->stockIn) << amountText(d->stockOut) << amountText(d->price)
+               << amountText(d->stockIn) << amountText(d->stockOut) << priceText(d->price)
                << amountText(d->waste) << amountText(d->balance) << d->reference;
     }
     return QLatin1Char('"') + fields.join(QStringLiteral("\",\"")) + QLatin1Char('"');

@@ -68,11 +68,14 @@ public:
     // The stored line without line end, every field in double quotes:
     // "dd-MM-yyyy@hh:mm:ss",in,out,price,waste,balance,reference; the old form
     // "dd-MM-yyyy",in,out,waste,balance,reference. Amounts have two decimals,
-    // an amount of 0 an empty field.
+    // the price two to six, an amount or price of 0 an empty field.
     QString toLine(bool oldForm = false) const;
 
     // An amount as the stored lines write it.
     static QString amountText(double value);
+    // The price as the stored line writes it: a price of a gram is often
+    // below a cent, so it keeps up to six decimals, and at least two.
+    static QString priceText(double value);
 
 private:
     QExplicitlySharedDataPointer<InOutData> d;

@@ -81,8 +81,8 @@ QVariant StockInOutModel::headerData(int section, Qt::Orientation orientation, i
 }
 
 // The column's piece of the movement's stored line, without its quotes: the
-// amounts with two decimals (0 as an empty text), the reference up to its
-// first comma.
+// amounts with two decimals, the price with two to six (0 as an empty text),
+// the reference up to its first comma.
 QString StockInOutModel::cellText(const StockInOut &movement, int column) const
 {
     if (column == DateColumn)

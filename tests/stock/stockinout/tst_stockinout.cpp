@@ -2,6 +2,7 @@
 #include "TestEnvironment.h"
 
 #include <QtTest>
+#include <cmath>
 
 class TestStockInOut : public QObject
 {
@@ -38,6 +39,33 @@ private slots:
         QCOMPARE(StockInOut::amountText(value), text);
         const StockInOut m(1, QDateTime(), 0, 0, 0, 0, value, QString());
         QVERIFY(m.toLine().contains("\"" + text + "\",\"\"")); // balance, then the reference
+    }
+
+    void prices_data()
+    {
+        QTest::addColumn<double>("price");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("two decimals") << 2.5 << "2.50";
+        QTest::newRow("whole") << 3.0 << "3.00";
+        QTest::newRow("4 a kilogram") << 0.004 << "0.004";
+        QTest::newRow("123 a kilogram") << 0.123 << "0.123";
+        QTest::newRow("six decimals") << 0.0123456 << "0.012346";
+        QTest::newRow("negative") << -0.25 << "-0.25";
+        QTest::newRow("zero") << 0.0 << "";
+    }
+
+    // A price of a gram keeps its decimals, and the line reads back to it.
+    void prices()
+    {
+        QFETCH(double, price);
+        QFETCH(QString, text);
+        QCOMPARE(StockInOut::priceText(price), text);
+        const StockInOut m(1, march5(), 10, 0, price, 0, 10, "PO 1");
+        const QStringList fields = m.toLine().remove('"').split(',');
+        QCOMPARE(fields.value(3), text);
+        QVERIFY(std::fabs(fields.value(3).toDouble() - price) < 5e-7);
+        // The quantities keep two decimals.
+        QCOMPARE(fields.value(1), QStringLiteral("10.00"));
     }
 
     void emptyMovement()

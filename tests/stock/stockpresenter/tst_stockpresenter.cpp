@@ -526,6 +526,10 @@ private slots:
         QVERIFY(std::fabs(stored.averagePrice() - 0.003) < 1e-12);
         QVERIFY(std::fabs(stored.priceLastPurchase() - 0.003) < 1e-12);
         QCOMPARE(moves.first().stockIn(), 2.0);
+        // The movement keeps its price of a gram, and the journal grid shows it.
+        QVERIFY(std::fabs(moves.first().price() - 0.003) < 1e-12);
+        select(1);
+        QCOMPARE(journal()->index(0, 3).data().toString(), QStringLiteral("0.003"));
         // The journal gives the price of 1000 stored units.
         QCOMPARE(lines(StockPresenter::journalPath()).at(0).section(", ", 6, 6),
                  QStringLiteral("€/g"));
