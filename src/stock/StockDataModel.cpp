@@ -256,6 +256,7 @@ bool StockDataModel::setData(const QModelIndex &index, const QVariant &value, in
         return true;
     m_modified = true;
     emit dataChanged(index, index, { Qt::DisplayRole, Qt::EditRole });
+    emit modified();
     return true;
 }
 

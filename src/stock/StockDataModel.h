@@ -68,6 +68,10 @@ public:
     void setUnits(const QString &abbreviation, const QString &name);
     bool isModified() const { return m_modified; }
 
+signals:
+    // The user changed a value of the record.
+    void modified();
+
 private:
     bool isCell(const QModelIndex &index) const;
     QVariant amount(int row) const;

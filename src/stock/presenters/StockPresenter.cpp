@@ -144,9 +144,14 @@ void StockPresenter::init()
 
     stockData = qobject_cast<StockDataModel *>(model(QStringLiteral("StockData")));
     storedUnitAbbreviation = measureUnits()->storedUnit().abbreviation();
-    if (stockData)
+    if (stockData) {
+        // Every edit of the grid is stored at once, as those of the journal
+        // are: deducting, removing and quitting reload or leave the material
+        // without looking at the grid.
+        connect(stockData, &StockDataModel::modified, this, &StockPresenter::onGridModified,
+                Qt::UniqueConnection);
         onWeightUnitsChanged();
-    else
+    } else
         Logger() << "StockPresenter error: no model for stock data grid!";
 
     movements = qobject_cast<StockInOutModel *>(model(QStringLiteral("StockInOut")));

@@ -211,6 +211,7 @@ private slots:
         Singleton<Currency>::instance()->setExchangeRate(rate);
         StockInfo info;
         model().setInfo(info);
+        QSignalSpy changed(&model(), &StockDataModel::modified);
 
         QVERIFY(edit(row, typed));
         const double values[] = { info.actualStock(),
@@ -230,6 +231,8 @@ private slots:
         QCOMPARE(values[row], stored);
         QCOMPARE(shown(row), shownAfter);
         QCOMPARE(model().isModified(), modified);
+        // The presenter stores on this signal.
+        QCOMPARE(changed.count(), modified ? 1 : 0);
 
         // The price shown now is typed again: nothing changes.
         if (row == 4) {
@@ -312,11 +315,14 @@ private slots:
         info.setSoluteRecord("ROSE");
         model().setInfo(info);
         const QVariant before = shown(row, column);
+        QSignalSpy changed(&model(), &StockDataModel::modified);
         QVERIFY(!edit(row, "7", column));
         QCOMPARE(shown(row, column), before);
         QVERIFY(!model().isModified());
         QVERIFY(!model().setData(model().index(3, 0), "7", Qt::DisplayRole));
         QVERIFY(!model().setData(QModelIndex(), "7"));
+        QVERIFY(model().setData(model().index(3, 0), QColor(Qt::red), Qt::ForegroundRole));
+        QCOMPARE(changed.count(), 0);
     }
 
     void clearGivesDefaults()

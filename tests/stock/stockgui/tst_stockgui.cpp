@@ -13,6 +13,7 @@
 #include "Currency.h"
 #include "ServicePointers.h"
 #include "Singleton.h"
+#include "StockDataModel.h"
 #include "StockDialog.h"
 #include "StockFormula.h"
 #include "StockGui.h"
@@ -165,6 +166,37 @@ class TestStockGui : public QObject
         if (!opened)
             run.title = QStringLiteral("(no dialog)");
         return run;
+    }
+
+    StockInfo storedInfo(qint64 id)
+    {
+        StockInfo info;
+        QList<StockInOut> moves;
+        stock->readStockInfo(id, info, moves, 0.0);
+        return info;
+    }
+
+    // Goes to the grid's amount in the row, opens its editor with F2 and
+    // types the text; Enter commits it.
+    void typeIntoGrid(int row, const QString &text)
+    {
+        auto *view = find<QTableView>("stockData");
+        const QModelIndex cell = view->model()->index(row, 0);
+        view->scrollTo(cell);
+        view->setFocus();
+        view->setCurrentIndex(cell);
+        QTest::keyClick(view, Qt::Key_F2);
+        QDoubleSpinBox *editor = view->viewport()->findChild<QDoubleSpinBox *>();
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+
+    double shownAmount(int row) const
+    {
+        return find<QTableView>("stockData")->model()->index(row, 0).data().toDouble();
     }
 
     void typeQuantity(const QString &text)
@@ -324,6 +356,12 @@ private slots:
         QVERIFY(find<QPushButton>("pushButton_8")->isEnabled());
         QVERIFY(find<QLineEdit>("leFormula")->text().startsWith("LILY.2 W/S"));
 
+        // An edit of the grid not yet followed by another selection is kept
+        // by the removal, which reloads the material on show.
+        QCOMPARE(qint64(presenter()->material().Id), qint64(2));
+        typeIntoGrid(StockDataModel::OnOrderRow, "777");
+        QCOMPARE(shownAmount(StockDataModel::OnOrderRow), 777.0);
+
         // Remove with the default answer.
         QString caption;
         whenModal([&](QWidget *modal) {
@@ -340,6 +378,14 @@ private slots:
         const QString removed = fileLines(stockDir() + "/STOCKUSE.DAT").at(2);
         QVERIFY2(removed.startsWith("&!") && removed.contains("Formula Not Made"),
                  qPrintable(removed));
+        QCOMPARE(storedInfo(2).onOrder(), 777.0);
+        QCOMPARE(shownAmount(StockDataModel::OnOrderRow), 777.0);
+
+        // With HEDIONE on show and edited, confirm the batch of ROSE: the
+        // edit is kept.
+        clickMaterial("HEDIONE");
+        QCOMPARE(find<QLabel>("label")->text(), QStringLiteral("HEDIONE"));
+        typeIntoGrid(StockDataModel::OnOrderRow, "555");
 
         // Confirm the other one.
         for (int r = 0; r < view->model()->rowCount(); ++r)
@@ -361,6 +407,17 @@ private slots:
         QCOMPARE(booked(4).size(), 1);
         QCOMPARE(booked(2).size(), 2); // the batch taken into ROSE, not ROSE OXIDE
         QVERIFY(booked(1).isEmpty());
+        QCOMPARE(storedInfo(4).onOrder(), 555.0);
+        QCOMPARE(storedInfo(2).onOrder(), 777.0);
+    }
+
+    void gridEditIsStoredAtOnce()
+    {
+        clickMaterial("LINALOOL");
+        typeIntoGrid(StockDataModel::MinimumStockLevelRow, "250");
+        // Nothing else happens: quitting now loses nothing.
+        QCOMPARE(storedInfo(3).minimumStockLevel(), 250.0);
+        QCOMPARE(shownAmount(StockDataModel::MinimumStockLevelRow), 250.0);
     }
 
     void displayScale_data()

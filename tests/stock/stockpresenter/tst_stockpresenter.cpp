@@ -363,7 +363,8 @@ private slots:
         add(2, "JASMIN", 1, "J2");
         select(1);
         QVERIFY(grid()->setData(grid()->index(StockDataModel::MinimumStockLevelRow, 0), 321.0));
-        QVERIFY(grid()->isModified());
+        // Stored at once, before anything else happens.
+        QCOMPARE(readStock(1).minimumStockLevel(), 321.0);
         select(2);
         QCOMPARE(readStock(1).minimumStockLevel(), 321.0);
         QCOMPARE(grid()->info().minimumStockLevel(), 1000.0);
