@@ -220,7 +220,19 @@ void StockPresenter::onSelectedMaterial(const QModelIndex &index)
         && ((stockData && stockData->isModified()) || (movements && movements->isModified())))
         saveStockInfo(currentMaterial);
 
-    const QString text = index.data(Qt::DisplayRole).toString();
+    showMaterialValues(material, index.data(Qt::DisplayRole).toString());
+    if (movements)
+        *value(QStringLiteral("FreeStock")) = movements->lastBalance();
+    currentMaterial = material;
+
+    // The pending list first: the scheduled use counts the formulas as the
+    // file holds them now, and a message of the load stays on show.
+    filterFormulas(currentMaterial);
+    loadStockInfo(currentMaterial);
+}
+
+void StockPresenter::showMaterialValues(const RawMaterial &material, const QString &text)
+{
     *globalValue(QStringLiteral("StockMaterial")) = text;
     *value(QStringLiteral("DisplayedMaterial")) = text;
     *value(QStringLiteral("StockRef")) = material.stockCode();
@@ -234,14 +246,6 @@ void StockPresenter::onSelectedMaterial(const QModelIndex &index)
 
     command(QStringLiteral("In"))->setEnabled(true);
     command(QStringLiteral("Out"))->setEnabled(true);
-    if (movements)
-        *value(QStringLiteral("FreeStock")) = movements->lastBalance();
-    currentMaterial = material;
-
-    // The pending list first: the scheduled use counts the formulas as the
-    // file holds them now, and a message of the load stays on show.
-    filterFormulas(currentMaterial);
-    loadStockInfo(currentMaterial);
 }
 
 void StockPresenter::onWeightUnitsChanged()
@@ -845,6 +849,7 @@ void StockPresenter::deduct()
         compounded = store->materialByName(compoundedName, true);
 
     *value(QStringLiteral("StockReference")) = line;
+    const RawMaterial shownBefore = currentMaterial;
     QStringList unknown;
     const QList<MaterialPair> ingredients = formula.materials();
     for (const MaterialPair &ingredient : ingredients) {
@@ -873,6 +878,12 @@ void StockPresenter::deduct()
 
     database->markStockFormulaDeducted(formula);
     formulasModel->refreshFormula(formula);
+    // The batch stays on show and the window names it, so that what is
+    // booked next goes where the window says. Without a batch the material
+    // on show before comes back.
+    currentMaterial = compounded.isValid() ? compounded : shownBefore;
+    if (compounded.isValid())
+        showMaterialValues(compounded, compounded.Name);
     if (currentMaterial.isValid())
         loadStockInfo(currentMaterial);
     onSelectedFormula(Value(QModelIndex()));

@@ -101,6 +101,9 @@ private:
     void setStatus(const QString &text, bool alsoGlobal = false);
     // No material on show.
     void dropMaterial();
+    // Names the material in the window (the text as the materials list shows
+    // it), with its stock code, synonyms and price, and enables In and Out.
+    void showMaterialValues(const RawMaterial &material, const QString &text);
     // The listed formula of the number when it is still pending, else an
     // empty formula (and the status says so).
     StockFormula pendingFormula(qint64 number);

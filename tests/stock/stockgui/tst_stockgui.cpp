@@ -382,7 +382,7 @@ private slots:
         QCOMPARE(shownAmount(StockDataModel::OnOrderRow), 777.0);
 
         // With HEDIONE on show and edited, confirm the batch of ROSE: the
-        // edit is kept.
+        // edit is kept, and the window names the batch it now shows.
         clickMaterial("HEDIONE");
         QCOMPARE(find<QLabel>("label")->text(), QStringLiteral("HEDIONE"));
         typeIntoGrid(StockDataModel::OnOrderRow, "555");
@@ -409,6 +409,20 @@ private slots:
         QVERIFY(booked(1).isEmpty());
         QCOMPARE(storedInfo(4).onOrder(), 555.0);
         QCOMPARE(storedInfo(2).onOrder(), 777.0);
+
+        QCOMPARE(qint64(presenter()->material().Id), qint64(2));
+        QCOMPARE(find<QLabel>("label")->text(), QStringLiteral("ROSE"));
+        QCOMPARE(find<QLabel>("label_2")->text(), QStringLiteral("R2"));
+        QCOMPARE(find<QLabel>("label_4")->text(), QStringLiteral("2.5000"));
+        QCOMPARE(find<QLineEdit>("material")->text(), QStringLiteral("ROSE"));
+        QCOMPARE(shownAmount(StockDataModel::OnOrderRow), 777.0);
+        // A stock-in now goes to ROSE, the material named.
+        pressForDialog("btnIn", [this](StockDialog *) {
+            typeQuantity("4");
+            QTest::mouseClick(okButton(), Qt::LeftButton);
+        });
+        QCOMPARE(booked(2).size(), 3);
+        QCOMPARE(booked(4).size(), 1);
     }
 
     void gridEditIsStoredAtOnce()

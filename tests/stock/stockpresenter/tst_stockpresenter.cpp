@@ -846,6 +846,12 @@ private slots:
             QVERIFY(journalLines.at(n).contains(line));
         QVERIFY(lines(stockDir() + "/STOCKUSE.DAT").at(0).startsWith("&&"));
         QCOMPARE(qint64(presenter->material().Id), qint64(2));
+        // The window names the batch on show, its code and its price.
+        QCOMPARE(own("DisplayedMaterial"), QStringLiteral("ROSE"));
+        QCOMPARE(global("StockMaterial")->toString(), QStringLiteral("ROSE"));
+        QCOMPARE(own("StockRef"), QStringLiteral("R2"));
+        QCOMPARE(own("MaterialPrice"), QStringLiteral("5.0000"));
+        QVERIFY(presenter->command("In")->isEnabled());
         QCOMPARE(presenter->selectedFormula(), qint64(-1));
         QVERIFY(!presenter->command("Confirm")->isEnabled());
         QVERIFY(pending()->flags(pending()->index(0, 0)) & Qt::ItemNeverHasChildren);
@@ -879,6 +885,10 @@ private slots:
         QCOMPARE(booked(5).size(), 2);
         QCOMPARE(booked(5).at(1).stockOut(), 4.0);
         QVERIFY(lines(stockDir() + "/STOCKUSE.DAT").at(2).startsWith("&&"));
+        // The material on show before stays on show, as the window names it.
+        QCOMPARE(qint64(presenter->material().Id), qint64(2));
+        QCOMPARE(own("DisplayedMaterial"), QStringLiteral("ROSE"));
+        QCOMPARE(journal()->rowCount(), booked(2).size());
 
         // Removing with the default answer.
         selectFormula(4);
