@@ -652,6 +652,9 @@ void TestServiceAreaBackups::restoreOfDamagedSource_data()
     QTest::addColumn<bool>("withFormulas"); // a formula index and folder copy beside it
     QTest::addColumn<int>("row");
     QTest::addColumn<bool>("restoreOffered");
+    QTest::newRow("random bytes") << "Recovery/USR1.003" << "random" << false << false << 0 << false;
+    QTest::newRow("empty file") << "Recovery/USR1.003" << "empty" << false << false << 0 << false;
+    QTest::newRow("free slots only") << "Recovery/USR1.003" << "blank" << false << false << 0 << false;
     QTest::newRow("truncated copy") << "Recovery/USR1.003" << "truncated" << false << false << 0 << true;
     QTest::newRow("truncated generation with formulas")
         << "Recovery/USR1.003" << "truncated" << false << true << 0 << true;
