@@ -377,7 +377,8 @@ void TestServiceAreaBackups::load(int row)
     backups()->setCurrentIndex(row);
     QTRY_VERIFY(!sa()->isLoadingBackup());
     QTRY_VERIFY(backups()->isEnabled());
-    QCOMPARE(global("SASelectedDbNumber")->variant().toInt(), row);
+    // The list's start-up timer may enable it while the load still runs.
+    QTRY_COMPARE(global("SASelectedDbNumber")->variant().toInt(), row);
 }
 
 void TestServiceAreaBackups::clickRestoreRow(const QString &name)
