@@ -3,7 +3,9 @@
 #include "AtomicFile.h"
 #include "FileUtils.h"
 #include "Logger.h"
+#include "MaterialRecord.h"
 #include "MaterialsJournal.h"
+#include "RawMaterial.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,6 +40,26 @@ bool missing(const QString &path, bool folder)
         return false;
     Logger() << QStringLiteral("DatabaseRestore: Not exists:") << path;
     return true;
+}
+
+// Why a materials file cannot stand in for the database's, or empty text when
+// it can: it must be a whole number of records, at least one, and at least one
+// of them a material. A damaged copy or a file of another kind fails.
+QString unfitMaterialsFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return file.errorString();
+    const qint64 size = file.size();
+    if (size <= 0 || size % MaterialRecord::Size != 0)
+        return QStringLiteral("not a whole number of records: %1 bytes").arg(size);
+    QByteArray record(MaterialRecord::Size, Qt::Uninitialized);
+    for (qint64 n = 1; file.read(record.data(), MaterialRecord::Size) == MaterialRecord::Size;
+         ++n) {
+        if (decodeRecord(record.constData(), n).isValid())
+            return QString();
+    }
+    return QStringLiteral("no material in it");
 }
 
 } // namespace
@@ -75,6 +97,12 @@ DatabaseRestore::Outcome DatabaseRestore::restore(const QString &materialsSource
     if (!copyFile(materialsSource, stagedMaterials, false)) {
         Logger() << QStringLiteral("Error copying file") << QFileInfo(materialsSource).absolutePath()
                  << QStringLiteral("to") << m_materialsFile;
+        return Outcome::Failed;
+    }
+    // The copy is what replaces the database, so the copy is what is checked.
+    const QString unfit = unfitMaterialsFile(stagedMaterials);
+    if (!unfit.isEmpty()) {
+        Logger() << QStringLiteral("DatabaseRestore: refused") << materialsSource << unfit;
         return Outcome::Failed;
     }
     const QString stagedIndex = staging.filePath(QFileInfo(m_formulaIndex).fileName());

@@ -7,14 +7,17 @@
 // that a failure never leaves the database half replaced: every source is
 // checked first, every copy is written into a staging folder inside the
 // database folder, and only when all are complete are they moved over the
-// current files. The current formula files the source lacks are removed
-// last; sub-folders of the formulas folder stay.
+// current files. A materials file that is empty, not a whole number of
+// records or without a single material replaces nothing. The current formula
+// files the source lacks are removed last; sub-folders of the formulas folder
+// stay.
 class DatabaseRestore
 {
 public:
     enum class Outcome {
         SourceMissing, // the materials file to restore from is gone; nothing changed
-        Failed,        // nothing changed, unless a move over a current file failed
+        Failed,        // nothing changed, unless a move over a current file failed;
+                       // also for a materials file that holds no database
         Restored
     };
 

@@ -1180,7 +1180,9 @@ void SAPresenter::enableBackupCommands(bool enabled)
     command(QStringLiteral("ShowRMData"))->setEnabled(enabled);
     globalCommand(QStringLiteral("RSelectAll"))->setEnabled(enabled);
     command(QStringLiteral("RNoDoubles"))->setEnabled(enabled);
-    command(QStringLiteral("Restore"))->setEnabled(enabled);
+    // A file whose load found no material would only empty the database.
+    command(QStringLiteral("Restore"))
+        ->setEnabled(enabled && !backupService.allMaterials().isEmpty());
 }
 
 void SAPresenter::onBackupListIndex(int index)

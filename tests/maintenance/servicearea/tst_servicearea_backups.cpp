@@ -34,6 +34,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QLocale>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -211,6 +212,8 @@ private slots:
     void restore_data();
     void restore();
     void restoreOfVanishedSource();
+    void restoreOfDamagedSource_data();
+    void restoreOfDamagedSource();
     void restoreFailingHalfWay_data();
     void restoreFailingHalfWay();
     void restoreRefusedOrNoRow();
@@ -374,7 +377,8 @@ void TestServiceAreaBackups::load(int row)
     backups()->setCurrentIndex(row);
     QTRY_VERIFY(!sa()->isLoadingBackup());
     QTRY_VERIFY(backups()->isEnabled());
-    QCOMPARE(global("SASelectedDbNumber")->variant().toInt(), row);
+    // The list's start-up timer may enable it while the load still runs.
+    QTRY_COMPARE(global("SASelectedDbNumber")->variant().toInt(), row);
 }
 
 void TestServiceAreaBackups::clickRestoreRow(const QString &name)
@@ -639,6 +643,75 @@ void TestServiceAreaBackups::restoreOfVanishedSource()
     QCOMPARE(snapshot(database()), before);
     QVERIFY(text("Status").isEmpty());
     QVERIFY(global("Status")->toString().isEmpty());
+}
+
+void TestServiceAreaBackups::restoreOfDamagedSource_data()
+{
+    QTest::addColumn<QString>("source");  // the file made damaged
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<bool>("afterLoad");  // damaged once the row is loaded
+    QTest::addColumn<bool>("withFormulas"); // a formula index and folder copy beside it
+    QTest::addColumn<int>("row");
+    QTest::addColumn<bool>("restoreOffered");
+    QTest::newRow("random bytes") << "Recovery/USR1.003" << "random" << false << false << 0 << false;
+    QTest::newRow("empty file") << "Recovery/USR1.003" << "empty" << false << false << 0 << false;
+    QTest::newRow("free slots only") << "Recovery/USR1.003" << "blank" << false << false << 0 << false;
+    QTest::newRow("truncated copy") << "Recovery/USR1.003" << "truncated" << false << false << 0 << true;
+    QTest::newRow("truncated generation with formulas")
+        << "Recovery/USR1.003" << "truncated" << false << true << 0 << true;
+    QTest::newRow("another database, truncated")
+        << "User/USR2/USR2.DAT" << "truncated" << false << false << 3 << true;
+    QTest::newRow("replaced by junk after the load")
+        << "Recovery/USR1.001" << "random" << true << true << 1 << true;
+}
+
+void TestServiceAreaBackups::restoreOfDamagedSource()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, damage);
+    QFETCH(bool, afterLoad);
+    QFETCH(bool, withFormulas);
+    QFETCH(int, row);
+    QFETCH(bool, restoreOffered);
+    const auto damageIt = [&] {
+        QByteArray bytes;
+        if (damage == "random") {
+            QRandomGenerator random(300);
+            bytes.resize(300);
+            for (char &c : bytes)
+                c = char(random.bounded(256));
+        } else if (damage == "blank") {
+            bytes = QByteArray(3 * 5120, '\0');
+        } else if (damage == "truncated") {
+            bytes = materialsFile(numbered(150, "Damaged")).left(7 * 5120 + 1000);
+        }
+        writeBytes(path(source), bytes);
+    };
+    if (!afterLoad)
+        damageIt();
+    if (withFormulas && source.endsWith(".003")) {
+        writeBytes(path("Recovery/USR1FORM.003"), formulaIndex(30, "DAM"));
+        formulaFiles(path("Recovery/FORMULAS.003"), 30, "DAM");
+    }
+    list();
+    load(row);
+    if (afterLoad)
+        damageIt();
+    QCOMPARE(sa()->command("Restore")->isEnabled(), restoreOffered);
+    QCOMPARE(button("pushButton_6")->isEnabled(), restoreOffered);
+    const auto before = snapshot(database());
+
+    QTest::mouseClick(button("pushButton_6"), Qt::LeftButton);
+    QCOMPARE(asked.size(), restoreOffered ? 1 : 0);
+    // Run by whatever way, the restore itself refuses the file as well.
+    if (!restoreOffered)
+        QVERIFY(QMetaObject::invokeMethod(sa(), "restoreAll"));
+    QCOMPARE(text("Status"), QString("Error on restoring"));
+    QCOMPARE(global("Status")->toString(), QString("Error on restoring"));
+    QCOMPARE(snapshot(database()), before);
+    QCOMPARE(store->visibleMaterials().size(), 180);
+    QCOMPARE(materials.rowCount(), 180);
+    QCOMPARE(formulaList.rowCount(), 40);
 }
 
 void TestServiceAreaBackups::restoreFailingHalfWay_data()
