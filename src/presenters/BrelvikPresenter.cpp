@@ -203,6 +203,8 @@ void BrelvikPresenter::init()
                 &Value::setBoolValue);
         connect(gridModel, &FormulaGridModel::loadSimilar, globalCommand(QStringLiteral("LoadSimilar")),
                 &Command::setChecked);
+        connect(global(QStringLiteral("FormulaMemo")), qOverload<const QString &>(&Value::valueChanged), this,
+                &BrelvikPresenter::keepMemoInColumn);
         *global(QStringLiteral("FormulaColumnsCount")) = int(FormulaGridModel::FormulaColumns);
         connect(gridModel, &FormulaGridModel::addedMaterial, this, &BrelvikPresenter::selectCell);
         for (Command *load : { globalCommand(QStringLiteral("LoadStock")),
@@ -2258,6 +2260,15 @@ void BrelvikPresenter::displayTotals()
 
     for (int n = 2; n <= columns; ++n)
         globalCommand(QStringLiteral("MixFrom%1").arg(n))->setEnabled(!gridModel->formulaCode(n).isEmpty());
+}
+
+void BrelvikPresenter::keepMemoInColumn(const QString &memo)
+{
+    const int c = selectedFormulaColumn;
+    if (!gridModel || c < 1 || c > FormulaGridModel::FormulaColumns || gridModel->formulaCode(c).isEmpty())
+        return;
+    if (gridModel->formulaMemo(c) != memo)
+        gridModel->setFormulaMemo(c, memo);
 }
 
 void BrelvikPresenter::onFormulaOpened(int column)

@@ -52,6 +52,8 @@ private slots:
     void counterFile_data();
     void counterFile();
     void pdfOfAFormula();
+    void printoutCarriesTheTypedMemo_data();
+    void printoutCarriesTheTypedMemo();
     void previewOfAFormula();
     void materialDataSheet();
 
@@ -259,6 +261,31 @@ void TestPrinting::pdfOfAFormula()
     QVERIFY(globalText("Pdf").contains("PAPER"));
     QCOMPARE(globalText("Print"), QString("untouched"));
     QCOMPARE(lines(logPath()).size(), 1);
+}
+
+void TestPrinting::printoutCarriesTheTypedMemo_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("print") << "PrintFormulaMono1";
+    QTest::newRow("pdf") << "PdfFormulaMono1";
+    QTest::newRow("preview") << "PreviewFormula1";
+}
+
+void TestPrinting::printoutCarriesTheTypedMemo()
+{
+    QFETCH(QString, command);
+    m_app.putFormula(1, "NOTED", "NOT00001", 4, 6);
+    select(0, 1);
+    // The memo box writes every edit into the Value.
+    global("FormulaMemo").setVarValue(Value(QString("for the spring show")));
+    asked().answers = { 10.0 };
+    globalCommand(command)->execute();
+    if (command.startsWith("Preview"))
+        QCOMPARE(printTableHolder.value.value(printTableHolder.value.size() - 2).value(0),
+                 QString("for the spring show"));
+    else
+        QVERIFY(globalText(command.startsWith("Pdf") ? "Pdf" : "Print").contains("for the spring show"));
+    QCOMPARE(grid()->formulaMemo(1), QString("for the spring show"));
 }
 
 void TestPrinting::previewOfAFormula()

@@ -64,6 +64,7 @@ private slots:
 
     void memoShowsTheColumnOnDisplay();
     void memoStaysWithItsColumn();
+    void memoTypedIsNotLostInItsOwnColumn();
     void memoLowerBoxesAreReadOnly();
     void memoCaptionAfterALanguageChange();
     void searchHidesTheMarkedRows();
@@ -83,8 +84,8 @@ private:
         auto *proxy = qobject_cast<QAbstractProxyModel *>(m_window->materialsListModel());
         return proxy ? qobject_cast<MaterialsModel *>(proxy->sourceModel()) : nullptr;
     }
-    // Clicks the cell of formula column c (1 to 10) in the first row.
-    void clickColumn(int c);
+    // Clicks the cell of formula column c (1 to 10) in the given row.
+    void clickColumn(int c, int row = 0);
     // Two formulas in columns 1 and 2 over three materials; column 3 empty.
     void fillGrid();
     QStringList memoTexts() const;
@@ -120,10 +121,10 @@ MainWindow *TestInfoPages::shownWith(const char *pageAction)
     return m_window.get();
 }
 
-void TestInfoPages::clickColumn(int c)
+void TestInfoPages::clickColumn(int c, int row)
 {
     auto *view = child<QTableView>(m_window.get(), "tableView");
-    const QModelIndex index = view->model()->index(0, c + FormulaGridModel::FormulaColumnOffset);
+    const QModelIndex index = view->model()->index(row, c + FormulaGridModel::FormulaColumnOffset);
     view->scrollTo(index);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
 }
@@ -216,6 +217,33 @@ void TestInfoPages::memoStaysWithItsColumn()
     QCOMPARE(grid()->formulaMemo(4), QString());
     clickColumn(1);
     QCOMPARE(edit->toPlainText(), QString("smells of roses, soft"));
+    QCOMPARE(grid()->formulaMemo(2), QString("second memo"));
+}
+
+void TestInfoPages::memoTypedIsNotLostInItsOwnColumn()
+{
+    QVERIFY(shownWith("acMemo"));
+    fillGrid();
+    auto *edit = child<QTextEdit>(m_window->findChild<QWidget *>("Memo"), "textEdit_4");
+
+    clickColumn(1);
+    edit->setFocus();
+    edit->moveCursor(QTextCursor::End);
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::keyClicks(edit, "top coat");
+    // Another quantity of the same formula.
+    clickColumn(1, 2);
+    QCOMPARE(edit->toPlainText(), QString("first memo\ntop coat"));
+    QCOMPARE(grid()->formulaMemo(1), QString("first memo\ntop coat"));
+
+    // A change of the formula shows its figures again, and its memo with them.
+    edit->moveCursor(QTextCursor::End);
+    QTest::keyClicks(edit, ", two layers");
+    const double total = grid()->total(1);
+    QVERIFY(grid()->setData(grid()->index(2, 1 + FormulaGridModel::FormulaColumnOffset), 41.0, Qt::EditRole));
+    QTRY_COMPARE(grid()->total(1), total + 1);
+    QCOMPARE(edit->toPlainText(), QString("first memo\ntop coat, two layers"));
+    QCOMPARE(QString(grid()->formula(1).Memo), QString("first memo\ntop coat, two layers"));
     QCOMPARE(grid()->formulaMemo(2), QString("second memo"));
 }
 
