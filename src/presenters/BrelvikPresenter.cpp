@@ -1089,12 +1089,21 @@ void BrelvikPresenter::print(double amount, bool mono)
         const QString text =
             formulaPrintText(f, amount, global(QStringLiteral("LinesPerPage"))->variant().toInt(), worksheet,
                              priceFactor, &line);
+        // The window prints while the Value is handed over and reports in
+        // "Printed" whether a printout or a PDF file came out of it. One
+        // that did not (no printer, the file dialog cancelled, a file that
+        // could not be written) is no batch: nothing is counted, logged for
+        // the stock or made into a material.
+        Value *printed = global(QStringLiteral("Printed"));
+        *printed = false;
         *global(pdfRequested ? QStringLiteral("Pdf") : QStringLiteral("Print")) = text;
+        if (!printed->variant().toBool())
+            return;
     } else {
         printTableHolder.set(formulaPrintTable(f, amount, priceFactor, &line));
     }
 
-    createRMFromFormula(printColumn);
+    tryAddToRM(printColumn);
 
     // The batch's line carries the worksheet counter after the formula code.
     const int counter = WorksheetCounter::advance(stockDir);
