@@ -11,6 +11,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QPageLayout>
 #include <QPageSize>
@@ -222,8 +223,9 @@ void PrintActions::onPdf(const Value &value)
     if (files.isEmpty() || files.first().isEmpty())
         return;
 
-    lastSaveDirectory = dialog.directory().absolutePath();
     QString path = files.first();
+    // The folder of the chosen file, also when a folder was typed with the name.
+    lastSaveDirectory = QFileInfo(path).absolutePath();
     if (path.right(4).toUpper() != QLatin1String(".PDF"))
         path += QLatin1String(".pdf");
     printer->setOutputFileName(path);

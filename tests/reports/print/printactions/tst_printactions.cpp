@@ -227,6 +227,26 @@ private slots:
         QVERIFY(isPdf(other + QStringLiteral("/moved.pdf")));
     }
 
+    void lastSaveDirectoryIsTheChosenFilesFolder()
+    {
+        const QString start = folder(QStringLiteral("typed"));
+        const QString inner = folder(QStringLiteral("typed/inner"));
+        global("LastSaveDirectory") = start;
+        // The folder is typed into the name box: the dialog itself stays where it was.
+        ModalAnswer<QFileDialog> answer(typeName(QStringLiteral("inner/batch")));
+        m_actions->onPdf(Value(sampleHtml));
+        QVERIFY(answer.seen());
+        QVERIFY(isPdf(inner + QStringLiteral("/batch.pdf")));
+        QCOMPARE(globalText("LastSaveDirectory"), inner);
+
+        // The next export opens there.
+        QString opened;
+        ModalAnswer<QFileDialog> next(typeName(QStringLiteral("again"), &opened));
+        m_actions->onPdf(Value(sampleHtml));
+        QVERIFY(next.seen());
+        QCOMPARE(opened, inner);
+    }
+
     void suggestedNameIsPreselected()
     {
         const QString start = folder(QStringLiteral("suggested"));
