@@ -1870,8 +1870,13 @@ void BrelvikPresenter::onNewFileGOD()
         return;
     }
     QString defaultName;
-    if (global(QStringLiteral("NewFromGOD"))->variant().toBool())
-        defaultName = global(QStringLiteral("GODSuggestedName"))->toString().trimmed().left(18);
+    if (global(QStringLiteral("NewFromGOD"))->variant().toBool()) {
+        // Until the wizard suggests a name the Value holds its own name,
+        // which is no name to offer.
+        const Value *suggested = global(QStringLiteral("GODSuggestedName"));
+        if (suggested->toString() != suggested->objectName())
+            defaultName = suggested->toString().trimmed().left(18);
+    }
     getText(tr("New formula name"),
             tr("Please type the new formula name.") + QStringLiteral("\n\n") + tr(newNameHelp)
                 + QStringLiteral("\n\n") + tr(runningNumberHelp) + QStringLiteral("\n\n"),
