@@ -7,6 +7,7 @@
 #include "LogCapture.h"
 #include "MainWindow.h"
 #include "MainWindowFixture.h"
+#include "ModalAnswer.h"
 #include "MaterialsModel.h"
 #include "PrefixTranslator.h"
 #include "Singleton.h"
@@ -17,6 +18,9 @@
 
 #include <QAbstractProxyModel>
 #include <QAction>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
@@ -65,6 +69,7 @@ private slots:
     void memoShowsTheColumnOnDisplay();
     void memoStaysWithItsColumn();
     void memoTypedIsNotLostInItsOwnColumn();
+    void pdfOfTheFormulaOnDisplay();
     void memoLowerBoxesAreReadOnly();
     void memoCaptionAfterALanguageChange();
     void searchHidesTheMarkedRows();
@@ -245,6 +250,62 @@ void TestInfoPages::memoTypedIsNotLostInItsOwnColumn()
     QCOMPARE(edit->toPlainText(), QString("first memo\ntop coat, two layers"));
     QCOMPARE(QString(grid()->formula(1).Memo), QString("first memo\ntop coat, two layers"));
     QCOMPARE(grid()->formulaMemo(2), QString("second memo"));
+}
+
+// From the menu command to the file: the amount question, the file dialog
+// and the stock-use log, with the memo just typed.
+void TestInfoPages::pdfOfTheFormulaOnDisplay()
+{
+    QVERIFY(shownWith("acMemo"));
+    fillGrid();
+    auto *edit = child<QTextEdit>(m_window->findChild<QWidget *>("Memo"), "textEdit_4");
+    clickColumn(1);
+    edit->moveCursor(QTextCursor::End);
+    QTest::keyClicks(edit, " for the show");
+
+    const QDir stock(global("StockDir").toString());
+    QVERIFY(QDir().mkpath(stock.path()));
+    QFile::remove(stock.filePath("STOCKUSE.DAT"));
+    QFile::remove(stock.filePath("WSCount.dat"));
+    QTemporaryDir out;
+    global("LastSaveDirectory") = out.path();
+
+    {
+        ModalAnswer<QInputDialog> amount([](QInputDialog *dialog) { dialog->accept(); });
+        ModalAnswer<QFileDialog> cancel([](QFileDialog *dialog) { dialog->reject(); });
+        globalCommand("PdfFormulaMono1").execute();
+        QVERIFY(amount.seen());
+        QVERIFY(cancel.seen());
+    }
+    QVERIFY(global("Pdf").toString().contains("first memo for the show"));
+    QVERIFY(!stock.exists("STOCKUSE.DAT"));
+    QVERIFY(!stock.exists("WSCount.dat"));
+
+    QString asked;
+    {
+        ModalAnswer<QInputDialog> amount([](QInputDialog *dialog) { dialog->accept(); });
+        ModalAnswer<QFileDialog> save([](QFileDialog *dialog) {
+            dialog->findChild<QLineEdit *>("fileNameEdit")->setText("rose batch");
+            static_cast<QDialog *>(dialog)->accept();
+        });
+        ModalAnswer<QMessageBox> material([&](QMessageBox *box) {
+            asked = box->text();
+            box->button(QMessageBox::No)->click();
+        });
+        globalCommand("PdfFormulaMono1").execute();
+        QVERIFY(amount.seen());
+        QVERIFY(save.seen());
+        QTRY_VERIFY(material.seen());
+    }
+    QVERIFY(QFileInfo(out.filePath("rose batch.pdf")).size() > 0);
+    QCOMPARE(asked, QString("Do you want to create a new raw material from this formula?"));
+    QFile log(stock.filePath("STOCKUSE.DAT"));
+    QVERIFY(log.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList logged = QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(logged.size(), 1);
+    // The first batch, counter 0, with both materials of the formula.
+    QVERIFY2(logged.at(0).mid(9, 4) == ".000" && logged.at(0).contains("#7=12.0000#9=40.0000"),
+             qPrintable(logged.at(0)));
 }
 
 void TestInfoPages::memoLowerBoxesAreReadOnly()
