@@ -88,6 +88,7 @@ const QList<CatalogueValue> &fixedValueCatalogue()
         // Printing and export
         { "Print", CatalogueValue::Text, QStringLiteral("") },
         { "Pdf", CatalogueValue::Text, QStringLiteral("") },
+        { "Printed", CatalogueValue::Bool, false },
         { "PdfFileName", CatalogueValue::OwnName, QVariant() },
         { "CompanyName", CatalogueValue::OwnName, QVariant() },
         { "CompanyWebSite", CatalogueValue::OwnName, QVariant() },

@@ -203,6 +203,8 @@ void BrelvikPresenter::init()
                 &Value::setBoolValue);
         connect(gridModel, &FormulaGridModel::loadSimilar, globalCommand(QStringLiteral("LoadSimilar")),
                 &Command::setChecked);
+        connect(global(QStringLiteral("FormulaMemo")), qOverload<const QString &>(&Value::valueChanged), this,
+                &BrelvikPresenter::keepMemoInColumn);
         *global(QStringLiteral("FormulaColumnsCount")) = int(FormulaGridModel::FormulaColumns);
         connect(gridModel, &FormulaGridModel::addedMaterial, this, &BrelvikPresenter::selectCell);
         for (Command *load : { globalCommand(QStringLiteral("LoadStock")),
@@ -1087,12 +1089,21 @@ void BrelvikPresenter::print(double amount, bool mono)
         const QString text =
             formulaPrintText(f, amount, global(QStringLiteral("LinesPerPage"))->variant().toInt(), worksheet,
                              priceFactor, &line);
+        // The window prints while the Value is handed over and reports in
+        // "Printed" whether a printout or a PDF file came out of it. One
+        // that did not (no printer, the file dialog cancelled, a file that
+        // could not be written) is no batch: nothing is counted, logged for
+        // the stock or made into a material.
+        Value *printed = global(QStringLiteral("Printed"));
+        *printed = false;
         *global(pdfRequested ? QStringLiteral("Pdf") : QStringLiteral("Print")) = text;
+        if (!printed->variant().toBool())
+            return;
     } else {
         printTableHolder.set(formulaPrintTable(f, amount, priceFactor, &line));
     }
 
-    createRMFromFormula(printColumn);
+    tryAddToRM(printColumn);
 
     // The batch's line carries the worksheet counter after the formula code.
     const int counter = WorksheetCounter::advance(stockDir);
@@ -1859,8 +1870,13 @@ void BrelvikPresenter::onNewFileGOD()
         return;
     }
     QString defaultName;
-    if (global(QStringLiteral("NewFromGOD"))->variant().toBool())
-        defaultName = global(QStringLiteral("GODSuggestedName"))->toString().trimmed().left(18);
+    if (global(QStringLiteral("NewFromGOD"))->variant().toBool()) {
+        // Until the wizard suggests a name the Value holds its own name,
+        // which is no name to offer.
+        const Value *suggested = global(QStringLiteral("GODSuggestedName"));
+        if (suggested->toString() != suggested->objectName())
+            defaultName = suggested->toString().trimmed().left(18);
+    }
     getText(tr("New formula name"),
             tr("Please type the new formula name.") + QStringLiteral("\n\n") + tr(newNameHelp)
                 + QStringLiteral("\n\n") + tr(runningNumberHelp) + QStringLiteral("\n\n"),
@@ -2258,6 +2274,15 @@ void BrelvikPresenter::displayTotals()
 
     for (int n = 2; n <= columns; ++n)
         globalCommand(QStringLiteral("MixFrom%1").arg(n))->setEnabled(!gridModel->formulaCode(n).isEmpty());
+}
+
+void BrelvikPresenter::keepMemoInColumn(const QString &memo)
+{
+    const int c = selectedFormulaColumn;
+    if (!gridModel || c < 1 || c > FormulaGridModel::FormulaColumns || gridModel->formulaCode(c).isEmpty())
+        return;
+    if (gridModel->formulaMemo(c) != memo)
+        gridModel->setFormulaMemo(c, memo);
 }
 
 void BrelvikPresenter::onFormulaOpened(int column)

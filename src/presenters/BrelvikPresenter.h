@@ -127,6 +127,9 @@ public slots:
     void onSelectedCell(const QModelIndex &index);
     void onFormulaOpened(int column);
     void displayTotals();
+    // Every edit of the memo box goes straight into the memo of the formula
+    // column on display, so nothing that reloads the box can lose it.
+    void keepMemoInColumn(const QString &memo);
 
     // Quantities, totals, rounding, price factor and mixing.
     void onAddMaterial();

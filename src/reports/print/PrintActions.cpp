@@ -11,6 +11,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QPageLayout>
 #include <QPageSize>
@@ -31,6 +32,13 @@ Value &global(const char *name)
 void setStatus(const QString &text)
 {
     global("Status") = text;
+}
+
+// Whether the monospaced printout just handed over came out on paper or in
+// a file: the main presenter records the batch only when it did.
+void setPrinted(bool printed)
+{
+    global("Printed") = printed;
 }
 
 // The stored printer font over "Courier New" at `pointSize`, with a
@@ -171,12 +179,17 @@ void PrintActions::onPrint(const Value &value)
     const QString html = value.toString();
     if (html.isEmpty())
         return;
+    setPrinted(false);
     std::unique_ptr<QPrinter> printer = m_printers->defaultPrinter();
     if (!printer) {
         setStatus(tr("No printer available."));
         return;
     }
-    printMonospaced(monospacedDocument(html), printer.get());
+    if (!printMonospaced(monospacedDocument(html), printer.get())) {
+        setStatus(tr("Could not print."));
+        return;
+    }
+    setPrinted(true);
     setStatus(tr("Data sent to printer."));
 }
 
@@ -185,6 +198,7 @@ void PrintActions::onPdf(const Value &value)
     const QString html = value.toString();
     if (html.isEmpty())
         return;
+    setPrinted(false);
     std::unique_ptr<QPrinter> printer = m_printers->pdfPrinter();
 
     Value &lastSaveDirectory = global("LastSaveDirectory");
@@ -209,15 +223,18 @@ void PrintActions::onPdf(const Value &value)
     if (files.isEmpty() || files.first().isEmpty())
         return;
 
-    lastSaveDirectory = dialog.directory().absolutePath();
     QString path = files.first();
+    // The folder of the chosen file, also when a folder was typed with the name.
+    lastSaveDirectory = QFileInfo(path).absolutePath();
     if (path.right(4).toUpper() != QLatin1String(".PDF"))
         path += QLatin1String(".pdf");
     printer->setOutputFileName(path);
-    if (printMonospaced(monospacedDocument(html), printer.get()))
-        setStatus(tr("Data saved in PDF format."));
-    else
+    if (!printMonospaced(monospacedDocument(html), printer.get())) {
         setStatus(tr("Could not write %1").arg(QDir::toNativeSeparators(path)));
+        return;
+    }
+    setPrinted(true);
+    setStatus(tr("Data saved in PDF format."));
 }
 
 void PrintActions::onPrinterFont()

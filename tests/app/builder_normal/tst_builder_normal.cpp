@@ -166,6 +166,7 @@ void TestBuilderNormal::catalogue_data()
     row("NewFromGOD", QVariant(false));
     row("Print", QString());
     row("Pdf", QString());
+    row("Printed", QVariant(false));
     named("PdfFileName");
     named("CompanyName");
     named("CompanyWebSite");

@@ -95,6 +95,7 @@ private slots:
     void cleanup();
     void newFormula();
     void newFormulaRefusals();
+    void newFormulaFromTheWizard_data();
     void newFormulaFromTheWizard();
     void openProposesAFreeColumn();
     void openRefusals();
@@ -265,11 +266,22 @@ void TestFormulaColumns::newFormulaRefusals()
     QVERIFY(requests().captions.isEmpty());
 }
 
+void TestFormulaColumns::newFormulaFromTheWizard_data()
+{
+    QTest::addColumn<QString>("suggested");
+    QTest::addColumn<QString>("offered");
+    QTest::newRow("the wizard's name") << "  Fresh green citrus accord X " << QString("Fresh green citrus accord X").left(18);
+    // The Value holds its own name until the wizard has suggested one.
+    QTest::newRow("none suggested yet") << "GODSuggestedName" << QString();
+}
+
 void TestFormulaColumns::newFormulaFromTheWizard()
 {
-    global("GODSuggestedName") = QString("  Fresh green citrus accord X ");
+    QFETCH(QString, suggested);
+    QFETCH(QString, offered);
+    global("GODSuggestedName") = suggested;
     presenter()->onNewFileFromGOD();
-    QCOMPARE(requests().defaults.value(0).toString(), QString("Fresh green citrus accord X").left(18));
+    QCOMPARE(requests().defaults.value(0).toString(), offered);
     QVERIFY(global("NewFromGOD").variant().toBool());
     presenter()->onNewFile();
     QCOMPARE(requests().defaults.value(1).toString(), QString());

@@ -52,6 +52,10 @@ private slots:
     void counterFile_data();
     void counterFile();
     void pdfOfAFormula();
+    void onlyAPrintoutMadeIsRecorded_data();
+    void onlyAPrintoutMadeIsRecorded();
+    void printoutCarriesTheTypedMemo_data();
+    void printoutCarriesTheTypedMemo();
     void previewOfAFormula();
     void materialDataSheet();
 
@@ -74,6 +78,8 @@ private:
     }
 
     StartedPresenter m_app;
+    // What the stand-in for the window reports of each printout handed over.
+    bool m_printouts = true;
     int m_tables = 0;
     int m_sheets = 0;
     RawMaterial m_sheet;
@@ -84,6 +90,13 @@ void TestPrinting::initTestCase()
     m_app.start();
     m_app.store({ material(1, "ROSE ABSOLUTE", 2.0, "8007-01-0"), material(2, "GERANIUM OIL", 0.5, "8000-46-2") });
     QVERIFY(QDir().mkpath(globalText("StockDir")));
+    // The window prints "Print" and "Pdf" when they are handed over, and
+    // says whether a printout came out.
+    for (const char *name : { "Print", "Pdf" })
+        connect(&global(name), qOverload<const QString &>(&Value::valueChanged), this, [this](const QString &text) {
+            if (!text.isEmpty())
+                global("Printed") = m_printouts;
+        });
     connect(&printTableHolder, &SignalsSlotsSL::changed, this, [this] { ++m_tables; });
     connect(&printMaterialHolder, &SignalsSlots::changed, this, [this](const RawMaterial &m) {
         ++m_sheets;
@@ -98,6 +111,7 @@ void TestPrinting::init()
     asked().reset();
     for (const char *name : { "Print", "Pdf", "PdfFileName" })
         global(name) = QString("untouched");
+    m_printouts = true;
     m_tables = 0;
     m_sheets = 0;
     QFile::remove(counterPath());
@@ -109,10 +123,11 @@ void TestPrinting::printTheSelectedColumn()
     m_app.putFormula(1, "FIRST", "FIR00001", 1, 1);
     m_app.putFormula(3, "THIRD", "THI00001", 10, 30);
     select(0, 3);
-    asked().answers = { 80.0 };
+    asked().answers = { 80.0, true };
     const QString worksheet = nextWorksheet();
     presenter()->command("PrintFormulaMono")->execute();
-    QCOMPARE(asked().captions, QStringList { "Print Formula - Confirm Quantity" });
+    QCOMPARE(asked().captions,
+             (QStringList { "Print Formula - Confirm Quantity", "Raw material from formula creation" }));
     QCOMPARE(asked().texts.value(0),
              QString("Print Formula:\nTHIRD\nTHI00001\n\nIs your printer turned on?\nA4-portrait, one copy "
                      "only\n\nPlease confirm the amount.\n"));
@@ -252,7 +267,8 @@ void TestPrinting::pdfOfAFormula()
     asked().answers = { 4.0 };
     const QString worksheet = nextWorksheet();
     globalCommand("PdfFormulaMono2")->execute();
-    QCOMPARE(asked().captions, QStringList { "Export Formula - Confirm Quantity" });
+    QCOMPARE(asked().captions,
+             (QStringList { "Export Formula - Confirm Quantity", "Raw material from formula creation" }));
     QCOMPARE(asked().texts.value(0), QString("Export Formula:\nPAPER\nPAP00001\n\nPlease confirm the amount.\n"));
     QCOMPARE(asked().maximums.value(0).toDouble(), 9999999.9999);
     QCOMPARE(globalText("PdfFileName"), "PAPER PAP00001 ws" + worksheet);
@@ -261,12 +277,75 @@ void TestPrinting::pdfOfAFormula()
     QCOMPARE(lines(logPath()).size(), 1);
 }
 
+void TestPrinting::onlyAPrintoutMadeIsRecorded_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("made");
+    QTest::addColumn<bool>("agrees");
+    QTest::addColumn<QString>("code");
+    int n = 0;
+    for (const char *command : { "PrintFormulaMono1", "PdfFormulaMono1" }) {
+        // Not made: no printer, the PDF file dialog cancelled.
+        QTest::addRow("%s, nothing made", command) << command << false << true << QString("BAT%1").arg(++n, 5, 10, QLatin1Char('0'));
+        QTest::addRow("%s, made, no material wanted", command) << command << true << false << QString("BAT%1").arg(++n, 5, 10, QLatin1Char('0'));
+        QTest::addRow("%s, made, material wanted", command) << command << true << true << QString("BAT%1").arg(++n, 5, 10, QLatin1Char('0'));
+    }
+}
+
+void TestPrinting::onlyAPrintoutMadeIsRecorded()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, made);
+    QFETCH(bool, agrees);
+    QFETCH(QString, code);
+    m_app.putFormula(1, "BATCH", code, 4, 6);
+    m_printouts = made;
+    asked().answers = { 10.0, agrees };
+    globalCommand(command)->execute();
+
+    QVERIFY(globalText(command.startsWith("Pdf") ? "Pdf" : "Print").contains(code));
+    QCOMPARE(QFileInfo::exists(counterPath()), made);
+    QCOMPARE(QFileInfo::exists(logPath()) ? lines(logPath()).size() : 0, made ? 1 : 0);
+    // The material is made only from a printout, and only when the user wants it.
+    QCOMPARE(asked().captions.mid(1),
+             made ? QStringList { "Raw material from formula creation" } : QStringList());
+    QCOMPARE(asked().texts.mid(1),
+             made ? QStringList { "Do you want to create a new raw material from this formula?" } : QStringList());
+    QCOMPARE(rmService()->materialByName("BATCH " + code, false).isValid(), made && agrees);
+}
+
+void TestPrinting::printoutCarriesTheTypedMemo_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("print") << "PrintFormulaMono1";
+    QTest::newRow("pdf") << "PdfFormulaMono1";
+    QTest::newRow("preview") << "PreviewFormula1";
+}
+
+void TestPrinting::printoutCarriesTheTypedMemo()
+{
+    QFETCH(QString, command);
+    m_app.putFormula(1, "NOTED", "NOT00001", 4, 6);
+    select(0, 1);
+    // The memo box writes every edit into the Value.
+    global("FormulaMemo").setVarValue(Value(QString("for the spring show")));
+    asked().answers = { 10.0 };
+    globalCommand(command)->execute();
+    if (command.startsWith("Preview"))
+        QCOMPARE(printTableHolder.value.value(printTableHolder.value.size() - 2).value(0),
+                 QString("for the spring show"));
+    else
+        QVERIFY(globalText(command.startsWith("Pdf") ? "Pdf" : "Print").contains("for the spring show"));
+    QCOMPARE(grid()->formulaMemo(1), QString("for the spring show"));
+}
+
 void TestPrinting::previewOfAFormula()
 {
     m_app.putFormula(4, "GLANCE", "GLA00001", 5, 5);
-    asked().answers = { 20.0 };
+    asked().answers = { 20.0, true };
     globalCommand("PreviewFormula4")->execute();
-    QCOMPARE(asked().captions, QStringList { "Export Formula - Confirm Quantity" });
+    QCOMPARE(asked().captions,
+             (QStringList { "Export Formula - Confirm Quantity", "Raw material from formula creation" }));
     QCOMPARE(m_tables, 1);
     QCOMPARE(printTableHolder.value.value(0).value(0), QString("GLANCE"));
     for (const char *name : { "Print", "Pdf", "PdfFileName" })

@@ -7,6 +7,7 @@
 #include "LogCapture.h"
 #include "MainWindow.h"
 #include "MainWindowFixture.h"
+#include "ModalAnswer.h"
 #include "MaterialsModel.h"
 #include "PrefixTranslator.h"
 #include "Singleton.h"
@@ -17,6 +18,9 @@
 
 #include <QAbstractProxyModel>
 #include <QAction>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
@@ -64,6 +68,8 @@ private slots:
 
     void memoShowsTheColumnOnDisplay();
     void memoStaysWithItsColumn();
+    void memoTypedIsNotLostInItsOwnColumn();
+    void pdfOfTheFormulaOnDisplay();
     void memoLowerBoxesAreReadOnly();
     void memoCaptionAfterALanguageChange();
     void searchHidesTheMarkedRows();
@@ -83,8 +89,8 @@ private:
         auto *proxy = qobject_cast<QAbstractProxyModel *>(m_window->materialsListModel());
         return proxy ? qobject_cast<MaterialsModel *>(proxy->sourceModel()) : nullptr;
     }
-    // Clicks the cell of formula column c (1 to 10) in the first row.
-    void clickColumn(int c);
+    // Clicks the cell of formula column c (1 to 10) in the given row.
+    void clickColumn(int c, int row = 0);
     // Two formulas in columns 1 and 2 over three materials; column 3 empty.
     void fillGrid();
     QStringList memoTexts() const;
@@ -120,10 +126,10 @@ MainWindow *TestInfoPages::shownWith(const char *pageAction)
     return m_window.get();
 }
 
-void TestInfoPages::clickColumn(int c)
+void TestInfoPages::clickColumn(int c, int row)
 {
     auto *view = child<QTableView>(m_window.get(), "tableView");
-    const QModelIndex index = view->model()->index(0, c + FormulaGridModel::FormulaColumnOffset);
+    const QModelIndex index = view->model()->index(row, c + FormulaGridModel::FormulaColumnOffset);
     view->scrollTo(index);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
 }
@@ -217,6 +223,89 @@ void TestInfoPages::memoStaysWithItsColumn()
     clickColumn(1);
     QCOMPARE(edit->toPlainText(), QString("smells of roses, soft"));
     QCOMPARE(grid()->formulaMemo(2), QString("second memo"));
+}
+
+void TestInfoPages::memoTypedIsNotLostInItsOwnColumn()
+{
+    QVERIFY(shownWith("acMemo"));
+    fillGrid();
+    auto *edit = child<QTextEdit>(m_window->findChild<QWidget *>("Memo"), "textEdit_4");
+
+    clickColumn(1);
+    edit->setFocus();
+    edit->moveCursor(QTextCursor::End);
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::keyClicks(edit, "top coat");
+    // Another quantity of the same formula.
+    clickColumn(1, 2);
+    QCOMPARE(edit->toPlainText(), QString("first memo\ntop coat"));
+    QCOMPARE(grid()->formulaMemo(1), QString("first memo\ntop coat"));
+
+    // A change of the formula shows its figures again, and its memo with them.
+    edit->moveCursor(QTextCursor::End);
+    QTest::keyClicks(edit, ", two layers");
+    const double total = grid()->total(1);
+    QVERIFY(grid()->setData(grid()->index(2, 1 + FormulaGridModel::FormulaColumnOffset), 41.0, Qt::EditRole));
+    QTRY_COMPARE(grid()->total(1), total + 1);
+    QCOMPARE(edit->toPlainText(), QString("first memo\ntop coat, two layers"));
+    QCOMPARE(QString(grid()->formula(1).Memo), QString("first memo\ntop coat, two layers"));
+    QCOMPARE(grid()->formulaMemo(2), QString("second memo"));
+}
+
+// From the menu command to the file: the amount question, the file dialog
+// and the stock-use log, with the memo just typed.
+void TestInfoPages::pdfOfTheFormulaOnDisplay()
+{
+    QVERIFY(shownWith("acMemo"));
+    fillGrid();
+    auto *edit = child<QTextEdit>(m_window->findChild<QWidget *>("Memo"), "textEdit_4");
+    clickColumn(1);
+    edit->moveCursor(QTextCursor::End);
+    QTest::keyClicks(edit, " for the show");
+
+    const QDir stock(global("StockDir").toString());
+    QVERIFY(QDir().mkpath(stock.path()));
+    QFile::remove(stock.filePath("STOCKUSE.DAT"));
+    QFile::remove(stock.filePath("WSCount.dat"));
+    QTemporaryDir out;
+    global("LastSaveDirectory") = out.path();
+
+    {
+        ModalAnswer<QInputDialog> amount([](QInputDialog *dialog) { dialog->accept(); });
+        ModalAnswer<QFileDialog> cancel([](QFileDialog *dialog) { dialog->reject(); });
+        globalCommand("PdfFormulaMono1").execute();
+        QVERIFY(amount.seen());
+        QVERIFY(cancel.seen());
+    }
+    QVERIFY(global("Pdf").toString().contains("first memo for the show"));
+    QVERIFY(!stock.exists("STOCKUSE.DAT"));
+    QVERIFY(!stock.exists("WSCount.dat"));
+
+    QString asked;
+    {
+        ModalAnswer<QInputDialog> amount([](QInputDialog *dialog) { dialog->accept(); });
+        ModalAnswer<QFileDialog> save([](QFileDialog *dialog) {
+            dialog->findChild<QLineEdit *>("fileNameEdit")->setText("rose batch");
+            static_cast<QDialog *>(dialog)->accept();
+        });
+        ModalAnswer<QMessageBox> material([&](QMessageBox *box) {
+            asked = box->text();
+            box->button(QMessageBox::No)->click();
+        });
+        globalCommand("PdfFormulaMono1").execute();
+        QVERIFY(amount.seen());
+        QVERIFY(save.seen());
+        QTRY_VERIFY(material.seen());
+    }
+    QVERIFY(QFileInfo(out.filePath("rose batch.pdf")).size() > 0);
+    QCOMPARE(asked, QString("Do you want to create a new raw material from this formula?"));
+    QFile log(stock.filePath("STOCKUSE.DAT"));
+    QVERIFY(log.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList logged = QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(logged.size(), 1);
+    // The first batch, counter 0, with both materials of the formula.
+    QVERIFY2(logged.at(0).mid(9, 4) == ".000" && logged.at(0).contains("#7=12.0000#9=40.0000"),
+             qPrintable(logged.at(0)));
 }
 
 void TestInfoPages::memoLowerBoxesAreReadOnly()

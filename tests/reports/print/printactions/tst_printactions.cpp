@@ -163,8 +163,12 @@ private slots:
         m_actions->setPrinterFactory(std::move(printers));
         global("Status") = QString();
         global("PdfFileName") = QString();
+        global("Printed") = false;
         storePrinterFont(QString());
     }
+
+    // Whether the action reported a printout made, for the main presenter.
+    static bool printed() { return global("Printed").variant().toBool(); }
 
     void cleanup()
     {
@@ -204,6 +208,7 @@ private slots:
         QCOMPARE(QDir(start).entryList(QDir::Files), QStringList { written });
         QCOMPARE(globalText("Status"), QStringLiteral("Data saved in PDF format."));
         QCOMPARE(globalText("LastSaveDirectory"), start);
+        QVERIFY(printed());
         QVERIFY(pdfPages(path).join(QString()).contains(QStringLiteral("Phenyl ethyl alcohol")));
     }
 
@@ -220,6 +225,26 @@ private slots:
         QVERIFY(answer.seen());
         QCOMPARE(globalText("LastSaveDirectory"), other);
         QVERIFY(isPdf(other + QStringLiteral("/moved.pdf")));
+    }
+
+    void lastSaveDirectoryIsTheChosenFilesFolder()
+    {
+        const QString start = folder(QStringLiteral("typed"));
+        const QString inner = folder(QStringLiteral("typed/inner"));
+        global("LastSaveDirectory") = start;
+        // The folder is typed into the name box: the dialog itself stays where it was.
+        ModalAnswer<QFileDialog> answer(typeName(QStringLiteral("inner/batch")));
+        m_actions->onPdf(Value(sampleHtml));
+        QVERIFY(answer.seen());
+        QVERIFY(isPdf(inner + QStringLiteral("/batch.pdf")));
+        QCOMPARE(globalText("LastSaveDirectory"), inner);
+
+        // The next export opens there.
+        QString opened;
+        ModalAnswer<QFileDialog> next(typeName(QStringLiteral("again"), &opened));
+        m_actions->onPdf(Value(sampleHtml));
+        QVERIFY(next.seen());
+        QCOMPARE(opened, inner);
     }
 
     void suggestedNameIsPreselected()
@@ -272,6 +297,7 @@ private slots:
         const QString start = folder(QStringLiteral("cancel"));
         global("LastSaveDirectory") = start;
         global("Status") = QStringLiteral("before");
+        global("Printed") = true;
         ModalAnswer<QFileDialog> answer([&](QFileDialog *dialog) {
             dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))
                 ->setText(QStringLiteral("kept"));
@@ -279,6 +305,7 @@ private slots:
         });
         m_actions->onPdf(Value(sampleHtml));
         QVERIFY(answer.seen());
+        QVERIFY(!printed());
         QCOMPARE(globalText("Status"), QStringLiteral("before"));
         QCOMPARE(globalText("LastSaveDirectory"), start);
         QVERIFY(QDir(start).entryList(QDir::Files).isEmpty());
@@ -302,17 +329,20 @@ private slots:
         // The file the printer must write is a folder.
         QVERIFY(QDir().mkpath(start + QStringLiteral("/report.pdf")));
         global("LastSaveDirectory") = start;
+        global("Printed") = true;
         ModalAnswer<QFileDialog> answer(typeName(QStringLiteral("report")));
         m_actions->onPdf(Value(sampleHtml));
         QVERIFY(answer.seen());
         QCOMPARE(globalText("Status"),
                  QStringLiteral("Could not write %1").arg(start + QStringLiteral("/report.pdf")));
+        QVERIFY(!printed());
     }
 
     void printGoesToTheDefaultPrinter()
     {
         m_actions->onPrint(Value(sampleHtml));
         QCOMPARE(globalText("Status"), QStringLiteral("Data sent to printer."));
+        QVERIFY(printed());
         QVERIFY(isPdf(m_printers->defaultOutput));
         QVERIFY(
             pdfPages(m_printers->defaultOutput).join(QString()).contains(QStringLiteral("RA-7")));
@@ -321,9 +351,21 @@ private slots:
     void noDefaultPrinter()
     {
         m_printers->hasDefault = false;
+        global("Printed") = true;
         m_actions->onPrint(Value(sampleHtml));
         QCOMPARE(globalText("Status"), QStringLiteral("No printer available."));
+        QVERIFY(!printed());
         QVERIFY(!QFile::exists(m_printers->defaultOutput));
+    }
+
+    void printerThatFails()
+    {
+        // The printer's output is a folder: nothing can be written.
+        m_printers->defaultOutput = folder(QStringLiteral("jammed"));
+        global("Printed") = true;
+        m_actions->onPrint(Value(sampleHtml));
+        QCOMPARE(globalText("Status"), QStringLiteral("Could not print."));
+        QVERIFY(!printed());
     }
 
     void printerFontIsAtMostTenPoints_data()
