@@ -1033,7 +1033,13 @@ void SAPresenter::onDelete()
     if (!materialsModel || !currentMaterial.isValid())
         return;
     const RawMaterial material = currentMaterial;
-    if (command(QStringLiteral("RMBin"))->isChecked()) {
+    const bool binView = command(QStringLiteral("RMBin"))->isChecked();
+    // The current material may have been chosen in the other view or in the
+    // main window: Delete acts only on a material outside the recycle bin,
+    // Restore only on one in it.
+    if (bool(material.Hidden) != binView)
+        return;
+    if (binView) {
         deleteRow(material);
         return;
     }

@@ -187,6 +187,8 @@ private slots:
     void binView();
     void deleteAndRestore();
     void failingDeleteKeepsAll();
+    void binButtonActsOnItsOwnView_data();
+    void binButtonActsOnItsOwnView();
     void listClickMakesCurrent();
 
     void concentration_data();
@@ -760,6 +762,39 @@ void TestServiceAreaEditing::failingDeleteKeepsAll()
     QVERIFY(!bool(store->materialById(1).Hidden));
     QVERIFY(shown().contains("ROSE"));
     QCOMPARE(fileBytes(file), before);
+}
+
+void TestServiceAreaEditing::binButtonActsOnItsOwnView_data()
+{
+    QTest::addColumn<qint64>("id");
+    QTest::addColumn<bool>("binView");
+    QTest::newRow("Restore on a material outside the bin") << qint64(1) << true;
+    QTest::newRow("Delete on a material in the bin") << qint64(9) << false;
+}
+
+// The current material may have been chosen in the other view (or in the
+// main window): Delete and Restore leave a material of the other kind alone.
+void TestServiceAreaEditing::binButtonActsOnItsOwnView()
+{
+    QFETCH(qint64, id);
+    QFETCH(bool, binView);
+    const QByteArray before = fileBytes(file);
+    const bool binned = bool(store->materialById(id).Hidden);
+    QCOMPARE(binned, !binView);
+    sa()->command("RMBin")->setChecked(!binView);
+    select(id);
+    QCOMPARE(qint64(sa()->current().Id), id);
+    sa()->command("RMBin")->setChecked(binView);
+    const QStringList listed = shown();
+    QCOMPARE(button("Delete")->text(), QString(binView ? "Restore" : "Delete"));
+
+    click("Delete");
+    QVERIFY(asked.isEmpty());
+    QCOMPARE(text("Status"), QString());
+    QCOMPARE(bool(store->materialById(id).Hidden), binned);
+    QCOMPARE(fileBytes(file), before);
+    QCOMPARE(shown(), listed);
+    QCOMPARE(sa()->command("RMBin")->isChecked(), binView);
 }
 
 void TestServiceAreaEditing::listClickMakesCurrent()
