@@ -181,6 +181,9 @@ void SAPresenter::onServiceArea()
     Command *bin = command(QStringLiteral("RMBin"));
     if (bin->isChecked())
         bin->setChecked(false);
+    // While the dialog was away the material may have been changed (a
+    // catalogue import, a rename): the editor shows it as it is now.
+    reloadCurrentMaterial();
 }
 
 void SAPresenter::onSAwhat(int what)
@@ -291,6 +294,14 @@ void SAPresenter::showMaterialText()
     *value(QStringLiteral("RMEdit")) = text;
     command(QStringLiteral("SaveChanges"))->setEnabled(false);
     *value(QStringLiteral("NRMInfo")) = text;
+}
+
+void SAPresenter::reloadCurrentMaterial()
+{
+    IRMService *store = rmService();
+    if (!currentMaterial.isValid() || !store)
+        return;
+    onCurrentMaterial(store->materialById(currentMaterial.Id));
 }
 
 void SAPresenter::onPriceTermsChanged()
@@ -456,6 +467,10 @@ void SAPresenter::rename(int id, QString newName)
         *value(QStringLiteral("Status")) = status;
         *globalValue(QStringLiteral("Status")) = status;
         store->setMarkedModified(id, true);
+        // The editor's text still holds the old name and synonyms, which a
+        // save would write back.
+        if (qint64(currentMaterial.Id) == id)
+            reloadCurrentMaterial();
     } else {
         *globalValue(QStringLiteral("Status")) = tr("Error - not saved");
     }
@@ -768,6 +783,9 @@ void SAPresenter::saveChanges()
         *value(QStringLiteral("Status")) = status;
         *globalValue(QStringLiteral("Status")) = status;
         store->setMarkedModified(int(currentMaterial.Id), true);
+        *value(QStringLiteral("LastSaved"))
+            = tr("Date last saved: %1")
+                  .arg(QLocale().toString(currentMaterial.CreatedNow.value(), QLocale::LongFormat));
     } else {
         *globalValue(QStringLiteral("Status")) = tr("Error occurred - not saved");
     }
@@ -1015,7 +1033,13 @@ void SAPresenter::onDelete()
     if (!materialsModel || !currentMaterial.isValid())
         return;
     const RawMaterial material = currentMaterial;
-    if (command(QStringLiteral("RMBin"))->isChecked()) {
+    const bool binView = command(QStringLiteral("RMBin"))->isChecked();
+    // The current material may have been chosen in the other view or in the
+    // main window: Delete acts only on a material outside the recycle bin,
+    // Restore only on one in it.
+    if (bool(material.Hidden) != binView)
+        return;
+    if (binView) {
         deleteRow(material);
         return;
     }
@@ -1469,6 +1493,11 @@ void SAPresenter::import()
         count = material.isValid() && store->replaceMaterial(material) ? 1 : 0;
     }
     materialsModel->setMaterials(store->visibleMaterials());
+    // An imported material takes a record of its own in the store: when that
+    // is the current one, the editor's text and record are the former ones.
+    if (currentMaterial.isValid()
+        && store->materialById(currentMaterial.Id).data() != currentMaterial.data())
+        reloadCurrentMaterial();
     QString status = tr("Materials imported: %1").arg(count);
     if (skipped > 0)
         status += tr(", skipped as doubles: %1").arg(skipped);

@@ -169,6 +169,10 @@ private:
     // The editor's and the information page's text of the current material,
     // prices in the displayed currency and unit; nothing left to save.
     void showMaterialText();
+    // The current material read again from the store and shown anew, after
+    // the store's record changed behind the editor (whose text a save reads
+    // back); no material when the store no longer holds it.
+    void reloadCurrentMaterial();
     // Prices in the editor's text are read back in the currency and unit of
     // the moment of saving: a text shown before either changed would be
     // read wrongly (a price of 0, or at the new rate), so it is shown again.

@@ -35,6 +35,7 @@
 #include <QListView>
 #include <QLocale>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -224,6 +225,7 @@ private slots:
     void importOne();
     void importAll_data();
     void importAll();
+    void importOverTheCurrentMaterial();
 
     void renameEnabling_data();
     void renameEnabling();
@@ -948,6 +950,35 @@ void TestServiceAreaBackups::importAll()
     QCOMPARE(QString(fresh.materialById(50).Name), noDoubles ? "Current 50" : "Current 60");
     QCOMPARE(QString(fresh.materialById(100005).Name), QString("Own blend"));
     QCOMPARE(materials.rowCount(), store->visibleMaterials().size());
+}
+
+// The material open in the editor is imported over: the editor shows the
+// imported data, and a save from it keeps them.
+void TestServiceAreaBackups::importOverTheCurrentMaterial()
+{
+    const auto none = qScopeGuard([] { currentMaterialHolder.set(RawMaterial()); });
+    currentMaterialHolder.set(store->materialById(7));
+    QVERIFY(text("RMEdit").contains("<Odour=>Odour of Current 7\n"));
+    load(1);
+    clickRestoreRow("Backup 7");
+    QTest::mouseClick(button("pushButton_30"), Qt::LeftButton);
+    QCOMPARE(text("Status"), QString("Materials imported: 1"));
+
+    QCOMPARE(QString(sa()->current().Name), QString("Backup 7"));
+    QCOMPARE(text("RMEdit"), toTaggedText(store->materialById(7), false, true));
+    QVERIFY(text("RMEdit").contains("<Odour=>Odour of Backup 7\n"));
+    QCOMPARE(text("Selected4NameChange"), QString("Backup 7"));
+
+    *sa()->value("RMEdit") = text("RMEdit").replace("<Synonyms=>", "<Synonyms=>edited");
+    sa()->command("SaveChanges")->execute();
+    QCOMPARE(text("Status"), QString("Material Backup 7 saved."));
+    KVFileRMService fresh(database() + "/fresh.ini", database() + "/USR1.DAT", "Backups",
+                          "BACKUP.DAT", "UpdateOptions.ini");
+    fresh.loadMaterials();
+    const RawMaterial read = fresh.materialById(7);
+    QCOMPARE(QString(read.Name), QString("Backup 7"));
+    QCOMPARE(QString(read.OdourDescription), QString("Odour of Backup 7"));
+    QVERIFY(QString(read.Synonyms).startsWith("edited"));
 }
 
 // --- database rename ---------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "ServiceAreaFixture.h"
 
 #include "AtomicFile.h"
+#include "CsvFile.h"
 #include "Currency.h"
 #include "Holder.h"
 #include "KVFileRMService.h"
@@ -19,6 +20,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
@@ -52,6 +54,7 @@ RawMaterial material(qint64 id, const char *name, const char *classCode, double 
     m.StockRef6 = QStringLiteral("0RM%1").arg(id, 3, 10, QLatin1Char('0'));
     m.OdourDescription = QStringLiteral("Odour of %1").arg(QLatin1String(name));
     m.Hidden = binned;
+    m.CreatedNow = QDateTime(QDate(2020, 3, 4), QTime(5, 6, 7));
     return m;
 }
 
@@ -112,6 +115,8 @@ class TestServiceAreaEditing : public QObject
 
     FakeMainWindow window;
     QTemporaryDir dir;
+    // The database's folder, below the one with the catalogue files.
+    QString folder;
     QString file;
     std::unique_ptr<KVFileRMService> store;
     MaterialsModel materials;
@@ -161,6 +166,8 @@ private slots:
     void selectionFillsEditor();
     void typingEnablesSaving();
     void savingWritesTheRecord();
+    void changedBehindThePage_data();
+    void changedBehindThePage();
     void priceTermsChangeWhileShown_data();
     void priceTermsChangeWhileShown();
     void savingRefusedDuringWizard();
@@ -180,6 +187,8 @@ private slots:
     void binView();
     void deleteAndRestore();
     void failingDeleteKeepsAll();
+    void binButtonActsOnItsOwnView_data();
+    void binButtonActsOnItsOwnView();
     void listClickMakesCurrent();
 
     void concentration_data();
@@ -199,7 +208,9 @@ void TestServiceAreaEditing::initTestCase()
     Singleton<CommandRepository>::instance()->quietly(QStringLiteral("LoadFound"));
     SAPresenter::setStartTimers(40, 200);
     QVERIFY(dir.isValid());
-    file = dir.filePath("USR1.DAT");
+    folder = dir.filePath("USR1");
+    QVERIFY(QDir().mkpath(folder));
+    file = folder + "/USR1.DAT";
     reset();
 
     dialog = createDialog(&window);
@@ -224,9 +235,11 @@ void TestServiceAreaEditing::reset()
 {
     setRmService(nullptr);
     // Nothing of an earlier test stays: no journal, loop file or marks.
-    QDir folder(dir.path());
-    for (const QString &name : folder.entryList(QDir::Files))
-        folder.remove(name);
+    for (const QString &path : { dir.path(), folder }) {
+        QDir here(path);
+        for (const QString &name : here.entryList(QDir::Files))
+            here.remove(name);
+    }
     writeBytes(file, fileOf(invented()));
     store = std::make_unique<KVFileRMService>(dir.filePath("ModifiedMaterials.ini"), file,
                                               "Backups", "BACKUP.DAT", "UpdateOptions.ini");
@@ -323,6 +336,107 @@ void TestServiceAreaEditing::savingWritesTheRecord()
     QCOMPARE(QString(read.Name), QString("ROSE"));
     QCOMPARE(double(read.ArtPrice), 200.0);
     QCOMPARE(read.Class.value().toString(), QString("A=20 F=80 "));
+}
+
+void TestServiceAreaEditing::changedBehindThePage_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("synonyms");
+    QTest::addColumn<QString>("suppliers");
+    QTest::newRow("renamed in the wizard")
+        << "rename" << "Vetiver Bourbon" << "Vetiver : woody earthy" << "";
+    QTest::newRow("CSV import, area opened again")
+        << "csv" << "Vetiver" << "csv synonym" << "Csv Supplies";
+    QTest::newRow("record replaced, area opened again")
+        << "replace" << "Vetiver" << "replaced synonym" << "";
+}
+
+// The editor's text is read back into the record on saving: a text older
+// than the stored record would undo whatever changed it in the meantime.
+void TestServiceAreaEditing::changedBehindThePage()
+{
+    QFETCH(QString, way);
+    QFETCH(QString, name);
+    QFETCH(QString, synonyms);
+    QFETCH(QString, suppliers);
+    select(6);
+    QTRY_VERIFY(editor()->toPlainText().contains("<Synonyms=>woody earthy\n"));
+    const QString formerDate = text("LastSaved");
+    QVERIFY(formerDate.contains("2020"));
+
+    if (way == "rename") {
+        sa()->command("NewMaterials")->setChecked(true);
+        click("ChangeName");
+        click("Next_1_1");
+        bound<QLineEdit>("Value", "ChangeNameTo")->setText(name);
+        click("Next_1_2");
+        click("Finish_1");
+        QCOMPARE(asked, QStringList { "CHANGE NAME TO:" });
+        QCOMPARE(text("Status"), "Material Vetiver renamed to " + name);
+        // Back to the choice page, then to the editor.
+        click("Back_1_3");
+        click("Back_1_2");
+        click("Back_1_1");
+        QCOMPARE(int(*sa()->value("NRMIndex")), 0);
+        asked.clear();
+        click("EditMaterials");
+    } else {
+        // The dialog is closed meanwhile and opened again afterwards.
+        globalCommand("ServiceArea")->execute();
+        if (way == "csv") {
+            const QString csv = dir.filePath("changes.csv");
+            QVERIFY(CsvFile::write(
+                csv,
+                { { "id", "Reference", "Synonym", "Supplier", "BriefDescription" },
+                  { "6", "0RM006", synonyms, suppliers, "from the table" } },
+                CsvFile::Quoting::Always));
+            QVERIFY(CsvFile::write(dir.filePath("catalog.csv"),
+                                   { { "id", "sku", "name", "description", "image", "price",
+                                       "IFRA_PDF", "category", "weight" } },
+                                   CsvFile::Quoting::Always));
+            QVERIFY(store->mergeCatalog(true, csv));
+        } else {
+            RawMaterial replacement = store->materialById(6).clone();
+            replacement.Id = 6;
+            replacement.Synonyms = synonyms;
+            QVERIFY(store->replaceMaterial(replacement));
+        }
+        materials.setMaterials(store->visibleMaterials());
+        globalCommand("ServiceArea")->execute();
+    }
+
+    // Shown as stored now, with nothing to save.
+    const RawMaterial now = store->materialById(6);
+    QCOMPARE(QString(now.Synonyms), synonyms);
+    QCOMPARE(text("RMEdit"), toTaggedText(now, false, true));
+    QCOMPARE(text("NRMInfo"), text("RMEdit"));
+    QTRY_COMPARE(editor()->toPlainText(), text("RMEdit"));
+    QCOMPARE(QString(sa()->current().Name), name);
+    QCOMPARE(text("Selected4NameChange"), name);
+    QVERIFY(text("LastSaved") != formerDate);
+    QCoreApplication::processEvents();
+    QVERIFY(!button("SaveChanges")->isEnabled());
+
+    // One more letter in the description keeps all that changed.
+    QString edited = editor()->toPlainText();
+    edited.replace("<Odour=>Odour of Vetiver", "<Odour=>Odour of Vetivers");
+    QVERIFY(edited != editor()->toPlainText());
+    editor()->setPlainText(edited);
+    QTRY_VERIFY(button("SaveChanges")->isEnabled());
+    click("SaveChanges");
+    QVERIFY(asked.isEmpty());
+    QCOMPARE(text("Status"), "Material " + name + " saved.");
+    const RawMaterial read = stored(6);
+    QCOMPARE(QString(read.Name), name);
+    QCOMPARE(QString(read.Synonyms), synonyms);
+    QCOMPARE(QString(read.Suppliers).trimmed(), suppliers);
+    QCOMPARE(QString(read.OdourDescription), QString("Odour of Vetivers"));
+    if (way == "csv")
+        QCOMPARE(QString(read.BriefDescription), QString("from the table"));
+    // The date of this save.
+    QCOMPARE(text("LastSaved"),
+             "Date last saved: " + QLocale().toString(read.CreatedNow.value(), QLocale::LongFormat));
 }
 
 void TestServiceAreaEditing::priceTermsChangeWhileShown_data()
@@ -648,6 +762,39 @@ void TestServiceAreaEditing::failingDeleteKeepsAll()
     QVERIFY(!bool(store->materialById(1).Hidden));
     QVERIFY(shown().contains("ROSE"));
     QCOMPARE(fileBytes(file), before);
+}
+
+void TestServiceAreaEditing::binButtonActsOnItsOwnView_data()
+{
+    QTest::addColumn<qint64>("id");
+    QTest::addColumn<bool>("binView");
+    QTest::newRow("Restore on a material outside the bin") << qint64(1) << true;
+    QTest::newRow("Delete on a material in the bin") << qint64(9) << false;
+}
+
+// The current material may have been chosen in the other view (or in the
+// main window): Delete and Restore leave a material of the other kind alone.
+void TestServiceAreaEditing::binButtonActsOnItsOwnView()
+{
+    QFETCH(qint64, id);
+    QFETCH(bool, binView);
+    const QByteArray before = fileBytes(file);
+    const bool binned = bool(store->materialById(id).Hidden);
+    QCOMPARE(binned, !binView);
+    sa()->command("RMBin")->setChecked(!binView);
+    select(id);
+    QCOMPARE(qint64(sa()->current().Id), id);
+    sa()->command("RMBin")->setChecked(binView);
+    const QStringList listed = shown();
+    QCOMPARE(button("Delete")->text(), QString(binView ? "Restore" : "Delete"));
+
+    click("Delete");
+    QVERIFY(asked.isEmpty());
+    QCOMPARE(text("Status"), QString());
+    QCOMPARE(bool(store->materialById(id).Hidden), binned);
+    QCOMPARE(fileBytes(file), before);
+    QCOMPARE(shown(), listed);
+    QCOMPARE(sa()->command("RMBin")->isChecked(), binView);
 }
 
 void TestServiceAreaEditing::listClickMakesCurrent()
