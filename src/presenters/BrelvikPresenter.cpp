@@ -38,6 +38,7 @@
 #include "ProgramSwap.h"
 #include "RunningProgram.h"
 #include "RMFilter.h"
+#include "SaveColumnAs.h"
 #include "ServicePointers.h"
 #include "Singleton.h"
 #include "TranslationsManager.h"
@@ -2077,8 +2078,10 @@ void BrelvikPresenter::saveFileAs(const QString &code, const QString &fName, con
     *global(QStringLiteral("Modified")) = false;
     onFormulasModel(*global(QStringLiteral("FormulasModel")));
     refreshFormulasList();
-    gridModel->openFormula(copy, 1);
-    gridModel->setOpened(1, false);
+    // Column 1 keeps its quantities and names the copy from now on; the
+    // history records that, so that a replay saves into the copy too.
+    gridModel->undoStack()->push(new SaveColumnAs(
+        tr("Save %1 as %2").arg(fName, QString(copy.Name)), gridModel, 1, copy));
     tryAddToRM(1);
 }
 
