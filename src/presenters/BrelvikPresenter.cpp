@@ -543,7 +543,13 @@ void BrelvikPresenter::onUsrName(const QString &name)
         if (history.isEmpty())
             Logger() << "No undo history for the database name" << name;
         stack->setFileName(history);
+        const bool replaying = !stack->loadedCommands().isEmpty();
         stack->restore();
+        // What the replay brought back into column 1 may never have been
+        // saved: it counts as modified, as after the edits themselves, so
+        // that leaving or clearing asks to save it first.
+        if (replaying && stack->index() >= 0)
+            gridModel->setModified(true);
     }
     refreshCurrency();
 }

@@ -107,6 +107,8 @@ private slots:
     void saveAsThatTheStoreRefuses_data();
     void saveAsThatTheStoreRefuses();
     void saveAsIsReplayedAfterAnAbnormalEnd();
+    void replayedWorkCountsAsModified_data();
+    void replayedWorkCountsAsModified();
     void wizardMessageSaves_data();
     void wizardMessageSaves();
     void clearScreen_data();
@@ -583,6 +585,43 @@ void TestFormulaColumns::saveAsIsReplayedAfterAnAbnormalEnd()
     grid()->undoStack()->redo();
     QCOMPARE(grid()->formulaCode(1), copy);
     QCOMPARE(grid()->formula(1).Code.value(), copy);
+}
+
+void TestFormulaColumns::replayedWorkCountsAsModified_data()
+{
+    QTest::addColumn<bool>("undoneToTheStart");
+    QTest::addColumn<QString>("question");
+    QTest::newRow("edited formula") << false << "Save ?";
+    QTest::newRow("history undone to its start") << true << "Are you sure?";
+}
+
+// Work the history brings back after an abnormal end is not in the store:
+// leaving the program or clearing the screen asks to save it first.
+void TestFormulaColumns::replayedWorkCountsAsModified()
+{
+    QFETCH(bool, undoneToTheStart);
+    QFETCH(QString, question);
+    presenter()->onUsrName(globalText("UsrName"));
+    requests().answers = { QString("Recovered") };
+    presenter()->onNewFile();
+    const QString code = grid()->formulaCode(1);
+    QVERIFY(!code.isEmpty());
+    grid()->addMaterial(stored(1), "5");
+    QCOMPARE(grid()->quantityAt(grid()->findRow(stored(1)), 1), 5.0);
+    if (undoneToTheStart) {
+        while (grid()->undoStack()->index() >= 0)
+            grid()->undoStack()->undo();
+    }
+    requests().forget();
+
+    restartAfterAbnormalEnd();
+    QCOMPARE(grid()->formulaCode(1), undoneToTheStart ? QString() : code);
+    QCOMPARE(grid()->isModified(), !undoneToTheStart);
+    QCOMPARE(global("Modified").variant().toBool(), !undoneToTheStart);
+
+    requests().answers = { false, false };
+    presenter()->onClearScreen();
+    QCOMPARE(requests().captions.value(0), question);
 }
 
 void TestFormulaColumns::wizardMessageSaves_data()
