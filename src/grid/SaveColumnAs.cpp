@@ -18,6 +18,8 @@ int index(FormulaGridModel::Roles role)
 SaveColumnAs::SaveColumnAs(const QString &text, FormulaGridModel *model, int column, const Formula &copy)
     : FormulaCommand(text, model)
     , m_column(column)
+    , m_newEntry(copy.header)
+    , m_hasNewEntry(true)
 {
     if (!model)
         return;
@@ -38,6 +40,8 @@ SaveColumnAs::SaveColumnAs(const SaveColumnAs &other)
     , m_column(other.m_column)
     , m_oldParams(other.m_oldParams)
     , m_newParams(other.m_newParams)
+    , m_newEntry(other.m_newEntry)
+    , m_hasNewEntry(other.m_hasNewEntry)
     , m_oldEntry(other.m_oldEntry)
 {
 }
@@ -48,17 +52,20 @@ void SaveColumnAs::redo()
     if (!grid)
         return;
     m_oldEntry = grid->columnEntry(m_column);
-    // A replayed history finds the copy in the store; without its entry
-    // there a later save gives the copy an entry of its own under its code.
-    const QString code = m_newParams.value(index(FormulaGridModel::FormulaCodeRole)).toString();
-    IFormulasService *store = formulasService();
-    Formular entry = store ? store->formular(code) : Formular();
-    if (QString(entry.Code) != code) {
-        entry = Formular();
-        entry.Code = code;
-        entry.Name = m_newParams.value(index(FormulaGridModel::FormulaNameRole)).toString();
+    if (!m_hasNewEntry) {
+        // A replayed history finds the copy in the store; without its entry
+        // there a later save gives the copy an entry of its own under its code.
+        const QString code = m_newParams.value(index(FormulaGridModel::FormulaCodeRole)).toString();
+        IFormulasService *store = formulasService();
+        m_newEntry = store ? store->formular(code) : Formular();
+        if (QString(m_newEntry.Code) != code) {
+            m_newEntry = Formular();
+            m_newEntry.Code = code;
+            m_newEntry.Name = m_newParams.value(index(FormulaGridModel::FormulaNameRole)).toString();
+        }
+        m_hasNewEntry = true;
     }
-    show(grid, m_newParams, entry);
+    show(grid, m_newParams, m_newEntry);
 }
 
 void SaveColumnAs::undo()

@@ -8,9 +8,10 @@ class Formula;
 
 // A formula column was saved under a new name: its quantities stay, and from
 // now on it names the stored copy. Redo writes NewParams over the column's
-// header and makes the column save into the copy's index entry (the formula
-// store's entry of NewParams' code); undo brings back OldParams and the entry
-// the column named before.
+// header and makes the column save into the copy's index entry (the copy's
+// own header; in a command read from the history, the formula store's entry
+// of NewParams' code); undo brings back OldParams and the entry the column
+// named before.
 class SaveColumnAs : public FormulaCommand
 {
     Q_OBJECT
@@ -44,6 +45,9 @@ private:
     int m_column = 0;
     ColumnParams m_oldParams;
     ColumnParams m_newParams;
+    // The copy's entry, while the command was made in this run.
+    Formular m_newEntry;
+    bool m_hasNewEntry = false;
     // The entry the column named before the last redo.
     Formular m_oldEntry;
 };

@@ -552,6 +552,9 @@ void TestFormulaColumns::saveAsIsReplayedAfterAnAbnormalEnd()
     QVERIFY(!copy.isEmpty());
     QVERIFY(copy != original);
     QCOMPARE(grid()->formulaName(1), QString("ALT TEST"));
+    // Column 1 saves into the copy's index entry.
+    const qint64 copyId = grid()->formula(1).Id;
+    QVERIFY(copyId > 0);
     grid()->editCell(stored(2), 1, "7");
     QCOMPARE(grid()->quantityAt(grid()->findRow(stored(2)), 1), 7.0);
     requests().forget();
@@ -573,6 +576,11 @@ void TestFormulaColumns::saveAsIsReplayedAfterAnAbnormalEnd()
     QCOMPARE(errorCaption(), QString());
     QCOMPARE(storedAmount(copy, 2), 7.0);
     QCOMPARE(storedAmount(original, 2), 2.0);
+    QCOMPARE(qint64(grid()->formula(1).Id), copyId);
+    int entries = 0;
+    for (const Formular &entry : m_store->real->formulas())
+        entries += QString(entry.Code) == copy ? 1 : 0;
+    QCOMPARE(entries, 1);
     QVERIFY(!m_store->real->formulaData(original).memo.contains("Saved from"));
 
     // Undoing the save as names the original again, with the same figures.
