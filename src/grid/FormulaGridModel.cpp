@@ -25,6 +25,7 @@
 #include "OpenFormulaFromDb.h"
 #include "OpenFormulaFromKvo.h"
 #include "RemoveColumn.h"
+#include "SaveColumnAs.h"
 #include "RemoveRow.h"
 #include "RoundOff.h"
 #include "RoundOffDecimal.h"
@@ -140,6 +141,7 @@ void FormulaGridModel::registerTypes()
         UndoCommand::registerType<OpenFormulaFromDb>();
         UndoCommand::registerType<OpenFormulaFromKvo>();
         UndoCommand::registerType<RemoveColumn>();
+        UndoCommand::registerType<SaveColumnAs>();
         UndoCommand::registerType<ClearAll>();
         UndoCommand::registerType<MixFormulas>();
         UndoCommand::registerType<ModifySpecificNote>();
@@ -291,7 +293,7 @@ void FormulaGridModel::setFormulaName(int column, const QString &name, const QSt
     setHeaderRole(column, FormulaNameRole, name.trimmed());
     setHeaderRole(column, FormulaMemoRole, memo);
     setHeaderRole(column, FormulaOpenedRole, opened);
-    const QString caption = QStringLiteral("%1 - %2").arg(column).arg(code);
+    const QString caption = columnCaption(column, code);
     setHeaderRole(column, Qt::DisplayRole, caption);
     dropModifiedWithoutCode();
     Value *value = (*Singleton<ValueRepository>::instance())[QStringLiteral("FormulaName%1").arg(column)];
@@ -313,6 +315,22 @@ void FormulaGridModel::setColumnParams(int c, const ColumnParams &params)
     for (int role = FormulaNameRole; role <= PricePerUnitRole; ++role)
         setHeaderRole(c, role, params.value(role - Qt::UserRole));
     dropModifiedWithoutCode();
+}
+
+QString FormulaGridModel::columnCaption(int c, const QString &code)
+{
+    return QStringLiteral("%1 - %2").arg(c).arg(code);
+}
+
+Formular FormulaGridModel::columnEntry(int c) const
+{
+    return isFormulaColumn(c) ? m_columnFormulars.at(c - 1) : Formular();
+}
+
+void FormulaGridModel::setColumnEntry(int c, const Formular &entry)
+{
+    if (isFormulaColumn(c))
+        m_columnFormulars[c - 1] = entry;
 }
 
 void FormulaGridModel::resetColumnHeader(int c)

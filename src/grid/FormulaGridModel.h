@@ -96,6 +96,11 @@ public:
     int freeColumn() const;
     ColumnParams columnParams(int c) const;
     void setColumnParams(int c, const ColumnParams &params);
+    // The caption of column c's header while it shows the formula of `code`.
+    static QString columnCaption(int c, const QString &code);
+    // The index entry column c's formula is saved into (formula's header).
+    Formular columnEntry(int c) const;
+    void setColumnEntry(int c, const Formular &entry);
     void resetColumnHeader(int c);
 
     // Rows and cells; none of these pushes a command.

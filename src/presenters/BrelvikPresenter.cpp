@@ -38,6 +38,7 @@
 #include "ProgramSwap.h"
 #include "RunningProgram.h"
 #include "RMFilter.h"
+#include "SaveColumnAs.h"
 #include "ServicePointers.h"
 #include "Singleton.h"
 #include "TranslationsManager.h"
@@ -544,7 +545,13 @@ void BrelvikPresenter::onUsrName(const QString &name)
         if (history.isEmpty())
             Logger() << "No undo history for the database name" << name;
         stack->setFileName(history);
+        const bool replaying = !stack->loadedCommands().isEmpty();
         stack->restore();
+        // What the replay brought back into column 1 may never have been
+        // saved: it counts as modified, as after the edits themselves, so
+        // that leaving or clearing asks to save it first.
+        if (replaying && stack->index() >= 0)
+            gridModel->setModified(true);
     }
     refreshCurrency();
 }
@@ -2093,8 +2100,10 @@ void BrelvikPresenter::saveFileAs(const QString &code, const QString &fName, con
     *global(QStringLiteral("Modified")) = false;
     onFormulasModel(*global(QStringLiteral("FormulasModel")));
     refreshFormulasList();
-    gridModel->openFormula(copy, 1);
-    gridModel->setOpened(1, false);
+    // Column 1 keeps its quantities and names the copy from now on; the
+    // history records that, so that a replay saves into the copy too.
+    gridModel->undoStack()->push(new SaveColumnAs(
+        tr("Save %1 as %2").arg(fName, QString(copy.Name)), gridModel, 1, copy));
     tryAddToRM(1);
 }
 

@@ -339,6 +339,8 @@ bool KVFileFormulasService::saveHeader(Formular &entry)
     if (written && isNew) {
         QMutexLocker lock(&m_lock);
         m_entries.append(entry);
+        // Found by its code at once, as after the next reading of the index.
+        m_codeIndex.insert(code, entry);
     }
     if (written)
         rewriteMemo(entry);

@@ -1581,6 +1581,12 @@ void MainWindow::onMaterial(const QString &name)
         const QSignalBlocker blocker(ui->material);
         ui->material->setText(name);
     }
+    // A name taken from the list's own current row needs no search: ranking
+    // and sorting the list anew would move that row away from under the
+    // pointer between the two clicks of a double click.
+    const QModelIndex current = ui->listView->currentIndex();
+    if (current.isValid() && current.data(Qt::DisplayRole).toString().trimmed() == name.trimmed())
+        return;
     scrollTo(name.trimmed(), false);
 }
 

@@ -19,6 +19,7 @@
 #include <QSet>
 #include <QStandardItemModel>
 #include <QStringList>
+#include <QTimer>
 #include <QVector>
 
 BRELVIK_REGISTER_CLASS(Presenter, PerfPresenter)
@@ -115,9 +116,27 @@ void PerfPresenter::onFormulaGrid(Value v)
     if (grid)
         disconnect(grid, nullptr, this, nullptr);
     grid = addressed;
-    if (grid)
-        connect(grid, &QAbstractItemModel::layoutChanged, this, &PerfPresenter::onPerformance,
-                Qt::UniqueConnection);
+    if (!grid)
+        return;
+    connect(grid, &QAbstractItemModel::layoutChanged, this, &PerfPresenter::onPerformance,
+            Qt::UniqueConnection);
+    // Rows that come or go move the line numbers of the rows after them.
+    // A command adds or removes rows one by one: the lines are numbered
+    // once, after it.
+    connect(grid, &QAbstractItemModel::rowsInserted, this, &PerfPresenter::refreshLater);
+    connect(grid, &QAbstractItemModel::rowsRemoved, this, &PerfPresenter::refreshLater);
+    connect(grid, &QAbstractItemModel::modelReset, this, &PerfPresenter::refreshLater);
+}
+
+void PerfPresenter::refreshLater()
+{
+    if (refreshPending)
+        return;
+    refreshPending = true;
+    QTimer::singleShot(0, this, [this] {
+        refreshPending = false;
+        onPerformance();
+    });
 }
 
 void PerfPresenter::selectApplication(int row)

@@ -40,6 +40,8 @@ public slots:
     void onVHeaders(bool checked);
 
 private:
+    // Numbers the lines again once the events already posted have run.
+    void refreshLater();
     void selectApplication(int row);
     int applicationCount() const;
     void setHeaderTexts();
@@ -53,4 +55,5 @@ private:
     int selected = -1;
     // True while the page itself writes into the formula grid.
     bool marking = false;
+    bool refreshPending = false;
 };

@@ -12,6 +12,7 @@
 #include "OpenFormulaFromKvo.h"
 #include "RemoveColumn.h"
 #include "RemoveRow.h"
+#include "SaveColumnAs.h"
 #include "Singleton.h"
 #include "SortMaterials.h"
 #include "TempHistoryGrid.h"
@@ -276,6 +277,68 @@ private slots:
         QCOMPARE(formulaNameValue(4), QStringLiteral("Rose ROS00001"));
         QCOMPARE(enabledColumnCommands(4), 7);
         QVERIFY(command(QStringLiteral("ClearScreen"))->isEnabled());
+    }
+
+    // Saved under a new name, the column keeps its quantities and names the
+    // stored copy, also for a grid that replays the history; undo names the
+    // original again.
+    void saveAsNamesTheCopyInAReplayToo()
+    {
+        const QString history = m_stores->path(QStringLiteral("HISTORY.DAT"));
+        FormulaGridModel grid;
+        grid.undoStack()->setFileName(history);
+        grid.undoStack()->restore();
+        UndoStack *stack = grid.undoStack();
+        stack->push(new OpenFormulaFromDb(QStringLiteral("open"), &grid, 1, QStringLiteral("ROS00001"),
+                                          QStringLiteral("Rose")));
+        QVERIFY(grid.isOpened(1));
+        const QStringList original = headerTexts(grid, 1);
+        const FormulaValues values = grid.columnValues(1);
+        const qint64 originalId = grid.formula(1).Id;
+
+        // The copy as the store holds it once saved.
+        saveFormula(QStringLiteral("ROS00003"), QStringLiteral("Rose copy"), { { m_a, 500 }, { m_b, 0.1234 } });
+        m_stores->formulas->formulas();
+        Formula copy = m_stores->formulas->formula(QStringLiteral("ROS00003"), QStringLiteral("ROSE COPY"));
+        copy.Memo = QStringLiteral("Saved from Rose (ROS00001)");
+        const qint64 copyId = copy.Id;
+        QVERIFY(copyId != originalId);
+        stack->push(new SaveColumnAs(QStringLiteral("save as"), &grid, 1, copy));
+        QCOMPARE(grid.formulaCode(1), QStringLiteral("ROS00003"));
+        QCOMPARE(grid.formulaName(1), QStringLiteral("ROSE COPY"));
+        QCOMPARE(grid.formulaMemo(1), QStringLiteral("Saved from Rose (ROS00001)"));
+        QVERIFY(!grid.isOpened(1));
+        QCOMPARE(grid.headerData(4, Qt::Horizontal).toString(), QStringLiteral("1 - ROS00003"));
+        QCOMPARE(grid.formula(1).Code.value(), QStringLiteral("ROS00003"));
+        QCOMPARE(qint64(grid.formula(1).Id), copyId);
+        QCOMPARE(grid.columnValues(1), values);
+        QCOMPARE(grid.total(1), 500.1234);
+        QCOMPARE(formulaNameValue(1), QStringLiteral("ROSE COPY ROS00003"));
+        QCOMPARE(enabledColumnCommands(1), 7);
+
+        {
+            FormulaGridModel fresh;
+            fresh.undoStack()->setFileName(history);
+            fresh.undoStack()->restore();
+            QCOMPARE(fresh.undoStack()->index(), 1);
+            QCOMPARE(headerTexts(fresh, 1), headerTexts(grid, 1));
+            QCOMPARE(fresh.columnValues(1), values);
+            QCOMPARE(fresh.formula(1).Code.value(), QStringLiteral("ROS00003"));
+            QCOMPARE(qint64(fresh.formula(1).Id), copyId);
+            fresh.undoStack()->undo();
+            QCOMPARE(headerTexts(fresh, 1), original);
+            QCOMPARE(qint64(fresh.formula(1).Id), originalId);
+        }
+
+        stack->undo();
+        QCOMPARE(headerTexts(grid, 1), original);
+        QCOMPARE(grid.formula(1).Code.value(), QStringLiteral("ROS00001"));
+        QCOMPARE(qint64(grid.formula(1).Id), originalId);
+        QCOMPARE(grid.columnValues(1), values);
+        QCOMPARE(formulaNameValue(1), QStringLiteral("Rose ROS00001"));
+        stack->redo();
+        QCOMPARE(grid.formulaCode(1), QStringLiteral("ROS00003"));
+        QCOMPARE(qint64(grid.formula(1).Id), copyId);
     }
 
     void clearAllUndoRestoresRowsAndHeaders()

@@ -107,6 +107,9 @@ private slots:
     void saveAs();
     void saveAsThatTheStoreRefuses_data();
     void saveAsThatTheStoreRefuses();
+    void saveAsIsReplayedAfterAnAbnormalEnd();
+    void replayedWorkCountsAsModified_data();
+    void replayedWorkCountsAsModified();
     void wizardMessageSaves_data();
     void wizardMessageSaves();
     void clearScreen_data();
@@ -147,6 +150,12 @@ private:
         presenter()->onSelectedCell(grid()->index(row, column + FormulaGridModel::FormulaColumnOffset));
     }
     QString errorCaption() const { return globalText("ErrorCaption"); }
+    // The program ended without its normal end: the next start chooses the
+    // database again, and its history (written after every edit) is replayed
+    // into a grid that knows nothing of the edits made before.
+    void restartAfterAbnormalEnd();
+    // The amount of the stored material n in the store's formula of that code.
+    double storedAmount(const QString &code, int n) const;
 
     StartedPresenter m_app;
     std::unique_ptr<SwitchableStore> m_store;
@@ -508,6 +517,131 @@ void TestFormulaColumns::saveAsThatTheStoreRefuses()
     QVERIFY(requests().captions.isEmpty());
     QVERIFY(global("Modified").variant().toBool());
     global("FormulasModel") = quint64(0);
+}
+
+void TestFormulaColumns::restartAfterAbnormalEnd()
+{
+    UndoStack *stack = grid()->undoStack();
+    const QString history = stack->fileName();
+    QVERIFY(QFileInfo::exists(history));
+    // Away from the file without writing it: every step is undone in the grid.
+    QTemporaryDir elsewhere;
+    stack->setFileName(elsewhere.filePath("HISTORY.DAT"));
+    QCOMPARE(stack->count(), 0);
+    QVERIFY(grid()->formulaCode(1).isEmpty());
+    global("Modified") = false;
+    presenter()->onUsrName(globalText("UsrName"));
+    QCOMPARE(stack->fileName(), history);
+}
+
+double TestFormulaColumns::storedAmount(const QString &code, int n) const
+{
+    const qint64 id = stored(n).Id;
+    for (const MaterialPair &line : m_store->real->formulaData(code).lines) {
+        if (qint64(line.material.Id) == id)
+            return line.amount;
+    }
+    return 0;
+}
+
+// A formula saved under a new name and edited afterwards comes back after an
+// abnormal end as the copy: saving it then writes the copy, and the formula
+// it was copied from keeps its figures.
+void TestFormulaColumns::saveAsIsReplayedAfterAnAbnormalEnd()
+{
+    presenter()->onUsrName(globalText("UsrName"));
+    const QString original = storeFormula("ROSE TEST", 2);
+    global("FormulaFile") = original;
+    global("FormulaName") = QString("ROSE TEST");
+    requests().answers = { 1 };
+    presenter()->onOpenFormula();
+    QCOMPARE(grid()->formulaCode(1), original);
+    requests().forget();
+
+    requests().answers = { QString("Alt test"), false };
+    presenter()->onSaveFileAs();
+    const QString copy = grid()->formulaCode(1);
+    QVERIFY(!copy.isEmpty());
+    QVERIFY(copy != original);
+    QCOMPARE(grid()->formulaName(1), QString("ALT TEST"));
+    // Column 1 saves into the copy's index entry.
+    const qint64 copyId = grid()->formula(1).Id;
+    QVERIFY(copyId > 0);
+    grid()->editCell(stored(2), 1, "7");
+    QCOMPARE(grid()->quantityAt(grid()->findRow(stored(2)), 1), 7.0);
+    requests().forget();
+
+    restartAfterAbnormalEnd();
+    QCOMPARE(grid()->formulaCode(1), copy);
+    QCOMPARE(grid()->formulaName(1), QString("ALT TEST"));
+    QCOMPARE(grid()->headerData(1 + FormulaGridModel::FormulaColumnOffset, Qt::Horizontal).toString(),
+             QString("1 - " + copy));
+    QCOMPARE(grid()->quantityAt(grid()->findRow(stored(2)), 1), 7.0);
+    QVERIFY2(grid()->formulaMemo(1).contains("Saved from ROSE TEST (" + original + ")"),
+             qPrintable(grid()->formulaMemo(1)));
+    // The copy was just saved: nothing warns of overwriting an opened formula.
+    QVERIFY(!grid()->isOpened(1));
+
+    requests().answers = { false };
+    presenter()->onSaveFile();
+    QCOMPARE(requests().captions, QStringList { "Raw material from formula creation" });
+    QCOMPARE(errorCaption(), QString());
+    QCOMPARE(storedAmount(copy, 2), 7.0);
+    QCOMPARE(storedAmount(original, 2), 2.0);
+    QCOMPARE(qint64(grid()->formula(1).Id), copyId);
+    int entries = 0;
+    for (const Formular &entry : m_store->real->formulas())
+        entries += QString(entry.Code) == copy ? 1 : 0;
+    QCOMPARE(entries, 1);
+    QVERIFY(!m_store->real->formulaData(original).memo.contains("Saved from"));
+
+    // Undoing the save as names the original again, with the same figures.
+    requests().forget();
+    grid()->undoStack()->undo();
+    grid()->undoStack()->undo();
+    QCOMPARE(grid()->formulaCode(1), original);
+    QCOMPARE(grid()->formulaName(1), QString("ROSE TEST"));
+    QCOMPARE(grid()->formula(1).Code.value(), original);
+    grid()->undoStack()->redo();
+    QCOMPARE(grid()->formulaCode(1), copy);
+    QCOMPARE(grid()->formula(1).Code.value(), copy);
+}
+
+void TestFormulaColumns::replayedWorkCountsAsModified_data()
+{
+    QTest::addColumn<bool>("undoneToTheStart");
+    QTest::addColumn<QString>("question");
+    QTest::newRow("edited formula") << false << "Save ?";
+    QTest::newRow("history undone to its start") << true << "Are you sure?";
+}
+
+// Work the history brings back after an abnormal end is not in the store:
+// leaving the program or clearing the screen asks to save it first.
+void TestFormulaColumns::replayedWorkCountsAsModified()
+{
+    QFETCH(bool, undoneToTheStart);
+    QFETCH(QString, question);
+    presenter()->onUsrName(globalText("UsrName"));
+    requests().answers = { QString("Recovered") };
+    presenter()->onNewFile();
+    const QString code = grid()->formulaCode(1);
+    QVERIFY(!code.isEmpty());
+    grid()->addMaterial(stored(1), "5");
+    QCOMPARE(grid()->quantityAt(grid()->findRow(stored(1)), 1), 5.0);
+    if (undoneToTheStart) {
+        while (grid()->undoStack()->index() >= 0)
+            grid()->undoStack()->undo();
+    }
+    requests().forget();
+
+    restartAfterAbnormalEnd();
+    QCOMPARE(grid()->formulaCode(1), undoneToTheStart ? QString() : code);
+    QCOMPARE(grid()->isModified(), !undoneToTheStart);
+    QCOMPARE(global("Modified").variant().toBool(), !undoneToTheStart);
+
+    requests().answers = { false, false };
+    presenter()->onClearScreen();
+    QCOMPARE(requests().captions.value(0), question);
 }
 
 void TestFormulaColumns::wizardMessageSaves_data()

@@ -63,6 +63,8 @@ private slots:
     void shortScoreListsReadAsZero_data();
     void shortScoreListsReadAsZero();
     void sortingTheGridRefreshesTheLists();
+    void removedRowsRenumberTheLines_data();
+    void removedRowsRenumberTheLines();
     void screenshot();
 
 private:
@@ -476,6 +478,64 @@ void TestApplicationPerfomance::sortingTheGridRefreshesTheLists()
     for (const QString &n : expected)
         red << n.toInt();
     QCOMPARE(redLines(), red);
+}
+
+void TestApplicationPerfomance::removedRowsRenumberTheLines_data()
+{
+    QTest::addColumn<bool>("scoresShown");
+    QTest::newRow("line numbers") << false;
+    QTest::newRow("scores in the row headers") << true;
+}
+
+// A row that goes, or comes back at the end, moves the lines after it: the
+// row headers, the lists and the red lines follow at once, without a sort.
+void TestApplicationPerfomance::removedRowsRenumberTheLines()
+{
+    QFETCH(bool, scoresShown);
+    fillStandardGrid();
+    choosePerfume();
+    clickApplication(Soap);
+    if (scoresShown)
+        QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(button->isChecked(), scoresShown);
+    // The removal and its undo are the test's own edits of the grid.
+    modifiedSpy.reset();
+    layoutSpy.reset();
+    QTableView view;
+    view.setModel(grid->grid.get());
+    const auto shownHeaders = [&view] {
+        QStringList headers;
+        for (int row = 0; row < view.model()->rowCount(); ++row)
+            headers << view.model()->headerData(row, Qt::Vertical).toString().section(' ', 0, 0);
+        return headers;
+    };
+    const auto numbers = [](int count) {
+        QStringList n;
+        for (int i = 1; i <= count; ++i)
+            n << QString::number(i);
+        return n;
+    };
+    QCOMPARE(shownHeaders(), numbers(11));
+
+    // Line 2 (a problem in soap) goes.
+    grid->grid->deleteRow(lines.at(1));
+    QCOMPARE(grid->grid->rowCount(), 10);
+    QTRY_COMPARE(listed(Soap), QString("4, 10"));
+    QCOMPARE(shownHeaders(), numbers(10));
+    QCOMPARE(redLines(), (QList<int> { 4, 10 }));
+    if (scoresShown)
+        QCOMPARE(rowHeaders().at(3), QString("4 - 0 - XX Not recommended"));
+
+    // Its undo brings it back as the last line.
+    grid->grid->undoStack()->undo();
+    QCOMPARE(grid->grid->rowCount(), 11);
+    QTRY_COMPARE(listed(Soap), QString("4, 10, 11"));
+    QCOMPARE(shownHeaders(), numbers(11));
+    QCOMPARE(redLines(), (QList<int> { 4, 10, 11 }));
+    if (scoresShown) {
+        QCOMPARE(rowHeaders().at(10), QString("11 - 4 - Clouds in a soap base"));
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
 }
 
 void TestApplicationPerfomance::screenshot()

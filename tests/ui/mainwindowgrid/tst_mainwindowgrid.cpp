@@ -155,6 +155,7 @@ private slots:
     void typeAheadScrolls_data();
     void typeAheadScrolls();
     void blankFieldOnlySorts();
+    void clickedMaterialStaysUnderThePointer();
 
     void loadFilters_data();
     void loadFilters();
@@ -700,6 +701,64 @@ void TestMainWindowGrid::blankFieldOnlySorts()
     window->scrollTo(QString(), true);
     QCOMPARE(list->currentIndex().data().toString(), QString("a"));
     list->setModel(nullptr);
+}
+
+// A click in the list ranked by the typed text makes the material current
+// and puts its name into the field; the list stays as it is, so that the
+// second click of a double click lands on the same material.
+void TestMainWindowGrid::clickedMaterialStaysUnderThePointer()
+{
+    auto window = shown();
+    QVERIFY(window);
+    stopImportOffer(window.get());
+    MaterialsModel *model = materials(window.get());
+    QVERIFY(model);
+    QList<RawMaterial> list;
+    int id = 0;
+    for (const char *name : { "Citronellal", "Citronellol", "Citronellyl acetate",
+                              "Hydroxycitronellol", "l-Citronellol", "Vanillin" })
+        list << makeTestMaterial(++id, name);
+    model->setMaterials(list);
+    globalCommand("MaterialsFilter").execute();
+
+    auto *view = child<QListView>(window.get(), "listView");
+    auto *field = child<QLineEdit>(window.get(), "material");
+    QTest::keyClicks(field, "Citronellol");
+    QCOMPARE(view->currentIndex().data().toString(), QString("Citronellol"));
+    int row = -1;
+    for (int i = 0; i < view->model()->rowCount() && row < 0; ++i) {
+        if (view->model()->index(i, 0).data().toString() == "l-Citronellol")
+            row = i;
+    }
+    // Below the names the typed text ranks first.
+    QVERIFY(row > 0);
+    const QPoint point = view->visualRect(view->model()->index(row, 0)).center();
+
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, point);
+    QCOMPARE(view->currentIndex().data().toString(), QString("l-Citronellol"));
+    // The presenter names the material the click made current. (It serves
+    // the first window of the run only; for the others the test does it.)
+    global("Material") = view->currentIndex().data().toString();
+    QCOMPARE(field->text(), QString("l-Citronellol"));
+    QCOMPARE(view->currentIndex().data().toString(), QString("l-Citronellol"));
+    QCOMPARE(view->indexAt(point).data().toString(), QString("l-Citronellol"));
+    QCOMPARE(view->model()->index(row, 0).data().toString(), QString("l-Citronellol"));
+
+    QSignalSpy doubleClicked(view, &QAbstractItemView::doubleClicked);
+    {
+        // Adding to an empty column 1 asks first; the question is declined.
+        DismissModals dismiss;
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, point);
+    }
+    QCOMPARE(doubleClicked.count(), 1);
+    QCOMPARE(doubleClicked.at(0).at(0).value<QModelIndex>().data().toString(),
+             QString("l-Citronellol"));
+
+    // Typing searches and ranks again.
+    field->clear();
+    QTest::keyClicks(field, "Hydroxy");
+    QCOMPARE(view->currentIndex().data().toString(), QString("Hydroxycitronellol"));
+    QCOMPARE(view->model()->index(0, 0).data().toString(), QString("Hydroxycitronellol"));
 }
 
 // The load filters.
