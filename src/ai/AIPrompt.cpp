@@ -1,5 +1,6 @@
 #include "AIPrompt.h"
 
+#include "IniValueCheck.h"
 #include "Odosets.h"
 
 #include <QFileInfo>
@@ -53,7 +54,7 @@ Include EVERY field (always give a "name"). Keep each notes list to 3-6 items, n
 
 QString godVocabularyAppendix(const QString &path)
 {
-    if (path.isEmpty() || !QFileInfo(path).isFile())
+    if (path.isEmpty() || !QFileInfo(path).isFile() || !IniValueCheck::fileIsSafe(path))
         return QString();
 
     QSettings ini(path, QSettings::IniFormat);

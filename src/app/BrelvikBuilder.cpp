@@ -8,6 +8,7 @@
 #include "CloudConsentGate.h"
 #include "CommandRepository.h"
 #include "Config.h"
+#include "IniValueCheck.h"
 #include "KVFileDatabase.h"
 #include "KVFileFormatsService.h"
 #include "KVFileFormulasService.h"
@@ -184,10 +185,11 @@ void BrelvikBuilder::createValues()
     define("UpdateDbSettingsFile", database + text("UpdateDbSettingsFileName"));
 
     // 6. Portable mode.
-    const bool portable
-        = QSettings(programDir + QStringLiteral("/brelvik.ini"), QSettings::IniFormat)
-              .value(QStringLiteral("Portable"), false)
-              .toBool();
+    const QString programIni = programDir + QStringLiteral("/brelvik.ini");
+    const bool portable = IniValueCheck::fileIsSafe(programIni)
+        && QSettings(programIni, QSettings::IniFormat)
+               .value(QStringLiteral("Portable"), false)
+               .toBool();
     define("Portable", portable);
 
     // 7.

@@ -1,6 +1,7 @@
 #include "BrelvikConfig.h"
 
 #include "FileUtils.h"
+#include "IniValueCheck.h"
 #include "Value.h"
 
 #include <QtDebug>
@@ -59,6 +60,8 @@ QString BrelvikConfig::databaseNamesIniPath() const
 QHash<QString, QString> BrelvikConfig::databaseNames() const
 {
     QHash<QString, QString> names;
+    if (!IniValueCheck::fileIsSafe(databaseNamesIniPath()))
+        return names;
     QSettings ini(databaseNamesIniPath(), QSettings::IniFormat);
     for (const QString &key : ini.childKeys())
         names.insert(key, ini.value(key).toString());
@@ -67,6 +70,8 @@ QHash<QString, QString> BrelvikConfig::databaseNames() const
 
 bool BrelvikConfig::setDatabaseName(const QString &key, const QString &name)
 {
+    if (!IniValueCheck::fileIsSafe(databaseNamesIniPath()))
+        return false;
     QSettings ini(databaseNamesIniPath(), QSettings::IniFormat);
     ini.setValue(key, name);
     ini.sync();
@@ -85,19 +90,23 @@ int BrelvikConfig::nextBackupNumber() const
 
 QVariant BrelvikConfig::godVariable(const QString &name, const QVariant &defaultValue) const
 {
+    if (!IniValueCheck::fileIsSafe(wizardIniPath()))
+        return defaultValue;
     QSettings ini(wizardIniPath(), QSettings::IniFormat);
     return ini.value("GODVariables/" + name, defaultValue);
 }
 
 void BrelvikConfig::setGodVariable(const QString &name, const QVariant &value)
 {
+    if (!IniValueCheck::fileIsSafe(wizardIniPath()))
+        return;
     QSettings ini(wizardIniPath(), QSettings::IniFormat);
     ini.setValue("GODVariables/" + name, value);
 }
 
 void BrelvikConfig::applyGodSynonyms(QStringList &words) const
 {
-    if (words.isEmpty())
+    if (words.isEmpty() || !IniValueCheck::fileIsSafe(wizardIniPath()))
         return;
     // The file may come from a system whose INI keys ignore letter case, so
     // the section and the words are found whatever their case; an entry

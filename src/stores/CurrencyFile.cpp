@@ -1,6 +1,7 @@
 #include "CurrencyFile.h"
 
 #include "Currency.h"
+#include "IniValueCheck.h"
 #include "LegacyFiles.h"
 #include "Singleton.h"
 
@@ -23,6 +24,8 @@ CurrencyFile::CurrencyFile(const QString &path)
 bool CurrencyFile::read(Currency *currency)
 {
     currency = currencyOr(currency);
+    if (!IniValueCheck::fileIsSafe(findLegacyFile(m_path)))
+        return false;
     const QSettings settings(findLegacyFile(m_path), QSettings::IniFormat);
     currency->setStoredSign(
         settings.value(QStringLiteral("StoredCurrencySign"), QStringLiteral("$")).toString());
@@ -37,6 +40,8 @@ bool CurrencyFile::read(Currency *currency)
 bool CurrencyFile::write(Currency *currency)
 {
     currency = currencyOr(currency);
+    if (!IniValueCheck::fileIsSafe(findLegacyFile(m_path)))
+        return false;
     QSettings settings(findLegacyFile(m_path), QSettings::IniFormat);
     settings.setValue(QStringLiteral("StoredCurrencySign"), currency->storedSign());
     settings.setValue(QStringLiteral("DisplayedCurrencySign"), currency->displayedSign());

@@ -1,5 +1,6 @@
 #include "GodDefinitionsFile.h"
 
+#include "IniValueCheck.h"
 #include "LegacyFiles.h"
 #include "Logger.h"
 
@@ -46,6 +47,8 @@ GodDefinitionsFile::GodDefinitionsFile(const QString &path)
 
 QStringList GodDefinitionsFile::names() const
 {
+    if (!IniValueCheck::fileIsSafe(findLegacyFile(m_path)))
+        return {};
     const QSettings settings(findLegacyFile(m_path), QSettings::IniFormat);
     QStringList names = settings.childGroups();
     names.erase(std::remove_if(names.begin(), names.end(),
@@ -57,7 +60,7 @@ QStringList GodDefinitionsFile::names() const
 Odosets GodDefinitionsFile::read(const QString &name) const
 {
     Odosets weights;
-    if (!isDefinitionName(name))
+    if (!isDefinitionName(name) || !IniValueCheck::fileIsSafe(findLegacyFile(m_path)))
         return weights;
     QSettings settings(findLegacyFile(m_path), QSettings::IniFormat);
     settings.beginGroup(name);
@@ -75,7 +78,8 @@ Odosets GodDefinitionsFile::read(const QString &name) const
 
 bool GodDefinitionsFile::save(const QString &name, const Odosets &weights)
 {
-    if (!acceptedDefinitionName(name, "saveGodDefinition"))
+    if (!acceptedDefinitionName(name, "saveGodDefinition")
+        || !IniValueCheck::fileIsSafe(findLegacyFile(m_path)))
         return false;
     QSettings settings(findLegacyFile(m_path), QSettings::IniFormat);
     settings.beginGroup(name);
@@ -91,7 +95,8 @@ bool GodDefinitionsFile::save(const QString &name, const Odosets &weights)
 
 bool GodDefinitionsFile::remove(const QString &name)
 {
-    if (!acceptedDefinitionName(name, "removeGodDefinition"))
+    if (!acceptedDefinitionName(name, "removeGodDefinition")
+        || !IniValueCheck::fileIsSafe(findLegacyFile(m_path)))
         return false;
     QSettings settings(findLegacyFile(m_path), QSettings::IniFormat);
     settings.beginGroup(name);

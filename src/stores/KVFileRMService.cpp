@@ -1,5 +1,6 @@
 #include "KVFileRMService.h"
 
+#include "IniValueCheck.h"
 #include "LegacyFiles.h"
 #include "Logger.h"
 #include "MaterialRecordWriter.h"
@@ -403,7 +404,8 @@ bool KVFileRMService::drawFreeId(RawMaterial &m)
         qint64 id = start;
         while (idTaken(id, position))
             ++id;
-        if (id != start && !m_modifiedMaterialsIni.isEmpty()) {
+        if (id != start && !m_modifiedMaterialsIni.isEmpty()
+            && IniValueCheck::fileIsSafe(findLegacyFile(m_modifiedMaterialsIni))) {
             // Keep the counter past the Id drawn.
             QSettings settings(findLegacyFile(m_modifiedMaterialsIni), QSettings::IniFormat);
             settings.setValue(lastUserIdKey, id + 1);
@@ -494,7 +496,8 @@ bool KVFileRMService::replaceMaterial(const RawMaterial &m)
 
 bool KVFileRMService::isMarkedModified(int id)
 {
-    if (m_modifiedMaterialsIni.isEmpty())
+    if (m_modifiedMaterialsIni.isEmpty()
+        || !IniValueCheck::fileIsSafe(findLegacyFile(m_modifiedMaterialsIni)))
         return false;
     const QSettings settings(findLegacyFile(m_modifiedMaterialsIni), QSettings::IniFormat);
     return !settings.value(QString::number(id)).toString().isEmpty();
@@ -502,7 +505,8 @@ bool KVFileRMService::isMarkedModified(int id)
 
 void KVFileRMService::setMarkedModified(int id, bool mark)
 {
-    if (m_modifiedMaterialsIni.isEmpty())
+    if (m_modifiedMaterialsIni.isEmpty()
+        || !IniValueCheck::fileIsSafe(findLegacyFile(m_modifiedMaterialsIni)))
         return;
     QSettings settings(findLegacyFile(m_modifiedMaterialsIni), QSettings::IniFormat);
     if (mark)
@@ -514,7 +518,10 @@ void KVFileRMService::setMarkedModified(int id, bool mark)
 
 qint64 KVFileRMService::nextUserMaterialId()
 {
-    if (m_modifiedMaterialsIni.isEmpty())
+    // Without a counter that can be read the first private Id is taken,
+    // and the caller steps past the ones in use.
+    if (m_modifiedMaterialsIni.isEmpty()
+        || !IniValueCheck::fileIsSafe(findLegacyFile(m_modifiedMaterialsIni)))
         return firstUserMaterialId;
     QSettings settings(findLegacyFile(m_modifiedMaterialsIni), QSettings::IniFormat);
     bool ok = false;

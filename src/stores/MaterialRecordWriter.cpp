@@ -1,6 +1,7 @@
 #include "MaterialRecordWriter.h"
 
 #include "AtomicFile.h"
+#include "IniValueCheck.h"
 #include "LegacyFiles.h"
 #include "Logger.h"
 #include "MaterialRecord.h"
@@ -211,7 +212,8 @@ bool MaterialRecordWriter::commitBatch()
 
     if (!batch->marks.isEmpty()) {
         m_store.m_modified = true;
-        if (!m_store.m_modifiedMaterialsIni.isEmpty()) {
+        if (!m_store.m_modifiedMaterialsIni.isEmpty()
+            && IniValueCheck::fileIsSafe(findLegacyFile(m_store.m_modifiedMaterialsIni))) {
             QSettings settings(findLegacyFile(m_store.m_modifiedMaterialsIni),
                                QSettings::IniFormat);
             const QString now

@@ -3,6 +3,7 @@
 #include "FileContent.h"
 
 #include "FileUtils.h"
+#include "IniValueCheck.h"
 #include "KVFileRMService.h"
 #include "LegacyFiles.h"
 #include "Logger.h"
@@ -126,6 +127,8 @@ QString recordedDestination(const KVFileRMService &store, const BackupPoint &poi
 
 QList<BackupPoint> listBackups(const KVFileRMService &store)
 {
+    if (!IniValueCheck::fileIsSafe(backupsIniPath(store)))
+        return {};
     QSettings ini(backupsIniPath(store), QSettings::IniFormat);
     QList<QPair<qint64, QString>> groups;
     const QStringList names = ini.childGroups();
@@ -158,6 +161,12 @@ bool zipBackup(const KVFileRMService &store)
     if (store.materialsFile().isEmpty())
         return false;
 
+    // The record of the new backup could not be added to a backups file
+    // that cannot be read safely; such a backup would not be found again.
+    if (!IniValueCheck::fileIsSafe(backupsIniPath(store))) {
+        Logger() << QStringLiteral("zipBackup: the backups file cannot be read, no backup made");
+        return false;
+    }
     const QString materialsPath = findLegacyFile(store.materialsFile());
     const FileContent materials = readFile(materialsPath, maxRestoredMaterialsSize);
     if (!materials.ok()) {
@@ -280,6 +289,8 @@ bool restoreBackup(const KVFileRMService &store, const BackupPoint &point,
 
 void trimBackups(const KVFileRMService &store, int keep)
 {
+    if (!IniValueCheck::fileIsSafe(backupsIniPath(store)))
+        return;
     QList<BackupPoint> points = listBackups(store);
     QSettings ini(backupsIniPath(store), QSettings::IniFormat);
     const QStringList groups = ini.childGroups();
@@ -296,7 +307,10 @@ bool customOptions(const KVFileRMService &store, unsigned int &options)
     options = 0;
     if (store.updateSettingsIni().isEmpty())
         return true;
-    const QSettings ini(findLegacyFile(store.updateSettingsIni()), QSettings::IniFormat);
+    const QString path = findLegacyFile(store.updateSettingsIni());
+    if (!IniValueCheck::fileIsSafe(path))
+        return false;
+    const QSettings ini(path, QSettings::IniFormat);
     options = ini.value(customOptionsKey, 0u).toUInt();
     return true;
 }
@@ -305,7 +319,10 @@ bool setCustomOptions(const KVFileRMService &store, unsigned int options)
 {
     if (store.updateSettingsIni().isEmpty())
         return true;
-    QSettings ini(findLegacyFile(store.updateSettingsIni()), QSettings::IniFormat);
+    const QString path = findLegacyFile(store.updateSettingsIni());
+    if (!IniValueCheck::fileIsSafe(path))
+        return false;
+    QSettings ini(path, QSettings::IniFormat);
     ini.setValue(customOptionsKey, options);
-    return true;
+    return settingsWritten(ini, "setCustomOptions");
 }

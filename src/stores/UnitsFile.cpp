@@ -1,5 +1,6 @@
 #include "UnitsFile.h"
 
+#include "IniValueCheck.h"
 #include "LegacyFiles.h"
 #include "Logger.h"
 #include "MeasureUnits.h"
@@ -36,7 +37,10 @@ bool UnitsFile::read(MeasureUnits *units)
 {
     units = unitsOr(units);
     units->clear();
-    {
+    // A file that cannot be read safely is neither read nor replaced by the
+    // default units: they are used for this run only.
+    const bool readable = IniValueCheck::fileIsSafe(findLegacyFile(m_path));
+    if (readable) {
         QSettings settings(findLegacyFile(m_path), QSettings::IniFormat);
         const QStringList groups = settings.childGroups();
         for (const QString &group : groups) {
@@ -85,14 +89,17 @@ bool UnitsFile::read(MeasureUnits *units)
                        QStringLiteral("volume"));
         units->setDisplayedUnit(QStringLiteral("g"));
         units->setStoredUnit(QStringLiteral("g"));
-        write(units);
+        if (readable)
+            write(units);
     }
-    return true;
+    return readable;
 }
 
 bool UnitsFile::write(MeasureUnits *units)
 {
     units = unitsOr(units);
+    if (!IniValueCheck::fileIsSafe(findLegacyFile(m_path)))
+        return false;
     QSettings settings(findLegacyFile(m_path), QSettings::IniFormat);
     settings.clear();
     const QList<MeasureUnit> table = units->units();

@@ -28,6 +28,7 @@
 #include "IFormatsService.h"
 #include "IFormulasService.h"
 #include "IRMService.h"
+#include "IniValueCheck.h"
 #include "Logger.h"
 #include "Messages.h"
 #include "PerfumeModel.h"
@@ -647,8 +648,13 @@ void ODWizardPresenter::onCalculateOdosets()
     }
     const QStringList canonical = canonicalDescriptors(descriptors);
 
-    QSettings definitions(Singleton<BrelvikConfig>::instance()->wizardIniPath(),
-                          QSettings::IniFormat);
+    const QString definitionsPath = Singleton<BrelvikConfig>::instance()->wizardIniPath();
+    if (!IniValueCheck::fileIsSafe(definitionsPath)) {
+        showError(tr("Calculate Odoset automatically"),
+                  tr("The file of odour definitions cannot be read."));
+        return;
+    }
+    QSettings definitions(definitionsPath, QSettings::IniFormat);
     // Section names compared in upper case; the first of equal names counts.
     QHash<QString, QString> sections;
     const QStringList groups = definitions.childGroups();

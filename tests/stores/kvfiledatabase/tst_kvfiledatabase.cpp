@@ -378,6 +378,34 @@ private slots:
         QCOMPARE(written.value("GODSynonyms/soft").toString(), QString("musk"));
         QVERIFY(!written.contains("GODSynonyms/A"));
     }
+
+    // A value Qt's own reader would die on (a list asking for two thousand
+    // million entries) keeps every file from being read or written over: the
+    // defaults are used for this run and the file stays as it was.
+    void damagedSettingsFilesAreLeftAlone()
+    {
+        const QByteArray damaged("[grams]\nAbbreviation=g\nCoefficient=1\nType=weight\n"
+                                 "[musk]\nQ=5\nSince=@Variant(\\0\\0\\0\\v\\x7f\\0\\0\\b)\n");
+        for (const char *name : { "godwizard.ini", "units.ini", "currency.ini" })
+            writeBytes(path(name), damaged);
+        KVFileDatabase db = database();
+
+        QVERIFY(!db.readMeasureUnits(units()));
+        QCOMPARE(abbreviations(), QStringList({ "g", "kg", "lb", "oz", "l", "ml", "cc" }));
+        QVERIFY(!db.writeMeasureUnits(units()));
+        Currency *currency = Singleton<Currency>::instance();
+        QVERIFY(!db.readCurrencySettings(currency));
+        QVERIFY(!db.writeCurrencySettings(currency));
+        QVERIFY(db.godDefinitionNames().isEmpty());
+        QVERIFY(db.readGodDefinition("musk").isNull());
+        Odosets weights;
+        weights['A'] = 20;
+        QVERIFY(!db.saveGodDefinition("musk", weights));
+        QVERIFY(!db.removeGodDefinition("musk"));
+
+        for (const char *name : { "godwizard.ini", "units.ini", "currency.ini" })
+            QCOMPARE(fileBytes(path(name)), damaged);
+    }
 };
 
 BRELVIK_TEST_MAIN(TestKVFileDatabase)

@@ -255,13 +255,14 @@ private slots:
 
     void backupWhoseRecordCannotBeWrittenFails()
     {
-        // A folder where the backups file must go: the archive is written, its
-        // record cannot be.
+        // A folder where the backups file must go: no record could be added,
+        // so no archive is made either.
         QVERIFY(QDir().mkpath(backupsIni()));
         QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression("the backups file could not be written"));
+                             QRegularExpression("the backups file cannot be read, no backup made"));
         QVERIFY(!m_store->zipBackup());
         QVERIFY(m_store->listBackups().isEmpty());
+        QVERIFY(QDir(backupsDir()).entryList(QDir::Files).isEmpty());
     }
 
     void hostileRecordWithoutTargetWritesNothing_data()
@@ -446,6 +447,25 @@ private slots:
         QCOMPARE(
             QDir(databaseDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
             (QStringList { "BACKUP.DAT", "USR1.DAT", "USR1LOOP.DAT" }));
+    }
+
+    // A backups file holding a value Qt's reader would die on lists nothing,
+    // takes no new record (so no archive is made that could not be found
+    // again) and is not rewritten by trimming.
+    void damagedBackupsFileIsLeftAlone()
+    {
+        QVERIFY(m_store->zipBackup());
+        QFile file(backupsIni());
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("Since=@Variant(\\0\\0\\0\\v\\x7f\\0\\0\\b)\n");
+        file.close();
+        const QByteArray damaged = fileBytes(backupsIni());
+
+        QVERIFY(m_store->listBackups().isEmpty());
+        QVERIFY(!m_store->zipBackup());
+        m_store->trimBackups(0);
+        QCOMPARE(fileBytes(backupsIni()), damaged);
+        QCOMPARE(QDir(backupsDir()).entryList(QDir::Files), QStringList { "USR1.1.zip" });
     }
 
     void customOptions()
