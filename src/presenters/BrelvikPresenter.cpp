@@ -2290,8 +2290,23 @@ void BrelvikPresenter::keepMemoInColumn(const QString &memo)
     const int c = selectedFormulaColumn;
     if (!gridModel || c < 1 || c > FormulaGridModel::FormulaColumns || gridModel->formulaCode(c).isEmpty())
         return;
-    if (gridModel->formulaMemo(c) != memo)
-        gridModel->setFormulaMemo(c, memo);
+    // The memo box hands back what it shows with its own line ends and
+    // spaces; that is the memo of the column, not an edit of it.
+    const auto shownAs = [](QString text) {
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        for (const QChar end : { QChar(QLatin1Char('\r')), QChar(QChar::ParagraphSeparator),
+                                 QChar(QChar::LineSeparator) })
+            text.replace(end, QLatin1Char('\n'));
+        text.replace(QChar(QChar::Nbsp), QLatin1Char(' '));
+        return text;
+    };
+    if (shownAs(gridModel->formulaMemo(c)) == shownAs(memo))
+        return;
+    gridModel->setFormulaMemo(c, memo);
+    // The working formula is saved from column 1: a memo typed there is
+    // work that Exit and Clear Screen offer to save.
+    if (c == 1)
+        gridModel->setModified(true);
 }
 
 void BrelvikPresenter::onFormulaOpened(int column)

@@ -231,7 +231,16 @@ void TestInfoPages::memoTypedIsNotLostInItsOwnColumn()
     fillGrid();
     auto *edit = child<QTextEdit>(m_window->findChild<QWidget *>("Memo"), "textEdit_4");
 
+    // A memo read from a file with Windows line ends is shown, not edited:
+    // looking at the columns changes neither memo nor the modified mark.
+    grid()->setFormulaMemo(2, "second memo\r\nwith two lines");
+    grid()->setModified(false);
+    clickColumn(2);
+    QCOMPARE(edit->toPlainText(), QString("second memo\nwith two lines"));
     clickColumn(1);
+    QCOMPARE(grid()->formulaMemo(2), QString("second memo\r\nwith two lines"));
+    QVERIFY(!grid()->isModified());
+
     edit->setFocus();
     edit->moveCursor(QTextCursor::End);
     QTest::keyClick(edit, Qt::Key_Return);
@@ -240,6 +249,7 @@ void TestInfoPages::memoTypedIsNotLostInItsOwnColumn()
     clickColumn(1, 2);
     QCOMPARE(edit->toPlainText(), QString("first memo\ntop coat"));
     QCOMPARE(grid()->formulaMemo(1), QString("first memo\ntop coat"));
+    QVERIFY(grid()->isModified()); // Exit offers to save the typed memo
 
     // A change of the formula shows its figures again, and its memo with them.
     edit->moveCursor(QTextCursor::End);
@@ -249,7 +259,7 @@ void TestInfoPages::memoTypedIsNotLostInItsOwnColumn()
     QTRY_COMPARE(grid()->total(1), total + 1);
     QCOMPARE(edit->toPlainText(), QString("first memo\ntop coat, two layers"));
     QCOMPARE(QString(grid()->formula(1).Memo), QString("first memo\ntop coat, two layers"));
-    QCOMPARE(grid()->formulaMemo(2), QString("second memo"));
+    QCOMPARE(grid()->formulaMemo(2), QString("second memo\r\nwith two lines"));
 }
 
 // From the menu command to the file: the amount question, the file dialog
