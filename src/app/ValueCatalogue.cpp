@@ -31,6 +31,7 @@ const QList<CatalogueValue> &fixedValueCatalogue()
         { "CurrentMaterialName", CatalogueValue::OwnName, QVariant() },
         { "CurrentPicture", CatalogueValue::OwnName, QVariant() },
         { "RMRenamed", CatalogueValue::OwnName, QVariant() },
+        { "RMSaved", CatalogueValue::OwnName, QVariant() },
         { "MaterialInfoHTML", CatalogueValue::OwnName, QVariant() },
         { "RMLink", CatalogueValue::Text, QStringLiteral("") },
         { "SearchMaterial", CatalogueValue::Text, QStringLiteral("") },

@@ -670,6 +670,31 @@ void FormulaGridModel::updatePrices()
     }
 }
 
+bool FormulaGridModel::refreshMaterial(const RawMaterial &m)
+{
+    if (!m.isValid())
+        return false;
+    const Currency *currency = Singleton<Currency>::instance();
+    bool found = false;
+    for (int row = 0; row < rowCount(); ++row) {
+        const QVariant variant = materialVariant(row);
+        const RawMaterial *held = storedMaterial(variant);
+        if (!held || !held->isValid() || qint64(held->Id) != qint64(m.Id))
+            continue;
+        found = true;
+        item(row, PriceColumn)->setData(QVariant::fromValue(m), Qt::UserRole);
+        const double price = currency->toDisplayedPrice(double(m.ArtPrice));
+        setData(index(row, PriceColumn), price == 0 ? QString() : QString::number(price, 'f', 4),
+                Qt::DisplayRole);
+        setData(index(row, CodeColumn), codeText(m), Qt::DisplayRole);
+        setData(index(row, CodeColumn), QString(m.odoset_description), Qt::ToolTipRole);
+        setData(index(row, NameColumn), QString(m.Name), Qt::DisplayRole);
+    }
+    if (found)
+        calculateParameters();
+    return found;
+}
+
 Formula FormulaGridModel::formula(int c) const
 {
     if (!isFormulaColumn(c))

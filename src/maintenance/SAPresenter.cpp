@@ -783,6 +783,8 @@ void SAPresenter::saveChanges()
         *value(QStringLiteral("Status")) = status;
         *globalValue(QStringLiteral("Status")) = status;
         store->setMarkedModified(int(currentMaterial.Id), true);
+        // Formulas open in the main window hold the material too.
+        *globalValue(QStringLiteral("RMSaved")) = int(currentMaterial.Id);
         *value(QStringLiteral("LastSaved"))
             = tr("Date last saved: %1")
                   .arg(QLocale().toString(currentMaterial.CreatedNow.value(), QLocale::LongFormat));

@@ -166,6 +166,8 @@ void BrelvikPresenter::init()
                 globalCommand(QStringLiteral("MaterialsFilter")), &Command::execute);
         connect(global(QStringLiteral("RMRenamed")), qOverload<int>(&Value::valueChanged), this,
                 &BrelvikPresenter::onMaterialRenamed);
+        connect(global(QStringLiteral("RMSaved")), qOverload<int>(&Value::valueChanged), this,
+                &BrelvikPresenter::onMaterialSaved);
     } else {
         Logger() << "Critical error: No model for materials!";
     }
@@ -766,6 +768,18 @@ void BrelvikPresenter::onMaterialRenamed(int id)
     const int row = gridModel->findRow(material);
     if (row >= 0)
         gridModel->setData(gridModel->index(row, 3), QString(material.Name), Qt::DisplayRole);
+}
+
+void BrelvikPresenter::onMaterialSaved(int id)
+{
+    IRMService *store = rmService();
+    if (!store || !gridModel)
+        return;
+    const RawMaterial &material = store->materialById(id);
+    // The grid's rows of the material show its saved data, and the figures
+    // of the formulas holding it follow.
+    if (material.isValid() && gridModel->refreshMaterial(material))
+        displayTotals();
 }
 
 void BrelvikPresenter::onImportRMCSV()

@@ -60,6 +60,7 @@ public slots:
     void onTimer();
     void setInterval(int value);
     void onMaterialRenamed(int id);
+    void onMaterialSaved(int id);
     void selectCell(const RawMaterial &material);
     void onMaterial(const QString &name);
     void onMaterialsFile(const QString &file);

@@ -111,6 +111,7 @@ void TestBuilderNormal::catalogue_data()
     named("CurrentMaterialName");
     named("CurrentPicture");
     named("RMRenamed");
+    named("RMSaved");
     named("MaterialInfoHTML");
     row("RMLink", QString());
     row("SearchMaterial", QString());

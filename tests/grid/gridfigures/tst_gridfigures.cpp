@@ -7,7 +7,9 @@
 #include "ValueRepository.h"
 #include "Singleton.h"
 #include "TestEnvironment.h"
+#include "UndoStack.h"
 
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <cmath>
@@ -102,6 +104,76 @@ private slots:
         QVERIFY(cellText(grid, rowC, 0).isEmpty());
         QVERIFY(cellText(grid, 0, 0).isEmpty());
         QVERIFY(!grid.material(0).isValid());
+    }
+
+    // A material saved elsewhere (the service area) with a new price, stock
+    // reference or name: the rows holding it show the saved record and the
+    // figures of every formula holding it follow, while the quantities, the
+    // modified flag and the undo history stay as they were.
+    void savedMaterialRefreshesItsRows_data()
+    {
+        QTest::addColumn<bool>("sameRecord");
+        QTest::addColumn<bool>("modified");
+        QTest::newRow("store's record changed and saved") << true << false;
+        QTest::newRow("separate record, formula modified") << false << true;
+    }
+    void savedMaterialRefreshesItsRows()
+    {
+        QFETCH(bool, sameRecord);
+        QFETCH(bool, modified);
+        FormulaGridModel grid;
+        grid.openFormula(makeFormula({ { m_a, 30 }, { m_b, 10 } }), 1);
+        Formula second = makeFormula({ { m_a, 5 } });
+        second.Code = QStringLiteral("GER00007");
+        grid.openFormula(second, 3);
+        grid.setModified(modified);
+        const int rowA = grid.rowOfGuid(m_a.guid);
+        const int rowB = grid.rowOfGuid(m_b.guid);
+        QCOMPARE(grid.pricePerUnit(1), 12.5);
+        const int undoSteps = grid.undoStack()->count();
+        const QString before = cellText(grid, rowB, 0) + cellText(grid, rowB, 3);
+
+        RawMaterial saved;
+        if (sameRecord) {
+            saved = m_stores->materials->materialById(1);
+        } else {
+            saved.Id = 1;
+            saved.Name = QStringLiteral("Phenyl ethyl alcohol");
+            saved.CLass2 = QStringLiteral("FA");
+        }
+        saved.ArtPrice = 30;
+        saved.StockRef6 = QStringLiteral("PEA-2");
+        saved.odoset_description = QStringLiteral("Floral rose");
+        if (sameRecord)
+            QVERIFY(m_stores->materials->saveMaterial(saved, false));
+        else
+            saved.calculateGuid();
+
+        QSignalSpy modifiedSignals(&grid, qOverload<bool>(&FormulaGridModel::modified));
+        QVERIFY(grid.refreshMaterial(saved));
+        QCOMPARE(cellText(grid, rowA, 0), QStringLiteral("30.0000"));
+        QCOMPARE(cellText(grid, rowA, 2), QStringLiteral("PEA-2"));
+        QCOMPARE(grid.index(rowA, 2).data(Qt::ToolTipRole).toString(),
+                 QStringLiteral("Floral rose"));
+        QCOMPARE(double(grid.material(rowA).ArtPrice), 30.0);
+        QCOMPARE(QString(grid.material(rowA).StockRef6), QStringLiteral("PEA-2"));
+        QCOMPARE(grid.rowOfGuid(saved.guid), rowA);
+        // (30 x 30 + 10 x 20) / 40 and 5 x 30 / 5.
+        QCOMPARE(grid.pricePerUnit(1), 27.5);
+        QCOMPARE(grid.pricePerUnit(3), 30.0);
+        QCOMPARE(grid.total(1), 40.0);
+        QCOMPARE(cellText(grid, rowA, 4), QStringLiteral("30.0000"));
+        QCOMPARE(cellText(grid, rowA, 6), QStringLiteral("5.0000"));
+        QCOMPARE(cellText(grid, rowB, 0) + cellText(grid, rowB, 3), before);
+        QCOMPARE(grid.undoStack()->count(), undoSteps);
+        QCOMPARE(grid.isModified(), modified);
+        QCOMPARE(modifiedSignals.count(), 0);
+
+        // A material no row holds changes nothing.
+        const QStringList texts = cellTexts(grid);
+        QVERIFY(!grid.refreshMaterial(m_c));
+        QVERIFY(!grid.refreshMaterial(RawMaterial()));
+        QCOMPARE(cellTexts(grid), texts);
     }
 
     void formulaTakesThePositiveQuantitiesInTheStoredUnit_data()

@@ -324,8 +324,13 @@ void TestServiceAreaEditing::savingWritesTheRecord()
     QTRY_COMPARE(text("RMEdit"), edited);
     QTRY_VERIFY(button("SaveChanges")->isEnabled());
 
+    // The main window hears of the save, so that formulas holding the
+    // material follow it.
+    QSignalSpy announced(global("RMSaved"), qOverload<int>(&Value::valueChanged));
     click("SaveChanges");
     QVERIFY(asked.isEmpty());
+    QCOMPARE(announced.count(), 1);
+    QCOMPARE(announced.at(0).at(0).toInt(), 1);
     QCOMPARE(text("Status"), QString("Material ROSE saved."));
     QCOMPARE(global("Status")->toString(), QString("Material ROSE saved."));
     QVERIFY(store->isMarkedModified(1));
@@ -538,9 +543,11 @@ void TestServiceAreaEditing::savingReportsFailure()
     select(1);
     editor()->setPlainText(editor()->toPlainText().replace("Rose otto", "Lost"));
     QTRY_VERIFY(button("SaveChanges")->isEnabled());
+    QSignalSpy announced(global("RMSaved"), qOverload<int>(&Value::valueChanged));
     AtomicFile::setWriteFunction([](QFile &, const char *, qint64) { return qint64(-1); });
     click("SaveChanges");
     AtomicFile::setWriteFunction(nullptr);
+    QCOMPARE(announced.count(), 0);
     QCOMPARE(global("Status")->toString(), QString("Error occurred - not saved"));
     QCOMPARE(text("Status"), QString());
     QVERIFY(!button("SaveChanges")->isEnabled());

@@ -5,6 +5,7 @@
 #include "KVFileFormulasService.h"
 #include "UndoStack.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -38,6 +39,7 @@ private slots:
     void roundOff();
     void roundOffValue();
     void priceFactor();
+    void savedMaterialReachesTheFigures();
     void formulaCodeReset();
     void mixFromCurrent();
     void mixFromAColumnCommand();
@@ -337,6 +339,51 @@ void TestQuantities::priceFactor()
 
     presenter()->setPriceFactor(1.1);
     QCOMPARE(globalText("Message"), QString("No changes have been made"));
+}
+
+// A material saved in the service area with a new price: the rows of the
+// formulas open in the grid show it and their figures follow, while the
+// quantities stay and nothing counts as an edit of the formulas.
+void TestQuantities::savedMaterialReachesTheFigures()
+{
+    startFormula("Resaved", { 10, 30 });
+    putFormula(3, "Second", { 4 });
+    select(0, 1);
+    Currency *currency = Singleton<Currency>::instance();
+    const auto shownPrice = [currency](double perUnit) {
+        return currency->displayedSign()
+               + QString::number(currency->toDisplayedPrice(perUnit), 'f', 4) + "/g";
+    };
+    const int row = grid()->findRow(stored(1));
+    const auto quantities = [this, row] {
+        return QStringList { grid()->index(row, 4).data().toString(),
+                             grid()->index(row, 6).data().toString() };
+    };
+    QCOMPARE(globalText("TotalPrice"), shownPrice(35.0 / 40));
+    const bool modified = grid()->isModified();
+    const int steps = grid()->undoStack()->count();
+    const QStringList before = quantities();
+
+    RawMaterial rose = rmService()->materialById(1);
+    const auto restore = qScopeGuard([&rose] {
+        rose.ArtPrice = 2.0;
+        rmService()->saveMaterial(rose, true);
+        global("RMSaved") = 1;
+    });
+    rose.ArtPrice = 4.0;
+    QVERIFY(rmService()->saveMaterial(rose, true));
+    global("RMSaved") = 1;
+
+    QCOMPARE(grid()->index(row, FormulaGridModel::PriceColumn).data().toString(),
+             QString::number(currency->toDisplayedPrice(4.0), 'f', 4));
+    // (10 x 4 + 30 x 0.5) / 40, and formula 3 of the material alone.
+    QCOMPARE(grid()->pricePerUnit(1), 55.0 / 40);
+    QCOMPARE(grid()->pricePerUnit(3), 4.0);
+    QCOMPARE(globalText("TotalPrice"), shownPrice(55.0 / 40));
+    QCOMPARE(quantities(), before);
+    QCOMPARE(grid()->total(1), 40.0);
+    QCOMPARE(grid()->undoStack()->count(), steps);
+    QCOMPARE(grid()->isModified(), modified);
 }
 
 void TestQuantities::formulaCodeReset()
