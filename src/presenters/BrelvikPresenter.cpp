@@ -512,8 +512,11 @@ void BrelvikPresenter::onLanguageChanged()
 void BrelvikPresenter::onCurrencyChanged()
 {
     updateCurrentRMInfo();
-    if (gridModel)
+    if (gridModel) {
         gridModel->updatePrices();
+        // The columns' prices per unit are figured from the prices shown.
+        gridModel->calculateParameters();
+    }
     displayTotals();
 }
 
@@ -1217,8 +1220,9 @@ void BrelvikPresenter::addMaterial()
     if (!gridModel)
         return;
     const RawMaterial material = currentMaterial;
-    const double price =
-        double(material.ArtPrice) * global(QStringLiteral("PriceFactor"))->variant().toDouble();
+    // In the shown currency and per shown unit, as the grid will show it.
+    const double price = Singleton<Currency>::instance()->toDisplayedPrice(double(material.ArtPrice))
+                         * global(QStringLiteral("PriceFactor"))->variant().toDouble();
     const QString text =
         tr("%1\nPrice: %2/%3\n\nEnter 'Q' for Quantity Sufficient to add enough to make up to a total of %4\n\n")
             .arg(QString(material.Name), QString::number(price, 'g'),
@@ -2271,7 +2275,12 @@ void BrelvikPresenter::displayTotals()
         if (count != 0)
             *global(QStringLiteral("TotalPrice")) =
                 currency->displayedSign()
-                + QString::number(currency->toDisplayedPrice(gridModel->pricePerUnit(c)) * priceFactor, 'f', 4)
+                // The grid figures its price per stored unit from the prices it
+                // shows, which are in the shown currency already: only the unit
+                // is turned into the shown one.
+                + QString::number(Singleton<MeasureUnits>::instance()->toStored(gridModel->pricePerUnit(c))
+                                      * priceFactor,
+                                  'f', 4)
                 + perUnit;
         else
             *global(QStringLiteral("TotalPrice")) = currency->displayedSign() + QStringLiteral("0") + perUnit;

@@ -3,6 +3,7 @@
 #include "Currency.h"
 #include "Holder.h"
 #include "KVFileFormulasService.h"
+#include "MeasureUnits.h"
 #include "UndoStack.h"
 
 #include <QScopeGuard>
@@ -40,6 +41,8 @@ private slots:
     void roundOffValue();
     void priceFactor();
     void savedMaterialReachesTheFigures();
+    void pricesInOtherTerms_data();
+    void pricesInOtherTerms();
     void formulaCodeReset();
     void mixFromCurrent();
     void mixFromAColumnCommand();
@@ -384,6 +387,61 @@ void TestQuantities::savedMaterialReachesTheFigures()
     QCOMPARE(grid()->total(1), 40.0);
     QCOMPARE(grid()->undoStack()->count(), steps);
     QCOMPARE(grid()->isModified(), modified);
+}
+
+void TestQuantities::pricesInOtherTerms_data()
+{
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<double>("perUnit"); // stored units in one shown unit
+    QTest::newRow("dollars per gram") << 1.0 << "g" << 1.0;
+    QTest::newRow("another currency") << 0.9 << "g" << 1.0;
+    QTest::newRow("per kilogram") << 1.0 << "kg" << 1000.0;
+    QTest::newRow("another currency per kilogram") << 0.9 << "kg" << 1000.0;
+}
+
+// The formula's price and the price asked about on adding a material are in
+// the shown currency and per shown unit, each turned once; after a change of
+// the rate they follow at once.
+void TestQuantities::pricesInOtherTerms()
+{
+    QFETCH(double, rate);
+    QFETCH(QString, unit);
+    QFETCH(double, perUnit);
+    Currency *currency = Singleton<Currency>::instance();
+    MeasureUnits *units = Singleton<MeasureUnits>::instance();
+    const auto restore = qScopeGuard([this, currency, units] {
+        currency->setExchangeRate(1.0);
+        units->setDisplayedUnit("g");
+        presenter()->onCurrencyChanged();
+    });
+    currency->setExchangeRate(rate);
+    units->setDisplayedUnit(unit);
+    presenter()->onCurrencyChanged();
+    const QString sign = currency->displayedSign();
+
+    startFormula("Terms", {});
+    grid()->addMaterial(stored(1).guid);
+    grid()->addMaterial(stored(2).guid);
+    grid()->setData(stored(1).guid, 1, 10 / perUnit, true, true);
+    grid()->setData(stored(2).guid, 1, 30 / perUnit, true, true);
+    grid()->calculateParameters();
+    select(0, 1);
+    // 10 g at 2 and 30 g at 0.5 a gram: 35 for 40 g.
+    QCOMPARE(globalText("TotalPrice"),
+             sign + QString::number(35.0 / 40 * rate * perUnit, 'f', 4) + "/" + unit);
+
+    currentMaterialHolder.set(stored(3));
+    asked().answers = { false };
+    presenter()->onAddMaterial();
+    QVERIFY2(asked().texts.value(0).startsWith(
+                 QString("VANILLIN\nPrice: %1/%2\n").arg(QString::number(0.25 * rate * perUnit, 'g'), unit)),
+             qPrintable(asked().texts.value(0)));
+
+    currency->setExchangeRate(rate * 2);
+    presenter()->onCurrencyChanged();
+    QCOMPARE(globalText("TotalPrice"),
+             sign + QString::number(35.0 / 40 * rate * 2 * perUnit, 'f', 4) + "/" + unit);
 }
 
 void TestQuantities::formulaCodeReset()
