@@ -1,6 +1,8 @@
 #include "AdjustPrice.h"
 
+#include "Currency.h"
 #include "FormulaGridModel.h"
+#include "Singleton.h"
 
 #include <QVector>
 
@@ -22,7 +24,10 @@ AdjustPrice::AdjustPrice(const QString &text, FormulaGridModel *model, double ta
 {
     m_oldData = model->columnValues(1);
     m_newData = m_oldData;
-    if (!(model->pricePerUnit(1) > targetPrice))
+    // The grid's price per unit is in the shown currency, the target and the
+    // materials' prices below in the stored one.
+    const double price = Singleton<Currency>::instance()->toStoredCurrency(model->pricePerUnit(1));
+    if (!(price > targetPrice))
         return;
 
     const double t = targetPrice;

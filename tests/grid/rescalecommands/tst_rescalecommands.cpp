@@ -1,5 +1,6 @@
 #include "AdjustPrice.h"
 #include "CalculateNewTotal.h"
+#include "Currency.h"
 #include "FakeMaterialsStore.h"
 #include "FormulaGridModel.h"
 #include "GridCommandFixture.h"
@@ -9,10 +10,12 @@
 #include "RoundOff.h"
 #include "RoundOffDecimal.h"
 #include "ServicePointers.h"
+#include "Singleton.h"
 #include "TempHistoryGrid.h"
 #include "TestEnvironment.h"
 #include "UndoStack.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -238,29 +241,35 @@ private slots:
         QTest::addColumn<double>("pricePerUnit");
         QTest::addColumn<double>("target");
         QTest::addColumn<QVector<double>>("expected");
+        QTest::addColumn<double>("rate"); // of the shown currency
         // One pass brings the average (52.5 * 1 + 49.25 * 3) / 101.75 below 2.
         QTest::newRow("one pass") << QVector<double> { 1, 3 } << QStringList { "AB", "AB" } << QVector<double> { 50, 50 }
-                                  << 2.5 << 2.0 << QVector<double> { 52.5, 49.25 };
+                                  << 2.5 << 2.0 << QVector<double> { 52.5, 49.25 } << 1.0;
         QTest::newRow("target reached already")
             << QVector<double> { 1, 30 } << QStringList { "AB", "AB" } << QVector<double> { 50, 50 } << 15.5 << 15.5
-            << QVector<double> { 50, 50 };
+            << QVector<double> { 50, 50 } << 1.0;
         QTest::newRow("target above the price")
             << QVector<double> { 1, 30 } << QStringList { "AB", "AB" } << QVector<double> { 50, 50 } << 15.5 << 20.0
-            << QVector<double> { 50, 50 };
+            << QVector<double> { 50, 50 } << 1.0;
         // The average stays at 100: the hundredth pass is the last.
         QTest::newRow("pass cap") << QVector<double> { 100 } << QStringList { "AB" } << QVector<double> { 1000 } << 100.0
-                                  << 1.0 << QVector<double> { 1000 * std::pow(0.95, 100) };
+                                  << 1.0 << QVector<double> { 1000 * std::pow(0.95, 100) } << 1.0;
         // A solvent keeps its amount whatever it costs; so does a tiny amount
         // of a dear material (price * amount / target <= 1).
         QTest::newRow("solvent and tiny amount")
             << QVector<double> { 100, 100, 100 } << QStringList { "ZA", "AB", "AB" } << QVector<double> { 10, 0.01, 1000 }
-            << 100.0 << 1.0 << QVector<double> { 10, 0.01, 1000 * std::pow(0.95, 100) };
+            << 100.0 << 1.0 << QVector<double> { 10, 0.01, 1000 * std::pow(0.95, 100) } << 1.0;
         // A price of 0 counts as the target: it grows, and the average it
         // keeps above the target runs every pass (taken as 0 it would stop
         // after one).
         QTest::newRow("no price") << QVector<double> { 0, 4.4 } << QStringList { "AB", "AB" } << QVector<double> { 10, 10 }
                                   << 6.0 << 4.0
-                                  << QVector<double> { 10 * std::pow(1.05, 100), 10 * std::pow(1 - 4.4 / 400, 100) };
+                                  << QVector<double> { 10 * std::pow(1.05, 100), 10 * std::pow(1 - 4.4 / 400, 100) } << 1.0;
+        // The grid's price per unit is in the shown currency, the target in
+        // the stored one: at half the rate, 1.25 shown is 2.5 stored.
+        QTest::newRow("another currency")
+            << QVector<double> { 1, 3 } << QStringList { "AB", "AB" } << QVector<double> { 50, 50 } << 1.25 << 2.0
+            << QVector<double> { 52.5, 49.25 } << 0.5;
     }
     void adjustPriceMovesTowardsTheTarget()
     {
@@ -270,6 +279,10 @@ private slots:
         QFETCH(double, pricePerUnit);
         QFETCH(double, target);
         QFETCH(QVector<double>, expected);
+        QFETCH(double, rate);
+        Currency *currency = Singleton<Currency>::instance();
+        const auto restore = qScopeGuard([currency] { currency->setExchangeRate(1.0); });
+        currency->setExchangeRate(rate);
         FakeMaterialsStore store;
         const StoreScope scope(&store);
         TempHistoryGrid grid;
