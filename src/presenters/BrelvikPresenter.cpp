@@ -1401,7 +1401,13 @@ void BrelvikPresenter::exportFormula(bool mobile)
     const QString name = f.Name;
     const QString caption = mobile ? tr("Save Formula %1 (%2) to mobile File")
                                    : tr("Save Formula %1 (%2) to CSV File");
-    getSaveFileName(caption.arg(name, QString(f.Code)), QStringLiteral("./") + name,
+    // The suggested file is named after the formula, in one piece: a name
+    // such as "Rose/Oud" would otherwise point into a folder.
+    QString fileName = name;
+    fileName.replace(QLatin1Char('/'), QLatin1Char('-')).replace(QLatin1Char('\\'), QLatin1Char('-'));
+    if (!isPlainPathComponent(fileName))
+        fileName = QString(f.Code);
+    getSaveFileName(caption.arg(name, QString(f.Code)), QStringLiteral("./") + fileName,
                     mobile ? tr("KV Mobile Files (*.kvo)") : tr("CSV Files (*.csv)"),
                     [f, mobile](const QVariant &answer) {
                         QString path = answer.toString();

@@ -51,6 +51,8 @@ private slots:
     void init();
     void exportAddsTheMissingSuffix_data();
     void exportAddsTheMissingSuffix();
+    void exportSuggestsAFileName_data();
+    void exportSuggestsAFileName();
     void exportThatCannotBeWritten_data();
     void exportThatCannotBeWritten();
     void importIntoAChosenColumn();
@@ -145,6 +147,27 @@ void TestFormulaFiles::exportAddsTheMissingSuffix()
     const Formula back = formulaStore()->readKvoFile(folder.filePath(written));
     QCOMPARE(QString(back.Name), QString("THYME"));
     QCOMPARE(back.totalAmount(), 3.0);
+}
+
+void TestFormulaFiles::exportSuggestsAFileName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("suggested");
+    QTest::newRow("plain") << "THYME" << "./THYME";
+    QTest::newRow("slash") << "Rose/Oud" << "./Rose-Oud";
+    QTest::newRow("backslash") << "Rose\\Oud" << "./Rose-Oud";
+    QTest::newRow("climbing") << "../../x" << "./..-..-x";
+    QTest::newRow("dots") << ".." << "./THY00001";
+}
+
+void TestFormulaFiles::exportSuggestsAFileName()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, suggested);
+    m_app.putFormula(3, name, "THY00001", 1, 2);
+    asked().answers = { QString() };
+    globalCommand("ExportFormulaKVO3")->execute();
+    QCOMPARE(asked().defaults.value(0).toString(), suggested);
 }
 
 void TestFormulaFiles::exportThatCannotBeWritten_data()
