@@ -6,6 +6,7 @@
 
 #include <QDataStream>
 #include <QStringList>
+#include <QTextCodec>
 
 namespace {
 
@@ -83,13 +84,23 @@ IniLine readLine(const QByteArray &text, int &i)
     return line;
 }
 
+// A run of plain bytes: Latin-1, or in a file that starts with the UTF-8 byte
+// order mark UTF-8, each run decoded on its own (a mark at its start is
+// dropped, a sequence cut at its end is no character).
+QString plainRun(const char *bytes, int size, bool utf8)
+{
+    if (utf8)
+        return QTextCodec::codecForName("UTF-8")->toUnicode(bytes, size);
+    return QString::fromLatin1(bytes, size);
+}
+
 // The entries of a value as the INI reader unescapes them: the C escapes,
 // "\x" with any number of hex digits and "\" with octal digits (both cut to
 // sixteen bits), an escaped line end joins lines, any other escaped character
 // is dropped; quotes are dropped and keep commas and spaces, spaces after a
 // closing quote and before an entry are skipped, commas outside quotes part
-// the entries.
-QStringList unescapedEntries(const QByteArray &text, int from, int to)
+// the entries; plain bytes are read as plainRun says.
+QStringList unescapedEntries(const QByteArray &text, int from, int to, bool utf8)
 {
     QStringList entries;
     QString entry;
@@ -117,8 +128,13 @@ QStringList unescapedEntries(const QByteArray &text, int from, int to)
             continue;
         }
         if (c != '\\') {
-            entry += QChar(uchar(c));
-            ++i;
+            // Up to the next backslash, quote or comma (a comma in quotes
+            // starts a run of its own).
+            int j = i + 1;
+            while (j < to && text.at(j) != '\\' && text.at(j) != '"' && text.at(j) != ',')
+                ++j;
+            entry += plainRun(text.constData() + i, j - i, utf8);
+            i = j;
             continue;
         }
         ++i;
@@ -187,12 +203,13 @@ namespace IniValueCheck {
 
 bool textIsSafe(const QByteArray &text)
 {
-    int i = 0;
+    const bool utf8 = text.startsWith("\xef\xbb\xbf");
+    int i = utf8 ? 3 : 0;
     while (i < text.size()) {
         const IniLine line = readLine(text, i);
         if (line.valueStart < 0)
             continue;
-        const QStringList entries = unescapedEntries(text, line.valueStart, line.valueEnd);
+        const QStringList entries = unescapedEntries(text, line.valueStart, line.valueEnd, utf8);
         for (const QString &entry : entries) {
             if (!entryIsSafe(entry))
                 return false;

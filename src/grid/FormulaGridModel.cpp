@@ -682,7 +682,10 @@ bool FormulaGridModel::refreshMaterial(const RawMaterial &m)
         if (!held || !held->isValid() || qint64(held->Id) != qint64(m.Id))
             continue;
         found = true;
-        item(row, PriceColumn)->setData(QVariant::fromValue(m), Qt::UserRole);
+        // Only the texts shown, from which the figures are made, follow: the
+        // row keeps its record, by whose guid the steps of the history find
+        // it (a save may change what the guid is made of: name, stock
+        // reference, profile ...).
         const double price = currency->toDisplayedPrice(double(m.ArtPrice));
         setData(index(row, PriceColumn), price == 0 ? QString() : QString::number(price, 'f', 4),
                 Qt::DisplayRole);

@@ -136,10 +136,11 @@ public:
     void updateCostExt(int c);
     // Every material row's price from its stored material in the current currency.
     void updatePrices();
-    // The rows of m's material (same Id) take m as their record after it was
-    // saved elsewhere: price, code, its tooltip and name are shown afresh and
-    // the column figures recalculated. Quantities stay; no edit is recorded
-    // and the modified flag is left as it is. False when no row holds it.
+    // The rows of m's material (same Id) show m after it was saved elsewhere:
+    // price, code, its tooltip and name are shown afresh and the column
+    // figures recalculated. The rows keep their record (the history finds
+    // rows by its guid) and quantities stay; no edit is recorded and the
+    // modified flag is left as it is. False when no row holds it.
     bool refreshMaterial(const RawMaterial &m);
 
     // The formula of column c for the formula store: its positive quantities

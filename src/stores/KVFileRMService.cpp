@@ -496,9 +496,12 @@ bool KVFileRMService::replaceMaterial(const RawMaterial &m)
 
 bool KVFileRMService::isMarkedModified(int id)
 {
-    if (m_modifiedMaterialsIni.isEmpty()
-        || !IniValueCheck::fileIsSafe(findLegacyFile(m_modifiedMaterialsIni)))
+    if (m_modifiedMaterialsIni.isEmpty())
         return false;
+    // Marks that cannot be read protect every material: catalogue merges and
+    // updates leave the user's own changes alone.
+    if (!IniValueCheck::fileIsSafe(findLegacyFile(m_modifiedMaterialsIni)))
+        return true;
     const QSettings settings(findLegacyFile(m_modifiedMaterialsIni), QSettings::IniFormat);
     return !settings.value(QString::number(id)).toString().isEmpty();
 }

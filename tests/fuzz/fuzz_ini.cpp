@@ -33,14 +33,18 @@ void writeSeeds(const QString &dir)
     db.saveGodDefinition(QStringLiteral("Rose Oud"), weights);
     Fuzz::addSeed(dir, QStringLiteral("currency-and-definitions"), Fuzz::readFile(ini));
     // Stored variants, which Qt's reader decodes with list counts of their own:
-    // a short string list, a list in a list, a date-time, in a quoted list.
-    Fuzz::addSeed(dir, QStringLiteral("variants"),
-                  QByteArray("[GODVariables]\nWords=@Variant(\\0\\0\\0\\v\\0\\0\\0\\x1"
+    // a short string list, a list in a list (quoted, second in a list), a
+    // date-time.
+    const QByteArray variants("[GODVariables]\nWords=@Variant(\\0\\0\\0\\v\\0\\0\\0\\x1"
                              "\\0\\0\\0\\x2\\0x)\n"
                              "Nested=x, \"@Variant(\\0\\0\\0\\t\\0\\0\\0\\x1\\0\\0\\0\\v"
                              "\\0\\0\\0\\0)\"\n"
                              "When=@DateTime(\\0\\0\\0\\x10\\0\\0\\0\\0\\0\\0%\\x8e"
-                             "\\xd0\\x4\\xea\\t\\xa0\\0)\n"));
+                             "\\xd0\\x4\\xea\\t\\xa0\\0)\n");
+    Fuzz::addSeed(dir, QStringLiteral("variants"), variants);
+    // After a UTF-8 byte order mark the reader takes plain bytes as UTF-8.
+    Fuzz::addSeed(dir, QStringLiteral("variants-utf8"),
+                  QByteArray("\xef\xbb\xbf") + variants + "Name=Ros\xc3\xa9\n");
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

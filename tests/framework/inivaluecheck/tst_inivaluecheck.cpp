@@ -43,6 +43,25 @@ private slots:
                                           << false;
         QTest::newRow("a type the reader does not know")
             << QByteArray("A=@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\x4QFoo\\0)") << false;
+        // After a UTF-8 byte order mark Qt reads plain bytes as UTF-8: two
+        // bytes of one character are one byte of the stream, and a mark at
+        // the start of a run is dropped.
+        QTest::newRow("utf-8 shortens the stream")
+            << QByteArray("\xef\xbb\xbf"
+                          "k=@Variant(\\0\\0\\0\\t\\0\\0\\0\\x2\\0\\0\\0\\f\\0\\0\\0\\b"
+                          "\xc3\x80\xc3\x80\xc3\x80\xc3\x80"
+                          "\\0\\0\\0\\f\\0\\0\\0\\v\\x7f\\xff\\xff\\xff\\0\\0\\0\\0\\0\\0\\0)\n")
+            << false;
+        QTest::newRow("mark before the at sign")
+            << QByteArray("\xef\xbb\xbf"
+                          "k=\xef\xbb\xbf@DateTime(\\0\\0\\0\\x9\\0\\x0\\x0\\0\\x1\\0\\0\\x0\\x9\\0"
+                          "\x7f"
+                          "\\xff\\xff\\xff)\n")
+            << false;
+        QTest::newRow("utf-8 file with a date-time")
+            << QByteArray("\xef\xbb\xbf[1]\nName=Ros\xc3\xa9\nDateTime=@DateTime(\\0\\0\\0\\x10\\0"
+                          "\\0\\0\\0\\0\\0%\\x8e\\xd0\\x4\\xea\\t\\xa0\\0)\n")
+            << true;
 
         QTest::newRow("empty") << QByteArray() << true;
         QTest::newRow("plain values") << QByteArray("[General]\nA=1\nB=a, b\nC=\"x;y\"\n") << true;

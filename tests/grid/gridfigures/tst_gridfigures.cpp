@@ -155,9 +155,15 @@ private slots:
         QCOMPARE(cellText(grid, rowA, 2), QStringLiteral("PEA-2"));
         QCOMPARE(grid.index(rowA, 2).data(Qt::ToolTipRole).toString(),
                  QStringLiteral("Floral rose"));
-        QCOMPARE(double(grid.material(rowA).ArtPrice), 30.0);
-        QCOMPARE(QString(grid.material(rowA).StockRef6), QStringLiteral("PEA-2"));
-        QCOMPARE(grid.rowOfGuid(saved.guid), rowA);
+        if (sameRecord) {
+            // The row's record shares the store's values.
+            QCOMPARE(double(grid.material(rowA).ArtPrice), 30.0);
+            QCOMPARE(QString(grid.material(rowA).StockRef6), QStringLiteral("PEA-2"));
+        } else {
+            // The row keeps its own record, found by its guid as before.
+            QCOMPARE(double(grid.material(rowA).ArtPrice), 10.0);
+            QCOMPARE(grid.rowOfGuid(m_a.guid), rowA);
+        }
         // (30 x 30 + 10 x 20) / 40 and 5 x 30 / 5.
         QCOMPARE(grid.pricePerUnit(1), 27.5);
         QCOMPARE(grid.pricePerUnit(3), 30.0);

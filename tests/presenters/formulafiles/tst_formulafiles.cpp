@@ -165,7 +165,8 @@ void TestFormulaFiles::exportSuggestsAFileName()
     QFETCH(QString, name);
     QFETCH(QString, suggested);
     m_app.putFormula(3, name, "THY00001", 1, 2);
-    asked().answers = { QString() };
+    QTemporaryDir out;
+    asked().answers = { out.filePath("exported") };
     globalCommand("ExportFormulaKVO3")->execute();
     QCOMPARE(asked().defaults.value(0).toString(), suggested);
 }

@@ -41,6 +41,7 @@ private slots:
     void roundOffValue();
     void priceFactor();
     void savedMaterialReachesTheFigures();
+    void savedMaterialKeepsTheHistory();
     void pricesInOtherTerms_data();
     void pricesInOtherTerms();
     void formulaCodeReset();
@@ -387,6 +388,33 @@ void TestQuantities::savedMaterialReachesTheFigures()
     QCOMPARE(grid()->total(1), 40.0);
     QCOMPARE(grid()->undoStack()->count(), steps);
     QCOMPARE(grid()->isModified(), modified);
+}
+
+// A save in the service area may change what a material's guid is made of
+// (here its stock reference): the steps of the history still find its row.
+void TestQuantities::savedMaterialKeepsTheHistory()
+{
+    startFormula("Kept", { 10, 30 });
+    const int row = grid()->findRow(stored(1));
+    RawMaterial rose = rmService()->materialById(1);
+    const QString reference = rose.StockRef6;
+    const auto restore = qScopeGuard([&rose, reference] {
+        rose.StockRef6 = reference;
+        rmService()->saveMaterial(rose, false);
+        global("RMSaved") = 1;
+    });
+    const auto saveWithReference = [&rose](const QString &text) {
+        rose.StockRef6 = text;
+        QVERIFY(rmService()->saveMaterial(rose, false));
+        global("RMSaved") = 1;
+    };
+
+    grid()->editCell(stored(1), 1, "12");
+    QCOMPARE(grid()->index(row, 4).data().toString(), QString("12.0000"));
+    saveWithReference("NEW1");
+    grid()->undoStack()->undo();
+    QCOMPARE(grid()->index(row, 4).data().toString(), QString("10.0000"));
+    QCOMPARE(grid()->total(1), 40.0);
 }
 
 void TestQuantities::pricesInOtherTerms_data()

@@ -375,6 +375,17 @@ private slots:
         QCOMPARE(db.store.visibleMaterials().size(), 11);
         db.store.setMarkedModified(11, false);
         QVERIFY(!db.store.isMarkedModified(11));
+
+        // Marks that cannot be read (a value Qt's reader would die on)
+        // protect every material from merges and updates, and stay as they are.
+        QFile ini(db.ini);
+        QVERIFY(ini.open(QIODevice::Append));
+        ini.write("Since=@Variant(\\0\\0\\0\\v\\x7f\\0\\0\\b)\n");
+        ini.close();
+        const QByteArray damaged = fileBytes(db.ini);
+        QVERIFY(db.store.isMarkedModified(10));
+        db.store.setMarkedModified(10, false);
+        QCOMPARE(fileBytes(db.ini), damaged);
     }
 
     void privateMaterialsCountFrom100000()
