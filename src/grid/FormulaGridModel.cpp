@@ -395,7 +395,20 @@ int FormulaGridModel::rowOfGuid(RawMaterial::GUID g) const
         }
         m_rowsIndexed = true;
     }
-    return m_rowOfGuid.value(g, -1);
+    const int row = m_rowOfGuid.value(g, -1);
+    if (row >= 0 || g == 0)
+        return row;
+    // A row's record shares the store's values, so a save elsewhere that
+    // changes what the guid is made of (name, stock reference, profile ...)
+    // gives the row a new guid; the old one stays indexed for the steps of
+    // the history made before.
+    for (int r = 0; r < rowCount(); ++r) {
+        if (guidAt(r) == g) {
+            m_rowOfGuid.insert(g, r);
+            return r;
+        }
+    }
+    return -1;
 }
 
 void FormulaGridModel::forgetRowIndex()

@@ -415,6 +415,16 @@ void TestQuantities::savedMaterialKeepsTheHistory()
     grid()->undoStack()->undo();
     QCOMPARE(grid()->index(row, 4).data().toString(), QString("10.0000"));
     QCOMPARE(grid()->total(1), 40.0);
+
+    // Steps made after such a save find the row too.
+    grid()->roundOff(1, 100);
+    QCOMPARE(grid()->rowCount(), 2);
+    QCOMPARE(grid()->total(1), 100.0);
+    saveWithReference("NEW2");
+    grid()->undoStack()->undo();
+    QCOMPARE(grid()->rowCount(), 2);
+    QCOMPARE(grid()->index(row, 4).data().toString(), QString("10.0000"));
+    QCOMPARE(grid()->total(1), 40.0);
 }
 
 void TestQuantities::pricesInOtherTerms_data()
