@@ -5,6 +5,8 @@
 #include "StreamVariants.h"
 
 #include <QDataStream>
+#include <QHash>
+#include <QMutex>
 #include <QStringList>
 #include <QTextCodec>
 
@@ -227,10 +229,22 @@ bool fileIsSafe(const QString &path)
         Logger() << QStringLiteral("Settings file not read:") << path << content.reason();
         return false;
     }
+    // Some files are asked about once for every material of a catalogue:
+    // the text last found safe is not checked again while it is unchanged.
+    static QMutex mutex;
+    static QHash<QString, QByteArray> safeTexts;
+    {
+        const QMutexLocker lock(&mutex);
+        const auto known = safeTexts.constFind(path);
+        if (known != safeTexts.constEnd() && *known == content.bytes)
+            return true;
+    }
     if (!textIsSafe(content.bytes)) {
         Logger() << QStringLiteral("Settings file not read, it holds a damaged value:") << path;
         return false;
     }
+    const QMutexLocker lock(&mutex);
+    safeTexts.insert(path, content.bytes);
     return true;
 }
 

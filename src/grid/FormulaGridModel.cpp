@@ -669,17 +669,20 @@ void FormulaGridModel::updateCostExt(int c)
     }
 }
 
+void FormulaGridModel::showPrice(int row, const RawMaterial &m)
+{
+    const double price = Singleton<Currency>::instance()->toDisplayedPrice(double(m.ArtPrice));
+    setData(index(row, PriceColumn), price == 0 ? QString() : QString::number(price, 'f', 4),
+            Qt::DisplayRole);
+}
+
 void FormulaGridModel::updatePrices()
 {
-    const Currency *currency = Singleton<Currency>::instance();
     for (int row = 0; row < rowCount(); ++row) {
         const QVariant variant = materialVariant(row);
         const RawMaterial *m = storedMaterial(variant);
-        if (!m || !m->isValid())
-            continue;
-        const double price = currency->toDisplayedPrice(double(m->ArtPrice));
-        setData(index(row, PriceColumn), price == 0 ? QString() : QString::number(price, 'f', 4),
-                Qt::DisplayRole);
+        if (m && m->isValid())
+            showPrice(row, *m);
     }
 }
 
@@ -687,7 +690,6 @@ bool FormulaGridModel::refreshMaterial(const RawMaterial &m)
 {
     if (!m.isValid())
         return false;
-    const Currency *currency = Singleton<Currency>::instance();
     bool found = false;
     for (int row = 0; row < rowCount(); ++row) {
         const QVariant variant = materialVariant(row);
@@ -699,9 +701,7 @@ bool FormulaGridModel::refreshMaterial(const RawMaterial &m)
         // row keeps its record, by whose guid the steps of the history find
         // it (a save may change what the guid is made of: name, stock
         // reference, profile ...).
-        const double price = currency->toDisplayedPrice(double(m.ArtPrice));
-        setData(index(row, PriceColumn), price == 0 ? QString() : QString::number(price, 'f', 4),
-                Qt::DisplayRole);
+        showPrice(row, m);
         setData(index(row, CodeColumn), codeText(m), Qt::DisplayRole);
         setData(index(row, CodeColumn), QString(m.odoset_description), Qt::ToolTipRole);
         setData(index(row, NameColumn), QString(m.Name), Qt::DisplayRole);

@@ -242,6 +242,8 @@ private slots:
     void onWeightUnitsChanged();
 
 private:
+    // The price cell of `row`: m's price in the shown currency and unit.
+    void showPrice(int row, const RawMaterial &m);
     int gridColumn(int c) const { return c + FormulaColumnOffset; }
     static bool isFormulaColumn(int c) { return c >= 1 && c <= FormulaColumns; }
     QVariant headerRole(int c, int role) const;

@@ -404,8 +404,7 @@ bool KVFileRMService::drawFreeId(RawMaterial &m)
         qint64 id = start;
         while (idTaken(id, position))
             ++id;
-        if (id != start && !m_modifiedMaterialsIni.isEmpty()
-            && IniValueCheck::fileIsSafe(findLegacyFile(m_modifiedMaterialsIni))) {
+        if (id != start && modifiedMarksUsable()) {
             // Keep the counter past the Id drawn.
             QSettings settings(findLegacyFile(m_modifiedMaterialsIni), QSettings::IniFormat);
             settings.setValue(lastUserIdKey, id + 1);
@@ -494,6 +493,12 @@ bool KVFileRMService::replaceMaterial(const RawMaterial &m)
 
 // --- modification marks ----------------------------------------------------
 
+bool KVFileRMService::modifiedMarksUsable() const
+{
+    return !m_modifiedMaterialsIni.isEmpty()
+        && IniValueCheck::fileIsSafe(findLegacyFile(m_modifiedMaterialsIni));
+}
+
 bool KVFileRMService::isMarkedModified(int id)
 {
     if (m_modifiedMaterialsIni.isEmpty())
@@ -508,8 +513,7 @@ bool KVFileRMService::isMarkedModified(int id)
 
 void KVFileRMService::setMarkedModified(int id, bool mark)
 {
-    if (m_modifiedMaterialsIni.isEmpty()
-        || !IniValueCheck::fileIsSafe(findLegacyFile(m_modifiedMaterialsIni)))
+    if (!modifiedMarksUsable())
         return;
     QSettings settings(findLegacyFile(m_modifiedMaterialsIni), QSettings::IniFormat);
     if (mark)
@@ -523,8 +527,7 @@ qint64 KVFileRMService::nextUserMaterialId()
 {
     // Without a counter that can be read the first private Id is taken,
     // and the caller steps past the ones in use.
-    if (m_modifiedMaterialsIni.isEmpty()
-        || !IniValueCheck::fileIsSafe(findLegacyFile(m_modifiedMaterialsIni)))
+    if (!modifiedMarksUsable())
         return firstUserMaterialId;
     QSettings settings(findLegacyFile(m_modifiedMaterialsIni), QSettings::IniFormat);
     bool ok = false;

@@ -119,6 +119,10 @@ private:
     friend class MaterialsLoader;
     friend class MaterialRecordWriter;
 
+    // True when there is a modified-marks file and it can be read safely
+    // (a missing one counts: it is made on the first mark).
+    bool modifiedMarksUsable() const;
+
     // The keys of the name and stock-reference indexes.
     static QString nameKeyOf(const QString &name);
     static QString starless(const QString &text);

@@ -1,7 +1,6 @@
 #include "MaterialRecordWriter.h"
 
 #include "AtomicFile.h"
-#include "IniValueCheck.h"
 #include "LegacyFiles.h"
 #include "Logger.h"
 #include "MaterialRecord.h"
@@ -212,8 +211,7 @@ bool MaterialRecordWriter::commitBatch()
 
     if (!batch->marks.isEmpty()) {
         m_store.m_modified = true;
-        if (!m_store.m_modifiedMaterialsIni.isEmpty()
-            && IniValueCheck::fileIsSafe(findLegacyFile(m_store.m_modifiedMaterialsIni))) {
+        if (m_store.modifiedMarksUsable()) {
             QSettings settings(findLegacyFile(m_store.m_modifiedMaterialsIni),
                                QSettings::IniFormat);
             const QString now

@@ -120,6 +120,18 @@ private slots:
         file.write("[1]\nDateTime=@Variant(" HUGE_LIST ")\n");
         file.close();
         QVERIFY(!IniValueCheck::fileIsSafe(damaged));
+
+        // A file found safe is checked again once its text changes.
+        const QString changing = dir.filePath("changing.ini");
+        QFile again(changing);
+        QVERIFY(again.open(QIODevice::WriteOnly));
+        again.write("[1]\nA=1\n");
+        again.close();
+        QVERIFY(IniValueCheck::fileIsSafe(changing));
+        QVERIFY(again.open(QIODevice::Append));
+        again.write("B=@Variant(" HUGE_LIST ")\n");
+        again.close();
+        QVERIFY(!IniValueCheck::fileIsSafe(changing));
     }
 };
 

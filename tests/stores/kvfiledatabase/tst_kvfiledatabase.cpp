@@ -385,7 +385,8 @@ private slots:
     void damagedSettingsFilesAreLeftAlone()
     {
         const QByteArray damaged("[grams]\nAbbreviation=g\nCoefficient=1\nType=weight\n"
-                                 "[musk]\nQ=5\nSince=@Variant(\\0\\0\\0\\v\\x7f\\0\\0\\b)\n");
+                                 "[musk]\nQ=5\n"
+                                 + damagedSettingsLine());
         for (const char *name : { "godwizard.ini", "units.ini", "currency.ini" })
             writeBytes(path(name), damaged);
         KVFileDatabase db = database();

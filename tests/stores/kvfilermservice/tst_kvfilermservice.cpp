@@ -378,10 +378,7 @@ private slots:
 
         // Marks that cannot be read (a value Qt's reader would die on)
         // protect every material from merges and updates, and stay as they are.
-        QFile ini(db.ini);
-        QVERIFY(ini.open(QIODevice::Append));
-        ini.write("Since=@Variant(\\0\\0\\0\\v\\x7f\\0\\0\\b)\n");
-        ini.close();
+        appendBytes(db.ini, damagedSettingsLine());
         const QByteArray damaged = fileBytes(db.ini);
         QVERIFY(db.store.isMarkedModified(10));
         db.store.setMarkedModified(10, false);

@@ -455,10 +455,7 @@ private slots:
     void damagedBackupsFileIsLeftAlone()
     {
         QVERIFY(m_store->zipBackup());
-        QFile file(backupsIni());
-        QVERIFY(file.open(QIODevice::Append));
-        file.write("Since=@Variant(\\0\\0\\0\\v\\x7f\\0\\0\\b)\n");
-        file.close();
+        appendBytes(backupsIni(), damagedSettingsLine());
         const QByteArray damaged = fileBytes(backupsIni());
 
         QVERIFY(m_store->listBackups().isEmpty());
