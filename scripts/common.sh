@@ -20,10 +20,11 @@ install_missing_packages() {
 }
 
 configure_and_build() {
-    local generator=()
+    local generator=() launcher=()
     command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
+    command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
     if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
-        cmake -S "$ROOT" -B "$BUILD_DIR" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+        cmake -S "$ROOT" -B "$BUILD_DIR" "${generator[@]}" "${launcher[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
     else
         cmake -S "$ROOT" -B "$BUILD_DIR" "$@" >/dev/null
     fi
