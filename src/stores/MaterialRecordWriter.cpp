@@ -145,6 +145,12 @@ bool MaterialRecordWriter::writeRecords(const QString &path,
     case MaterialsJournal::Result::WriteFailed:
         Logger() << QStringLiteral("Error saving to file: %1").arg(path);
         return false;
+    case MaterialsJournal::Result::TooMany:
+        Logger() << QStringLiteral("Error saving to file %1: %2 records are more than one save "
+                                   "can hold")
+                        .arg(path)
+                        .arg(records.size());
+        return false;
     }
     return false;
 }

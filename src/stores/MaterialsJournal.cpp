@@ -19,6 +19,8 @@ constexpr qint64 headerSize = 12;  // tag, record size, record count
 constexpr qint64 entryExtra = 12;  // number before the bytes, checksum after them
 constexpr qint64 trailerSize = 4;  // checksum of everything before
 constexpr qint64 largestRecord = 1024 * 1024;
+// The header holds the record count in 32 bits.
+constexpr size_t largestCount = std::numeric_limits<quint32>::max();
 
 quint32 checksum(const char *data, qint64 length, quint32 crc = 0)
 {
@@ -43,71 +45,132 @@ template<typename T> T get(const char *at)
     return qFromLittleEndian<T>(reinterpret_cast<const uchar *>(at));
 }
 
-QByteArray encode(const std::vector<MaterialsJournal::Record> &records)
+// Bytes of the journal are written, and read back, this many at a time: a
+// batch of any size is journalled whole without being held in memory twice.
+constexpr qint64 chunkSize = 4 * 1024 * 1024;
+
+// Writes the journal of the records into an open, empty `journal`, with a
+// running checksum of everything before the trailer.
+bool encode(QFile &journal, const std::vector<MaterialsJournal::Record> &records)
 {
     const qint64 recordSize = records.front().bytes.size();
-    const qint64 size = headerSize + qint64(records.size()) * (recordSize + entryExtra) + trailerSize;
-    QByteArray journal(static_cast<int>(size), Qt::Uninitialized);
-    char *at = journal.data();
+    QByteArray chunk;
+    chunk.reserve(int(qMax(chunkSize, headerSize + recordSize + entryExtra + trailerSize)));
+    quint32 crc = 0;
+    const auto flush = [&]() {
+        crc = checksum(chunk.constData(), chunk.size(), crc);
+        const bool written = AtomicFile::writeThrough(journal, chunk.constData(), chunk.size());
+        chunk.resize(0);
+        return written;
+    };
+    char header[headerSize];
+    char *at = header;
     std::copy(tag, tag + 4, at);
     at += 4;
     put<quint32>(at, static_cast<quint32>(recordSize));
     put<quint32>(at, static_cast<quint32>(records.size()));
+    chunk.append(header, int(headerSize));
     for (const MaterialsJournal::Record &record : records) {
-        char *entry = at;
+        if (chunk.size() + recordSize + entryExtra > chunkSize && !flush())
+            return false;
+        const int entry = chunk.size();
+        chunk.resize(int(entry + recordSize + entryExtra));
+        at = chunk.data() + entry;
         put<qint64>(at, record.number);
         std::copy(record.bytes.constBegin(), record.bytes.constEnd(), at);
         at += recordSize;
-        put<quint32>(at, checksum(entry, 8 + recordSize));
+        put<quint32>(at, checksum(chunk.constData() + entry, 8 + recordSize));
     }
-    put<quint32>(at, checksum(journal.constData(), at - journal.constData()));
-    return journal;
+    if (!flush())
+        return false;
+    char trailer[trailerSize];
+    at = trailer;
+    put<quint32>(at, crc);
+    return AtomicFile::writeThrough(journal, trailer, trailerSize);
 }
 
-// The records of a complete journal; false for a torn one.
-bool decode(QFile &file, std::vector<MaterialsJournal::Record> &records)
+// Walks the entries of an open journal whose header said `recordSize` and
+// `count`, a chunk at a time, handing each entry's number and bytes to `visit`;
+// false when a read fails or `visit` answers false. The running checksum of
+// the header and the entries comes back in `crc`.
+template<typename Visit>
+bool walkEntries(QFile &journal, qint64 recordSize, qint64 count, quint32 &crc, Visit visit)
 {
+    const qint64 entrySize = recordSize + entryExtra;
+    const qint64 perChunk = qMax<qint64>(1, chunkSize / entrySize);
+    if (!journal.seek(0))
+        return false;
     char header[headerSize];
-    if (file.read(header, headerSize) != headerSize || !std::equal(tag, tag + 4, header))
+    if (journal.read(header, headerSize) != headerSize)
         return false;
-    const qint64 recordSize = get<quint32>(header + 4);
-    const qint64 count = get<quint32>(header + 8);
-    if (recordSize == 0 || recordSize > largestRecord || count == 0)
-        return false;
-    const qint64 size = headerSize + count * (recordSize + entryExtra) + trailerSize;
-    if (file.size() != size || size > std::numeric_limits<int>::max())
-        return false;
-    file.seek(0);
-    const QByteArray journal = file.read(size);
-    if (journal.size() != size)
-        return false;
-    const char *data = journal.constData();
-    if (get<quint32>(data + size - trailerSize) != checksum(data, size - trailerSize))
-        return false;
-    records.clear();
-    records.reserve(static_cast<size_t>(count));
-    for (const char *entry = data + headerSize; entry < data + size - trailerSize;
-         entry += recordSize + entryExtra) {
-        if (get<quint32>(entry + 8 + recordSize) != checksum(entry, 8 + recordSize))
+    crc = checksum(header, headerSize);
+    QByteArray chunk;
+    for (qint64 done = 0; done < count;) {
+        const qint64 entries = qMin(perChunk, count - done);
+        chunk.resize(int(entries * entrySize));
+        if (journal.read(chunk.data(), chunk.size()) != chunk.size())
             return false;
-        const qint64 number = get<qint64>(entry);
-        if (number < 1)
-            return false;
-        records.push_back({ number, QByteArray(entry + 8, static_cast<int>(recordSize)) });
+        crc = checksum(chunk.constData(), chunk.size(), crc);
+        for (qint64 i = 0; i < entries; ++i) {
+            const char *entry = chunk.constData() + i * entrySize;
+            if (!visit(get<qint64>(entry), entry + 8, entry + 8 + recordSize))
+                return false;
+        }
+        done += entries;
     }
     return true;
+}
+
+// Whether an open journal is complete; then `recordSize` and `count` hold what
+// its header says. Reads it a chunk at a time, whatever its size.
+bool verify(QFile &journal, qint64 &recordSize, qint64 &count)
+{
+    char header[headerSize];
+    if (journal.read(header, headerSize) != headerSize || !std::equal(tag, tag + 4, header))
+        return false;
+    recordSize = get<quint32>(header + 4);
+    count = get<quint32>(header + 8);
+    if (recordSize == 0 || recordSize > largestRecord || count == 0)
+        return false;
+    const qint64 size = MaterialsJournal::journalSize(int(recordSize), count);
+    if (journal.size() != size)
+        return false;
+    quint32 crc = 0;
+    const qint64 entryBytes = 8 + recordSize;
+    const bool entriesSound = walkEntries(
+        journal, recordSize, count, crc, [&](qint64 number, const char *, const char *sum) {
+            return number >= 1 && get<quint32>(sum) == checksum(sum - entryBytes, entryBytes);
+        });
+    char trailer[trailerSize];
+    return entriesSound && journal.read(trailer, trailerSize) == trailerSize
+        && get<quint32>(trailer) == crc;
+}
+
+bool writeRecordInPlace(QFile &file, qint64 number, const char *data, qint64 size)
+{
+    return file.seek((number - 1) * size) && AtomicFile::writeThrough(file, data, size);
 }
 
 // Writes the records in place and syncs the file.
 bool writeInPlace(QFile &file, const std::vector<MaterialsJournal::Record> &records)
 {
     for (const MaterialsJournal::Record &record : records) {
-        const qint64 size = record.bytes.size();
-        if (!file.seek((record.number - 1) * size)
-            || !AtomicFile::writeThrough(file, record.bytes.constData(), size))
+        if (!writeRecordInPlace(file, record.number, record.bytes.constData(),
+                                record.bytes.size()))
             return false;
     }
     return AtomicFile::sync(file);
+}
+
+// Writes the records of a complete journal in place and syncs the file.
+bool replay(QFile &journal, qint64 recordSize, qint64 count, QFile &file)
+{
+    quint32 crc = 0;
+    return walkEntries(journal, recordSize, count, crc,
+                       [&](qint64 number, const char *bytes, const char *) {
+                           return writeRecordInPlace(file, number, bytes, recordSize);
+                       })
+        && AtomicFile::sync(file);
 }
 
 // A journal that cannot be removed is emptied at least: an empty journal is
@@ -128,6 +191,11 @@ QString MaterialsJournal::journalPath(const QString &filePath)
     return filePath + QLatin1String(".journal");
 }
 
+qint64 MaterialsJournal::journalSize(int recordSize, qint64 count)
+{
+    return headerSize + count * (qint64(recordSize) + entryExtra) + trailerSize;
+}
+
 MaterialsJournal::Result MaterialsJournal::write(const QString &filePath,
                                                  const std::vector<Record> &records)
 {
@@ -139,6 +207,8 @@ MaterialsJournal::Result MaterialsJournal::write(const QString &filePath,
             || recordSize > largestRecord)
             return Result::SeekFailed;
     }
+    if (records.size() > largestCount)
+        return Result::TooMany;
     if (filePath.isEmpty())
         return Result::OpenFailed;
     const QString path = journalPath(filePath);
@@ -151,11 +221,9 @@ MaterialsJournal::Result MaterialsJournal::write(const QString &filePath,
         return Result::OpenFailed;
 
     {
-        const QByteArray bytes = encode(records);
         QFile journal(path);
         const bool written = journal.open(QIODevice::WriteOnly | QIODevice::Truncate)
-            && AtomicFile::writeThrough(journal, bytes.constData(), bytes.size())
-            && AtomicFile::sync(journal);
+            && encode(journal, records) && AtomicFile::sync(journal);
         journal.close();
         if (!written || journal.error() != QFileDevice::NoError) {
             QFile::remove(path);
@@ -183,10 +251,11 @@ MaterialsJournal::Recovery MaterialsJournal::recover(const QString &filePath)
     QFile journal(path);
     if (!journal.exists())
         return Recovery::Nothing;
-    std::vector<Record> records;
-    const bool complete = journal.open(QIODevice::ReadOnly) && decode(journal, records);
-    journal.close();
+    qint64 recordSize = 0;
+    qint64 count = 0;
+    const bool complete = journal.open(QIODevice::ReadOnly) && verify(journal, recordSize, count);
     if (!complete) {
+        journal.close();
         Logger() << QStringLiteral("The journal %1 is incomplete: the save it began never "
                                    "reached %2, which stays as it is")
                         .arg(path, filePath);
@@ -194,18 +263,20 @@ MaterialsJournal::Recovery MaterialsJournal::recover(const QString &filePath)
         return Recovery::Dropped;
     }
     QFile file(filePath);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered) || !writeInPlace(file, records)) {
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered)
+        || !replay(journal, recordSize, count, file)) {
         Logger() << QStringLiteral("The %1 records of the journal %2 cannot be written into %3; "
                                    "the journal is kept for another try")
-                        .arg(records.size())
+                        .arg(count)
                         .arg(path, filePath);
         return Recovery::Failed;
     }
     file.close();
+    journal.close();
     removeJournal(path);
     Logger() << QStringLiteral("The %1 records of the journal %2, from a save that was "
                                "interrupted, are now written into %3")
-                    .arg(records.size())
+                    .arg(count)
                     .arg(path, filePath);
     return Recovery::Replayed;
 }

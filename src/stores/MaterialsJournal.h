@@ -8,7 +8,7 @@
 // Whole records written in place into a file of fixed-size records, safe
 // against a crash at any moment.
 //
-// The records first go into a small journal beside the file (the file's name
+// The records first go into a journal beside the file (the file's name
 // with ".journal" after it): a header (a tag, the record size and the number
 // of records), then each record's number, its bytes and a checksum of both,
 // then a checksum of everything before. The journal is synced to the disk;
@@ -39,12 +39,19 @@ public:
         SeekFailed,
         // The journal cannot be written (a full disk): nothing written.
         JournalFailed,
+        // More records than one journal can count (its header holds the
+        // count in 32 bits): nothing written.
+        TooMany,
         // The journal is complete but the records did not all reach the file;
         // the journal stays, and the next recover() writes them.
         WriteFailed,
     };
 
     static QString journalPath(const QString &filePath);
+    // The bytes of the journal of `count` records of `recordSize` bytes each.
+    // The journal is written and read a part at a time, so it may be far
+    // larger than any one buffer.
+    static qint64 journalSize(int recordSize, qint64 count);
 
     // Writes the records into the file at `filePath` (created when missing;
     // a record past its end grows it, a gap reads as zero bytes). A journal

@@ -1,3 +1,4 @@
+#include "AddressSpaceLimit.h"
 #include "AtomicFile.h"
 #include "KVFileRMService.h"
 #include "MaterialRecord.h"
@@ -12,12 +13,14 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
 #include <QtTest>
 
 #include <signal.h>
+#include <limits>
 #include <map>
 #include <memory>
 #include <vector>
@@ -351,6 +354,84 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("are now written into"));
         QCOMPARE(MaterialsJournal::recover(path), MaterialsJournal::Recovery::Replayed);
         QCOMPARE(fileBytes(path), filled('a') + filled('x'));
+    }
+
+    void journalSizeIsNotCutShort_data()
+    {
+        QTest::addColumn<qint64>("count");
+        QTest::addColumn<qint64>("size");
+        QTest::newRow("one record") << qint64(1) << qint64(12 + recordSize + 12 + 4);
+        QTest::newRow("three records") << qint64(3) << qint64(12 + 3 * (recordSize + 12) + 4);
+        // The smallest batch whose journal is past what an int can count.
+        QTest::newRow("418,454 records") << qint64(418454) << qint64(2147505944);
+        QTest::newRow("a million records") << qint64(1000000) << qint64(5132000016);
+    }
+
+    void journalSizeIsNotCutShort()
+    {
+        QFETCH(qint64, count);
+        QFETCH(qint64, size);
+        QCOMPARE(MaterialsJournal::journalSize(recordSize, count), size);
+        if (count > 3)
+            return;
+        // The journal on the disk has that size.
+        const QString path = freshFile(filled('a'));
+        std::vector<MaterialsJournal::Record> records;
+        for (qint64 n = 1; n <= count; ++n)
+            records.push_back({ n, filled('x') });
+        leaveJournal(path, records);
+        QCOMPARE(QFileInfo(MaterialsJournal::journalPath(path)).size(), size);
+    }
+
+    // A batch whose journal is larger than 2 GiB (a catalogue of some
+    // 420,000 new materials) is journalled whole and written, and such a
+    // journal left by an interrupted save is replayed, not dropped. The
+    // records share a few byte arrays and a thousand record numbers, so the
+    // test needs the disk for the journal only, and little memory.
+    void journalLargerThanTwoGiB()
+    {
+        const qint64 count = 420000;
+        const qint64 journalBytes = MaterialsJournal::journalSize(recordSize, count);
+        QVERIFY(journalBytes > std::numeric_limits<int>::max());
+        if (QStorageInfo(m_dir.path()).bytesAvailable() < journalBytes + (qint64(1) << 30))
+            QSKIP("not enough free disk for a journal larger than 2 GiB");
+
+        const int numbers = 1000;
+        QList<QByteArray> contents;
+        for (char c : { 'p', 'q', 'r', 's', 't', 'u', 'v' })
+            contents.append(filled(c));
+        std::vector<MaterialsJournal::Record> records;
+        records.reserve(size_t(count));
+        for (qint64 k = 0; k < count; ++k)
+            records.push_back({ k % numbers + 1, contents.at(int(k % contents.size())) });
+        // The last write of each record number is the one that stands.
+        QByteArray expected(numbers * recordSize, '\0');
+        for (qint64 k = count - numbers; k < count; ++k)
+            std::copy(records[size_t(k)].bytes.constBegin(), records[size_t(k)].bytes.constEnd(),
+                      expected.begin() + int((k % numbers) * recordSize));
+
+        // Far less than the journal: it is written and read a part at a time.
+        AddressSpaceLimit limit(qint64(256) << 20);
+
+        const QString path = freshFile(QByteArray());
+        QCOMPARE(MaterialsJournal::write(path, records), MaterialsJournal::Result::Ok);
+        QVERIFY(!QFile::exists(MaterialsJournal::journalPath(path)));
+        QVERIFY(fileBytes(path) == expected);
+
+        const QString left = freshFile(filled('a'));
+        {
+            FailingWrites fail(QFileInfo(left).fileName());
+            QCOMPARE(MaterialsJournal::write(left, records), MaterialsJournal::Result::WriteFailed);
+        }
+        QCOMPARE(QFileInfo(MaterialsJournal::journalPath(left)).size(), journalBytes);
+        QVERIFY(fileBytes(left) == filled('a'));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("The 420000 records of the journal .* are now written into"));
+        QCOMPARE(MaterialsJournal::recover(left), MaterialsJournal::Recovery::Replayed);
+        QVERIFY(!QFile::exists(MaterialsJournal::journalPath(left)));
+        QVERIFY(fileBytes(left) == expected);
+        QFile::remove(path);
+        QFile::remove(left);
     }
 
     // A child saves materials until it is killed, at a random moment, again
