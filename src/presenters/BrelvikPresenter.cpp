@@ -68,6 +68,12 @@ BRELVIK_REGISTER_CLASS(Presenter, BrelvikPresenter)
 
 namespace {
 
+// A message and, below it, the reason the store gave.
+QString withReason(const QString &text, const QString &reason)
+{
+    return reason.isEmpty() ? text : text + QStringLiteral("\n\n") + reason;
+}
+
 Value *global(const QString &name)
 {
     return (*Singleton<ValueRepository>::instance())[name];
@@ -1937,15 +1943,20 @@ void BrelvikPresenter::createFormula(const QString &typed)
     // what the store keeps as the full memo.
     formula.Memo = QString(formula.header.Memo);
     try {
-        if (!store->saveFormula(formula))
-            throw std::runtime_error("the formula store refused the new formula");
+        QString problem;
+        if (!store->saveFormula(formula, &problem)) {
+            Logger() << "Couldn't create formula" << name << problem;
+            showError(tr("Error"), withReason(tr("Couldn't save formula"), problem));
+            return;
+        }
         const QString savedName = formula.Name;
         const QString savedCode = formula.Code;
         gridModel->undoStack()->push(new OpenFormulaFromDb(
             tr("Create formula %1 (%2)").arg(savedName, savedCode), gridModel, 1, savedCode, savedName));
         gridModel->openFormula(formula, 1);
         gridModel->setOpened(1, false);
-        *global(QStringLiteral("Status")) = tr("Created new formula %1").arg(savedName);
+        *global(QStringLiteral("Status"))
+            = problem.isEmpty() ? tr("Created new formula %1").arg(savedName) : problem;
         gridModel->calculateParameters();
         gridModel->setModified(true);
         refreshFormulasList();
@@ -2032,7 +2043,16 @@ bool BrelvikPresenter::storeFormula(Formula &formula)
     if (!store)
         return false;
     try {
-        return store->saveFormula(formula);
+        QString problem;
+        if (!store->saveFormula(formula, &problem)) {
+            Logger() << "Couldn't save formula" << QString(formula.Code) << problem;
+            showError(tr("Error"), withReason(tr("Couldn't save formula"), problem));
+            return false;
+        }
+        // Saved, but a copy of it is missing: the status line says which.
+        if (!problem.isEmpty())
+            *global(QStringLiteral("Status")) = problem;
+        return true;
     } catch (const std::exception &error) {
         Logger() << "Couldn't save formula" << QString(formula.Code) << error.what();
         showError(tr("Error"), tr("Couldn't save formula"));

@@ -33,7 +33,11 @@ public:
     virtual bool saveHeader(Formular &entry) = 0;
     // Saves a whole formula: formula file, index slot and the two copies.
     // Its lines are in the stored weight unit, as formula() answers them.
-    virtual bool saveFormula(Formula &formula) = 0;
+    // Answers false when the formula was not saved (a full disk, a folder
+    // that cannot be written): `message` then says why, for the user. Answers
+    // true when it was; `message` is then empty, or says which of the copies
+    // could not be written. Never throws for a file it cannot write.
+    virtual bool saveFormula(Formula &formula, QString *message = nullptr) = 0;
     // The lines and memo of a code's formula file; throws std::runtime_error
     // when the file cannot be read.
     virtual FormulaData formulaData(const QString &code) = 0;

@@ -377,29 +377,41 @@ void KVFileFormulasService::setLastCode(int code)
 // ---------------------------------------------------------------------------
 // Formulas
 
-bool KVFileFormulasService::saveFormula(Formula &formula)
+bool KVFileFormulasService::saveFormula(Formula &formula, QString *message)
 {
+    const auto answer = [message](bool saved, const QString &text) {
+        if (message)
+            *message = text;
+        return saved;
+    };
     formula.Name = formula.Name.value().toUpper();
     if (formula.Code.value().isEmpty())
         formula.Code = nextCode(formula.Name);
     const QString code = formula.Code;
     if (!isValidCode(code)) {
         Logger() << "Formula code refused:" << code;
-        return false;
+        return answer(false, tr("The formula code \"%1\" cannot be used as a file name").arg(code));
     }
     formula.header.Memo = formula.Memo.value();
     if (!indexReadable())
-        return false;
+        return answer(false, tr("The formula index %1 cannot be read").arg(m_formulasFile));
 
     // The formula file first: an index slot must never point at a missing file.
-    writeFormulaFile(formula);
+    QString error;
+    if (!writeFormulaFile(formula, &error))
+        return answer(false, error);
     if (!saveHeader(formula.header))
-        return false;
-    writeCsvAndTxt(formula);
-    return true;
+        return answer(false, tr("Couldn't write the formula index %1").arg(m_formulasFile));
+    // The copies only help to rebuild a lost formula file: the save stands
+    // without them, but the user is told.
+    QString failedCopy;
+    if (!writeCsvAndTxt(formula, &failedCopy))
+        return answer(true, tr("Formula %1 saved, but its copy %2 could not be written")
+                                .arg(code, QDir::toNativeSeparators(failedCopy)));
+    return answer(true, QString());
 }
 
-void KVFileFormulasService::writeFormulaFile(const Formula &formula)
+bool KVFileFormulasService::writeFormulaFile(const Formula &formula, QString *message)
 {
     // The lines are in the stored weight unit already, as formula() answers
     // them and the grid hands them over.
@@ -415,8 +427,12 @@ void KVFileFormulasService::writeFormulaFile(const Formula &formula)
     QString error;
     if (!AtomicFile::save(path, bytes, &error)) {
         Logger() << "Couldn't write formula file" << path << error;
-        throw std::runtime_error(QStringLiteral("Couldn't open file: %1").arg(path).toStdString());
+        *message = tr("Couldn't open file: %1").arg(QDir::toNativeSeparators(path));
+        if (!error.isEmpty())
+            *message += QStringLiteral("\n") + error;
+        return false;
     }
+    return true;
 }
 
 FormulaData KVFileFormulasService::formulaData(const QString &code)
@@ -565,7 +581,7 @@ QFuture<QList<Formular>> KVFileFormulasService::startSearch(qint64 materialId, c
 // ---------------------------------------------------------------------------
 // Copies and export
 
-bool KVFileFormulasService::writeCsvAndTxt(const Formula &formula)
+bool KVFileFormulasService::writeCsvAndTxt(const Formula &formula, QString *failedPath)
 {
     const QString code = formula.Code;
     const QString name = formula.Name;
@@ -573,12 +589,14 @@ bool KVFileFormulasService::writeCsvAndTxt(const Formula &formula)
     QDir().mkpath(m_recoveryDir);
     const QString csvPath = joinPath(m_archiveDir, code + QStringLiteral(".CSV"));
     const QString txtPath = joinPath(m_recoveryDir, code + QStringLiteral(".TXT"));
-    auto fail = [&] {
+    auto fail = [&](const QString &path) {
         Logger() << "Error saving csv files:" << csvPath << txtPath;
+        if (failedPath)
+            *failedPath = path;
         return false;
     };
     if (!isValidCode(code))
-        return fail();
+        return fail(csvPath);
 
     const QLocale english(QLocale::English);
     const QChar end = QLatin1Char('\n');
@@ -609,13 +627,13 @@ bool KVFileFormulasService::writeCsvAndTxt(const Formula &formula)
         bool ok = false;
         history = readText(txtPath, &ok, QIODevice::NotOpen, maxHistorySize);
         if (!ok)
-            return fail();
+            return fail(txtPath);
     }
     history += (rule + sectionLine + end + rule + block + end).toUtf8();
     if (!AtomicFile::save(txtPath, history))
-        return fail();
+        return fail(txtPath);
     if (!AtomicFile::save(csvPath, (header + historyLine + end + block).toUtf8()))
-        return fail();
+        return fail(csvPath);
     return true;
 }
 

@@ -41,7 +41,7 @@ public:
     QFuture<QList<Formular>> formulasWithMaterial(qint64 materialId) override;
     QFuture<QList<Formular>> deepSearchFormulas(const QString &text) override;
     bool saveHeader(Formular &entry) override;
-    bool saveFormula(Formula &formula) override;
+    bool saveFormula(Formula &formula, QString *message = nullptr) override;
     FormulaData formulaData(const QString &code) override;
     QString memo(const Formular &entry) override;
     QDate createdDate(const QString &code) override;
@@ -62,7 +62,7 @@ public:
     int lastCodeNumber() const { return m_lastCode; }
 
     // The CSV copy (rewritten) and the text history (appended) of a formula.
-    bool writeCsvAndTxt(const Formula &formula);
+    bool writeCsvAndTxt(const Formula &formula, QString *failedPath = nullptr);
     // The single-formula CSV export to a path of the user's choice, without
     // the private notes.
     bool exportCsvFile(const Formula &formula, const QString &path);
@@ -122,7 +122,7 @@ private:
     // the empty list would write over its first formulas.
     bool indexReadable();
     QFuture<QList<Formular>> startSearch(qint64 materialId, const QString &text);
-    void writeFormulaFile(const Formula &formula);
+    bool writeFormulaFile(const Formula &formula, QString *message);
 
     QString m_formulasDir;
     QString m_formulasFile;

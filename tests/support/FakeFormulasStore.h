@@ -30,7 +30,7 @@ public:
     QFuture<QList<Formular>> formulasWithMaterial(qint64) override { return {}; }
     QFuture<QList<Formular>> deepSearchFormulas(const QString &) override { return {}; }
     bool saveHeader(Formular &) override { return false; }
-    bool saveFormula(Formula &) override { return false; }
+    bool saveFormula(Formula &, QString * = nullptr) override { return false; }
     FormulaData formulaData(const QString &) override { return FormulaData(); }
     QString memo(const Formular &) override { return QString(); }
     QDate createdDate(const QString &code) override

@@ -385,10 +385,14 @@ void RemoteFormulasPresenter::importFormula(const QJsonObject &object)
     if (!store)
         return;
     const QString name = object.value(QStringLiteral("formulaName")).toString();
+    QString problem;
     try {
         Formula formula = FormulaArchive::formulaFromJson(object, *store, rmService());
-        if (!store->saveFormula(formula)) {
-            showError(tr("Import formula"), tr("Couldn't save formula %1").arg(name));
+        if (!store->saveFormula(formula, &problem)) {
+            QString text = tr("Couldn't save formula %1").arg(name);
+            if (!problem.isEmpty())
+                text += QStringLiteral("\n\n") + problem;
+            showError(tr("Import formula"), text);
             return;
         }
     } catch (const std::exception &error) {
@@ -404,7 +408,9 @@ void RemoteFormulasPresenter::importFormula(const QJsonObject &object)
     if (!browser)
         return;
     browser->setFormulas(store->formulas());
-    *global("Status") = name + QLatin1Char(' ') + tr("imported successfully");
+    // A copy that could not be written is what the user must hear of.
+    *global("Status") = problem.isEmpty() ? name + QLatin1Char(' ') + tr("imported successfully")
+                                          : problem;
     *global("ImportedFormula") = textOf(object.value(QStringLiteral("formulaId")));
 }
 

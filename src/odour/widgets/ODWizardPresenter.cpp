@@ -1563,6 +1563,10 @@ void ODWizardPresenter::makeVariations(const QList<VariationJob> &jobs, const QS
     Value *message = globalValue(QStringLiteral("Message"));
 
     int made = 0;
+    // The first save that failed, and the first that stood without one of
+    // its copies: told once, not once a variation.
+    QString failure;
+    QString warning;
     for (int i = 0; i < jobs.size(); ++i) {
         const VariationJob &job = jobs.at(i);
         const int column = i + 1;
@@ -1591,10 +1595,15 @@ void ODWizardPresenter::makeVariations(const QList<VariationJob> &jobs, const QS
             name += QStringLiteral(" (") + job.label + QLatin1Char(')');
 
         Formula formula(name.toUpper(), QString());
-        if (!store || !store->saveFormula(formula)) {
-            Logger() << "createFormulaVariants: the formula store refused" << name;
+        QString problem;
+        if (!store || !store->saveFormula(formula, &problem)) {
+            Logger() << "createFormulaVariants: the formula store refused" << name << problem;
+            if (failure.isEmpty())
+                failure = problem.isEmpty() ? tr("Couldn't save formula %1").arg(name) : problem;
             continue;
         }
+        if (warning.isEmpty())
+            warning = problem;
         grid->openFormula(formula, column);
         grid->setOpened(column, false);
         grid->setWizardFormula(replacingColumn(scaled, column), column);
@@ -1604,8 +1613,13 @@ void ODWizardPresenter::makeVariations(const QList<VariationJob> &jobs, const QS
         grid->setFormulaMemo(column, memo);
         // The stored formula is the column as it now stands: lines and memo.
         Formula stored = grid->formula(column);
-        if (!store->saveFormula(stored))
-            Logger() << "createFormulaVariants: could not store the lines of" << name;
+        if (!store->saveFormula(stored, &problem)) {
+            Logger() << "createFormulaVariants: could not store the lines of" << name << problem;
+            if (failure.isEmpty())
+                failure = problem.isEmpty() ? tr("Couldn't save formula %1").arg(name) : problem;
+        } else if (warning.isEmpty()) {
+            warning = problem;
+        }
         ++made;
     }
 
@@ -1619,11 +1633,16 @@ void ODWizardPresenter::makeVariations(const QList<VariationJob> &jobs, const QS
         if (store)
             browser->setFormulas(store->formulas());
     }
+    if (!failure.isEmpty())
+        showError(tr("Couldn't save formula"), failure);
     if (made < 1)
         return;
     clearLastCompose();
-    QTimer::singleShot(completionDelayMsec, this, [this, made] {
-        *globalValue(QStringLiteral("Status")) = tr("Generated %1 variations.").arg(made);
+    QTimer::singleShot(completionDelayMsec, this, [this, made, warning] {
+        QString status = tr("Generated %1 variations.").arg(made);
+        if (!warning.isEmpty())
+            status += QLatin1Char(' ') + warning;
+        *globalValue(QStringLiteral("Status")) = status;
         (*Singleton<CommandRepository>::instance())[QStringLiteral("QuickStart")]->execute();
         *globalValue(QStringLiteral("Message"))
             = tr("%1 variations are in the formula columns — compare them side by side.").arg(made);

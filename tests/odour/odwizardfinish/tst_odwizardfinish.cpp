@@ -30,6 +30,7 @@
 #include <QJsonObject>
 #include <QSignalBlocker>
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -179,6 +180,8 @@ private slots:
     void occupiedColumns_data();
     void occupiedColumns();
     void skippedJobStoresNothing();
+    void folderThatRefusesWrites_data();
+    void folderThatRefusesWrites();
     void secondFinishIgnored();
     void lastCompositionKept_data();
     void lastCompositionKept();
@@ -823,6 +826,74 @@ void TestODWizardFinish::skippedJobStoresNothing()
     QVERIFY(!m_grid->formulaCode(6).isEmpty());
     QCOMPARE(m_grid->formulaName(6), QString("B (MALE · WOODY LO"));
     QTRY_COMPARE(global("Status")->toString(), QString("Generated 5 variations."));
+}
+
+// Finish over a formulas folder that cannot be written (a full disk) tells
+// the user once and makes no variation; over an archive folder that cannot be
+// written the variations stand and the status line says a copy is missing.
+void TestODWizardFinish::folderThatRefusesWrites_data()
+{
+    QTest::addColumn<QString>("refusing");
+    QTest::newRow("formulas folder") << "Formulas";
+    QTest::newRow("archive folder") << "Archive";
+}
+
+void TestODWizardFinish::folderThatRefusesWrites()
+{
+    QFETCH(QString, refusing);
+    gSyn.replace(m_fake);
+    m_fake->amounts = { 1, 1 };
+    restoreComposition({ storedVariant("Female", "Floral", "A", "R=100"),
+                         storedVariant("Male", "Woody", "B", "W=100") });
+    *global("GenerateLongevityVariants") = true;
+    const QStringList codesBefore = storedCodes();
+
+    // A regular file where the folder should be refuses every write, the
+    // superuser's too.
+    QFile blocker(m_stores->path("blocker"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    KVFileFormulasService *store = m_stores->formulas.get();
+    const bool formulasRefused = refusing == "Formulas";
+    if (formulasRefused)
+        store->setFormulasDir(m_stores->path("blocker/Formulas"));
+    else
+        store->setArchiveDir(m_stores->path("blocker/Archive/"));
+    const auto restore = qScopeGuard([this, store] {
+        store->setFormulasDir(m_stores->path("Formulas"));
+        store->setArchiveDir(m_stores->dir.path() + QStringLiteral("/Archive/"));
+        QFile::remove(m_stores->path("blocker"));
+    });
+
+    bool thrown = false;
+    try {
+        wizard()->command("Finish")->execute();
+    } catch (...) {
+        thrown = true;
+    }
+    QVERIFY(!thrown);
+
+    if (formulasRefused) {
+        QCOMPARE(global("ErrorCaption")->toString(), QString("Couldn't save formula"));
+        QVERIFY2(global("Error")->toString().startsWith(
+                     "Couldn't open file: " + m_stores->path("blocker/Formulas/")),
+                 qPrintable(global("Error")->toString()));
+        QCOMPARE(storedCodes(), codesBefore);
+        for (int column = 1; column <= 6; ++column)
+            QVERIFY(m_grid->formulaCode(column).isEmpty());
+        QTest::qWait(20);
+        QCOMPARE(global("Status")->toString(), QString());
+        // The composition is kept for another try.
+        QVERIFY(QFile::exists(lastComposePath()));
+    } else {
+        QCOMPARE(global("Error")->toString(), QString());
+        QCOMPARE(storedCodes().size(), codesBefore.size() + 6);
+        const QString code = m_grid->formulaCode(1);
+        QTRY_COMPARE(global("Status")->toString(),
+                     QString("Generated 6 variations. Formula %1 saved, but its copy %2 could not "
+                             "be written")
+                         .arg(code, m_stores->path("blocker/Archive/") + code + ".CSV"));
+    }
 }
 
 void TestODWizardFinish::secondFinishIgnored()

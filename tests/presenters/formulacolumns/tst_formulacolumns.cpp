@@ -40,21 +40,26 @@ Command *globalCommand(const QString &name)
 class SwitchableStore : public IFormulasService
 {
 public:
-    enum Mode { Pass, Refuse, Raise };
+    // CopyMissing: saved, but the store says a copy could not be written.
+    enum Mode { Pass, Refuse, Raise, CopyMissing };
     explicit SwitchableStore(IFormulasService *real) : real(real) { }
     QList<Formular> formulas() override { return real->formulas(); }
     Formular formular(const QString &code) override { return real->formular(code); }
     QFuture<QList<Formular>> formulasWithMaterial(qint64 id) override { return real->formulasWithMaterial(id); }
     QFuture<QList<Formular>> deepSearchFormulas(const QString &t) override { return real->deepSearchFormulas(t); }
     bool saveHeader(Formular &entry) override { return real->saveHeader(entry); }
-    bool saveFormula(Formula &formula) override
+    bool saveFormula(Formula &formula, QString *message = nullptr) override
     {
         ++saves;
         if (mode == Refuse)
             return false;
         if (mode == Raise)
             throw std::runtime_error("Couldn't open file: nowhere");
-        return real->saveFormula(formula);
+        const bool saved = real->saveFormula(formula, message);
+        if (mode == CopyMissing && message)
+            *message = QStringLiteral("Formula %1 saved, but its copy nowhere/%1.CSV could not be written")
+                           .arg(QString(formula.Code));
+        return saved;
     }
     FormulaData formulaData(const QString &code) override { return real->formulaData(code); }
     QString memo(const Formular &entry) override { return real->memo(entry); }
@@ -107,6 +112,7 @@ private slots:
     void saveAs();
     void saveAsThatTheStoreRefuses_data();
     void saveAsThatTheStoreRefuses();
+    void saveWithoutItsCopy();
     void saveAsIsReplayedAfterAnAbnormalEnd();
     void replayedWorkCountsAsModified_data();
     void replayedWorkCountsAsModified();
@@ -507,9 +513,9 @@ void TestFormulaColumns::saveAsThatTheStoreRefuses()
     QCOMPARE(list.rowCount(), 0);
     QCOMPARE(materials()->rowCount(), materialCount);
     QCOMPARE(requests().captions, QStringList { "Save IRIS as" });
-    QCOMPARE(errorCaption(), mode == SwitchableStore::Raise ? QString("Error") : QString());
-    if (mode == SwitchableStore::Raise)
-        QCOMPARE(globalText("Error"), QString("Couldn't save formula"));
+    // Refused or raised, the user is told.
+    QCOMPARE(errorCaption(), QString("Error"));
+    QCOMPARE(globalText("Error"), QString("Couldn't save formula"));
 
     // saveFile stops the same way.
     requests().captions.clear();
@@ -547,6 +553,23 @@ double TestFormulaColumns::storedAmount(const QString &code, int n) const
 // A formula saved under a new name and edited afterwards comes back after an
 // abnormal end as the copy: saving it then writes the copy, and the formula
 // it was copied from keeps its figures.
+// A save that stands without one of its copies is a save; the status line
+// tells what is missing.
+void TestFormulaColumns::saveWithoutItsCopy()
+{
+    startFormula("Orris", { 4 });
+    const QString code = grid()->formulaCode(1);
+    global("Modified") = true;
+    global("Status") = QString();
+    m_store->mode = SwitchableStore::CopyMissing;
+    requests().answers = { false };
+    presenter()->onSaveFile();
+    QVERIFY(!global("Modified").variant().toBool());
+    QCOMPARE(errorCaption(), QString());
+    QCOMPARE(globalText("Status"),
+             QString("Formula %1 saved, but its copy nowhere/%1.CSV could not be written").arg(code));
+}
+
 void TestFormulaColumns::saveAsIsReplayedAfterAnAbnormalEnd()
 {
     presenter()->onUsrName(globalText("UsrName"));

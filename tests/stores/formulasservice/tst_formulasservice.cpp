@@ -100,6 +100,8 @@ private slots:
     void refusesUnsafeCodes();
     void writesFormulaFileBeforeIndex();
     void failedHistoryKeepsCsvCopy();
+    void folderThatRefusesWrites_data();
+    void folderThatRefusesWrites();
     void historyGrowsBySection();
     void exportsWithoutPrivateNotes();
     void memoRoundTripsThroughStore();
@@ -464,7 +466,7 @@ void TestFormulasService::writesFormulaFileBeforeIndex()
     QVERIFY(KVFileFormulasService::isValidCode(QStringLiteral("A.B")));
     m_store->setFormulasDir(path("missing"));
     Formula f = newFormula(QStringLiteral("Rose"), {}, QStringLiteral("m"));
-    QVERIFY_EXCEPTION_THROWN(m_store->saveFormula(f), std::runtime_error);
+    QVERIFY(!m_store->saveFormula(f));
     QVERIFY(!QFile::exists(path("USRFORM.DAT")));
     QVERIFY(m_store->formulas().isEmpty());
 }
@@ -485,6 +487,69 @@ void TestFormulasService::failedHistoryKeepsCsvCopy()
     QCOMPARE(fileBytes(csvPath), csv);
     QVERIFY(m_store->memo(f.header) == QStringLiteral("second"));
     QVERIFY(!m_store->writeCsvAndTxt(f));
+}
+
+// A folder that refuses writes (here a regular file where the folder should
+// be, which refuses the superuser too; a full disk answers the same): the
+// save answers with a reason instead of throwing, and only the copies may be
+// missing from a save that stands.
+void TestFormulasService::folderThatRefusesWrites_data()
+{
+    QTest::addColumn<QString>("refusing");
+    QTest::addColumn<bool>("saved");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("formulas folder") << "formulas" << false << "Couldn't open file: %1/formulas/ROS";
+    QTest::newRow("index") << "index" << false << "Couldn't write the formula index %1/USRFORM.DAT";
+    QTest::newRow("archive") << "archive" << true << "Formula ROS%2 saved, but its copy %1/Archive/ROS%2.CSV could not be written";
+    QTest::newRow("recovery") << "recovery" << true << "Formula ROS%2 saved, but its copy %1/Recovery/ROS%2.TXT could not be written";
+}
+
+void TestFormulasService::folderThatRefusesWrites()
+{
+    QFETCH(QString, refusing);
+    QFETCH(bool, saved);
+    QFETCH(QString, reason);
+    writeBytes(path("blocker"), "not a folder");
+    const QString blocked = path("blocker") + QLatin1Char('/');
+    if (refusing == "formulas")
+        m_store->setFormulasDir(blocked + "formulas");
+    else if (refusing == "index")
+        m_store->setFormulasFile(blocked + "USRFORM.DAT");
+    else if (refusing == "archive")
+        m_store->setArchiveDir(blocked + "Archive/");
+    else
+        m_store->setRecoveryDir(blocked + "Recovery/");
+
+    m_store->setLastCode(6);
+    Formula f = newFormula(QStringLiteral("Rose"), { MaterialPair(m_materials.byId[12], 1) },
+                           QStringLiteral("memo"));
+    QString message;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("."));
+    bool answer = false;
+    try {
+        answer = m_store->saveFormula(f, &message);
+    } catch (const std::exception &error) {
+        QFAIL(error.what());
+    }
+    QCOMPARE(answer, saved);
+    QVERIFY2(message.startsWith(reason.arg(path("blocker"), QStringLiteral("00007"))), qPrintable(message));
+    if (saved) {
+        // The formula itself is stored and reads back.
+        QCOMPARE(m_store->formulaData(f.Code).lines.size(), 1);
+        QCOMPARE(m_store->formulas().size(), 1);
+    } else {
+        QCOMPARE(m_store->formulas().size(), 0);
+    }
+
+    // A save with nothing refused says nothing.
+    KVFileFormulasService sound(path("formulas"), path("USRFORM.DAT"));
+    sound.setArchiveDir(path("Archive") + QLatin1Char('/'));
+    sound.setRecoveryDir(path("Recovery") + QLatin1Char('/'));
+    message = QStringLiteral("stale");
+    Formula g = newFormula(QStringLiteral("Iris"), { MaterialPair(m_materials.byId[12], 1) },
+                           QStringLiteral("memo"));
+    QVERIFY(sound.saveFormula(g, &message));
+    QCOMPARE(message, QString());
 }
 
 void TestFormulasService::historyGrowsBySection()
