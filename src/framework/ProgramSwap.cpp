@@ -55,6 +55,12 @@ bool ProgramSwap::swapAndStart(const QString &program, const QStringList &argume
 
     Logger() << "Program swap: could not start" << program;
     system.retakeInstanceLock();
+    putBack(program, system);
+    return false;
+}
+
+bool ProgramSwap::putBack(const QString &program, ProgramSwapSystem &system)
+{
     const QString newProgram = newName(program);
     const QString oldProgram = oldName(program);
     if (!system.rename(program, newProgram)) {
@@ -64,5 +70,5 @@ bool ProgramSwap::swapAndStart(const QString &program, const QStringList &argume
     // A swap that found no program before it has no old one to put back.
     if (system.exists(oldProgram) && !system.rename(oldProgram, program))
         Logger() << "Program swap: could not rename" << oldProgram << "back to" << program;
-    return false;
+    return true;
 }

@@ -1,5 +1,6 @@
 #include "Launcher.h"
 
+#include "Logger.h"
 #include "ProgramSwap.h"
 
 #include <QDir>
@@ -11,11 +12,25 @@ QString Launcher::programPath(const QString &launcherFolder)
     return QDir(launcherFolder).absoluteFilePath(QString::fromLatin1(ProgramFileName));
 }
 
-bool Launcher::run(const QString &launcherFolder, ProgramSwapSystem &system)
+bool Launcher::run(const QString &launcherFolder, ProgramSwapSystem &system,
+                   const QByteArray &releaseKey)
 {
     const QString program = programPath(launcherFolder);
-    ProgramSwap::swap(program, system);
-    return system.startDetached(program, {}, QDir(launcherFolder).absolutePath());
+    const QString folder = QDir(launcherFolder).absolutePath();
+    const QString waiting = ProgramSwap::newName(program);
+    if (system.exists(waiting)) {
+        if (!ProgramSignature::verifyFile(waiting, releaseKey)) {
+            Logger() << "Launcher: the waiting program" << waiting
+                     << "is not a signed release of the program: it is not taken";
+        } else if (ProgramSwap::swap(program, system) == ProgramSwap::Outcome::Swapped) {
+            if (system.startDetached(program, {}, folder))
+                return true;
+            Logger() << "Launcher: the new program" << program
+                     << "could not be started: the installed one is put back";
+            ProgramSwap::putBack(program, system);
+        }
+    }
+    return system.startDetached(program, {}, folder);
 }
 
 QString Launcher::failureCaption()

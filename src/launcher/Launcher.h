@@ -1,7 +1,9 @@
 #pragma once
 
+#include "ProgramSignature.h"
 #include "ProgramSwapSystem.h"
 
+#include <QByteArray>
 #include <QProcessEnvironment>
 #include <QString>
 
@@ -20,8 +22,15 @@ public:
     // Swaps in a waiting new version (see ProgramSwap) and starts the main
     // program in `launcherFolder` without waiting for it. False when it could
     // not be started.
+    //
+    // The waiting version is taken only when it is a regular file (not a
+    // link) that verifies against `releaseKey` as a downloaded program does
+    // (see ProgramSignature); else it is left where it lies and the installed
+    // program starts. When a version that was swapped in cannot be started,
+    // the swap is undone and the installed program starts.
     static bool run(const QString &launcherFolder,
-                    ProgramSwapSystem &system = ProgramSwapSystem::real());
+                    ProgramSwapSystem &system = ProgramSwapSystem::real(),
+                    const QByteArray &releaseKey = ProgramSignature::releaseKey());
 
     // The message shown when the main program cannot be started.
     static QString failureCaption();

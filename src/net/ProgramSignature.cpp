@@ -1,9 +1,12 @@
 #include "ProgramSignature.h"
 
 #include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
 
 #include <openssl/evp.h>
 
+#include <limits>
 #include <memory>
 
 QByteArray ProgramSignature::magic()
@@ -50,13 +53,28 @@ bool ProgramSignature::verify(const QByteArray &body, const QByteArray &publicKe
     return true;
 }
 
+bool ProgramSignature::verifyFile(const QString &path, const QByteArray &publicKey)
+{
+    // Without a key nothing verifies: the file is not even read.
+    if (publicKey.size() != PublicKeySize)
+        return false;
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.isFile())
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > std::numeric_limits<int>::max() - 1)
+        return false;
+    const QByteArray body = file.readAll();
+    if (body.size() != file.size())
+        return false;
+    QByteArray program;
+    return verify(body, publicKey, &program);
+}
+
 HttpService::ProgramVerifier ProgramSignature::verifier(const QByteArray &publicKey)
 {
     return [publicKey](QByteArray &body) {
         QByteArray program;
-        if (!verify(body, publicKey, &program))
-            return false;
-        body = program;
-        return true;
+        return verify(body, publicKey, &program);
     };
 }

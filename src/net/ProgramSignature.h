@@ -8,7 +8,9 @@
 // bytes followed by a block: the magic "BRELVIKSIG1", then the Ed25519
 // signature (64 bytes) of the SHA-256 digest of the program's bytes. Only a
 // file whose block verifies against the public key built into the program is
-// taken, and only the program's bytes (without the block) are handed on.
+// taken. The block stays on the file (a program runs with bytes after its
+// end), so that the launcher checks the waiting new version once more, the
+// same way, before it takes the installed program's place.
 class ProgramSignature
 {
 public:
@@ -26,7 +28,11 @@ public:
     // a 32-byte key.
     static bool verify(const QByteArray &body, const QByteArray &publicKey, QByteArray *program);
 
+    // True when `path` is a regular file (not a link, nor anything else)
+    // whose bytes verify against `publicKey` as a download's body does.
+    static bool verifyFile(const QString &path, const QByteArray &publicKey = releaseKey());
+
     // The network service's verifier for `publicKey`: accepts a signed body
-    // and leaves only the program's bytes in it.
+    // and leaves it whole, block and all.
     static HttpService::ProgramVerifier verifier(const QByteArray &publicKey = releaseKey());
 };

@@ -2,6 +2,7 @@
 #include "FailingSwapSystem.h"
 #include "Launcher.h"
 #include "TestFiles.h"
+#include "TestSigningKey.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,14 +14,47 @@ namespace {
 
 const QString ProgramName = QString::fromLatin1(Launcher::ProgramFileName);
 
-QString sourceOf(const QString &kind)
+// The release key of these tests, and one that is not.
+const TestSigningKey &releaseKey()
 {
-    return kind == QLatin1String("installed") ? QStringLiteral(MARKER_INSTALLED)
-                                              : QStringLiteral(MARKER_NEW);
+    static const TestSigningKey key;
+    return key;
+}
+const TestSigningKey &otherKey()
+{
+    static const TestSigningKey key;
+    return key;
 }
 
-// Puts the stand-in program of `kind` ("installed", "new"), a non-empty
-// folder ("<dir>") or nothing ("") at `path`.
+const QByteArray randomBytes("\x12\x9e\x03 not a program \xff\x00\x7f", 22);
+
+// The bytes of the stand-ins that lay() puts down.
+QByteArray bytesOf(const QString &kind)
+{
+    const QByteArray installed = fileBytes(QStringLiteral(MARKER_INSTALLED));
+    const QByteArray fresh = fileBytes(QStringLiteral(MARKER_NEW));
+    if (kind == QLatin1String("installed"))
+        return installed;
+    if (kind == QLatin1String("new")) // signed, as a download is
+        return releaseKey().signedBody(fresh);
+    if (kind == QLatin1String("unsigned new"))
+        return fresh;
+    if (kind == QLatin1String("new of another key"))
+        return otherKey().signedBody(fresh);
+    if (kind == QLatin1String("signed random bytes"))
+        return releaseKey().signedBody(randomBytes);
+    if (kind == QLatin1String("random bytes"))
+        return randomBytes;
+    if (kind == QLatin1String("script")) // would start in place of the program
+        return "#!/bin/sh\necho script > started\n";
+    return QByteArray();
+}
+
+const QStringList kinds { "installed",     "new",           "unsigned new",
+                          "new of another key", "signed random bytes", "random bytes", "script" };
+
+// Puts the stand-in program of a kind above, a non-empty folder ("<dir>"), a
+// link to a signed new program elsewhere ("link") or nothing ("") at `path`.
 void lay(const QString &path, const QString &kind)
 {
     if (kind.isEmpty())
@@ -29,20 +63,30 @@ void lay(const QString &path, const QString &kind)
         QVERIFY(QDir().mkpath(path + QStringLiteral("/inside")));
         return;
     }
-    QVERIFY(QFile::copy(sourceOf(kind), path));
+    if (kind == QLatin1String("link")) {
+        const QString target = path + QStringLiteral(".target");
+        writeBytes(target, bytesOf(QStringLiteral("new")));
+        QVERIFY(QFile::setPermissions(target, QFile::permissions(QStringLiteral(MARKER_NEW))));
+        QVERIFY(QFile::link(target, path));
+        return;
+    }
+    writeBytes(path, bytesOf(kind));
+    QVERIFY(QFile::setPermissions(path, QFile::permissions(QStringLiteral(MARKER_INSTALLED))));
 }
 
 // What lies at `path` in the notation of lay().
 QString kindAt(const QString &path)
 {
     const QFileInfo info(path);
+    if (info.isSymLink())
+        return QStringLiteral("link");
     if (info.isDir())
         return QStringLiteral("<dir>");
     if (!info.exists())
         return QString();
     const QByteArray content = fileBytes(path);
-    for (const QString &kind : { QStringLiteral("installed"), QStringLiteral("new") })
-        if (content == fileBytes(sourceOf(kind)))
+    for (const QString &kind : kinds)
+        if (content == bytesOf(kind))
             return kind;
     return QStringLiteral("<other>");
 }
@@ -92,6 +136,14 @@ private slots:
         QTest::newRow("new cannot take the program's place")
             << "installed" << "new" << "" << failedRename << "installed"
             << QStringList { "installed", "new", "" };
+        // Only a regular file signed with the release key is taken; anything
+        // else waits where it lies and the installed program starts.
+        for (const char *refused : { "unsigned new", "new of another key", "link", "random bytes", "script" })
+            QTest::newRow(refused) << "installed" << refused << "new" << "" << "installed"
+                                   << QStringList { "installed", refused, "new" };
+        QTest::newRow("signed but not a program is put back")
+            << "installed" << "signed random bytes" << "new" << "" << "installed"
+            << QStringList { "installed", "signed random bytes", "" };
     }
 
     void swapsAndStarts()
@@ -113,8 +165,7 @@ private slots:
         FailingSwapSystem system;
         if (!failingStep.isEmpty())
             system.failing << failingStep;
-
-        QVERIFY(Launcher::run(dir.path(), system));
+        QVERIFY(Launcher::run(dir.path(), system, releaseKey().publicKey()));
         QCOMPARE(startedIn(dir.path()), started);
         QCOMPARE((QStringList { kindAt(p), kindAt(p + ".new"), kindAt(p + ".old") }), after);
     }
@@ -148,8 +199,7 @@ private slots:
         QVERIFY(QFile::copy(QStringLiteral(LAUNCHER_PROGRAM), launcher));
         const QString p = Launcher::programPath(installation.path());
         lay(p, QStringLiteral("installed"));
-        lay(p + ".new", QStringLiteral("new"));
-        lay(QDir(elsewhere.path()).filePath(ProgramName), QStringLiteral("installed"));
+        lay(QDir(elsewhere.path()).filePath(ProgramName), QStringLiteral("new"));
 
         QProcess process;
         process.setProcessEnvironment(headless());
@@ -157,11 +207,42 @@ private slots:
         process.start(launcher, QStringList());
         QVERIFY(process.waitForFinished(20000));
         QCOMPARE(process.exitCode(), 0);
-        QCOMPARE(startedIn(installation.path()), QStringLiteral("new"));
-        QCOMPARE(kindAt(p), QStringLiteral("new"));
-        QCOMPARE(kindAt(p + ".old"), QStringLiteral("installed"));
+        QCOMPARE(startedIn(installation.path()), QStringLiteral("installed"));
         QVERIFY(!QFile::exists(QDir(elsewhere.path()).filePath(QStringLiteral("started"))));
         QVERIFY(process.readAllStandardError().isEmpty());
+    }
+
+    // Files planted as the waiting new version beside the built launcher,
+    // which holds no release key yet: none is swapped in or started, the
+    // installed program starts, and every file stays as it was.
+    void plantedNewVersionIsNotTaken_data()
+    {
+        QTest::addColumn<QString>("planted");
+        QTest::newRow("script") << "script";
+        QTest::newRow("link to a program elsewhere") << "link";
+        QTest::newRow("random bytes") << "random bytes";
+        QTest::newRow("signed new version") << "new";
+    }
+
+    void plantedNewVersionIsNotTaken()
+    {
+        QFETCH(QString, planted);
+        QTemporaryDir installation;
+        const QString launcher = installation.filePath(QStringLiteral("brelvik-launcher"));
+        QVERIFY(QFile::copy(QStringLiteral(LAUNCHER_PROGRAM), launcher));
+        const QString p = Launcher::programPath(installation.path());
+        lay(p, QStringLiteral("installed"));
+        lay(p + ".new", planted);
+        lay(p + ".old", QStringLiteral("unsigned new"));
+
+        QProcess process;
+        process.setProcessEnvironment(headless());
+        process.start(launcher, QStringList());
+        QVERIFY(process.waitForFinished(20000));
+        QCOMPARE(process.exitCode(), 0);
+        QCOMPARE(startedIn(installation.path()), QStringLiteral("installed"));
+        QCOMPARE((QStringList { kindAt(p), kindAt(p + ".new"), kindAt(p + ".old") }),
+                 (QStringList { "installed", planted, "unsigned new" }));
     }
 
     void display_data()

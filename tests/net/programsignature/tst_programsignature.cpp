@@ -2,6 +2,9 @@
 #include "ProgramSignature.h"
 #include "TestSigningKey.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
 // The signature check of downloaded program files: only a body that ends in
@@ -15,7 +18,9 @@ private slots:
     void verify_data();
     void verify();
     void noReleaseKeyRefusesEverything();
-    void verifierCutsTheBlock();
+    void verifierKeepsTheBlock();
+    void verifiesFiles_data();
+    void verifiesFiles();
 
 private:
     TestSigningKey m_key;
@@ -72,16 +77,56 @@ void TestProgramSignature::noReleaseKeyRefusesEverything()
     QVERIFY(!ProgramSignature::verify(body, m_key.publicKey().left(31), &program));
 }
 
-void TestProgramSignature::verifierCutsTheBlock()
+// The block stays on the body, for the launcher to check the file again.
+void TestProgramSignature::verifierKeepsTheBlock()
 {
     const auto verifier = ProgramSignature::verifier(m_key.publicKey());
     QByteArray body = m_key.signedBody("program");
     QVERIFY(verifier(body));
-    QCOMPARE(body, QByteArray("program"));
+    QCOMPARE(body, m_key.signedBody("program"));
 
     QByteArray unsigned_("program");
     QVERIFY(!verifier(unsigned_));
     QCOMPARE(unsigned_, QByteArray("program"));
+}
+
+// A file verifies as its bytes would, and only a regular file does.
+void TestProgramSignature::verifiesFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("signed file") << "signed" << true;
+    QTest::newRow("without the key") << "no key" << false;
+    QTest::newRow("unsigned file") << "unsigned" << false;
+    QTest::newRow("link to a signed file") << "link" << false;
+    QTest::newRow("folder") << "folder" << false;
+    QTest::newRow("nothing") << "missing" << false;
+}
+
+void TestProgramSignature::verifiesFiles()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, accepted);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Brelvik.new");
+    const QString signedFile = dir.filePath("signed");
+    QFile out(signedFile);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(m_key.signedBody("program"));
+    out.close();
+    if (kind == "signed" || kind == "no key")
+        QVERIFY(QFile::copy(signedFile, path));
+    else if (kind == "link")
+        QVERIFY(QFile::link(signedFile, path));
+    else if (kind == "folder")
+        QVERIFY(QDir().mkpath(path));
+    else if (kind == "unsigned") {
+        QFile plain(path);
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.write("program");
+    }
+    const QByteArray key = kind == "no key" ? ProgramSignature::releaseKey() : m_key.publicKey();
+    QCOMPARE(ProgramSignature::verifyFile(path, key), accepted);
 }
 
 BRELVIK_TEST_CORE_MAIN(TestProgramSignature)

@@ -337,12 +337,13 @@ void TestSelfUpdate::newerStampDownloadsTheSignedProgram()
     QTest::qWait(50);
     QVERIFY(!QFile::exists(newProgram()));
 
-    // Signed with a key the verifier trusts, the program arrives without its block.
+    // Signed with a key the verifier trusts, the program arrives with its
+    // block, for the launcher to check again.
     m_app.presenter()->onInitialized(1);
     service()->setProgramVerifier(ProgramSignature::verifier(m_key.publicKey()));
     m_app.requests->answers = { false };
     service()->getLatest();
-    QTRY_COMPARE(fileContent(newProgram()), newer);
+    QTRY_COMPARE(fileContent(newProgram()), m_key.signedBody(newer));
     QCOMPARE(QFile::permissions(newProgram()), QFile::permissions(program()));
     QCOMPARE(fileContent(program()), QByteArray("running program"));
     QCOMPARE(globalText("Status"), QString("The Brelvik has updated, restart it please."));
@@ -381,7 +382,7 @@ void TestSelfUpdate::signedDownloads()
     QTest::qWait(50);
     QCOMPARE(QFile::exists(newProgram()), written);
     if (written)
-        QCOMPARE(fileContent(newProgram()), program);
+        QCOMPARE(fileContent(newProgram()), sent);
     QCOMPARE(fileContent(this->program()), QByteArray("running program"));
 }
 
