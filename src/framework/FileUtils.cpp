@@ -17,6 +17,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 Value *global(const QString &key)
@@ -70,13 +74,38 @@ QString withoutTrailingSlashes(QString path)
     return path;
 }
 
+// Opens `in` on `source` for reading when it is a regular file (a link to
+// one included). The open itself never waits: a named pipe or a device that
+// was put where a file should be is refused, not read from.
+bool openRegularFile(QFile &in, const QString &source)
+{
+    const int fd = ::open(QFile::encodeName(source).constData(),
+                          O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat status;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        Logger() << "Not a regular file, not copied:" << source;
+        ::close(fd);
+        return false;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0
+        || !in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
 // Copies one file through the atomic-save helper, piece by piece: a file at
 // the target is replaced only once the whole copy is on disk, so a failed copy
-// (a full disk, a read error) leaves the earlier file there as it was.
+// (a full disk, a read error) leaves the earlier file there as it was. Only a
+// regular file is copied.
 bool copyFileAtomically(const QString &source, const QString &target)
 {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
+    QFile in;
+    if (!openRegularFile(in, source))
         return false;
     AtomicFile out(target);
     if (!out.open())
@@ -93,7 +122,7 @@ bool copyFileAtomically(const QString &source, const QString &target)
     }
     if (!out.commit())
         return false;
-    QFile::setPermissions(target, in.permissions());
+    QFile::setPermissions(target, QFileInfo(source).permissions());
     return true;
 }
 

@@ -19,7 +19,9 @@ void moveFiles(const QString &from, const QString &to);
 // (each one logged).
 int copyFiles(const QString &from, const QString &to, bool replace);
 // Copies one file the same way; false when it was not copied (a file already
-// at `to` without `replace`, an unreadable source, a failed write).
+// at `to` without `replace`, an unreadable source, a source that is not a
+// regular file, a failed write). A named pipe or a device is never read from,
+// so a copy never waits for one.
 bool copyFile(const QString &from, const QString &to, bool replace);
 // Moves a complete file over `target` in one step (both on one file system),
 // replacing a file there; false (logged) when it could not.

@@ -160,6 +160,13 @@ void ImportTask::copySettingsFiles()
     for (const QString &old : qAsConst(settingsFiles)) {
         if (!QFileInfo(old).fileName().contains(settingsFileName, Qt::CaseInsensitive))
             continue;
+        // Only a regular file is taken (a link to one too); anything else (a
+        // named pipe, a folder) is not imported, and the present settings stay.
+        if (!QFileInfo(old).isFile()) {
+            Logger() << "The settings file was not imported, it is not a regular file:" << old;
+            ++failures;
+            continue;
+        }
         const QString found = findLegacyFile(present);
         if (QFileInfo::exists(found) && !hasEntry(dataDirectory, settingsBackupName))
             renameImportEntry(found, joinPath(dataDirectory, settingsBackupName));

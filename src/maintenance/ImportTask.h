@@ -34,7 +34,8 @@ public:
     QString databaseNameKey;       // the database-names entry to make, when not empty
     QString databaseNameValue;
     bool backupNamed = false;      // the entry was made in this run
-    int failures = 0;              // copies, folder creations and renames that failed
+    int failures = 0;              // copies, folder creations and renames that failed, and
+                                   // settings files that are no regular files
 
     void copyAll();
     void copyStock(const QString &stockFolder);

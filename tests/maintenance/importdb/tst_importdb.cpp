@@ -1,4 +1,5 @@
 #include "AutoConnector.h"
+#include "FileUtils.h"
 #include "BrelvikConfig.h"
 #include "Command.h"
 #include "Factory.h"
@@ -28,7 +29,13 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -588,6 +595,72 @@ private slots:
         // The old installation is only read.
         for (const QString &entry : oldTree)
             QCOMPARE(QString::fromUtf8(contents(old() + '/' + entry)), "old:" + entry);
+    }
+
+    // A settings file of the old installation that is not a regular file
+    // (a named pipe, which would block whoever opens it for reading; a
+    // folder; a link to a pipe) is counted as not imported, the present
+    // settings stay where they are, and the import ends.
+    void settingsFileThatIsNoFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("named pipe") << "pipe";
+        QTest::newRow("link to a named pipe") << "link";
+        QTest::newRow("folder") << "folder";
+    }
+
+    void settingsFileThatIsNoFile()
+    {
+        QFETCH(QString, kind);
+        makeTree(data(), { "brelvik.ini" }, "cur");
+        makeTree(old(), { "Formats/a.brv", "Formats/b.brv" }, "old");
+        const QString pipe = kind == "link" ? old() + "/elsewhere.pipe" : old() + "/brelvik.ini";
+        if (kind == "folder")
+            QVERIFY(QDir().mkpath(old() + "/brelvik.ini/inside"));
+        else
+            QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        if (kind == "link")
+            QVERIFY(QFile::link(pipe, old() + "/brelvik.ini"));
+        // A copy that waits on the pipe would hold the test: a writer that
+        // opens and closes it lets such a copy end, after the check.
+        const auto unblock = qScopeGuard([pipe] {
+            const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        });
+
+        LogCapture log;
+        const QString question = importWithoutPage();
+        QCOMPARE(m_bare->lastFailures(), 1);
+        QCOMPARE(question, QString("Database imported with 1 errors (see the log).\n"
+                                   "The program needs to be restarted.\nRestart now?"));
+        QCOMPARE(log.containing("The settings file was not imported, it is not a regular file").size(), 1);
+        QCOMPARE(contents(data() + "brelvik.ini"), QByteArray("cur:brelvik.ini"));
+        QVERIFY(!QFileInfo::exists(data() + "brelvik.ini.bak"));
+        QCOMPARE(contents(data() + "Formats/a.brv"), QByteArray("old:Formats/a.brv"));
+    }
+
+    // A named pipe where a file is copied from (put there between a listing
+    // and the copy) is refused at once, never read from.
+    void copyOfANamedPipeDoesNotWait()
+    {
+        const QString pipe = old() + "/pipe";
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        std::atomic<bool> done { false };
+        bool copied = true;
+        std::thread copying([&] {
+            copied = copyFile(pipe, data() + "copy", false);
+            done = true;
+        });
+        const bool inTime = QTest::qWaitFor([&] { return done.load(); }, 3000);
+        // A copy that waits on the pipe is let go by a writer that comes and goes.
+        const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+        copying.join();
+        QVERIFY(inTime);
+        QVERIFY(!copied);
+        QVERIFY(!QFileInfo::exists(data() + "copy"));
     }
 
     void freeFunctions()
