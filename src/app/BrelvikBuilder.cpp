@@ -8,6 +8,7 @@
 #include "CloudConsentGate.h"
 #include "CommandRepository.h"
 #include "Config.h"
+#include "FileUtils.h"
 #include "IniValueCheck.h"
 #include "KVFileDatabase.h"
 #include "KVFileFormatsService.h"
@@ -24,6 +25,7 @@
 #include "ValueCatalogue.h"
 #include "ValueRepository.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QMutex>
@@ -368,4 +370,15 @@ void BrelvikBuilder::createServices()
 
     // 18.
     fillMaterialTextTables();
+}
+
+int BrelvikBuilder::removeLeftoverSaves()
+{
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-60);
+    QStringList folders;
+    for (const char *name : { "Directory", "DocDir", "FormulasDir", "ArchiveDir", "RecoveryDir",
+                              "FormatsDirectory", "StockDir", "BackupsDirectory" })
+        folders << text(name);
+    return ::removeLeftoverSaves(folders, before, true)
+        + ::removeLeftoverSaves({ programFolder() }, before, false);
 }

@@ -39,6 +39,15 @@ public:
 
     BrelvikBuilder();
 
+    // Removes what interrupted saves of earlier runs left in the folders the
+    // program writes (see removeLeftoverSaves): the data directory and the
+    // documents folder with everything below them, and the program's folder
+    // itself (a new version is saved there). Only files last changed a
+    // minute or more before the call go: a program that is handing over to
+    // this one may still be saving. Call it once at start-up, after the
+    // named values exist and no other instance runs. Answers the count removed.
+    static int removeLeftoverSaves();
+
 protected:
     void createValues() override;
     void createCommands() override;

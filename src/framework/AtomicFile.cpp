@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstdio>
@@ -81,6 +82,7 @@ bool AtomicFile::open()
     }
     // A unique name beside the target, so the final rename stays on one file system.
     for (int attempt = 0; attempt < 16; ++attempt) {
+        // The name isTemporaryName() knows.
         const QString candidate = QStringLiteral("%1/.%2.%3.tmp")
                                       .arg(dir, target.fileName())
                                       .arg(QRandomGenerator::global()->generate(), 8, 16,
@@ -217,4 +219,10 @@ bool AtomicFile::save(const QString &targetPath, const QByteArray &data, QString
     if (!ok && error)
         *error = file.errorString();
     return ok;
+}
+
+bool AtomicFile::isTemporaryName(const QString &fileName)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\..+\\.[0-9a-f]{8}\\.tmp$"));
+    return pattern.match(fileName).hasMatch();
 }

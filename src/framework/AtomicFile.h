@@ -64,6 +64,11 @@ public:
     // Has the system put a folder's entries (new, renamed or removed files) on the disk.
     static void syncFolder(const QString &folderPath);
 
+    // Whether `fileName` (without its folder) is that of a temporary file
+    // as open() names them: "." + the target's name + "." + eight hexadecimal
+    // digits + ".tmp". One left behind comes from a save that was interrupted.
+    static bool isTemporaryName(const QString &fileName);
+
 private:
     void fail(const QString &message);
 

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <filesystem>
@@ -220,6 +221,53 @@ bool copyFile(const QString &from, const QString &to, bool replace)
     if (!replace && QFileInfo(to).exists())
         return false;
     return copyFileAtomically(from, to);
+}
+
+namespace {
+
+int removeLeftoversIn(const QString &folder, const QDateTime &before, bool recursive,
+                      QSet<QString> &visited)
+{
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    if (canonical.isEmpty() || visited.contains(canonical))
+        return 0;
+    visited.insert(canonical);
+    int removed = 0;
+    const QFileInfoList entries = QDir(folder).entryInfoList(
+        QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo &info : entries) {
+        if (info.isSymLink())
+            continue;
+        if (info.isDir()) {
+            if (recursive)
+                removed += removeLeftoversIn(info.absoluteFilePath(), before, true, visited);
+            continue;
+        }
+        if (!info.isFile() || !AtomicFile::isTemporaryName(info.fileName())
+            || !(info.lastModified() < before))
+            continue;
+        if (QFile::remove(info.absoluteFilePath())) {
+            Logger() << "Removed the temporary file of an interrupted save:" << info.absoluteFilePath();
+            ++removed;
+        } else {
+            Logger() << "Couldn't remove the temporary file of an interrupted save:"
+                     << info.absoluteFilePath();
+        }
+    }
+    return removed;
+}
+
+} // namespace
+
+int removeLeftoverSaves(const QStringList &folders, const QDateTime &before, bool recursive)
+{
+    QSet<QString> visited;
+    int removed = 0;
+    for (const QString &folder : folders) {
+        if (!folder.isEmpty())
+            removed += removeLeftoversIn(folder, before, recursive, visited);
+    }
+    return removed;
 }
 
 bool moveFileOver(const QString &source, const QString &target)

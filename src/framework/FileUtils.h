@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -23,6 +24,12 @@ int copyFiles(const QString &from, const QString &to, bool replace);
 // regular file, a failed write). A named pipe or a device is never read from,
 // so a copy never waits for one.
 bool copyFile(const QString &from, const QString &to, bool replace);
+// Removes the temporary files that interrupted atomic saves left (their name
+// as AtomicFile gives it, see AtomicFile::isTemporaryName) and that were last
+// changed before `before`, in each of `folders` and, when `recursive`, the
+// folders below them (links are not followed, nor removed). Nothing else is
+// touched. Answers the number of files removed; each is logged.
+int removeLeftoverSaves(const QStringList &folders, const QDateTime &before, bool recursive);
 // Moves a complete file over `target` in one step (both on one file system),
 // replacing a file there; false (logged) when it could not.
 bool moveFileOver(const QString &source, const QString &target);

@@ -98,6 +98,7 @@ int qMain(int argc, char **argv)
         app.sendMessage(QStringLiteral("NewStarted"), 5000);
         return 0;
     }
+    BrelvikBuilder::removeLeftoverSaves();
     QObject::connect(&app, &QtSingleApplication::messageReceived, &app,
                      [](const QString &message) {
                          Logger() << QStringLiteral("Message received: %1").arg(message);

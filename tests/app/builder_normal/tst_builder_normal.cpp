@@ -19,6 +19,7 @@
 #include "RuleBasedSynthesis.h"
 #include "ServicePointers.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -39,6 +40,7 @@ private slots:
     void commands();
     void unknownCommandIsLoggedOnce();
     void defaultPaths();
+    void leftoverSavesRemovedAtStart();
     void sharedFolder_data();
     void sharedFolder();
     void sharedFolderOfTheBuildTree();
@@ -345,6 +347,41 @@ void TestBuilderNormal::unknownCommandIsLoggedOnce()
     QVERIFY(log.containing("not found key: ").filter("NewFile").isEmpty());
     QVERIFY((*commands)["NewFile"]);
     QCOMPARE(log.containing("not found key: ").size(), 1);
+}
+
+// The start-up sweep: leftovers of interrupted saves in the folders the
+// program writes go (the data directory and the documents folder at any
+// depth, the program's folder itself); one being written now, a file that
+// only looks alike and a leftover in a folder of the program's folder stay.
+void TestBuilderNormal::leftoverSavesRemovedAtStart()
+{
+    const QString d = globalText("Directory");
+    const QString docDir = globalText("DocDir");
+    const QStringList leftovers { d + "User/USR1/.USR1.DAT.0a1b2c3d.tmp",
+                                  d + "User/USR1/FORMULAS/.ROS00007.KVF.01234567.tmp",
+                                  docDir + "Archive/.ROS00007.CSV.89abcdef.tmp",
+                                  m_program.path() + "/.Brelvik.new.fedcba98.tmp" };
+    const QStringList kept { d + "User/USR1/.USR1FORM.DAT.00000000.tmp", // written just now
+                             d + "User/USR1/USR1.DAT.0a1b2c3d.tmp",
+                             m_program.path() + "/share/.x.0a1b2c3d.tmp" };
+    const QDateTime yesterday = QDateTime::currentDateTime().addDays(-1);
+    for (const QString &path : leftovers + kept) {
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("half a save");
+        QVERIFY(file.flush());
+        if (!path.contains("00000000"))
+            QVERIFY(file.setFileTime(yesterday, QFileDevice::FileModificationTime));
+    }
+
+    QCOMPARE(BrelvikBuilder::removeLeftoverSaves(), leftovers.size());
+    for (const QString &path : leftovers)
+        QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
+    for (const QString &path : kept) {
+        QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+        QFile::remove(path);
+    }
 }
 
 void TestBuilderNormal::defaultPaths()

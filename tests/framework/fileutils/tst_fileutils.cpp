@@ -54,6 +54,14 @@ void ageAll(const QString &folder)
     }
 }
 
+// Makes one file look as if it was written yesterday.
+void age(const QString &path)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
+}
+
 } // namespace
 
 class TestFileUtils : public QObject
@@ -362,6 +370,76 @@ private slots:
         put(dir.filePath("blocker"));
         QVERIFY(!::rotateBackups({dir.filePath("Stock")}, dir.filePath("blocker/Backup"), 10));
         QVERIFY(!::rotateBackups({dir.filePath("Stock")}, dir.filePath("blocker"), 10));
+    }
+
+    // Leftovers of interrupted saves go; everything else stays: files of
+    // this run, names that only look alike, folders, links and what lies
+    // behind a link.
+    void removeLeftoverSaves_data()
+    {
+        QTest::addColumn<QString>("entry"); // a relative path; "/" at the end: a folder
+        QTest::addColumn<bool>("old");      // changed before the run
+        QTest::addColumn<bool>("recursive");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("leftover") << ".USR1.DAT.0a1b2c3d.tmp" << true << true << true;
+        QTest::newRow("leftover in a sub-folder")
+            << "User/USR1/FORMULAS/.ROS00007.KVF.deadbeef.tmp" << true << true << true;
+        QTest::newRow("sub-folder, not recursive")
+            << "User/USR1/FORMULAS/.ROS00007.KVF.deadbeef.tmp" << true << false << false;
+        QTest::newRow("from this run") << ".USR1.DAT.0a1b2c3d.tmp" << false << true << false;
+        QTest::newRow("not hidden") << "USR1.DAT.0a1b2c3d.tmp" << true << true << false;
+        QTest::newRow("seven digits") << ".USR1.DAT.0a1b2c3.tmp" << true << true << false;
+        QTest::newRow("capital digits") << ".USR1.DAT.0A1B2C3D.tmp" << true << true << false;
+        QTest::newRow("no target name") << "..0a1b2c3d.tmp" << true << true << false;
+        QTest::newRow("another ending") << ".USR1.DAT.0a1b2c3d.temp" << true << true << false;
+        QTest::newRow("a folder of that name") << ".USR1.DAT.0a1b2c3d.tmp/" << true << true << false;
+    }
+
+    void removeLeftoverSaves()
+    {
+        QFETCH(QString, entry);
+        QFETCH(bool, old);
+        QFETCH(bool, recursive);
+        QFETCH(bool, removed);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(entry);
+        if (entry.endsWith('/'))
+            QVERIFY(QDir().mkpath(path));
+        else
+            put(path, "half a save");
+        put(dir.filePath("USR1.DAT"), "the saved file");
+        if (old && !entry.endsWith('/'))
+            age(path);
+        const QDateTime runStart = QDateTime::currentDateTime().addSecs(-60);
+
+        QCOMPARE(::removeLeftoverSaves({ dir.path() }, runStart, recursive), removed ? 1 : 0);
+        QCOMPARE(QFileInfo::exists(path), !removed);
+        QCOMPARE(contents(dir.filePath("USR1.DAT")), QByteArray("the saved file"));
+    }
+
+    // The temporary file of a real save has the name the sweep looks for;
+    // links are neither removed nor followed.
+    void removeLeftoverSavesKnowsItsOwnFiles()
+    {
+        QTemporaryDir dir;
+        QTemporaryDir outside;
+        put(outside.filePath(".USR1.DAT.0a1b2c3d.tmp"));
+        age(outside.filePath(".USR1.DAT.0a1b2c3d.tmp"));
+        QVERIFY(QFile::link(outside.path(), dir.filePath("linked")));
+        QVERIFY(QFile::link(outside.filePath(".USR1.DAT.0a1b2c3d.tmp"), dir.filePath(".A.DAT.01234567.tmp")));
+
+        AtomicFile save(dir.filePath("USR1.DAT"));
+        QVERIFY(save.open());
+        QVERIFY(save.write(QByteArray("half")));
+        const QStringList temporary = QDir(dir.path()).entryList({ ".USR1.DAT.*" }, QDir::Files | QDir::Hidden);
+        QCOMPARE(temporary.size(), 1);
+        QVERIFY2(AtomicFile::isTemporaryName(temporary.first()), qPrintable(temporary.first()));
+
+        // A save that is under way when the sweep runs is not one of its files.
+        QCOMPARE(::removeLeftoverSaves({ dir.path() }, QDateTime::currentDateTime().addSecs(-60), true), 0);
+        QVERIFY(save.commit());
+        QVERIFY(QFileInfo(dir.filePath(".A.DAT.01234567.tmp")).isSymLink());
+        QVERIFY(QFileInfo::exists(outside.filePath(".USR1.DAT.0a1b2c3d.tmp")));
     }
 
     void databaseFigures()
