@@ -13,9 +13,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QRegularExpression>
 #include <QtDebug>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -28,16 +30,61 @@ constexpr QDataStream::Version BinaryStreamVersion = QDataStream::Qt_5_12;
 
 const QString SchemaName = QStringLiteral("brelvik/agent-run");
 
+// A year that ISO's four digits cannot hold (before the year 1 or after
+// 9999; a run file of the binary version 1 may carry one) is written in ISO
+// 8601's expanded form: a sign and the astronomical year of four digits or
+// more (0 is the year 1 BC, -1 the year 2 BC), then the rest as usual:
+// "+10000-01-02T03:04:05.006", "-0500-01-02T03:04:05.006".
+const QRegularExpression &expandedYearTime()
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        "^([+-])(\\d{4,9})-(\\d\\d)-(\\d\\d)T(\\d\\d):(\\d\\d):(\\d\\d)(?:\\.(\\d{1,3}))?$"));
+    return pattern;
+}
+
 // ISO 8601 with milliseconds, no zone: run times are local times.
 QString timeText(const QDateTime &time)
 {
-    return time.isNull() ? QString() : time.toLocalTime().toString(Qt::ISODateWithMs);
+    if (time.isNull())
+        return QString();
+    const QDateTime local = time.toLocalTime();
+    const int year = local.date().year();
+    if (!local.isValid() || (year >= 1 && year <= 9999))
+        return local.toString(Qt::ISODateWithMs);
+    const qint64 astronomical = year < 0 ? qint64(year) + 1 : qint64(year);
+    return QStringLiteral("%1%2-%3")
+        .arg(astronomical < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+        .arg(qAbs(astronomical), 4, 10, QLatin1Char('0'))
+        .arg(local.toString(QStringLiteral("MM-dd'T'HH:mm:ss.zzz")));
+}
+
+QDateTime parseExpandedYearTime(const QString &text)
+{
+    const QRegularExpressionMatch match = expandedYearTime().match(text);
+    if (!match.hasMatch())
+        return QDateTime();
+    qint64 astronomical = match.captured(2).toLongLong();
+    if (match.captured(1) == QLatin1String("-"))
+        astronomical = -astronomical;
+    const qint64 year = astronomical <= 0 ? astronomical - 1 : astronomical;
+    if (year < std::numeric_limits<int>::min() || year > std::numeric_limits<int>::max())
+        return QDateTime();
+    const QDate date(int(year), match.captured(3).toInt(), match.captured(4).toInt());
+    const QString fraction = match.captured(8);
+    const int msecs = fraction.isEmpty() ? 0 : fraction.leftJustified(3, QLatin1Char('0')).toInt();
+    const QTime clock(match.captured(5).toInt(), match.captured(6).toInt(), match.captured(7).toInt(),
+                      msecs);
+    if (!date.isValid() || !clock.isValid())
+        return QDateTime();
+    return QDateTime(date, clock, Qt::LocalTime);
 }
 
 QDateTime parseTime(const QString &text)
 {
     if (text.isEmpty())
         return QDateTime();
+    if (expandedYearTime().match(text).hasMatch())
+        return parseExpandedYearTime(text);
     const QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
     if (!time.isValid())
         return QDateTime();

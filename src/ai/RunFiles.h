@@ -17,7 +17,8 @@ QString runFilePath(const AgentRun &run);
 // any depth, hidden files and folders left out, in plain text order.
 QStringList listRunFiles();
 // Writes the run's file (JSON, version 2) through the atomic-save helper,
-// creating its day folder. False when the id cannot name a file or the file
+// creating its day folder. Times are ISO 8601 texts in local time; a year
+// before 1 or after 9999 in ISO's expanded form ("+10000-01-02T03:04:05.006"). False when the id cannot name a file or the file
 // cannot be written.
 bool writeRunFile(const AgentRun &run);
 // The run in a run file: JSON version 2, else the older binary version 1.

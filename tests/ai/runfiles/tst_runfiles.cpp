@@ -386,6 +386,16 @@ private slots:
         QTest::newRow("malformed times")
             << QByteArray(R"({"version":2,"id":"i","status":"done","startedAt":"yesterday","finishedAt":12})")
             << plain;
+        QTest::newRow("malformed expanded years")
+            << QByteArray(R"({"version":2,"id":"i","status":"done","startedAt":"+12026-13-04T10:11:12.000",)"
+                          R"("finishedAt":"+9999999999-03-04T10:11:12.000"})")
+            << plain;
+        AgentRun expanded = plain;
+        expanded.startedAt = QDateTime(QDate(12026, 2, 29), QTime(10, 11, 12));
+        QTest::newRow("an expanded year without milliseconds")
+            << QByteArray(R"({"version":2,"id":"i","status":"done","startedAt":"+12026-02-29T10:11:12",)"
+                          R"("finishedAt":"-0001-02-30T10:11:12"})")
+            << expanded;
         AgentRun odd = plain;
         odd.steps = {AgentStep(), step("b", "ok", {}, {{"k", "v"}})};
         odd.steps[1].modelId.clear();
@@ -499,6 +509,44 @@ private slots:
             QCOMPARE(read.steps[0].output.value("count").userType(), int(QMetaType::Int));
             QCOMPARE(read.steps[0].output.value("hash").userType(), int(QMetaType::QVariantHash));
         }
+    }
+
+    // A run file of version 1 may hold any valid date; rewritten as
+    // version 2 it reads back the same, however far its year lies.
+    void farDatesSurviveTheRewrite_data()
+    {
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<QString>("text"); // "startedAt" in the rewritten file
+        QTest::newRow("year 10000") << QDate(10000, 3, 4) << "+10000-03-04T10:11:12.345";
+        QTest::newRow("year 275760") << QDate(275760, 9, 13) << "+275760-09-13T10:11:12.345";
+        QTest::newRow("year 1 BC") << QDate(-1, 3, 4) << "+0000-03-04T10:11:12.345";
+        QTest::newRow("year 501 BC") << QDate(-501, 12, 31) << "-0500-12-31T10:11:12.345";
+        QTest::newRow("year 1") << QDate(1, 1, 1) << "0001-01-01T10:11:12.345";
+        QTest::newRow("year 9999") << QDate(9999, 12, 31) << "9999-12-31T10:11:12.345";
+    }
+
+    void farDatesSurviveTheRewrite()
+    {
+        QFETCH(QDate, day);
+        QFETCH(QString, text);
+        AgentRun run = finishedRun();
+        const QTime clock(10, 11, 12, 345);
+        run.startedAt = QDateTime(day, clock);
+        run.finishedAt = QDateTime(day.addDays(1), clock);
+        run.steps[0].startedAt = QDateTime(day, clock);
+        run.steps[1].finishedAt = QDateTime(day.addDays(-1), clock);
+        const QString old = put("old/" + run.id + ".run", binaryRunFile(run));
+        const AgentRun read = readRunFile(old);
+        QCOMPARE(read, run);
+
+        QVERIFY(writeRunFile(read));
+        const QString rewritten = runFilePath(read);
+        QCOMPARE(jsonOf(rewritten).value("startedAt").toString(), text);
+        const AgentRun again = readRunFile(rewritten);
+        QCOMPARE(again, run);
+        const QByteArray first = fileBytes(rewritten);
+        QVERIFY(writeRunFile(again));
+        QCOMPARE(fileBytes(rewritten), first);
     }
 
     void streamFormStopsAtTheFirstDamagedStep()
