@@ -226,11 +226,39 @@ Odosets Odosets::fromString(const QString &text, bool percent)
     if (percent) {
         if (!(sum > 0.0) || !std::isfinite(sum))
             return Odosets();
+        double scaled[26] = {};
+        bool negative = false;
+        int total = 0;
         for (int i = 0; i < 26; ++i) {
-            const double scaled = exact[i] / sum * 100.0;
-            whole[i] = toShort(roundHalfUp(scaled));
-            if (whole[i] == 0 && scaled > 0.0)
+            scaled[i] = exact[i] / sum * 100.0;
+            whole[i] = toShort(roundHalfUp(scaled[i]));
+            if (whole[i] == 0 && scaled[i] > 0.0)
                 whole[i] = 1;
+            negative = negative || exact[i] < 0.0;
+            total += whole[i];
+        }
+        // Whole shares that sum to exactly 100 read back as they are, so a
+        // profile written and read again stays the same. The rounding is
+        // undone one point at a time where it moved a share the most (the
+        // first class among equals); a positive share keeps at least 1.
+        // Shares of a sum with negative values are left as they are.
+        while (!negative && total != 100) {
+            int chosen = -1;
+            double furthest = 0.0;
+            for (int i = 0; i < 26; ++i) {
+                if (!(scaled[i] > 0.0) || (total > 100 && whole[i] <= 1))
+                    continue;
+                const double moved = total > 100 ? whole[i] - scaled[i] : scaled[i] - whole[i];
+                if (chosen < 0 || moved > furthest) {
+                    chosen = i;
+                    furthest = moved;
+                }
+            }
+            if (chosen < 0)
+                break;
+            const int step = total > 100 ? -1 : 1;
+            whole[chosen] = short(whole[chosen] + step);
+            total += step;
         }
     }
     return Odosets(whole);

@@ -211,14 +211,19 @@ private slots:
         QTest::newRow("below a half, percent") << "A=0.4" << true << Classes { { 'A', 100 } };
         QTest::newRow("half up") << "A=2.5 B=-2.5" << false << Classes { { 'A', 3 }, { 'B', -2 } };
         QTest::newRow("percent") << "A=1 B=3" << true << Classes { { 'A', 25 }, { 'B', 75 } };
+        // Percentages sum to exactly 100; the point the rounding gained or
+        // lost is taken from or given to the share it moved the most.
         QTest::newRow("small share kept at 1")
-            << "A=1 B=1000" << true << Classes { { 'A', 1 }, { 'B', 100 } };
+            << "A=1 B=1000" << true << Classes { { 'A', 1 }, { 'B', 99 } };
         QTest::newRow("thirds") << "A=1 B=1 C=1" << true
-                                << Classes { { 'A', 33 }, { 'B', 33 }, { 'C', 33 } };
+                                << Classes { { 'A', 34 }, { 'B', 33 }, { 'C', 33 } };
+        QTest::newRow("sum past 100") << "D=988 U=4 99 R=" << true << Classes { { 'D', 99 }, { 'U', 1 } };
+        QTest::newRow("halves rounded up") << "A=1 B=1 C=2" << true
+                                           << Classes { { 'A', 25 }, { 'B', 25 }, { 'C', 50 } };
         QTest::newRow("odd token count") << "A=10 B" << false << Classes { { 'A', 10 } };
         QTest::newRow("single letter") << "C" << true << Classes();
         QTest::newRow("repeated class") << "A=10 A=20" << false << Classes { { 'A', 20 } };
-        QTest::newRow("repeated class, percent") << "A=10 A=20" << true << Classes { { 'A', 67 } };
+        QTest::newRow("repeated class, percent") << "A=10 A=20" << true << Classes { { 'A', 100 } };
         QTest::newRow("class words and loose blanks")
             << "Citrus=10 Rose = 5" << false << Classes { { 'C', 10 }, { 'R', 5 } };
         QTest::newRow("tabs and new lines")
@@ -251,6 +256,31 @@ private slots:
         QFETCH(bool, percent);
         QFETCH(Classes, expected);
         COMPARE_CLASSES(Odosets::fromString(text, percent), expected);
+    }
+
+    // A profile read as percentages, written and read again, is what it was
+    // after the first read.
+    void percentRoundTrip_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("sum past 100") << "D=988 U=4 99 R=";
+        QTest::newRow("thirds") << "A=1 B=1 C=1";
+        QTest::newRow("one half and four eighths") << "A=50.4 B=12.4 C=12.4 D=12.4 E=12.4";
+        QTest::newRow("one half and three sixths") << "A=50.4 B=16.53 C=16.53 D=16.53";
+        QTest::newRow("tiny shares kept at 1")
+            << "A=1000 B=1 C=1 D=1 E=1 F=1 G=1 H=1 I=1 J=1 K=1 L=1 M=1 N=1 O=1 P=1 Q=1 R=1 S=1 "
+               "T=1 U=1 V=1 W=1 X=1 Y=1 Z=1";
+        QTest::newRow("ties") << "A=0.5 B=0.5 C=99";
+        QTest::newRow("repeated class") << "A=10 A=20 B=5";
+    }
+
+    void percentRoundTrip()
+    {
+        QFETCH(QString, text);
+        const Odosets read = Odosets::fromString(text, true);
+        const Odosets again = Odosets::fromString(read.toString(), true);
+        QCOMPARE(again.toString(), read.toString());
+        QCOMPARE(read.total(), 100.0);
     }
 
     void fromStringReportsTokensBeforeA()

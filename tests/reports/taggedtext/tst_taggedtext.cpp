@@ -253,6 +253,36 @@ private slots:
         QCOMPARE(back.total(), 100.0);
     }
 
+    // An edited profile reads as percentages; written out and read again it
+    // stays what the first read made of it.
+    void editedProfileRoundTrip_data()
+    {
+        QTest::addColumn<QString>("edited");
+        QTest::addColumn<QString>("read");
+        QTest::newRow("sums past 100") << "D=988 U=4 99 R=" << "D=99 U=1 ";
+        QTest::newRow("thirds") << "A=1 B=1 C=1" << "A=34 B=33 C=33 ";
+        QTest::newRow("a half and sixths") << "A=50.4 B=16.53 C=16.53 D=16.53" << "A=50 B=16 C=17 D=17 ";
+    }
+
+    void editedProfileRoundTrip()
+    {
+        QFETCH(QString, edited);
+        QFETCH(QString, read);
+        RawMaterial m = makeTestMaterial(3, "Geranium");
+        Odosets profile;
+        profile['R'] = 100;
+        m.Class = profile;
+        QString text = toTaggedText(m, false, true);
+        QVERIFY(text.contains("<Odoset>R=100 "));
+        text.replace("<Odoset>R=100 ", "<Odoset>" + edited);
+        fromTaggedText(m, text);
+        QCOMPARE(m.Class.value().toString(), read);
+        for (int pass = 0; pass < 3; ++pass) {
+            fromTaggedText(m, toTaggedText(m, false, true));
+            QCOMPARE(m.Class.value().toString(), read);
+        }
+    }
+
     void pricesRoundTrip_data()
     {
         QTest::addColumn<double>("price");
