@@ -22,6 +22,12 @@ constexpr qint64 largestRecord = 1024 * 1024;
 // The header holds the record count in 32 bits.
 constexpr size_t largestCount = std::numeric_limits<quint32>::max();
 
+// Whether record `number` of records of `size` bytes has an offset in a file.
+bool placeable(qint64 number, qint64 size)
+{
+    return number >= 1 && number - 1 <= std::numeric_limits<qint64>::max() / size - 1;
+}
+
 quint32 checksum(const char *data, qint64 length, quint32 crc = 0)
 {
     uLong value = crc;
@@ -139,7 +145,8 @@ bool verify(QFile &journal, qint64 &recordSize, qint64 &count)
     const qint64 entryBytes = 8 + recordSize;
     const bool entriesSound = walkEntries(
         journal, recordSize, count, crc, [&](qint64 number, const char *, const char *sum) {
-            return number >= 1 && get<quint32>(sum) == checksum(sum - entryBytes, entryBytes);
+            return placeable(number, recordSize)
+                && get<quint32>(sum) == checksum(sum - entryBytes, entryBytes);
         });
     char trailer[trailerSize];
     return entriesSound && journal.read(trailer, trailerSize) == trailerSize
@@ -203,8 +210,8 @@ MaterialsJournal::Result MaterialsJournal::write(const QString &filePath,
         return Result::Ok;
     const int recordSize = records.front().bytes.size();
     for (const Record &record : records) {
-        if (record.number < 1 || record.bytes.size() != recordSize || recordSize == 0
-            || recordSize > largestRecord)
+        if (record.bytes.size() != recordSize || recordSize == 0 || recordSize > largestRecord
+            || !placeable(record.number, recordSize))
             return Result::SeekFailed;
     }
     if (records.size() > largestCount)

@@ -35,7 +35,8 @@ public:
         // The file cannot be opened for writing, or a journal left from
         // before cannot be settled: nothing written.
         OpenFailed,
-        // A record number below 1 or records of unequal sizes: nothing written.
+        // A record number below 1 (or one whose place lies past what a file
+        // can hold) or records of unequal sizes: nothing written.
         SeekFailed,
         // The journal cannot be written (a full disk): nothing written.
         JournalFailed,

@@ -220,6 +220,8 @@ private slots:
         QTest::newRow("record 0") << qint64(0) << recordSize << int(MaterialsJournal::Result::SeekFailed);
         QTest::newRow("negative record") << qint64(-3) << recordSize << int(MaterialsJournal::Result::SeekFailed);
         QTest::newRow("empty record") << qint64(1) << 0 << int(MaterialsJournal::Result::SeekFailed);
+        QTest::newRow("record past any file") << std::numeric_limits<qint64>::max() << recordSize
+                                              << int(MaterialsJournal::Result::SeekFailed);
     }
 
     void refusesWhatCannotBeWritten()
