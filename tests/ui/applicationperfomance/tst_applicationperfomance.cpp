@@ -65,6 +65,7 @@ private slots:
     void sortingTheGridRefreshesTheLists();
     void removedRowsRenumberTheLines_data();
     void removedRowsRenumberTheLines();
+    void unscoredMaterialsShowNoGrade();
     void screenshot();
 
 private:
@@ -536,6 +537,42 @@ void TestApplicationPerfomance::removedRowsRenumberTheLines()
         QCOMPARE(rowHeaders().at(10), QString("11 - 4 - Clouds in a soap base"));
         QTest::mouseClick(button, Qt::LeftButton);
     }
+}
+
+// A material whose scores of the kind are all 0 has none recorded: it is
+// neither listed nor painted, and its row header shows no grade. A 0 among
+// other scores keeps its meaning.
+void TestApplicationPerfomance::unscoredMaterialsShowNoGrade()
+{
+    RawMaterial unscored = odourMaterial(1, 5, 100, { { 'C', 100 } });
+    unscored.Perfume = QVector<short>(21, 0);
+    unscored.Flavour = QVector<short>(21, 0);
+    lines << grid->add(unscored, 10);
+    lines << grid->add(scoredMaterial(2, { { Soap, 3 } }), 10);
+    // Scored as a flavour only.
+    RawMaterial flavourOnly = scoredMaterial(3, {}, { { Soap, 2 } });
+    flavourOnly.Perfume = QVector<short>(21, 0);
+    lines << grid->add(flavourOnly, 10);
+    lines << grid->add(scoredMaterial(4, { { Soap, 0 } }), 10);
+    watchGrid();
+
+    choosePerfume();
+    QCOMPARE(listed(Soap), QString("2, 4"));
+    QCOMPARE(listed(Colognes), QString());
+    clickApplication(Soap);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(button->isChecked());
+    QCOMPARE(rowHeaders(), (QStringList { "1", "2 - 3 - Discoloration problems", "3",
+                                          "4 - 0 - XX Not recommended" }));
+    QCOMPARE(redLines(), (QList<int> { 2, 4 }));
+    QTest::mouseClick(button, Qt::LeftButton);
+
+    // The flavour list reads the flavour scores.
+    releaseActions();
+    action("FlavourPerf")->setChecked(true);
+    QCOMPARE(listed(Soap), QString("3"));
+    clickApplication(Soap);
+    QCOMPARE(redLines(), (QList<int> { 3 }));
 }
 
 void TestApplicationPerfomance::screenshot()
