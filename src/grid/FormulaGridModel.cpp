@@ -1161,9 +1161,38 @@ void FormulaGridModel::adjustPrice(double targetPrice)
                              messageNumber(Singleton<Currency>::instance()->toDisplayedPrice(targetPrice))));
 }
 
+bool FormulaGridModel::formulaOneHasOdourLife()
+{
+    // The note axes sort the materials by their odour life against the
+    // formula's; without any life every material would count as a top note.
+    const Formula formula = this->formula(1);
+    if (formulaOdourLife(formula) > 0)
+        return true;
+    QStringList missing;
+    for (const MaterialPair &line : formula.Data.value()) {
+        if (line.amount > 0 && !(double(line.material.ClassHr) > 0))
+            missing << QString(line.material.Name);
+    }
+    constexpr int Named = 10;
+    QString names = QStringList(missing.mid(0, Named)).join(QStringLiteral(", "));
+    if (missing.size() > Named)
+        names += QLatin1Char(' ') + tr("and %n more", nullptr, int(missing.size() - Named));
+    showInfo(tr("Note balance"),
+             tr("Nothing was changed: no material of formula '%1' has an odour life, so its top, "
+                "middle and bottom notes cannot be told apart.")
+                     .arg(formulaName(1))
+                 + QLatin1Char('\n')
+                 + tr("Enter the odour life (hours on a smelling strip) of: %1").arg(names));
+    return false;
+}
+
 void FormulaGridModel::modifyTone(int toneType, int percent)
 {
     if (!formulaOneHasData())
+        return;
+    const bool noteAxis = toneType == ModifyTone::TopNote || toneType == ModifyTone::MiddleNote
+                          || toneType == ModifyTone::BottomNote;
+    if (noteAxis && !formulaOneHasOdourLife())
         return;
     const QString tone = toneName(toneType);
     const QString caption = percent > 0 ? tr("Increase %1 by %2 %").arg(tone).arg(percent)
