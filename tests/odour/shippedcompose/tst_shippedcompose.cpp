@@ -60,9 +60,11 @@ private slots:
         QVERIFY(format != m_formats.cend());
 
         // What the wizard asks with its defaults: the description's profile as
-        // the target, its words as descriptors, at most 50 materials.
+        // the target, its words as descriptors, at most 50 materials, within
+        // the fragrance dose caps.
         IFormulaSynthesis::Constraints constraints;
         constraints.maxMaterials = 50;
+        constraints.respectIFRA = true;
         constraints.noteBias = 1.5;
         constraints.descriptors = format->description();
         std::unique_ptr<IFormulaSynthesis> engine;
