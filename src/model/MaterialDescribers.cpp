@@ -220,6 +220,9 @@ QString applicationRemark(const RawMaterial &material, int kind, short index)
     const QString remark = remarks.value(index).trimmed();
     if (!remark.isEmpty())
         return remark;
+    // Without scores of the kind there is no grade to tell.
+    if (!hasApplicationScores(material, perfume ? PerfumeKind : FlavourKind))
+        return QString();
     const short score = scores.value(index, 0);
     if (score < 0 || score > 9)
         return QString();
