@@ -1218,6 +1218,17 @@ void FormulaGridModel::modifyForApplication(bool perfume, int application)
     if (!formulaOneHasData())
         return;
     const QString name = applicationName(perfume ? perfumeKind : flavourKind, application);
+    // Without any scores of the kind nothing is known to be unsuitable.
+    const QList<MaterialPair> lines = formula(1).Data.value();
+    const bool anyScored = std::any_of(lines.cbegin(), lines.cend(), [perfume](const MaterialPair &line) {
+        return line.amount > 0 && line.material.hasApplicationScores(perfume ? perfumeKind : flavourKind);
+    });
+    if (!anyScored) {
+        showInfo(tr("Modify for %1").arg(name),
+                 tr("Nothing was changed: no material of formula '%1' has application scores for %2.")
+                     .arg(formulaName(1), perfume ? tr("perfumes") : tr("flavours")));
+        return;
+    }
     auto *command = new ModifyForApplication(tr("Modify for %1").arg(name), this, perfume, application);
     m_undoStack->push(command);
     setModified(true);

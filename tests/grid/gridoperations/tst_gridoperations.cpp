@@ -371,6 +371,38 @@ private slots:
         QVERIFY(!grid.isModified());
     }
 
+    // A formula whose materials carry no scores of the kind is not modified
+    // for an application of it: nothing is known to be unsuitable.
+    void applicationNeedsScores()
+    {
+        TempHistoryGrid grid;
+        grid.removeEmptyRows();
+        grid.setFormulaName(1, QStringLiteral("Cologne"), QStringLiteral("COL00001"), QString(), false);
+        RawMaterial flavourScored = odourMaterial(11, QStringLiteral("Lemon"), "CA", 100, 2, { { 'C', 100 } });
+        flavourScored.Flavour = QVector<short>(21, 3);
+        flavourScored = m_store.put(flavourScored);
+        grid.setData(flavourScored.guid, 1, 10, true, true);
+        grid.calculateParameters();
+        grid.setModified(false);
+        const QStringList cells = cellTexts(grid);
+        QSignalSpy reported(&grid, &FormulaGridModel::lastAction);
+
+        grid.modifyForApplication(true, 0);
+        QCOMPARE(::message(),
+                 QStringLiteral("Modify for alcoholic perfumes & colognes|Nothing was changed: no material of "
+                                "formula 'Cologne' has application scores for perfumes."));
+        QCOMPARE(grid.undoStack()->count(), 0);
+        QCOMPARE(cellTexts(grid), cells);
+        QCOMPARE(reported.count(), 0);
+        QVERIFY(!grid.isModified());
+
+        // Scored as a flavour, it is modified for a flavour application.
+        globalValue(QStringLiteral("Info"))->setVarValue(Value(QString()));
+        grid.modifyForApplication(false, 0);
+        QCOMPARE(::message(), QString());
+        QCOMPARE(grid.undoStack()->count(), 1);
+    }
+
     void aNoteChangesOnlyTheMaterialsThatCarryIt()
     {
         TempHistoryGrid grid;
