@@ -63,6 +63,11 @@ public:
 
     static constexpr int DefaultTransferTimeout = 60000; // ms without data
 
+    // The most bytes a reply of the action may bring; a reply that declares
+    // or delivers more is aborted and fails with a network error naming the
+    // limit.
+    static qint64 sizeLimit(int action);
+
     explicit HttpService(QObject *parent = nullptr);
     ~HttpService() override;
 
@@ -185,14 +190,22 @@ private:
     // Removes the oldest entry of `queue` into `entry`; false when empty.
     template<class Entry> bool takeOldest(QList<Entry> &queue, Entry &entry);
     void enqueueGet(const QNetworkRequest &request, int action);
-    void dispatch(QNetworkReply *reply, int action);
-    void emitNumber(QNetworkReply *reply, int action);
-    void emitProgram(QNetworkReply *reply);
+    void dispatch(QNetworkReply *reply, int action, const QByteArray &body);
+    void emitNumber(const QByteArray &body, int action);
+    void emitProgram(QNetworkReply *reply, QByteArray program);
     void fail(QNetworkReply *reply, int action, const QString &host);
+    // The common failure path with `error` as the reason.
+    void failWith(QNetworkReply *reply, int action, const QString &host, const QString &error);
+    // Why a reply the network layer took for a success is none: a file
+    // download (actions up to BrelvikCsv) counts only as a complete reply
+    // with status 200 whose body is a file of the expected kind; no reply
+    // may be a redirect. Empty when the reply is sound; the reply's body is
+    // then in `body`.
+    static QString refusal(QNetworkReply *reply, int action, QByteArray &body);
     // The account's own handling of a failed reply; true when it replaces
     // the common path.
     bool failAccount(QNetworkReply *reply, int action, const QString &host);
-    void dispatchAccount(QNetworkReply *reply, int action, const QString &host);
+    void dispatchAccount(const QByteArray &body, int action, const QString &host);
     // False, with a networkError on its way, when the account address is unsafe.
     bool accountAddressAllowed();
     // Queues a JSON POST of `body` to the action's address with the given
