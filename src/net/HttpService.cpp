@@ -7,7 +7,9 @@
 #include "SampleOrder.h"
 #include "Singleton.h"
 
+#include <QBuffer>
 #include <QDateTime>
+#include <QImageReader>
 #include <QHttpMultiPart>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -542,22 +544,38 @@ QString HttpService::refusal(QNetworkReply *reply, int action, QByteArray &body)
     if (status >= 300 && status <= 399)
         return tr("the server redirected the request (HTTP %1)").arg(status);
     body = reply->readAll();
-    if (action > BrelvikCsv)
+    const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+    return replyRefusal(action, status, body, declared.isValid() ? declared.toLongLong() : -1,
+                        reply->header(QNetworkRequest::ContentTypeHeader).toString());
+}
+
+QString HttpService::replyRefusal(int action, int status, const QByteArray &body,
+                                  qint64 declaredLength, const QString &contentType)
+{
+    if (status >= 300 && status <= 399)
+        return tr("the server redirected the request (HTTP %1)").arg(status);
+    if (action < LatestVersionNumber || action > BrelvikCsv)
         return QString();
 
     if (status != 200)
         return tr("the server answered HTTP %1 instead of the file").arg(status);
-    const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (declared.isValid() && declared.toLongLong() != body.size())
-        return tr("the reply is incomplete (%1 of %2 bytes)").arg(body.size()).arg(declared.toLongLong());
+    if (declaredLength >= 0 && declaredLength != body.size())
+        return tr("the reply is incomplete (%1 of %2 bytes)").arg(body.size()).arg(declaredLength);
     if (body.isEmpty())
         return tr("the reply is empty");
-    const QString type = reply->header(QNetworkRequest::ContentTypeHeader).toString().toLower();
     const QByteArray start = body.left(512).trimmed().toLower();
-    if (type.contains(QLatin1String("text/html")) || start.startsWith("<!doctype html")
-        || start.startsWith("<html"))
+    if (contentType.toLower().contains(QLatin1String("text/html"))
+        || start.startsWith("<!doctype html") || start.startsWith("<html"))
         return tr("the server sent a web page instead of the file");
 
+    if (action == PictureFile) {
+        // A picture replaces the local file of its name.
+        QBuffer buffer;
+        buffer.setData(body);
+        buffer.open(QIODevice::ReadOnly);
+        if (QImageReader::imageFormat(&buffer).isEmpty())
+            return tr("the reply is not a picture");
+    }
     if (action == CatalogCsv || action == BrelvikCsv) {
         // A catalogue file replaces the local copy: it has to be one the
         // merge can read whole.

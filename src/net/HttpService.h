@@ -115,6 +115,16 @@ public:
     void setTransferTimeout(int msec);
     int transferTimeout() const;
 
+    // Why a reply the network layer took for a success is none (empty when
+    // it is sound): no reply may be a redirect, and a file download (actions
+    // up to BrelvikCsv) counts only as a complete reply (`declaredLength`
+    // -1 when none was declared) with status 200 that is neither empty nor a
+    // web page; a picture only when it is of an image format, and a
+    // catalogue file only when it reads as a table with its key column and
+    // rows of the header's width.
+    static QString replyRefusal(int action, int status, const QByteArray &body,
+                                qint64 declaredLength, const QString &contentType);
+
     // A request for `address` with the program's own User-Agent.
     QNetworkRequest createRequest(const QString &address) const;
     static QHttpPart formDataPart(const QString &name, const QString &value);
@@ -196,11 +206,8 @@ private:
     void fail(QNetworkReply *reply, int action, const QString &host);
     // The common failure path with `error` as the reason.
     void failWith(QNetworkReply *reply, int action, const QString &host, const QString &error);
-    // Why a reply the network layer took for a success is none: a file
-    // download (actions up to BrelvikCsv) counts only as a complete reply
-    // with status 200 whose body is a file of the expected kind; no reply
-    // may be a redirect. Empty when the reply is sound; the reply's body is
-    // then in `body`.
+    // replyRefusal of the reply; reads its body into `body` unless it is a
+    // redirect.
     static QString refusal(QNetworkReply *reply, int action, QByteArray &body);
     // The account's own handling of a failed reply; true when it replaces
     // the common path.

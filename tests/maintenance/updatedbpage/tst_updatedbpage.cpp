@@ -383,7 +383,7 @@ private slots:
                                        .toJson()));
         m_server.answer("/brelvik/db/catalog.csv", Answer::ok(newCatalog()));
         m_server.answer("/brelvik/db/brelvik.csv", Answer::ok(newMaterialsTable()));
-        m_server.setDefaultAnswer(Answer::ok("picture"));
+        m_server.setDefaultAnswer(Answer::ok("\x89PNG\r\n\x1a\npicture"));
 
         buildPage();
         auto *update = widget<QCommandLinkButton>("commandLinkButton");
@@ -489,7 +489,7 @@ private slots:
                         catalogFirst ? catalog : Answer::delayed(400, catalog));
         m_server.answer("/brelvik/db/brelvik.csv",
                         catalogFirst ? Answer::delayed(400, materials) : materials);
-        m_server.setDefaultAnswer(Answer::ok("picture"));
+        m_server.setDefaultAnswer(Answer::ok("\x89PNG\r\n\x1a\npicture"));
     }
 
     void bothFilesAreMergedTogether_data()
@@ -755,7 +755,8 @@ private slots:
         addMaterial(3, "Bad picture name", "P3", "img/..");
         addMaterial(4, "No picture", "P4");
         writeBytes(pictures() + "/p1.png", "old");
-        m_server.setDefaultAnswer(Answer::ok("new picture"));
+        // 11 bytes of a picture.
+        m_server.setDefaultAnswer(Answer::ok("\x89PNG\r\n\x1a\nnew"));
         buildPage();
         start();
         QTRY_VERIFY(m_server.requestCount() >= 1);

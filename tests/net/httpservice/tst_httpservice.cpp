@@ -20,6 +20,9 @@ using Picture = QPair<QString, QByteArray>;
 
 namespace {
 
+// What a picture starts with; the rest of it may be anything.
+const QByteArray pngSignature("\x89PNG\r\n\x1a\n", 8);
+
 void setSetting(const QString &key, const QString &value)
 {
     Singleton<BrelvikConfig>::instance()->settings()->setValue(key, value);
@@ -163,8 +166,8 @@ std::unique_ptr<HttpService> TestHttpService::makeService(int timeoutMsec)
 
 void TestHttpService::backToBackRequestsAreSentOldestFirst()
 {
-    m_server.answer("/first.png", Answer::ok("one"));
-    m_server.answer("/second.png", Answer::ok("two"));
+    m_server.answer("/first.png", Answer::ok(pngSignature + "one"));
+    m_server.answer("/second.png", Answer::ok(pngSignature + "two"));
     auto service = makeService();
     QSignalSpy pictures(service.get(), &HttpService::pictureFile);
 
@@ -184,7 +187,7 @@ void TestHttpService::backToBackRequestsAreSentOldestFirst()
     QSet<QByteArray> bodies;
     for (const QList<QVariant> &arguments : pictures)
         bodies.insert(arguments.at(0).value<Picture>().second);
-    QCOMPARE(bodies, (QSet<QByteArray> { "one", "two" }));
+    QCOMPARE(bodies, (QSet<QByteArray> { pngSignature + "one", pngSignature + "two" }));
     QCOMPARE(m_server.requestCount(), 2);
 }
 
@@ -505,10 +508,10 @@ void TestHttpService::progress_data()
     QTest::addColumn<bool>("onlyUnknown");
 
     QTest::newRow("chunked without a length")
-        << Answer::chunkedBody(QByteArray(40000, 'c')) << false;
+        << Answer::chunkedBody(pngSignature + QByteArray(40000, 'c')) << false;
     // An empty picture is no picture: it ends in a network error.
     QTest::newRow("zero-byte body") << Answer::ok(QByteArray()) << true;
-    QTest::newRow("known length") << Answer::ok(QByteArray(50000, 'k')) << false;
+    QTest::newRow("known length") << Answer::ok(pngSignature + QByteArray(50000, 'k')) << false;
 }
 
 void TestHttpService::progress()
@@ -658,6 +661,9 @@ void TestHttpService::downloadsThatAreNotTheFileFail_data()
     QTest::newRow("catalogue with no content (204)")
         << "catalog" << QByteArray("/brelvik/db/catalog.csv") << Answer::withStatus(204)
         << QByteArray(SIGNAL(catalogCSV(QString))) << "HTTP 204";
+    QTest::newRow("picture that is no picture")
+        << "picture:p.png" << QByteArray("/p.png") << Answer::ok("no picture at all")
+        << QByteArray(SIGNAL(pictureFile(QPair<QString, QByteArray>))) << "not a picture";
     QTest::newRow("picture redirected")
         << "picture:p.png" << QByteArray("/p.png") << redirect
         << QByteArray(SIGNAL(pictureFile(QPair<QString, QByteArray>))) << "HTTP 302";
