@@ -6,6 +6,8 @@
 #include "BrelvikConfig.h"
 #include "BuildInfo.h"
 #include "CatalogMerge.h"
+#include "CatalogMergeJob.h"
+#include "CatalogMerger.h"
 #include "Command.h"
 #include "CommandRepository.h"
 #include "Conversions.h"
@@ -24,6 +26,7 @@
 #include "IKVDatabase.h"
 #include "IRMService.h"
 #include "KVFileFormulasService.h"
+#include "KVFileRMService.h"
 #include "Logger.h"
 #include "MakerTexts.h"
 #include "MaterialDataSheet.h"
@@ -749,14 +752,53 @@ void BrelvikPresenter::onMaterialsFile(const QString &)
     const QString materialsFile = global(QStringLiteral("MaterialsFile"))->toString();
     const bool catalogueThere = QFileInfo::exists(catalogPathFor(materialsFile))
         || QFileInfo::exists(catalogTablePathFor(materialsFile));
-    if (!catalogueThere)
-        Logger() << QStringLiteral("No catalogue files beside the databases: nothing to update");
-    else if (!store->mergeCatalog(false, QString()))
-        showError(tr("Update from CSV"), tr("CSV file does not exist or is incorrect."));
     if (materialsModel)
         materialsModel->setMaterials(store->visibleMaterials());
     globalCommand(QStringLiteral("MaterialsFilter"))->execute();
     QCoreApplication::processEvents();
+    if (catalogueThere) {
+        mergeCatalogueOf(store);
+        return;
+    }
+    Logger() << QStringLiteral("No catalogue files beside the databases: nothing to update");
+    globalCommand(QStringLiteral("CheckPictures"))->execute();
+}
+
+void BrelvikPresenter::mergeCatalogueOf(IRMService *store)
+{
+    auto *kvStore = dynamic_cast<KVFileRMService *>(store);
+    if (!kvStore) {
+        if (!store->mergeCatalog(false, QString()))
+            showError(tr("Update from CSV"), tr("CSV file does not exist or is incorrect."));
+        globalCommand(QStringLiteral("MaterialsFilter"))->execute();
+        globalCommand(QStringLiteral("CheckPictures"))->execute();
+        return;
+    }
+    if (!catalogueMerger) {
+        catalogueMerger = new CatalogMerger(this);
+        connect(catalogueMerger, &CatalogMerger::finished, this, &BrelvikPresenter::catalogueMerged);
+    }
+    if (catalogueMerger->isRunning()) {
+        catalogueMergeAgain = true;
+        return;
+    }
+    // The list shows the database at once; the merged values come into its
+    // rows in place when the worker is done.
+    catalogueMerger->start(kvStore, std::make_shared<CatalogMergeJob>(*kvStore, QString(), false));
+}
+
+void BrelvikPresenter::catalogueMerged()
+{
+    if (catalogueMergeAgain) {
+        catalogueMergeAgain = false;
+        if (IRMService *store = rmService()) {
+            mergeCatalogueOf(store);
+            return;
+        }
+    }
+    if (!catalogueMerger->job()->merged())
+        showError(tr("Update from CSV"), tr("CSV file does not exist or is incorrect."));
+    globalCommand(QStringLiteral("MaterialsFilter"))->execute();
     globalCommand(QStringLiteral("CheckPictures"))->execute();
 }
 

@@ -7,6 +7,7 @@
 #include "Currency.h"
 #include "Holder.h"
 #include "IRMService.h"
+#include "KVFileRMService.h"
 #include "LogCapture.h"
 #include "MaterialsModel.h"
 #include "MeasureUnits.h"
@@ -89,6 +90,7 @@ private slots:
     void initTestCase();
     void loadingWaitsForTheMainWindow();
     void loadingFillsTheListEvenWhenTheMergeFails();
+    void catalogueOfTheLoadIsMergedBesideTheWindow();
     void noCatalogueIsNoError();
     void importCatalog_data();
     void importCatalog();
@@ -214,6 +216,10 @@ void TestMaterialsPanel::reload()
 {
     global("Initialized") = 1;
     global("MaterialsFile") = globalText("MaterialsFile");
+    // The catalogue check runs on a worker; the store saves again after it.
+    auto *store = dynamic_cast<KVFileRMService *>(rmService());
+    QVERIFY(store);
+    QTRY_VERIFY(!store->writesHeld());
 }
 
 void TestMaterialsPanel::loadingWaitsForTheMainWindow()
@@ -250,6 +256,47 @@ void TestMaterialsPanel::loadingFillsTheListEvenWhenTheMergeFails()
     QVERIFY(!model()->indexOfId(5).isValid());
     QVERIFY(filter.count() >= 1);
     QCOMPARE(pictures.count(), 1);
+}
+
+void TestMaterialsPanel::catalogueOfTheLoadIsMergedBesideTheWindow()
+{
+    const QString folder = QFileInfo(globalText("MaterialsFile")).absolutePath() + "/../";
+    QVERIFY(CsvFile::write(folder + "catalog.csv",
+                           { catalogHeader, { "2", "G200", "GERANIUM BOURBON", "", "", "", "", "", "" } },
+                           CsvFile::Quoting::Always));
+    QVERIFY(CsvFile::write(folder + "brelvik.csv", { { "id", "Reference", "Synonym" }, { "2", "G200", "pelargonium" } },
+                           CsvFile::Quoting::Always));
+    auto restore = qScopeGuard([folder] {
+        QFile::remove(folder + "catalog.csv");
+        QFile::remove(folder + "brelvik.csv");
+    });
+    QSignalSpy pictures(globalCommand("CheckPictures"), &Command::triggered);
+    global("ErrorCaption") = QString();
+    global("Initialized") = 1;
+    global("MaterialsFile") = globalText("MaterialsFile");
+
+    // The list is there at once; the merge runs on a worker, and meanwhile
+    // the store writes nothing over it.
+    auto *store = dynamic_cast<KVFileRMService *>(rmService());
+    QVERIFY(store);
+    QCOMPARE(model()->rowCount(), 4);
+    const QModelIndex geranium = model()->indexOfId(2);
+    QVERIFY(geranium.isValid());
+    QVERIFY(store->writesHeld());
+    RawMaterial held = store->materialById(4);
+    QVERIFY(!store->saveMaterial(held, false));
+    QTRY_VERIFY(!store->writesHeld());
+    QTRY_COMPARE(model()->indexOfId(2).data().toString(), QString("GERANIUM BOURBON"));
+    QCOMPARE(QString(store->materialById(2).Synonyms), QString("pelargonium"));
+    QCOMPARE(globalText("ErrorCaption"), QString());
+    QCOMPARE(pictures.count(), 1);
+    // Saves go through again; the database gets its name back for the
+    // other tests.
+    RawMaterial back = store->materialById(2);
+    back.Name = QString("GERANIUM OIL");
+    back.CatalogName = QString();
+    back.Synonyms = QString();
+    QVERIFY(store->saveMaterial(back, false));
 }
 
 void TestMaterialsPanel::noCatalogueIsNoError()
