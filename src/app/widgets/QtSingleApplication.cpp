@@ -1,13 +1,17 @@
 #include "QtSingleApplication.h"
 
+#include "FileUtils.h"
 #include "SingleInstanceLock.h"
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QStandardPaths>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QWidget>
+
+#include <cerrno>
 
 #include <signal.h>
 #include <unistd.h>
@@ -26,14 +30,27 @@ QString keyHash(const QString &key)
 
 } // namespace
 
+QString QtSingleApplication::lockFolder()
+{
+    // Qt answers the runtime folder only when it belongs to this account and
+    // no one else may enter it.
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty())
+        folder = dataDirectory();
+    if (folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    QDir().mkpath(folder);
+    return folder;
+}
+
 QString QtSingleApplication::lockFilePath(const QString &key)
 {
-    return QDir::tempPath() + QStringLiteral("/brelvik-") + keyHash(key) + QStringLiteral(".lock");
+    return lockFolder() + QStringLiteral("/brelvik-") + keyHash(key) + QStringLiteral(".lock");
 }
 
 QString QtSingleApplication::serverName(const QString &key)
 {
-    return QStringLiteral("brelvik-") + keyHash(key);
+    return lockFolder() + QStringLiteral("/brelvik-") + keyHash(key);
 }
 
 QtSingleApplication::QtSingleApplication(const QString &key, int &argc, char **argv)
@@ -47,8 +64,9 @@ QtSingleApplication::QtSingleApplication(const QString &key, int &argc, char **a
     if (!primary) {
         qint64 pid = 0;
         QString host, app;
+        // A process of another account answers EPERM: it lives, its lock stays.
         if (lock->getLockInfo(&pid, &host, &app) && pid > 0 && ::kill(pid_t(pid), 0) != 0
-            && lock->removeStaleLockFile())
+            && errno == ESRCH && lock->removeStaleLockFile())
             primary = lock->tryLock(0);
     }
     if (!primary)
