@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QStandardPaths>
+#include <QThread>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -20,6 +21,8 @@ namespace {
 
 // A message is one short text; anything longer is cut off.
 constexpr qint64 maximumMessage = 64 * 1024;
+// Between two tries to reach the holder of the lock, in ms.
+constexpr int retryPause = 100;
 
 QString keyHash(const QString &key)
 {
@@ -111,10 +114,20 @@ bool QtSingleApplication::sendMessage(const QString &message, int timeout)
 {
     if (primary)
         return false;
+    // The holder listens right after taking the lock: one that has only just
+    // taken it is tried again until the time is up.
+    QElapsedTimer waited;
+    waited.start();
     QLocalSocket socket;
-    socket.connectToServer(name);
-    if (!socket.waitForConnected(timeout))
-        return false;
+    for (;;) {
+        socket.connectToServer(name);
+        if (socket.waitForConnected(int(qMax<qint64>(0, timeout - waited.elapsed()))))
+            break;
+        socket.abort();
+        if (waited.elapsed() + retryPause >= timeout)
+            return false;
+        QThread::msleep(retryPause);
+    }
     socket.write(message.toUtf8());
     if (!socket.waitForBytesWritten(timeout))
         return false;
