@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QTimer>
@@ -93,6 +94,9 @@ QString programVersion(const QString &resource)
 
 int qMain(int argc, char **argv)
 {
+    // Debug output is for developers (QT_LOGGING_RULES="default.debug=true"
+    // brings it back); a user's terminal shows the log's lines and warnings.
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
     initResources();
     QLocale::setDefault(QLocale(QStringLiteral("en")));
     {

@@ -22,7 +22,7 @@ QString runtimeFolder(const QString &home)
 }
 
 // The built program started with its own empty HOME, offscreen.
-std::unique_ptr<QProcess> start(const QString &home)
+std::unique_ptr<QProcess> start(const QString &home, const QByteArray &exitWhenShown = QByteArray())
 {
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -35,6 +35,9 @@ std::unique_ptr<QProcess> start(const QString &home)
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     environment.insert("XDG_RUNTIME_DIR", runtimeFolder(home));
     environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.remove("QT_LOGGING_RULES");
+    if (!exitWhenShown.isEmpty())
+        environment.insert("BRELVIK_EXIT_WHEN_SHOWN", QString::fromLatin1(exitWhenShown));
     process->setProcessEnvironment(environment);
     process->setProcessChannelMode(QProcess::MergedChannels);
     process->start(QStringLiteral(BRELVIK_PROGRAM), QStringList());
@@ -90,6 +93,7 @@ private slots:
     void oneInstancePerDataFolder();
     void secondStartHandsOverWithEveryAIPreset_data();
     void secondStartHandsOverWithEveryAIPreset();
+    void firstRunIsQuiet();
     void unusableLockIsReported_data();
     void unusableLockIsReported();
 };
@@ -168,6 +172,32 @@ void TestProgram::secondStartHandsOverWithEveryAIPreset()
                              5000);
     QVERIFY(first->state() == QProcess::Running);
     stop(first.get());
+}
+
+// A first start, entered at once: the terminal and the log hold no false
+// errors, no developer output, and whole lines with plain paths.
+void TestProgram::firstRunIsQuiet()
+{
+    QTemporaryDir home;
+    auto run = start(home.path(), "window");
+    QVERIFY(run->waitForFinished(60000));
+    QCOMPARE(run->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(run->exitCode(), 0);
+    const QString output = QString::fromLocal8Bit(run->readAll());
+    for (const char *unwanted : { "Error copying file", "couldn't open", "connectSlotsByName",
+                                  "RemoteFormulasPresenter: selected row" })
+        QVERIFY2(!output.contains(QLatin1String(unwanted)), qPrintable(unwanted + ("\n" + output)));
+
+    QFile log(home.path() + "/.Brelvik/Brelvik.log");
+    QVERIFY(log.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList lines = QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
+    QVERIFY(!lines.isEmpty());
+    const QRegularExpression whole("^\\S+ \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d {5}\\S");
+    const QRegularExpression doubledSlash("[^:]//");
+    for (const QString &line : lines) {
+        QVERIFY2(whole.match(line).hasMatch(), qPrintable(line));
+        QVERIFY2(!doubledSlash.match(line).hasMatch(), qPrintable(line));
+    }
 }
 
 void TestProgram::unusableLockIsReported_data()
