@@ -240,7 +240,8 @@ void BrelvikBuilder::createValues()
         define("CurrencySettingsFile", d + QStringLiteral("CurrencySettings.ini"));
         define("ModifiedMaterialsFile", d + QStringLiteral("ModifiedMaterials.ini"));
         define("BackupsDirectory", joinPath(d, QStringLiteral("Backups/")));
-        define("BackupsIniFile", joinPath(joinPath(d, userDir), usr) + QStringLiteral("/BACKUPS.DAT"));
+        define("BackupsIniFile",
+               joinPath(joinPath(d, userDir), usr) + QStringLiteral("/BACKUPS.DAT"));
     }
 
     // 10.

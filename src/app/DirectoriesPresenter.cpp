@@ -279,8 +279,8 @@ void DirectoriesPresenter::stock()
     const QString directory = text("Directory");
     const QString stockDir = joinPath(directory, QStringLiteral("Stock/"));
     if (missingOrEmpty(stockDir + QStringLiteral("STOCKUSE.DAT")))
-        copyFiles(text("SharedDir") + QStringLiteral("/Stock"), joinPath(directory, QStringLiteral("Stock")),
-                  false);
+        copyFiles(text("SharedDir") + QStringLiteral("/Stock"),
+                  joinPath(directory, QStringLiteral("Stock")), false);
     write("StockDir", stockDir);
 }
 

@@ -5,11 +5,12 @@
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QStandardPaths>
-#include <QThread>
+#include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QStandardPaths>
+#include <QThread>
 #include <QWidget>
 
 #include <cerrno>

@@ -24,7 +24,8 @@ SplashScreen2::SplashScreen2(const QPixmap &pixmap, Qt::WindowFlags flags)
 bool SplashScreen2::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    if ((type == QEvent::Show || type == QEvent::Hide) && watched != this && watched->isWidgetType()) {
+    if ((type == QEvent::Show || type == QEvent::Hide) && watched != this
+        && watched->isWidgetType()) {
         auto *widget = static_cast<QWidget *>(watched);
         if (widget->isWindow() && widget->isModal()) {
             if (type == QEvent::Show)

@@ -151,7 +151,7 @@ void TestProgram::secondStartHandsOverWithEveryAIPreset_data()
 }
 
 // A local provider's service holds network objects that must go before the
-// application object, also when a second start ends at once.
+// application object, when a second start ends at once and when a run quits.
 void TestProgram::secondStartHandsOverWithEveryAIPreset()
 {
     QFETCH(QByteArray, settings);
@@ -172,6 +172,14 @@ void TestProgram::secondStartHandsOverWithEveryAIPreset()
                              5000);
     QVERIFY(first->state() == QProcess::Running);
     stop(first.get());
+
+    // A run that enters the program and quits ends as cleanly.
+    auto entered = start(home.path(), "window");
+    QVERIFY(entered->waitForFinished(60000));
+    const QString enteredOutput = QString::fromLocal8Bit(entered->readAll());
+    QCOMPARE(entered->exitStatus(), QProcess::NormalExit);
+    QVERIFY2(entered->exitCode() == 0, qPrintable(enteredOutput));
+    QVERIFY(enteredOutput.contains("shown window"));
 }
 
 // A first start, entered at once: the terminal and the log hold no false

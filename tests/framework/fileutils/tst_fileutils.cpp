@@ -232,7 +232,8 @@ private slots:
         AtomicFile::setWriteFunction(nullptr);
         QCOMPARE(notCopied, 1);
         QCOMPARE(warnings.size(), 1);
-        QVERIFY2(warnings.first().contains("Error copying file USR1.DAT"), qPrintable(warnings.first()));
+        QVERIFY2(warnings.first().contains("Error copying file USR1.DAT"),
+                 qPrintable(warnings.first()));
         QCOMPARE(contents(to + "/USR1.DAT"), QByteArray("old records"));
         QCOMPARE(names(to), QStringList{"USR1.DAT"});
     }
