@@ -19,7 +19,8 @@ install_missing_packages() {
     fi
 }
 
-configure_and_build() {
+# Configures the build tree with the given cache settings.
+configure() {
     local generator=() launcher=()
     command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
     command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
@@ -28,7 +29,19 @@ configure_and_build() {
     else
         cmake -S "$ROOT" -B "$BUILD_DIR" "$@" >/dev/null
     fi
+}
+
+# Configures, then builds everything: the program, the tests and the benchmarks.
+configure_and_build() {
+    configure "$@"
     cmake --build "$BUILD_DIR" --parallel "$(nproc)"
+}
+
+# Configures, then builds only what a run of the program needs: Brelvik, the
+# launcher, the shipped data folder and the libraries they link.
+configure_and_build_program() {
+    configure "$@"
+    cmake --build "$BUILD_DIR" --parallel "$(nproc)" --target Brelvik brelvik-launcher shipped_data
 }
 
 # The fuzz targets of tests/fuzz, in a build tree of their own, built with clang.

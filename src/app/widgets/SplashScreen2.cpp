@@ -6,6 +6,7 @@
 #include "ValueRepository.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFont>
 
 SplashScreen2::SplashScreen2(const QPixmap &pixmap, Qt::WindowFlags flags)
@@ -17,6 +18,52 @@ SplashScreen2::SplashScreen2(const QPixmap &pixmap, Qt::WindowFlags flags)
     f.setPointSize(f.pointSize() + 3);
     f.setWeight(QFont::Bold);
     setFont(f);
+    qApp->installEventFilter(this);
+}
+
+bool SplashScreen2::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::Show || type == QEvent::Hide) && watched != this
+        && watched->isWidgetType()) {
+        auto *widget = static_cast<QWidget *>(watched);
+        if (widget->isWindow() && widget->isModal()) {
+            if (type == QEvent::Show)
+                boxShown(widget);
+            else
+                boxHidden(widget);
+        }
+    }
+    return QSplashScreen::eventFilter(watched, event);
+}
+
+void SplashScreen2::boxShown(QWidget *box)
+{
+    if (!m_asideForBox) {
+        // The splash stays on top of every other window: a box under it
+        // could be neither seen nor answered.
+        if (!isVisible())
+            return;
+        m_asideForBox = true;
+        hide();
+    }
+    if (!m_boxes.contains(box))
+        m_boxes.append(box);
+    box->raise();
+    box->activateWindow();
+}
+
+void SplashScreen2::boxHidden(QWidget *box)
+{
+    if (!m_asideForBox)
+        return;
+    m_boxes.removeAll(box);
+    m_boxes.removeAll(nullptr);
+    if (!m_boxes.isEmpty())
+        return;
+    m_asideForBox = false;
+    if (!m_finished)
+        show();
 }
 
 void SplashScreen2::setMainWindow(QWidget *window)
@@ -46,6 +93,9 @@ void SplashScreen2::finish()
 {
     if (m_finished || !m_closable)
         return;
+    // A box answered after this finds nothing to bring back.
+    m_asideForBox = false;
+    m_boxes.clear();
     showMessage(QObject::tr("Loading raw materials..."), Qt::AlignLeft | Qt::AlignBottom,
                 Qt::black);
     if (m_mainWindow) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QPointer>
 #include <QSplashScreen>
 
@@ -8,6 +9,9 @@ class QMouseEvent;
 // The splash screen: shows start-up messages (the global Value "SplashText")
 // until the user enters the program; then it shows the main window with its
 // stored geometry and goes away. Clicks do nothing until finishing is allowed.
+// While a modal dialog or message box of the program is up, the splash stands
+// aside (hidden), so that the question is seen and answered above it; it
+// comes back when the last such box has gone.
 class SplashScreen2 : public QSplashScreen
 {
     Q_OBJECT
@@ -28,6 +32,7 @@ public slots:
     void msg(const QString &text);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -35,7 +40,13 @@ protected:
 private:
     void pressed();
 
+    void boxShown(QWidget *box);
+    void boxHidden(QWidget *box);
+
     QPointer<QWidget> m_mainWindow;
     bool m_finished = false;
     bool m_closable = false;
+    // The modal windows shown while the splash stands aside for them.
+    QList<QPointer<QWidget>> m_boxes;
+    bool m_asideForBox = false;
 };

@@ -1,4 +1,5 @@
 #include "BrelvikConfig.h"
+#include "ModalAnswer.h"
 #include "ProgramEntry.h"
 #include "Singleton.h"
 #include "SplashScreen2.h"
@@ -7,8 +8,10 @@
 #include "ValueRepository.h"
 
 #include <QFile>
+#include <QDialog>
 #include <QImage>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -67,6 +70,8 @@ private slots:
     void clickFinishes();
     void finishesOnceUntilGivenTheWindowAgain();
     void mainWindowGetsItsStoredGeometry();
+    void boxDuringStartUpStandsAboveTheSplash_data();
+    void boxDuringStartUpStandsAboveTheSplash();
 
     void version_data();
     void version();
@@ -209,6 +214,63 @@ void TestSplashScreen::mainWindowGetsItsStoredGeometry()
     splash->finish();
     QVERIFY(window.isVisible());
     QTRY_COMPARE(window.geometry(), stored);
+}
+
+void TestSplashScreen::boxDuringStartUpStandsAboveTheSplash_data()
+{
+    QTest::addColumn<int>("parent");
+    QTest::newRow("error of the start-up form") << 0;
+    QTest::newRow("question of the hidden main window") << 1;
+    QTest::newRow("box without a parent") << 2;
+}
+
+// The splash stays on top of everything: a question asked while it stands
+// would open under it and the start would seem to hang.
+void TestSplashScreen::boxDuringStartUpStandsAboveTheSplash()
+{
+    QFETCH(int, parent);
+    auto splash = std::make_unique<SplashScreen2>(whitePicture(),
+                                                  Qt::SplashScreen | Qt::WindowStaysOnTopHint);
+    splash->show();
+    QVERIFY(QTest::qWaitForWindowExposed(splash.get()));
+    QMainWindow window;
+    splash->setMainWindow(&window);
+    // The start-up form is a window of the splash, shown without blocking:
+    // the splash stays with it.
+    QDialog form(splash.get(), Qt::Dialog | Qt::WindowStaysOnTopHint);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(splash->isVisible());
+
+    QWidget *owner = parent == 0 ? static_cast<QWidget *>(&form)
+                                 : parent == 1 ? static_cast<QWidget *>(&window) : nullptr;
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Import"),
+                    QStringLiteral("Import the data of an older installation?"),
+                    QMessageBox::Yes | QMessageBox::No, owner);
+    bool active = false, splashShown = true;
+    ModalAnswer<QMessageBox> answer([&](QMessageBox *shown) {
+        active = QTest::qWaitFor([&] { return QApplication::activeWindow() == shown; }, 2000);
+        splashShown = splash->isVisible();
+        shown->done(QMessageBox::No);
+    });
+    QCOMPARE(box.exec(), int(QMessageBox::No));
+    QVERIFY(answer.seen());
+    QVERIFY(active);
+    QVERIFY(!splashShown);
+    // Answered, the start goes on under the splash and its form.
+    QVERIFY(splash->isVisible());
+    QVERIFY(form.isVisible());
+    QVERIFY(!splash->isFinished());
+
+    // Once the program is entered, a box has no splash to move.
+    splash->setClosable(true);
+    splash->finish();
+    QMessageBox later(QMessageBox::Information, QStringLiteral("Info"), QStringLiteral("Saved"),
+                      QMessageBox::Ok, &window);
+    ModalAnswer<QMessageBox> close([](QMessageBox *shown) { shown->done(QMessageBox::Ok); });
+    later.exec();
+    QVERIFY(close.seen());
+    QVERIFY(!splash->isVisible());
 }
 
 void TestSplashScreen::version_data()

@@ -163,7 +163,7 @@ void TestMaterialsPanel::initTestCase()
     bind();
     QVERIFY(presenter());
     QVERIFY(model());
-    QTRY_COMPARE(globalText("StockDir"), globalText("Directory") + "/Stock/");
+    QTRY_COMPARE(globalText("StockDir"), globalText("Directory") + "Stock/");
     global("FilterDelay") = 60;
     Singleton<BrelvikConfig>::instance()->settings()->setValue("WebSiteAddress",
                                                                "https://maker.example");

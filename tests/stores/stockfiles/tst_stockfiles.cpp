@@ -603,14 +603,32 @@ private slots:
     void stockFormulasLogFailures()
     {
         KVFileDatabase db(QString(), m_root.filePath("missing"), QString(), QString());
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("KVFileDatabase - couldn't open"));
-        QVERIFY(db.readStockFormulas().isEmpty());
+        // Before the first movement there is no log: read as empty, and no error.
+        bool empty = false;
+        const QStringList warnings = TestEnvironment::warningsDuring(
+            [&] { empty = db.readStockFormulas().isEmpty(); });
+        QVERIFY(empty);
+        QCOMPARE(warnings, QStringList());
         StockFormula f;
         QVERIFY(!db.addStockFormula(f));
         QCOMPARE(f.number(), 1);
         // The cache keeps the change.
         QVERIFY(!db.markStockFormulaDeducted(f));
         QVERIFY(f.isDeducted());
+    }
+
+    // A log that is there but cannot be read is reported, under its path
+    // joined with one separator to a folder that ends with one.
+    void unreadableStockFormulasLogIsReported()
+    {
+        const QString folder = m_root.filePath("stock") + "/";
+        QVERIFY(QDir().mkpath(folder + "STOCKUSE.DAT"));
+        KVFileDatabase db(QString(), folder, QString(), QString());
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("KVFileDatabase - couldn't open +"
+                                                + QRegularExpression::escape(folder + "STOCKUSE.DAT")
+                                                + " "));
+        QVERIFY(db.readStockFormulas().isEmpty());
     }
 };
 
