@@ -664,10 +664,10 @@ void HttpService::dispatchAccount(const QByteArray &body, int action, const QStr
         emit loggedInToApi();
         return;
     }
+    // The account's answers name the user's formulas: they are never printed.
     case ListItem: {
-        qDebug() << answer;
         if (!succeeded) {
-            qWarning() << answer;
+            Logger() << "HttpService: the formula account refused the list:" << body.size() << "bytes";
             emit networkError(statusText, host);
             return;
         }
@@ -675,13 +675,12 @@ void HttpService::dispatchAccount(const QByteArray &body, int action, const QStr
                                      .toObject()
                                      .value(QStringLiteral("items"))
                                      .toArray();
-        qDebug() << items;
         emit formulasListFromApi(items);
         return;
     }
     case ReadItem: {
         if (!succeeded) {
-            qWarning() << answer;
+            Logger() << "HttpService: the formula account refused a formula:" << body.size() << "bytes";
             emit networkError(message, host);
             return;
         }
@@ -692,9 +691,8 @@ void HttpService::dispatchAccount(const QByteArray &body, int action, const QStr
         return;
     }
     case SendItem:
-        qDebug() << answer;
         if (!succeeded) {
-            qWarning() << answer;
+            Logger() << "HttpService: the formula account refused the sent formula:" << body.size() << "bytes";
             emit networkError(statusText, host);
             return;
         }
@@ -765,7 +763,6 @@ bool HttpService::failAccount(QNetworkReply *reply, int action, const QString &h
         return true;
     }
     case SendItem:
-        qDebug() << readJson(reply);
         return false;
     default:
         // A failed get-token on the network level is no refusal by the

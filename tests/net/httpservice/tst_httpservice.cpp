@@ -121,7 +121,8 @@ private slots:
     void limitsLeaveRoomForTheirContent();
     void downloadsThatAreNotTheFileFail_data();
     void downloadsThatAreNotTheFileFail();
-    void loginReplyThatIsNoJsonNeverReachesTheLog();
+    void accountRepliesNeverReachTheLog_data();
+    void accountRepliesNeverReachTheLog();
     void progress_data();
     void progress();
     void orderIsPostedAsNamedFormParts();
@@ -697,24 +698,50 @@ void TestHttpService::downloadsThatAreNotTheFileFail()
              qPrintable(text));
 }
 
-void TestHttpService::loginReplyThatIsNoJsonNeverReachesTheLog()
+void TestHttpService::accountRepliesNeverReachTheLog_data()
 {
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QByteArray>("signal");
+    QTest::addColumn<QByteArray>("secret");
+
     // A login answer with bytes after the object: the token must not be
     // printed on the way to the parse error.
     const QByteArray token = "eyJhbGciOiJIUzI1NiJ9.c2VjcmV0LXRva2Vu.9f8e7d6c";
-    m_server.answer("/TKVWebService/items/get-token",
-                    Answer::ok(R"({"statusCode":"000","access_token":")" + token + R"("} trailing)"));
+    QTest::newRow("login reply with bytes after it")
+        << "login" << QByteArray("/TKVWebService/items/get-token")
+        << QByteArray(R"({"statusCode":"000","access_token":")" + token + R"("} trailing)")
+        << QByteArray(SIGNAL(authenticationError())) << token;
+    // The account's formula list and its refusals name the user's formulas.
+    QTest::newRow("formula list")
+        << "listItem" << QByteArray("/TKVWebService/items/listItem")
+        << QByteArray(R"({"statusCode":"000","formulaList":{"items":[{"name":"Secret Chypre 7"}]}})")
+        << QByteArray(SIGNAL(formulasListFromApi(QJsonArray))) << QByteArray("Secret Chypre 7");
+    QTest::newRow("formula list refused")
+        << "listItem" << QByteArray("/TKVWebService/items/listItem")
+        << QByteArray(R"({"statusCode":"104","statusMessage":"no list","account":"zoe-private-42"})")
+        << QByteArray(SIGNAL(networkError(QString, QString))) << QByteArray("zoe-private-42");
+}
+
+void TestHttpService::accountRepliesNeverReachTheLog()
+{
+    QFETCH(QString, operation);
+    QFETCH(QByteArray, path);
+    QFETCH(QByteArray, reply);
+    QFETCH(QByteArray, signal);
+    QFETCH(QByteArray, secret);
+
+    m_server.answer(path, Answer::ok(reply));
     auto service = makeService();
-    QSignalSpy refused(service.get(), &HttpService::authenticationError);
+    QSignalSpy answered(service.get(), signal.constData());
     LogCapture log(LogCapture::Everything);
-    service->getToken("zoe@studio.example:secret");
-    QVERIFY(refused.wait(5000));
+    issue(*service, operation);
+    QVERIFY(answered.wait(5000));
     QCoreApplication::processEvents();
 
-    const QStringList lines = log.all();
-    QVERIFY(!log.containing("JSON parse error").isEmpty());
-    for (const QString &line : lines) {
-        QVERIFY2(!line.contains(QString::fromLatin1(token)), qPrintable(line));
+    for (const QString &line : log.all()) {
+        QVERIFY2(!line.contains(QString::fromLatin1(secret)), qPrintable(line));
         QVERIFY2(!line.contains("trailing"), qPrintable(line));
     }
 }
