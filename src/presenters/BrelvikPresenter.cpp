@@ -1127,7 +1127,9 @@ void BrelvikPresenter::print(double amount, bool mono)
         printTableHolder.set(formulaPrintTable(f, amount, priceFactor, &line));
     }
 
-    tryAddToRM(printColumn);
+    // A batch that came out is a compounded material in the database: made
+    // or refreshed at once, without a question.
+    createRMFromFormula(printColumn);
 
     // The batch's line carries the worksheet counter after the formula code.
     const int counter = WorksheetCounter::advance(stockDir);
