@@ -15,7 +15,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
-#include <QCloseEvent>
+#include <QHideEvent>
 #include <QColor>
 #include <QCoreApplication>
 #include <QEvent>
@@ -295,10 +295,14 @@ void ServiceArea::loadReadme()
     ui->textEdit->setHtml(QString::fromUtf8(bytes));
 }
 
-void ServiceArea::closeEvent(QCloseEvent *event)
+// The window remembers its size and place whichever way it goes: its close
+// button, Escape or the main window's action. A window minimized by the
+// system is not leaving.
+void ServiceArea::hideEvent(QHideEvent *event)
 {
-    Singleton<BrelvikConfig>::instance()->saveWindow(this);
-    QDialog::closeEvent(event);
+    QDialog::hideEvent(event);
+    if (!event->spontaneous())
+        Singleton<BrelvikConfig>::instance()->saveWindow(this);
 }
 
 void ServiceArea::changeEvent(QEvent *event)

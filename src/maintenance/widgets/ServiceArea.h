@@ -51,7 +51,7 @@ public slots:
     void onServiceRestoreMaterialFilter();
 
 protected:
-    void closeEvent(QCloseEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
