@@ -20,6 +20,7 @@
 #include "StockPresenter.h"
 #include "TestEnvironment.h"
 #include "TestFiles.h"
+#include "TextShownInFull.h"
 #include "Value.h"
 #include "ValueCatalogue.h"
 #include "ValueRepository.h"
@@ -559,14 +560,11 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(fresh.get()));
         auto *status = fresh->findChild<QLabel *>("statusText");
         QVERIFY(status);
-        // A line that does not wrap must be wide enough for the whole text.
-        const auto shownInFull = [status] {
-            return status->wordWrap() ? status->heightForWidth(status->width()) <= status->height()
-                                      : status->width() >= status->sizeHint().width();
-        };
-        QTRY_VERIFY2(shownInFull(), qPrintable(QString("%1 x %2").arg(status->width()).arg(status->height())));
+        QTRY_VERIFY2(textShownInFull(status),
+                     qPrintable(QString("%1 x %2").arg(status->width()).arg(status->height())));
         status->setText(status->text() + " " + status->text());
-        QTRY_VERIFY2(shownInFull(), qPrintable(QString("%1 x %2").arg(status->width()).arg(status->height())));
+        QTRY_VERIFY2(textShownInFull(status),
+                     qPrintable(QString("%1 x %2").arg(status->width()).arg(status->height())));
     }
 
     void reloadedListHidesBinAndMarks()
