@@ -60,6 +60,12 @@ ServiceArea::ServiceArea(QWidget *parent)
     ui->btnReadMe->setChecked(true);
     on_btnReadMe_toggled(true);
 
+    rowsFollower.setSingleShot(true);
+    rowsFollower.setInterval(0);
+    connect(&rowsFollower, &QTimer::timeout, this, [this] {
+        onServiceMaterialFilter(globalValue(QStringLiteral("ServiceMaterialFilter"))->variant().toInt());
+    });
+
     Singleton<BrelvikConfig>::instance()->restoreWindow(this);
     loadReadme();
     onMaterialsList(*globalValue(QStringLiteral("MaterialsList")));
@@ -108,6 +114,10 @@ void ServiceArea::onMaterialsList(Value value)
             onServiceMaterialFilter(
                 globalValue(QStringLiteral("ServiceMaterialFilter"))->variant().toInt());
         });
+
+    for (const auto change : { &QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved })
+        connect(materialsProxy, change, &rowsFollower, qOverload<>(&QTimer::start));
+    connect(materialsProxy, &QAbstractItemModel::modelReset, &rowsFollower, qOverload<>(&QTimer::start));
 
     disconnect(currentMaterialFollower);
     currentMaterialFollower = connect(&currentMaterialHolder, &SignalsSlots::changed, this,

@@ -113,6 +113,7 @@ private slots:
     void presenterSwitchesPages();
     void materialRowFilters_data();
     void materialRowFilters();
+    void countFollowsTheList();
     void newPatternKeepsTheKind();
     void proxyRebuiltOnEveryList();
     void restoreListFilter();
@@ -469,6 +470,25 @@ void TestServiceArea::materialRowFilters()
     QCOMPARE(list()->model()->rowCount(), 5);
     QCOMPARE(shownNames(list()), shown);
     QCOMPARE(child<QLabel>("label_3")->text(), QString::number(shown.size()));
+    *global("ServiceMaterialFilter") = 0;
+}
+
+// A material added to the list or taken from it (a new material, a
+// solution) is counted, and filtered, as soon as it is in.
+void TestServiceArea::countFollowsTheList()
+{
+    *global("SMFilter") = QString();
+    *global("ServiceMaterialFilter") = 2;
+    QCOMPARE(child<QLabel>("label_3")->text(), QString("2"));
+    materials.appendMaterial(material(6, "Hedione"));
+    QTRY_COMPARE(child<QLabel>("label_3")->text(), QString("3"));
+    QVERIFY(shownNames(list()).contains("Hedione"));
+    materials.appendMaterial(material(7, "Ambrox", true));
+    QTRY_VERIFY(!shownNames(list()).contains("Ambrox"));
+    QCOMPARE(child<QLabel>("label_3")->text(), QString("3"));
+    materials.removeMaterial(materials.material(materials.indexOfId(6)));
+    QTRY_COMPARE(child<QLabel>("label_3")->text(), QString("2"));
+    materials.removeMaterial(materials.material(materials.indexOfId(7)));
     *global("ServiceMaterialFilter") = 0;
 }
 
