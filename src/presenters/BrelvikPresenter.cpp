@@ -804,10 +804,15 @@ void BrelvikPresenter::importCatalogCsv(const QString &path)
         globalCommand(QStringLiteral("MaterialsFilter"))->execute();
         showInfo(tr("Materials updated"), tr("Imported / updated raw materials from %1.").arg(name));
     } else {
+        // The merge reads the catalogue from the folder above the database
+        // folder, where the catalogue updates keep it: the message names
+        // that folder, so that doing what it says makes the import work.
+        const QString catalogue = QDir::cleanPath(
+            catalogPathFor(global(QStringLiteral("MaterialsFile"))->toString()));
         showError(tr("Update failed"),
                   tr("Couldn't import materials from %1.\nMake sure catalog.csv is present "
-                     "alongside USR1.DAT.")
-                      .arg(name));
+                     "in %2.")
+                      .arg(name, QDir::toNativeSeparators(QFileInfo(catalogue).absolutePath())));
     }
 }
 
