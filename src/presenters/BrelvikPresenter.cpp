@@ -846,10 +846,15 @@ void BrelvikPresenter::importCatalogCsv(const QString &path)
         globalCommand(QStringLiteral("MaterialsFilter"))->execute();
         showInfo(tr("Materials updated"), tr("Imported / updated raw materials from %1.").arg(name));
     } else {
+        // The merge reads the catalogue from the folder above the database
+        // folder, where the catalogue updates keep it: the message names
+        // that folder, so that doing what it says makes the import work.
+        const QString catalogue = QDir::cleanPath(
+            catalogPathFor(global(QStringLiteral("MaterialsFile"))->toString()));
         showError(tr("Update failed"),
                   tr("Couldn't import materials from %1.\nMake sure catalog.csv is present "
-                     "alongside USR1.DAT.")
-                      .arg(name));
+                     "in %2.")
+                      .arg(name, QDir::toNativeSeparators(QFileInfo(catalogue).absolutePath())));
     }
 }
 
@@ -1169,7 +1174,9 @@ void BrelvikPresenter::print(double amount, bool mono)
         printTableHolder.set(formulaPrintTable(f, amount, priceFactor, &line));
     }
 
-    tryAddToRM(printColumn);
+    // A batch that came out is a compounded material in the database: made
+    // or refreshed at once, without a question.
+    createRMFromFormula(printColumn);
 
     // The batch's line carries the worksheet counter after the formula code.
     const int counter = WorksheetCounter::advance(stockDir);

@@ -266,6 +266,8 @@ void ODWizardPresenter::pageChange()
             buildAIPromptPreview();
         else if (n == 2 && !runAIDescribeAndFillOdosets())
             return;
+    } else if (hasNext && n == 2) {
+        profileForTheText();
     }
 
     *value(QStringLiteral("PageIndex")) = page;
@@ -371,6 +373,7 @@ void ODWizardPresenter::fillFromFormat(const PerfumeFormat &format)
     if (profileGrid)
         profileGrid->setOdosets(format.profile());
     on100();
+    profileText = text;
 }
 
 QString ODWizardPresenter::sectionText(const QString &text, const QString &label,
@@ -525,6 +528,19 @@ void ODWizardPresenter::on100()
         if (x > 0)
             profileGrid->setData(i, x * 100 / t);
     }
+}
+
+void ODWizardPresenter::profileForTheText()
+{
+    const QString text = value(QStringLiteral("GODMatsText"))->toString();
+    if (!profileGrid || text == profileText)
+        return;
+    if (text.trimmed().isEmpty()) {
+        profileGrid->clear();
+        profileText = text;
+        return;
+    }
+    onCalculateOdosets();
 }
 
 void ODWizardPresenter::onClearOdosets()
@@ -693,6 +709,7 @@ void ODWizardPresenter::onCalculateOdosets()
     if (profileGrid) {
         profileGrid->setOdosets(profile);
         on100();
+        profileText = value(QStringLiteral("GODMatsText"))->toString();
     }
 }
 
@@ -1005,6 +1022,7 @@ void ODWizardPresenter::applyAIResult(const IDescriptionToTarget::Result &result
     *value(QStringLiteral("GODSummary")) = lines.join(QLatin1Char('\n'));
 
     Logger() << QStringLiteral("applyAIResult: filled Odosets ") + targetText;
+    profileText = value(QStringLiteral("GODMatsText"))->toString();
 
     QStringList parts;
     if (!result.family.trimmed().isEmpty())

@@ -152,6 +152,9 @@ private slots:
     void onGodOpen();
     void onFileSelected(QString path);
     void on100();
+    // The profile step is entered: a profile made from an earlier text is
+    // made again from the text on the descriptors step.
+    void profileForTheText();
     void onClearOdosets();
     void onClearDescriptors();
     void onSaveFormat();
@@ -234,6 +237,10 @@ private:
     GODGridModel *profileGrid = nullptr;
     QStandardItemModel *pieModel = nullptr;
     Odosets aiTarget;
+    // The descriptor text the profile grid was last made from (calculated,
+    // loaded with a format or filled by the AI): the profile step is made
+    // anew on entry when the text has changed since.
+    QString profileText;
     bool composing = false;
     QList<ComposeVariant> variants;
     QList<int> okVariants;

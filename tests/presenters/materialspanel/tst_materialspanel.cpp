@@ -94,6 +94,7 @@ private slots:
     void noCatalogueIsNoError();
     void importCatalog_data();
     void importCatalog();
+    void catalogueWhereTheMessageSays();
     void typingFiltersAfterTheDelay();
     void loadToggles();
     void similarMaterials_data();
@@ -364,11 +365,39 @@ void TestMaterialsPanel::importCatalog()
     } else {
         QCOMPARE(globalText("ErrorCaption"), QString("Update failed"));
         QCOMPARE(globalText("Error"),
-                 QString("Couldn't import materials from %1.\nMake sure catalog.csv is present "
-                         "alongside USR1.DAT.")
-                     .arg(file));
+                 QString("Couldn't import materials from %1.\nMake sure catalog.csv is present in %2.")
+                     .arg(file, QDir::toNativeSeparators(QDir::cleanPath(folder + "/.."))));
         QCOMPARE(model()->rowCount(), rowsBefore);
     }
+}
+
+// Without the catalogue the import fails and names the folder to put it in;
+// put there, it lets the same import through.
+void TestMaterialsPanel::catalogueWhereTheMessageSays()
+{
+    reload();
+    const QString databaseFolder = QFileInfo(globalText("MaterialsFile")).absolutePath();
+    QFile::remove(databaseFolder + "/../catalog.csv");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("import.csv");
+    QVERIFY(CsvFile::write(path,
+                           { { "id", "Reference", "Artical", "Class2" },
+                             { "", QStringLiteral("IM%1").arg(++m_uniqueName), "PLACED CATALOGUE", "Ab" } },
+                           CsvFile::Quoting::Always));
+    global("ErrorCaption") = QString();
+    presenter()->importCatalogCsv(path);
+    QCOMPARE(globalText("ErrorCaption"), QString("Update failed"));
+    const QString error = globalText("Error");
+    const QString prefix = "Make sure catalog.csv is present in ";
+    const int at = error.indexOf(prefix);
+    QVERIFY2(at >= 0 && error.endsWith('.'), qPrintable(error));
+    const QString named = QDir::fromNativeSeparators(error.mid(at + prefix.size()).chopped(1));
+
+    QVERIFY(CsvFile::write(named + "/catalog.csv", { catalogHeader }, CsvFile::Quoting::Always));
+    global("InfoCaption") = QString();
+    presenter()->importCatalogCsv(path);
+    QCOMPARE(globalText("InfoCaption"), QString("Materials updated"));
+    QVERIFY(model()->match(model()->index(0, 0), Qt::DisplayRole, "PLACED CATALOGUE").size() == 1);
 }
 
 void TestMaterialsPanel::typingFiltersAfterTheDelay()
