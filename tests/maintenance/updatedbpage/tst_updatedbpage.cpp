@@ -39,6 +39,7 @@
 #include <QTimeZone>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 using Answer = FakeHttpServer::Answer;
@@ -236,6 +237,21 @@ class TestUpdateDBPage : public QObject
     {
         QVERIFY(button->isEnabled());
         QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    // Runs the work with the system's temporary folder pointed at an empty
+    // folder of the test's own; returns what the work left in it.
+    QStringList leftInTemp(const std::function<void()> &work)
+    {
+        const QString temp = m_dir->filePath("tmp");
+        if (!QDir().mkpath(temp))
+            return { "no temporary folder" };
+        const QByteArray before = qgetenv("TMPDIR");
+        const bool had = qEnvironmentVariableIsSet("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(temp));
+        work();
+        had ? qputenv("TMPDIR", before) : qunsetenv("TMPDIR");
+        return QDir(temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     }
 
 private slots:
@@ -641,8 +657,10 @@ private slots:
         click(widget<QCommandLinkButton>("commandLinkButton_2"));
         clickRow(0);
         LogCapture log;
-        click(widget<QPushButton>("pushButton_3"));
+        // The backup is extracted into a private folder there, gone afterwards.
+        const QStringList left = leftInTemp([&] { click(widget<QPushButton>("pushButton_3")); });
         disconnect(TestGlobals::value("Status"), nullptr, this, nullptr);
+        QCOMPARE(left, QStringList());
 
         QCOMPARE(statuses,
                  (QStringList { "Restore: 25 %", "Restore: 50 %", "Restore: 75 %", "Restore: 100 %",
@@ -716,12 +734,15 @@ private slots:
                     return file.write(data, length);
                 });
         }
+        QStringList left;
         {
             LogCapture log;
-            click(widget<QPushButton>("pushButton_3"));
+            left = leftInTemp([&] { click(widget<QPushButton>("pushButton_3")); });
         }
         AtomicFile::setWriteFunction(nullptr);
         QCOMPARE(m_errors, QStringList { error });
+        // The private extraction folder is gone after a failed undo as well.
+        QCOMPARE(left, QStringList());
         QVERIFY(!lastRequest("The Brelvik"));
         QVERIFY(!TestGlobals::value("Status")->toString().contains("successfully"));
         QCOMPARE(QString(openStore()->materialById(1).Name), QString("Maker One changed"));
