@@ -3,6 +3,7 @@
 #include "BackgroundThread.h"
 #include "BackupsListModel.h"
 #include "BrelvikConfig.h"
+#include "ClippedTexts.h"
 #include "Command.h"
 #include "CommandRepository.h"
 #include "CsvFile.h"
@@ -752,21 +753,28 @@ private slots:
         QCOMPARE(m_restarts, 0);
     }
 
-    // UPDATEDB_SCREENSHOT=<seconds>: shows the list page that long.
+    // The first page with a restore under way, then the list of three backup
+    // points with one chosen: every text shown whole, every point listed.
+    // UPDATEDB_SCREENSHOT=<seconds> keeps each page on screen half that long.
     void screenshot()
     {
         const int seconds = qEnvironmentVariableIntValue("UPDATEDB_SCREENSHOT");
-        if (seconds <= 0)
-            QSKIP("set UPDATEDB_SCREENSHOT to look at the page");
         addMaterial(1, "Maker One", "M1");
         for (int i = 0; i < 3; ++i)
             QVERIFY(m_store->zipBackup());
         buildPage();
         m_page->move(40, 40);
         *presenter()->value("Status") = QString("Restore: 50 %");
+        QTRY_COMPARE(clippedTexts(m_page.get()), QStringList());
         QTest::qWait(seconds * 500);
         click(widget<QCommandLinkButton>("commandLinkButton_2"));
         clickRow(1);
+        auto *list = widget<QListView>("listView");
+        QCOMPARE(list->model()->rowCount(), 3);
+        QCOMPARE(list->currentIndex().row(), 1);
+        QVERIFY(list->visualRect(list->model()->index(2, 0)).bottom() < list->viewport()->height());
+        QVERIFY(widget<QPushButton>("pushButton_3")->isEnabled());
+        QTRY_COMPARE(clippedTexts(m_page.get()), QStringList());
         QTest::qWait(seconds * 500);
     }
 };

@@ -1,6 +1,7 @@
 #include "AutoConnector.h"
 #include "BackgroundThread.h"
 #include "BrelvikConfig.h"
+#include "ClippedTexts.h"
 #include "Command.h"
 #include "CommandRepository.h"
 #include "Factory.h"
@@ -675,11 +676,12 @@ void TestOrderSamplePage::networkErrorShowsNothingHere()
     QCOMPARE(m_events, QStringList());
 }
 
+// The page as the user meets it, filled from a formula of three materials:
+// the formula, the shipping details and every text shown whole.
+// BRELVIK_SHOT=<file> saves a picture of it as well (BRELVIK_SHOT_HOLD=<ms>
+// keeps it on screen that long).
 void TestOrderSamplePage::screenshot()
 {
-    const QString file = qEnvironmentVariable("BRELVIK_SHOT");
-    if (file.isEmpty())
-        QSKIP("set BRELVIK_SHOT to take a picture of the page");
     const RawMaterial a = material(1, "Bergamot oil", 2, 1);
     const RawMaterial b = material(2, "Hedione", 0.6, 1);
     const RawMaterial c = material(3, "Iso E Super", 0.4, 1);
@@ -694,7 +696,19 @@ void TestOrderSamplePage::screenshot()
     m_page->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
     QTest::qWait(300);
-    m_page->grab().save(file);
+
+    const QString order = m_page->findChild<QTextEdit *>("textEdit_2")->toPlainText();
+    for (const char *name : { "Summer Rose", "Bergamot oil", "Hedione", "Iso E Super" })
+        QVERIFY2(order.contains(QLatin1String(name)), name);
+    QCOMPARE(m_page->findChild<QLineEdit *>("lineEdit")->text(), QStringLiteral("Ann Perfumer"));
+    QCOMPARE(m_page->findChild<QLineEdit *>("lineEdit_2")->text(), QStringLiteral("ann@lab.info"));
+    QVERIFY(m_page->findChild<QTextEdit *>("textEdit_3")->toPlainText().startsWith(
+        QStringLiteral("1 Mill Lane\nKestow")));
+    QTRY_COMPARE(clippedTexts(m_page.get()), QStringList());
+
+    const QString file = qEnvironmentVariable("BRELVIK_SHOT");
+    if (!file.isEmpty())
+        QVERIFY(m_page->grab().save(file));
     const int hold = qEnvironmentVariableIntValue("BRELVIK_SHOT_HOLD");
     if (hold > 0)
         QTest::qWait(hold);
