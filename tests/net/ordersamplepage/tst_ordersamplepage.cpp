@@ -29,6 +29,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStandardItem>
+#include <QStandardItemModel>
 #include <QTextEdit>
 #include <QTest>
 
@@ -112,6 +113,7 @@ private slots:
     void refusedAttempts_data();
     void refusedAttempts();
     void repeatedGridDeliveriesWireOnce();
+    void anotherObjectIsNoGrid();
     void emailAddresses_data();
     void emailAddresses();
     void orderIsPosted();
@@ -416,6 +418,26 @@ void TestOrderSamplePage::choiceOfColumn()
     }
     // Refused or not, the attempt used up a worksheet number.
     QCOMPARE(int(*global("WS")), 6);
+}
+
+// An address of some other object announced as the grid fills nothing, even
+// a model whose header answers a priced formula in every column as a grid's would.
+void TestOrderSamplePage::anotherObjectIsNoGrid()
+{
+    const RawMaterial priced = material(2, "Iso E Super", 4, 1);
+    openColumn(1, "Priced", "PRI00001", { { priced, 30 } });
+    QStandardItemModel other(1, 40);
+    for (int c = 0; c < other.columnCount(); ++c) {
+        other.setHeaderData(c, Qt::Horizontal, 30.0, FormulaGridModel::FormulaTotalRole);
+        other.setHeaderData(c, Qt::Horizontal, 4.0, FormulaGridModel::PricePerUnitRole);
+    }
+    bindPage();
+    *global("FormulaGrid") = qulonglong(quintptr(&other));
+    waitForWiring();
+    trigger(1);
+    QCOMPARE(m_events, QStringList { "info:" + PleaseSelect });
+    QCOMPARE(formulaText(), QString());
+    QCOMPARE(other.rowCount(), 1);
 }
 
 void TestOrderSamplePage::materialCosts_data()
