@@ -8,6 +8,7 @@
 #include "Request.h"
 #include "ServicePointers.h"
 #include "Singleton.h"
+#include "TestEnvironment.h"
 #include "Value.h"
 #include "ValueCatalogue.h"
 #include "ValueRepository.h"
@@ -356,7 +357,7 @@ void TestOpenFormulaPresenter::importedCodeNotListedOpensNothing()
              QStringLiteral("ROS00003"));
 }
 
-QTEST_MAIN(TestOpenFormulaPresenter)
+BRELVIK_TEST_MAIN(TestOpenFormulaPresenter)
 #include "tst_openformulapresenter.moc"
 
 void TestOpenFormulaPresenter::anotherFileShowsAllItsRows_data()
