@@ -421,7 +421,7 @@ void TestOrderSamplePage::choiceOfColumn()
 }
 
 // An address of some other object announced as the grid fills nothing, even
-// a model whose header answers a priced formula in every column as a grid's would.
+// a model that answers a priced formula in every column as a grid would.
 void TestOrderSamplePage::anotherObjectIsNoGrid()
 {
     const RawMaterial priced = material(2, "Iso E Super", 4, 1);
@@ -430,6 +430,7 @@ void TestOrderSamplePage::anotherObjectIsNoGrid()
     for (int c = 0; c < other.columnCount(); ++c) {
         other.setHeaderData(c, Qt::Horizontal, 30.0, FormulaGridModel::FormulaTotalRole);
         other.setHeaderData(c, Qt::Horizontal, 4.0, FormulaGridModel::PricePerUnitRole);
+        other.setData(other.index(0, c), QStringLiteral("30"));
     }
     bindPage();
     *global("FormulaGrid") = qulonglong(quintptr(&other));
