@@ -69,12 +69,15 @@ build_fuzzers() {
 run_fuzzer() {
     local name="$1" runs="$FUZZ_BUILD_DIR/runs/$1"
     rm -rf "$runs"
-    mkdir -p "$runs/corpus"
-    if BRELVIK_FUZZ_SEEDS="$runs/corpus" QT_QPA_PLATFORM=offscreen TZ=UTC \
+    mkdir -p "$runs/corpus" "$runs/tmp"
+    # The target's scratch folders go below its own run folder, never into
+    # the shared temporary folder, whatever way the target ends.
+    if TMPDIR="$runs/tmp" BRELVIK_FUZZ_SEEDS="$runs/corpus" QT_QPA_PLATFORM=offscreen TZ=UTC \
         LSAN_OPTIONS="suppressions=$ROOT/tests/fuzz/lsan.supp" \
         "$FUZZ_BUILD_DIR/$name" -max_total_time="$FUZZ_SECONDS" -timeout=25 -rss_limit_mb=2048 \
         -artifact_prefix="$runs/" "$runs/corpus" >"$runs/log" 2>&1; then
         echo "fuzz $name: no crash in ${FUZZ_SECONDS}s ($(grep -o 'Done [0-9]* runs' "$runs/log" | tail -1))"
+        rm -rf "$runs/tmp"
     else
         echo "fuzz $name: FAILED, input kept in $runs/"
         tail -n 40 "$runs/log"

@@ -32,6 +32,7 @@
 #include "Logger.h"
 #include "Messages.h"
 #include "PerfumeModel.h"
+#include "RunFiles.h"
 #include "ServicePointers.h"
 #include "Singleton.h"
 #include "Value.h"
@@ -844,14 +845,17 @@ void ODWizardPresenter::startVariant(int index)
     });
     const QString brief = variant.brief;
     const bool usePrompt = variant.usePrompt;
-    watcher->setFuture(QtConcurrent::run(&describePool(), [brief, usePrompt, settings] {
-        return describeWorker(brief, usePrompt, settings);
+    // So is the folder of the run's file.
+    const QString runsFolder = runsDirectory();
+    watcher->setFuture(QtConcurrent::run(&describePool(), [brief, usePrompt, settings, runsFolder] {
+        return describeWorker(brief, usePrompt, settings, runsFolder);
     }));
 }
 
 IDescriptionToTarget::Result ODWizardPresenter::describeWorker(const QString &brief,
                                                                bool usePrompt,
-                                                               const AISettingsSnapshot &settings)
+                                                               const AISettingsSnapshot &settings,
+                                                               const QString &runsFolder)
 {
     IDescriptionToTarget::Result result;
     std::unique_ptr<ConfiguredD2T> service = createConfiguredD2T(settings);
@@ -887,7 +891,7 @@ IDescriptionToTarget::Result ODWizardPresenter::describeWorker(const QString &br
         return output;
     };
 
-    AgentRunner runner;
+    AgentRunner runner(runsFolder);
     runner.start(QStringLiteral("describe"), brief, { step }, QVariantMap());
     const AgentRun &run = runner.currentRun();
     if (result.providerError.isEmpty() && run.status == QLatin1String("failed")) {

@@ -95,10 +95,11 @@ public:
     // of the descriptor text, the summary and the finish list.
     void applyAIResult(const IDescriptionToTarget::Result &result);
     // One described call: builds its own service from the settings, records
-    // the call as a one-step agent run and answers what came back. Touches no
-    // presenter; runs on the describe pool.
+    // the call as a one-step agent run in `runsFolder` and answers what came
+    // back. Touches no presenter and reads no Value; runs on the describe pool.
     static IDescriptionToTarget::Result describeWorker(const QString &brief, bool usePrompt,
-                                                       const AISettingsSnapshot &settings);
+                                                       const AISettingsSnapshot &settings,
+                                                       const QString &runsFolder);
 
     // Writes the successful variants to the last-composition file.
     void saveLastCompose();

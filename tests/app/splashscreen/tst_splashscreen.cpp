@@ -309,9 +309,18 @@ void TestSplashScreen::versionResource()
 
 void TestSplashScreen::splashPicture()
 {
+    // The shipped picture is the ground of the loading message, written in
+    // black at the bottom left: nothing dark of its own stands there, and the
+    // message shows on it.
     const QPixmap picture(QStringLiteral(":/images/splash.png"));
     QVERIFY(!picture.isNull());
-    QVERIFY(picture.width() >= 400);
+    SplashScreen2 splash(picture, Qt::SplashScreen);
+    splash.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&splash));
+    QCOMPARE(darkPixels(splash).first, 0);
+    global("SplashText") = QStringLiteral("Program loading...");
+    QVERIFY(darkPixels(splash).first > 20);
+    global("SplashText") = QString();
 }
 
 BRELVIK_TEST_MAIN(TestSplashScreen)

@@ -15,6 +15,7 @@
 #include "MeasureUnits.h"
 #include "Request.h"
 #include "ServicePointers.h"
+#include "TestEnvironment.h"
 #include "TestFiles.h"
 
 #include <QAbstractButton>
@@ -1033,5 +1034,5 @@ void TestServiceAreaEditing::proposedPriceAtExchangeRate()
     QCOMPARE(double(made.ArtPrice), 29.0);
 }
 
-QTEST_MAIN(TestServiceAreaEditing)
+BRELVIK_TEST_MAIN(TestServiceAreaEditing)
 #include "tst_servicearea_editing.moc"

@@ -3,6 +3,7 @@
 #include "BackgroundThread.h"
 #include "BackupsListModel.h"
 #include "BrelvikConfig.h"
+#include "ClippedTexts.h"
 #include "Command.h"
 #include "CommandRepository.h"
 #include "CsvFile.h"
@@ -41,6 +42,7 @@
 #include <QTimeZone>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 using Answer = FakeHttpServer::Answer;
@@ -238,6 +240,21 @@ class TestUpdateDBPage : public QObject
     {
         QVERIFY(button->isEnabled());
         QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    // Runs the work with the system's temporary folder pointed at an empty
+    // folder of the test's own; returns what the work left in it.
+    QStringList leftInTemp(const std::function<void()> &work)
+    {
+        const QString temp = m_dir->filePath("tmp");
+        if (!QDir().mkpath(temp))
+            return { "no temporary folder" };
+        const QByteArray before = qgetenv("TMPDIR");
+        const bool had = qEnvironmentVariableIsSet("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(temp));
+        work();
+        had ? qputenv("TMPDIR", before) : qunsetenv("TMPDIR");
+        return QDir(temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     }
 
 private slots:
@@ -850,8 +867,10 @@ private slots:
         click(widget<QCommandLinkButton>("commandLinkButton_2"));
         clickRow(0);
         LogCapture log;
-        click(widget<QPushButton>("pushButton_3"));
+        // The backup is extracted into a private folder there, gone afterwards.
+        const QStringList left = leftInTemp([&] { click(widget<QPushButton>("pushButton_3")); });
         disconnect(TestGlobals::value("Status"), nullptr, this, nullptr);
+        QCOMPARE(left, QStringList());
 
         QCOMPARE(statuses,
                  (QStringList { "Restore: 25 %", "Restore: 50 %", "Restore: 75 %", "Restore: 100 %",
@@ -925,12 +944,15 @@ private slots:
                     return file.write(data, length);
                 });
         }
+        QStringList left;
         {
             LogCapture log;
-            click(widget<QPushButton>("pushButton_3"));
+            left = leftInTemp([&] { click(widget<QPushButton>("pushButton_3")); });
         }
         AtomicFile::setWriteFunction(nullptr);
         QCOMPARE(m_errors, QStringList { error });
+        // The private extraction folder is gone after a failed undo as well.
+        QCOMPARE(left, QStringList());
         QVERIFY(!lastRequest("The Brelvik"));
         QVERIFY(!TestGlobals::value("Status")->toString().contains("successfully"));
         QCOMPARE(QString(openStore()->materialById(1).Name), QString("Maker One changed"));
@@ -940,21 +962,28 @@ private slots:
         QCOMPARE(m_restarts, 0);
     }
 
-    // UPDATEDB_SCREENSHOT=<seconds>: shows the list page that long.
+    // The first page with a restore under way, then the list of three backup
+    // points with one chosen: every text shown whole, every point listed.
+    // UPDATEDB_SCREENSHOT=<seconds> keeps each page on screen half that long.
     void screenshot()
     {
         const int seconds = qEnvironmentVariableIntValue("UPDATEDB_SCREENSHOT");
-        if (seconds <= 0)
-            QSKIP("set UPDATEDB_SCREENSHOT to look at the page");
         addMaterial(1, "Maker One", "M1");
         for (int i = 0; i < 3; ++i)
             QVERIFY(m_store->zipBackup());
         buildPage();
         m_page->move(40, 40);
         *presenter()->value("Status") = QString("Restore: 50 %");
+        QTRY_COMPARE(clippedTexts(m_page.get()), QStringList());
         QTest::qWait(seconds * 500);
         click(widget<QCommandLinkButton>("commandLinkButton_2"));
         clickRow(1);
+        auto *list = widget<QListView>("listView");
+        QCOMPARE(list->model()->rowCount(), 3);
+        QCOMPARE(list->currentIndex().row(), 1);
+        QVERIFY(list->visualRect(list->model()->index(2, 0)).bottom() < list->viewport()->height());
+        QVERIFY(widget<QPushButton>("pushButton_3")->isEnabled());
+        QTRY_COMPARE(clippedTexts(m_page.get()), QStringList());
         QTest::qWait(seconds * 500);
     }
 };

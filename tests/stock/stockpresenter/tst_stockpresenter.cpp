@@ -386,6 +386,36 @@ private slots:
         QCOMPARE(readStock(1).actualStock(), 40.0);
     }
 
+    void journalEditStoresTheBalance_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<double>("typed");
+        QTest::addColumn<double>("actual");
+        QTest::newRow("use edited to all of it") << int(StockInOutModel::OutColumn) << 50.0 << 0.0;
+        QTest::newRow("stock check counts 0") << int(StockInOutModel::BalanceColumn) << 0.0 << 0.0;
+        QTest::newRow("stock check counts 25") << int(StockInOutModel::BalanceColumn) << 25.0 << 25.0;
+        QTest::newRow("purchase edited to 0") << int(StockInOutModel::InColumn) << 0.0 << -10.0;
+    }
+
+    void journalEditStoresTheBalance()
+    {
+        QFETCH(int, column);
+        QFETCH(double, typed);
+        QFETCH(double, actual);
+        add(1, "ROSE", 1, "R1");
+        StockInfo info;
+        info.setActualStock(40);
+        writeStock(1, info, { movement(1, 5, 50, 0, 50), movement(1, 3, 0, 10, 40) });
+        select(1);
+        const int row = column == StockInOutModel::InColumn ? 0 : 1;
+        QVERIFY(journal()->setData(journal()->index(row, column), typed));
+        QCOMPARE(journal()->lastBalance(), actual);
+        // Stored at once with the balance the journal ends in, 0 included.
+        QCOMPARE(readStock(1).actualStock(), actual);
+        select(1);
+        QCOMPARE(grid()->info().actualStock(), actual);
+    }
+
     void failedReadDropsTheMaterial()
     {
         add(1, "ROSE", 1, "R1");

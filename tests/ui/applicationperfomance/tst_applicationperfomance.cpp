@@ -28,6 +28,28 @@ const QString Page = QStringLiteral("ApplicationPerfomance");
 constexpr int Soap = 6;
 constexpr int Colognes = 0;
 
+// The names of the two lists, as the program shows them.
+const QStringList perfumeApplications {
+    "alcoholic perfumes & colognes", "deodorant & anti-perspirant", "creams and lotions", "lipsticks",
+    "talcum powder", "tablet soap", "liquid soap", "hair shampoo", "hair conditioner",
+    "bath foam and shower gel", "cold wave", "acid cleaner", "ammonia cleaners", "bleach (chlorine)",
+    "detergent powders", "liquid detergents", "fabric conditioners", "candles", "pot pourri",
+    "incense & joss sticks"
+};
+const QStringList flavourApplications {
+    "baked food flavours", "hard candy", "chewing gum", "soft drinks", "alcoholic drinks",
+    "dairy products", "ice cream", "snacks", "spray dried products", "canned foods", "toothpaste",
+    "pharmaceuticals", "animal feed", "tobacco and snuff"
+};
+
+QStringList firstColumn(const QAbstractItemModel *model)
+{
+    QStringList texts;
+    for (int row = 0; row < model->rowCount(); ++row)
+        texts << model->index(row, 0).data().toString();
+    return texts;
+}
+
 Command *action(const char *name)
 {
     return TestGlobals::command(QString::fromLatin1(name));
@@ -257,9 +279,7 @@ void TestApplicationPerfomance::problemLinesAreListed()
 {
     fillStandardGrid();
     choosePerfume();
-    QCOMPARE(perfGrid->rowCount(), 20);
-    for (int row = 0; row < 20; ++row)
-        QCOMPARE(perfGrid->index(row, 0).data().toString(), applicationName(perfumeKind, row));
+    QCOMPARE(firstColumn(perfGrid), perfumeApplications);
     // 4 is listed, 5 is not; increasing, each line once; the row without a
     // material never.
     QCOMPARE(listed(Soap), QString("2, 5, 11"));
@@ -370,9 +390,7 @@ void TestApplicationPerfomance::switchingToFlavourDropsTheSelection()
 
     action("FlavourPerf")->setChecked(true);
     QVERIFY(!presenter->showsPerfume());
-    QCOMPARE(perfGrid->rowCount(), 14);
-    for (int row = 0; row < 14; ++row)
-        QCOMPARE(perfGrid->index(row, 0).data().toString(), applicationName(flavourKind, row));
+    QCOMPARE(firstColumn(perfGrid), flavourApplications);
     QCOMPARE(perfGrid->index(2, 1).data().toString(), QString("11"));
     QCOMPARE(presenter->selectedApplication(), -1);
     QVERIFY(!button->isChecked());
