@@ -8,6 +8,13 @@
 #include <QApplication>
 #include <QFont>
 
+namespace {
+
+// The shortest time between two painted messages.
+constexpr int MessageInterval = 50;
+
+} // namespace
+
 SplashScreen2::SplashScreen2(const QPixmap &pixmap, Qt::WindowFlags flags)
     : QSplashScreen(pixmap, flags)
 {
@@ -17,6 +24,8 @@ SplashScreen2::SplashScreen2(const QPixmap &pixmap, Qt::WindowFlags flags)
     f.setPointSize(f.pointSize() + 3);
     f.setWeight(QFont::Bold);
     setFont(f);
+    m_paintLater.setSingleShot(true);
+    connect(&m_paintLater, &QTimer::timeout, this, &SplashScreen2::paintTakenMessage);
 }
 
 void SplashScreen2::setMainWindow(QWidget *window)
@@ -36,16 +45,38 @@ void SplashScreen2::msg(const QString &text)
     // percentage shown changes; a text already shown is not painted again.
     if (text == message())
         return;
+    // Nor is each of its steps painted at once, which would cost the load
+    // more than the steps are worth: a message that comes soon after the last
+    // one painted is taken at once and painted when the interval is over.
+    if (!text.isEmpty() && m_painted.isValid() && m_painted.elapsed() < MessageInterval) {
+        setUpdatesEnabled(false);
+        showMessage(text, Qt::AlignLeft | Qt::AlignBottom, Qt::black);
+        if (!m_paintLater.isActive())
+            m_paintLater.start(int(MessageInterval - m_painted.elapsed()));
+        return;
+    }
+    m_paintLater.stop();
+    setUpdatesEnabled(true);
     if (text.isEmpty())
         clearMessage();
     else
         showMessage(text, Qt::AlignLeft | Qt::AlignBottom, Qt::black);
+    m_painted.start();
+}
+
+void SplashScreen2::paintTakenMessage()
+{
+    setUpdatesEnabled(true);
+    repaint();
+    m_painted.start();
 }
 
 void SplashScreen2::finish()
 {
     if (m_finished || !m_closable)
         return;
+    m_paintLater.stop();
+    setUpdatesEnabled(true);
     showMessage(QObject::tr("Loading raw materials..."), Qt::AlignLeft | Qt::AlignBottom,
                 Qt::black);
     if (m_mainWindow) {

@@ -1,13 +1,17 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QSplashScreen>
+#include <QTimer>
 
 class QMouseEvent;
 
 // The splash screen: shows start-up messages (the global Value "SplashText")
 // until the user enters the program; then it shows the main window with its
-// stored geometry and goes away. Clicks do nothing until finishing is allowed.
+// stored geometry and goes away. Messages that follow each other closely are
+// painted at most every 50 ms, the last one always. Clicks do nothing until
+// finishing is allowed.
 class SplashScreen2 : public QSplashScreen
 {
     Q_OBJECT
@@ -34,8 +38,11 @@ protected:
 
 private:
     void pressed();
+    void paintTakenMessage();
 
     QPointer<QWidget> m_mainWindow;
     bool m_finished = false;
     bool m_closable = false;
+    QElapsedTimer m_painted;  // since the last message was painted
+    QTimer m_paintLater;      // paints a message taken but not painted yet
 };
