@@ -63,6 +63,17 @@ int extraDecimals(double ratio)
     return ratio > 1 ? int(std::ceil(std::log10(ratio) - 1e-9)) : 0;
 }
 
+// Whether a quantity text as decimalsText writes it reads as a number other
+// than 0 (also "nan" and "inf" do; "", "0.0000" and "-0.0000" do not).
+bool showsNonZero(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c != QLatin1Char('0') && c != QLatin1Char('.') && c != QLatin1Char('-'))
+            return true;
+    }
+    return false;
+}
+
 // Four decimals and up to `extra` more, without zeros past the fourth.
 QString decimalsText(double value, int extra)
 {
@@ -487,7 +498,10 @@ void FormulaGridModel::setData(RawMaterial::GUID g, int c, double amount, bool a
     }
     const QModelIndex cell = index(row, gridColumn(c));
     const double value = replace ? amount : amount + number(cell.data(Qt::DisplayRole));
-    setData(cell, amount != 0 ? quantityText(value) : QString(), Qt::DisplayRole);
+    // As setData(cell, text, Qt::DisplayRole) writes it, without reading the
+    // number back from the text: a text that shows 0 blanks the cell.
+    const QString text = amount != 0 ? quantityText(value) : QString();
+    QStandardItemModel::setData(cell, showsNonZero(text) ? text : QString(), Qt::DisplayRole);
 }
 
 void FormulaGridModel::setRowValues(RawMaterial::GUID g, const FormulaValues &byColumn, bool addIfMissing)
