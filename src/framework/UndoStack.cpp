@@ -1,17 +1,16 @@
 #include "UndoStack.h"
 
 #include "AtomicFile.h"
+#include "FileContent.h"
 #include "Logger.h"
 #include "UndoCommand.h"
 
 #include <QBuffer>
 #include <QByteArray>
 #include <QDataStream>
-#include <QtEndian>
-#include "FileContent.h"
-
 #include <QFile>
 #include <QtDebug>
+#include <QtEndian>
 
 #include <zlib.h>
 

@@ -43,6 +43,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <mutex>
 
@@ -77,7 +78,18 @@ bool showsNonZero(const QString &text)
 // Four decimals and up to `extra` more, without zeros past the fourth.
 QString decimalsText(double value, int extra)
 {
-    QString text = QString::number(value, 'f', 4 + extra);
+    // The digits QString::number(value, 'f', ...) gives (both round the exact
+    // binary value correctly), at a fraction of its cost: a history's replay
+    // writes millions of cells.
+    QString text;
+    char digits[64];
+    const std::to_chars_result written =
+        value != 0 && std::abs(value) < 1e15 ? std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 4 + extra)
+                               : std::to_chars_result { digits, std::errc::value_too_large };
+    if (written.ec == std::errc())
+        text = QString::fromLatin1(digits, int(written.ptr - digits));
+    else
+        text = QString::number(value, 'f', 4 + extra);
     const int fourth = text.indexOf(QLatin1Char('.')) + 4;
     int end = text.size();
     while (end > fourth + 1 && text.at(end - 1) == QLatin1Char('0'))
