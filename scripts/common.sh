@@ -3,7 +3,7 @@ set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${BRELVIK_BUILD_DIR:-$ROOT/build}"
-PACKAGES=(cmake g++ ninja-build qtbase5-dev qtbase5-private-dev qttools5-dev-tools libcsv-dev zlib1g-dev libbenchmark-dev nodejs clang libclang-rt-dev qtkeychain-qt5-dev libssl-dev fonts-liberation2 poppler-utils tzdata)
+PACKAGES=(cmake g++ ninja-build qtbase5-dev qtbase5-private-dev qttools5-dev-tools libcsv-dev zlib1g-dev libbenchmark-dev nodejs clang libclang-rt-dev qtkeychain-qt5-dev libssl-dev fonts-liberation2 poppler-utils tzdata libx11-dev xvfb x11-utils)
 
 install_missing_packages() {
     local missing=()

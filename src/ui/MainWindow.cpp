@@ -851,6 +851,11 @@ void MainWindow::onFontSize(int percent)
             continue;
         QFont sized = widget->font();
         sized.setPointSizeF(percent * recorded.toDouble() / 100.0);
+        // A font set again as it is still resolves and sends change events
+        // through the whole subtree (at start, for every widget at 100 %);
+        // the widget keeps the same font by inheriting it.
+        if (sized == widget->font())
+            continue;
         widget->setFont(sized);
     }
 }

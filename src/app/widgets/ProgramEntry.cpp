@@ -25,6 +25,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 static void initResources()
 {
@@ -100,7 +101,18 @@ int qMain(int argc, char **argv)
     initResources();
     QLocale::setDefault(QLocale(QStringLiteral("en")));
     {
-        QApplication temporary(argc, argv);
+        // The builder needs an application object but no display: on the
+        // minimal platform it connects to none, and its end does not load
+        // the fonts' configuration only to drop it (as a display's does,
+        // just before the application below loads it again).
+        std::vector<char *> temporaryArguments(argv, argv + argc);
+        char platformOption[] = "-platform";
+        char minimalPlatform[] = "minimal";
+        temporaryArguments.push_back(platformOption);
+        temporaryArguments.push_back(minimalPlatform);
+        int temporaryCount = int(temporaryArguments.size());
+        temporaryArguments.push_back(nullptr);
+        QApplication temporary(temporaryCount, temporaryArguments.data());
         BrelvikBuilder::instance()->construct();
         if (CloudConsent::Gate *gate = cloudConsentGate()) {
             gate->setPrompter([](const QString &preview) {

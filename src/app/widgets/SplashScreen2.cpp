@@ -9,6 +9,13 @@
 #include <QEvent>
 #include <QFont>
 
+namespace {
+
+// The shortest time between two painted messages.
+constexpr int MessageInterval = 50;
+
+} // namespace
+
 SplashScreen2::SplashScreen2(const QPixmap &pixmap, Qt::WindowFlags flags)
     : QSplashScreen(pixmap, flags)
 {
@@ -18,6 +25,8 @@ SplashScreen2::SplashScreen2(const QPixmap &pixmap, Qt::WindowFlags flags)
     f.setPointSize(f.pointSize() + 3);
     f.setWeight(QFont::Bold);
     setFont(f);
+    m_paintLater.setSingleShot(true);
+    connect(&m_paintLater, &QTimer::timeout, this, &SplashScreen2::paintTakenMessage);
     qApp->installEventFilter(this);
 }
 
@@ -83,10 +92,30 @@ void SplashScreen2::msg(const QString &text)
     // percentage shown changes; a text already shown is not painted again.
     if (text == message())
         return;
+    // Nor is each of its steps painted at once, which would cost the load
+    // more than the steps are worth: a message that comes soon after the last
+    // one painted is taken at once and painted when the interval is over.
+    if (!text.isEmpty() && m_painted.isValid() && m_painted.elapsed() < MessageInterval) {
+        setUpdatesEnabled(false);
+        showMessage(text, Qt::AlignLeft | Qt::AlignBottom, Qt::black);
+        if (!m_paintLater.isActive())
+            m_paintLater.start(int(MessageInterval - m_painted.elapsed()));
+        return;
+    }
+    m_paintLater.stop();
+    setUpdatesEnabled(true);
     if (text.isEmpty())
         clearMessage();
     else
         showMessage(text, Qt::AlignLeft | Qt::AlignBottom, Qt::black);
+    m_painted.start();
+}
+
+void SplashScreen2::paintTakenMessage()
+{
+    setUpdatesEnabled(true);
+    repaint();
+    m_painted.start();
 }
 
 void SplashScreen2::finish()
@@ -96,6 +125,8 @@ void SplashScreen2::finish()
     // A box answered after this finds nothing to bring back.
     m_asideForBox = false;
     m_boxes.clear();
+    m_paintLater.stop();
+    setUpdatesEnabled(true);
     showMessage(QObject::tr("Loading raw materials..."), Qt::AlignLeft | Qt::AlignBottom,
                 Qt::black);
     if (m_mainWindow) {

@@ -1,17 +1,20 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QPointer>
 #include <QSplashScreen>
+#include <QTimer>
 
 class QMouseEvent;
 
 // The splash screen: shows start-up messages (the global Value "SplashText")
 // until the user enters the program; then it shows the main window with its
-// stored geometry and goes away. Clicks do nothing until finishing is allowed.
-// While a modal dialog or message box of the program is up, the splash stands
-// aside (hidden), so that the question is seen and answered above it; it
-// comes back when the last such box has gone.
+// stored geometry and goes away. Messages that follow each other closely are
+// painted at most every 50 ms, the last one always. Clicks do nothing until
+// finishing is allowed. While a modal dialog or message box of the program is
+// up, the splash stands aside (hidden), so that the question is seen and
+// answered above it; it comes back when the last such box has gone.
 class SplashScreen2 : public QSplashScreen
 {
     Q_OBJECT
@@ -39,6 +42,7 @@ protected:
 
 private:
     void pressed();
+    void paintTakenMessage();
 
     void boxShown(QWidget *box);
     void boxHidden(QWidget *box);
@@ -46,7 +50,6 @@ private:
     QPointer<QWidget> m_mainWindow;
     bool m_finished = false;
     bool m_closable = false;
-    // The modal windows shown while the splash stands aside for them.
-    QList<QPointer<QWidget>> m_boxes;
-    bool m_asideForBox = false;
+#include <QElapsedTimer>
+#include <QList>
 };

@@ -7,6 +7,7 @@
 #include "Value.h"
 #include "ValueRepository.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QDialog>
 #include <QImage>
@@ -65,6 +66,7 @@ private slots:
     void initTestCase();
 
     void splashText();
+    void closeMessagesArePaintedAtIntervals();
     void clicksBeforeClosableDoNothing();
     void clickFinishes_data();
     void clickFinishes();
@@ -113,6 +115,56 @@ void TestSplashScreen::splashText()
 
     global("SplashText") = QString();
     QVERIFY(splash->message().isEmpty());
+    QCOMPARE(darkPixels(*splash).first, 0);
+}
+
+// Records the message of each paint of a widget.
+class PaintWatch : public QObject
+{
+public:
+    explicit PaintWatch(SplashScreen2 *splash)
+        : m_splash(splash)
+    {
+        splash->installEventFilter(this);
+    }
+    QStringList painted;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_splash && event->type() == QEvent::Paint)
+            painted << m_splash->message();
+        return false;
+    }
+
+private:
+    SplashScreen2 *m_splash;
+};
+
+// The materials load reports each percent: the messages are taken at once,
+// painted at most every 50 ms, and the last one is painted in the end.
+void TestSplashScreen::closeMessagesArePaintedAtIntervals()
+{
+    auto splash = shownSplash();
+    QVERIFY(splash);
+    PaintWatch watch(splash.get());
+    QElapsedTimer clock;
+    clock.start();
+    for (int percent = 1; percent <= 100; ++percent) {
+        global("SplashText") = QStringLiteral("Loading materials: %1 %").arg(percent);
+        QCOMPARE(splash->message(), QStringLiteral("Loading materials: %1 %").arg(percent));
+    }
+    const qint64 spent = clock.elapsed();
+    QVERIFY2(watch.painted.size() <= 2 + spent / 50,
+             qPrintable(QStringLiteral("%1 paints in %2 ms").arg(watch.painted.size()).arg(spent)));
+    QTRY_VERIFY(!watch.painted.isEmpty()
+                && watch.painted.last() == QStringLiteral("Loading materials: 100 %"));
+
+    // Clearing is painted at once.
+    const int paints = watch.painted.size();
+    global("SplashText") = QString();
+    QVERIFY(watch.painted.size() > paints);
+    QCOMPARE(watch.painted.last(), QString());
     QCOMPARE(darkPixels(*splash).first, 0);
 }
 
