@@ -3,7 +3,7 @@ set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${BRELVIK_BUILD_DIR:-$ROOT/build}"
-PACKAGES=(cmake g++ ninja-build qtbase5-dev qtbase5-private-dev qttools5-dev-tools libcsv-dev zlib1g-dev libbenchmark-dev nodejs clang libclang-rt-dev qtkeychain-qt5-dev libssl-dev fonts-liberation2 poppler-utils tzdata)
+PACKAGES=(cmake g++ ninja-build qtbase5-dev qtbase5-private-dev qttools5-dev-tools libcsv-dev zlib1g-dev libbenchmark-dev nodejs clang libclang-rt-dev qtkeychain-qt5-dev libssl-dev fonts-liberation2 poppler-utils tzdata libx11-dev xvfb x11-utils)
 
 install_missing_packages() {
     local missing=()
@@ -19,7 +19,8 @@ install_missing_packages() {
     fi
 }
 
-configure_and_build() {
+# Configures the build tree with the given cache settings.
+configure() {
     local generator=() launcher=()
     command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
     command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
@@ -28,7 +29,19 @@ configure_and_build() {
     else
         cmake -S "$ROOT" -B "$BUILD_DIR" "$@" >/dev/null
     fi
+}
+
+# Configures, then builds everything: the program, the tests and the benchmarks.
+configure_and_build() {
+    configure "$@"
     cmake --build "$BUILD_DIR" --parallel "$(nproc)"
+}
+
+# Configures, then builds only what a run of the program needs: Brelvik, the
+# launcher, the shipped data folder and the libraries they link.
+configure_and_build_program() {
+    configure "$@"
+    cmake --build "$BUILD_DIR" --parallel "$(nproc)" --target Brelvik brelvik-launcher shipped_data
 }
 
 # The fuzz targets of tests/fuzz, in a build tree of their own, built with clang.
@@ -56,12 +69,15 @@ build_fuzzers() {
 run_fuzzer() {
     local name="$1" runs="$FUZZ_BUILD_DIR/runs/$1"
     rm -rf "$runs"
-    mkdir -p "$runs/corpus"
-    if BRELVIK_FUZZ_SEEDS="$runs/corpus" QT_QPA_PLATFORM=offscreen TZ=UTC \
+    mkdir -p "$runs/corpus" "$runs/tmp"
+    # The target's scratch folders go below its own run folder, never into
+    # the shared temporary folder, whatever way the target ends.
+    if TMPDIR="$runs/tmp" BRELVIK_FUZZ_SEEDS="$runs/corpus" QT_QPA_PLATFORM=offscreen TZ=UTC \
         LSAN_OPTIONS="suppressions=$ROOT/tests/fuzz/lsan.supp" \
         "$FUZZ_BUILD_DIR/$name" -max_total_time="$FUZZ_SECONDS" -timeout=25 -rss_limit_mb=2048 \
         -artifact_prefix="$runs/" "$runs/corpus" >"$runs/log" 2>&1; then
         echo "fuzz $name: no crash in ${FUZZ_SECONDS}s ($(grep -o 'Done [0-9]* runs' "$runs/log" | tail -1))"
+        rm -rf "$runs/tmp"
     else
         echo "fuzz $name: FAILED, input kept in $runs/"
         tail -n 40 "$runs/log"

@@ -61,7 +61,8 @@ void releaseDeleted()
 }
 
 // One push of a 200-entry column change onto a history of `count` commands:
-// the change is applied and the whole history file rewritten.
+// the change is applied and appended to the history file (target: onto
+// 10,240 commands at most 3 times the push onto 100).
 void BM_PushOntoHistory(benchmark::State &state)
 {
     const int count = int(state.range(0));
@@ -97,8 +98,10 @@ void BM_WriteFileOfHistorySize(benchmark::State &state)
 }
 BENCHMARK(BM_WriteFileOfHistorySize)->Arg(100)->Arg(1000)->Arg(10240)->Unit(benchmark::kMillisecond);
 
-// Start of work after a crash: read the history of `count` commands into a
-// fresh grid and replay it (one write of the file at the end).
+// Start of work after a crash: read the history of `count` commands (in the
+// whole form earlier versions wrote too) into a fresh grid and replay it; the
+// file holds what the replay rebuilds, so it is not written (target: 10,240
+// within 500 ms).
 void BM_RestoreHistory(benchmark::State &state)
 {
     const int count = int(state.range(0));

@@ -13,8 +13,18 @@
 //   measured in the same run (target under 3 times the minimal window).
 // The databases: the shipped one (seeded by the program's first run) and the
 // materials store's benchmark database of 30,000 records.
+//
+// - XColdStart: the same cold start on a real X display (run it through
+//   bench/startup/xvfb-startup.sh, which starts a private Xvfb), timed from
+//   the start of the process to the X server's map of its main window, as an
+//   XMapWatch sees it. Each iteration is one round: the minimal window, the
+//   program over the shipped database, the program over 30,000 materials.
+//   The figures are the medians of the per-round ratios to the minimal
+//   window (targets: 3 and 5). BRELVIK_BENCH_PROGRAM names another build of
+//   the program to time (an earlier one, for a before and after).
 
 #include "BenchSupport.h"
+#include "XMapWatch.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,10 +39,12 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -101,7 +113,9 @@ public:
 
     bool ready = false;
 
-    Run run(const QString &mode, bool minimal) const
+    // With a watch, the run is shown on its X display, and the moment its
+    // main window was mapped is its step "mapped".
+    Run run(const QString &mode, bool minimal, XMapWatch *watch = nullptr) const
     {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -110,18 +124,26 @@ public:
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
         environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
         environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
-        if (!environment.contains(QStringLiteral("QT_QPA_PLATFORM")))
+        if (watch)
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        else if (!environment.contains(QStringLiteral("QT_QPA_PLATFORM")))
             environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("BRELVIK_EXIT_WHEN_SHOWN"), mode);
         process.setProcessEnvironment(environment);
         process.setStandardOutputFile(QProcess::nullDevice());
         Run result;
         const double cpuBefore = childrenCpuMs();
+        if (watch)
+            watch->forgetEarlierMaps();
         result.started = nowNs();
         if (minimal)
             process.start(QCoreApplication::applicationFilePath(), { QString::fromLatin1(minimalMode) });
         else
-            process.start(QStringLiteral(BRELVIK_PROGRAM), QStringList());
+            process.start(program(), QStringList());
+        if (watch && process.waitForStarted(30000)) {
+            if (const qint64 mapped = watch->waitForNormalWindow(process.processId(), 60000))
+                result.shown["mapped"] = mapped;
+        }
         if (!process.waitForFinished(120000)) {
             process.kill();
             process.waitForFinished(5000);
@@ -139,6 +161,12 @@ public:
             std::fprintf(stderr, "The run failed (exit %d):\n%s\n", process.exitCode(),
                          errors.right(2000).constData());
         return result;
+    }
+
+    static QString program()
+    {
+        const QString other = qEnvironmentVariable("BRELVIK_BENCH_PROGRAM");
+        return other.isEmpty() ? QStringLiteral(BRELVIK_PROGRAM) : other;
     }
 
 private:
@@ -213,6 +241,58 @@ void BM_ColdStart(benchmark::State &state)
     timeRuns(state, int(state.range(0)), QStringLiteral("window"), QByteArray(), "window");
 }
 
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+void BM_XColdStart(benchmark::State &state)
+{
+    XMapWatch watch;
+    if (!watch.isOpen()) {
+        state.SkipWithError("no X display: run bench/startup/xvfb-startup.sh");
+        return;
+    }
+    Home &shipped = home(0);
+    Home &large = home(30000);
+    if (!shipped.ready || !large.ready) {
+        state.SkipWithError("the program did not start");
+        return;
+    }
+    const auto mappedMs = [&watch](const Home &h, bool minimal) {
+        const Run run = h.run(QStringLiteral("window"), minimal, &watch);
+        const auto mapped = run.shown.find("mapped");
+        return run.ok && mapped != run.shown.end() ? (mapped->second - run.started) / 1e6 : 0.0;
+    };
+    std::vector<double> minimalMs, shippedMs, largeMs, shippedRatios, largeRatios;
+    for (auto _ : state) {
+        const double m = mappedMs(shipped, true);
+        const double a = mappedMs(shipped, false);
+        const double b = mappedMs(large, false);
+        if (m <= 0 || a <= 0 || b <= 0) {
+            state.SkipWithError("a run showed no main window");
+            return;
+        }
+        minimalMs.push_back(m);
+        shippedMs.push_back(a);
+        largeMs.push_back(b);
+        shippedRatios.push_back(a / m);
+        largeRatios.push_back(b / m);
+        state.SetIterationTime(a / 1e3);
+    }
+    state.counters["minimal_ms"] = median(minimalMs);
+    state.counters["shipped_ms"] = median(shippedMs);
+    state.counters["30000_ms"] = median(largeMs);
+    state.counters["shipped_per_minimal"] = median(shippedRatios);
+    state.counters["30000_per_minimal"] = median(largeRatios);
+    state.counters["best_shipped_per_minimal"] = *std::min_element(shippedRatios.begin(), shippedRatios.end());
+    state.counters["best_30000_per_minimal"] = *std::min_element(largeRatios.begin(), largeRatios.end());
+}
+
 // Argument: 0 for the shipped database, else the materials of the benchmark database.
 BENCHMARK(BM_MinimalWindow)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EntryToForm)->Arg(0)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -228,6 +308,9 @@ BENCHMARK(BM_ColdStart)
     ->Iterations(5)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// Rounds of three runs each; the medians of at least eight rounds count.
+BENCHMARK(BM_XColdStart)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -37,3 +37,9 @@ void setCloudConsentGate(std::unique_ptr<CloudConsent::Gate> gate)
     gateOwned = std::move(gate);
     gateSlot.set(gateOwned.get());
 }
+
+void releaseAIServices()
+{
+    setDescriptionToTarget(nullptr);
+    setCloudConsentGate(nullptr);
+}

@@ -20,3 +20,8 @@ void setDescriptionToTarget(std::unique_ptr<IDescriptionToTarget> service);
 // gate is kept for the whole run; setting another deletes the one before.
 CloudConsent::Gate *cloudConsentGate();
 void setCloudConsentGate(std::unique_ptr<CloudConsent::Gate> gate);
+
+// Deletes both services and empties their pointers. Their Qt objects (the
+// network access of an HTTP provider) need the application object, so the
+// program entry runs this before that goes, on every way out.
+void releaseAIServices();

@@ -25,7 +25,13 @@ void mergeInto(QVariantMap &working, const QVariantMap &output)
 } // namespace
 
 AgentRunner::AgentRunner(QObject *parent)
+    : AgentRunner(runsDirectory(), parent)
+{
+}
+
+AgentRunner::AgentRunner(const QString &runsFolder, QObject *parent)
     : QObject(parent)
+    , m_runsFolder(runsFolder)
 {
     qRegisterMetaType<AgentStep>("AgentStep");
     qRegisterMetaType<AgentRun>("AgentRun");
@@ -101,7 +107,7 @@ bool AgentRunner::resume(const QString &runId, const QVector<AgentStepSpec> &ste
     if (runId.isEmpty())
         return false;
     const QString needle = QLatin1Char('/') + runId + QStringLiteral(".run");
-    const QStringList files = listRunFiles();
+    const QStringList files = listRunFiles(m_runsFolder);
     const auto found = std::find_if(files.begin(), files.end(),
                                     [&](const QString &path) { return path.contains(needle); });
     if (found == files.end())
@@ -139,5 +145,5 @@ QStringList AgentRunner::unfinishedRunIds()
 void AgentRunner::save()
 {
     // A failed save does not stop the task: the run in memory stays complete.
-    writeRunFile(m_run);
+    writeRunFile(m_run, m_runsFolder);
 }

@@ -24,7 +24,10 @@ class AgentRunner : public QObject
     Q_OBJECT
 
 public:
+    // Records the runs in runsDirectory(), read here: construct it on the
+    // GUI thread, or hand it the folder.
     explicit AgentRunner(QObject *parent = nullptr);
+    explicit AgentRunner(const QString &runsFolder, QObject *parent = nullptr);
 
     // Starts a new run and carries it out to its end.
     void start(const QString &kind, const QString &userBrief, const QVector<AgentStepSpec> &steps,
@@ -34,7 +37,8 @@ public:
     // only feeding their output forward. False when no readable file holds
     // that run; without any file the current run stays as it was.
     bool resume(const QString &runId, const QVector<AgentStepSpec> &steps);
-    // The ids of the runs on disk that are neither "done" nor "abandoned".
+    // The ids of the runs on disk (in runsDirectory()) that are neither
+    // "done" nor "abandoned".
     static QStringList unfinishedRunIds();
 
     const AgentRun &currentRun() const { return m_run; }
@@ -47,5 +51,6 @@ private:
     void execute(const QVector<AgentStepSpec> &steps);
     void save();
 
+    QString m_runsFolder;
     AgentRun m_run;
 };

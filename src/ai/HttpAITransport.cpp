@@ -2,6 +2,7 @@
 
 #include "AISettingsValues.h"
 #include "Logger.h"
+#include "ReplySizeLimit.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>
@@ -48,6 +49,7 @@ AITransport::Response HttpAITransport::post(const QString &url, const QByteArray
         request.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
 
     QNetworkReply *reply = m_manager->post(request, body);
+    ReplySizeLimit::watch(reply, MaxReplyBytes);
 
     QString sslText;
     const QMetaObject::Connection sslConnection = connect(
@@ -90,6 +92,10 @@ AITransport::Response HttpAITransport::post(const QString &url, const QByteArray
         response.error = QStringLiteral("timeout after %1 s (%2 endpoint)")
                              .arg(QString::number(timeoutMsec / 1000.0),
                                   local ? QStringLiteral("local") : QStringLiteral("cloud"));
+    } else if (ReplySizeLimit::exceeded(reply)) {
+        disconnect(sslConnection);
+        response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        response.error = ReplySizeLimit::exceededText(MaxReplyBytes);
     } else {
         disconnect(sslConnection);
         response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

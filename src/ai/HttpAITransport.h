@@ -19,6 +19,9 @@ class HttpAITransport : public QObject, public AITransport
 public:
     static constexpr int DefaultLocalTimeoutMsec = 600000;
     static constexpr int DefaultCloudTimeoutMsec = 120000;
+    // The most bytes a reply may bring; a reply that declares or delivers
+    // more is aborted and fails with an error naming the limit.
+    static constexpr qint64 MaxReplyBytes = 32 * 1024 * 1024;
 
     explicit HttpAITransport(QObject *parent = nullptr, AICancelFlag cancel = AICancelFlag(),
                              int localTimeoutMsec = DefaultLocalTimeoutMsec,

@@ -223,16 +223,26 @@ QString runsDirectory()
 
 QString runFilePath(const AgentRun &run)
 {
+    return runFilePath(run, runsDirectory());
+}
+
+QString runFilePath(const AgentRun &run, const QString &runsFolder)
+{
     const QDate day = !run.startedAt.isValid() ? QDate::currentDate() : run.startedAt.toLocalTime().date();
-    return runsDirectory() + day.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('/') + run.id
+    return runsFolder + day.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('/') + run.id
            + QStringLiteral(".run");
 }
 
 QStringList listRunFiles()
 {
+    return listRunFiles(runsDirectory());
+}
+
+QStringList listRunFiles(const QString &runsFolder)
+{
     QStringList paths;
     // Hidden folders and symbolic links to folders are not entered.
-    QDirIterator it(runsDirectory(), {QStringLiteral("*.run")}, QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(runsFolder, {QStringLiteral("*.run")}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext())
         paths.append(it.next());
     std::sort(paths.begin(), paths.end());
@@ -241,11 +251,16 @@ QStringList listRunFiles()
 
 bool writeRunFile(const AgentRun &run)
 {
+    return writeRunFile(run, runsDirectory());
+}
+
+bool writeRunFile(const AgentRun &run, const QString &runsFolder)
+{
     // The id comes back from files when a run is resumed: it must stay one
     // plain name inside its day folder.
     if (!isPlainPathComponent(run.id))
         return false;
-    const QString path = runFilePath(run);
+    const QString path = runFilePath(run, runsFolder);
     QDir().mkpath(QFileInfo(path).absolutePath());
     return AtomicFile::save(path, runToJson(run));
 }

@@ -217,8 +217,8 @@ void BrelvikBuilder::createValues()
         define("MeasureUnitsFile", p + QStringLiteral("MeasureUnits.ini"));
         define("CurrencySettingsFile", p + QStringLiteral("CurrencySettings.ini"));
         define("ModifiedMaterialsFile", p + QStringLiteral("ModifiedMaterials.ini"));
-        define("BackupsDirectory", p + QStringLiteral("/Backups/"));
-        define("BackupsIniFile", p + userDir + "/" + usr + QStringLiteral("/BACKUPS.DAT"));
+        define("BackupsDirectory", p + QStringLiteral("Backups/"));
+        define("BackupsIniFile", joinPath(p + userDir, usr) + QStringLiteral("/BACKUPS.DAT"));
     } else {
         // 9. The stored data directory, documents below the user's documents.
         const QString d = config->settings()
@@ -229,19 +229,20 @@ void BrelvikBuilder::createValues()
         // in it is opened now, before the data directory is seeded.
         QDir().mkpath(d);
         Logger::setLogFile(d + QStringLiteral("Brelvik.log"));
-        define("FormatsDirectory", docDir + QStringLiteral("/Formats/"));
+        define("FormatsDirectory", docDir + QStringLiteral("Formats/"));
         define("SharedDir", sharedFolder(programDir));
-        define("StockDir", d + QStringLiteral("/Stock/"));
+        define("StockDir", joinPath(d, QStringLiteral("Stock/")));
         define("RecoveryDir", docDir + text("RecoveryDirName") + usr + "/");
         define("ArchiveDir", docDir + text("ArchiveDirName"));
         define("LastSaveDirectory", docDir);
         define("LastImportDirectory", docDir);
-        define("StockDocDir", docDir + QStringLiteral("/Stock"));
+        define("StockDocDir", docDir + QStringLiteral("Stock"));
         define("MeasureUnitsFile", d + QStringLiteral("MeasureUnits.ini"));
         define("CurrencySettingsFile", d + QStringLiteral("CurrencySettings.ini"));
         define("ModifiedMaterialsFile", d + QStringLiteral("ModifiedMaterials.ini"));
-        define("BackupsDirectory", d + QStringLiteral("/Backups/"));
-        define("BackupsIniFile", d + userDir + "/" + usr + QStringLiteral("/BACKUPS.DAT"));
+        define("BackupsDirectory", joinPath(d, QStringLiteral("Backups/")));
+        define("BackupsIniFile",
+               joinPath(joinPath(d, userDir), usr) + QStringLiteral("/BACKUPS.DAT"));
     }
 
     // 10.

@@ -255,8 +255,8 @@ void DirectoriesPresenter::formats()
     const QString directory = text("Directory");
     QString path;
     if (portable()) {
-        path = directory + QStringLiteral("/Formats/") + text("FormatsFileName");
-        write("FormatsDirectory", directory + QStringLiteral("/Formats/"));
+        path = joinPath(directory, QStringLiteral("Formats/")) + text("FormatsFileName");
+        write("FormatsDirectory", joinPath(directory, QStringLiteral("Formats/")));
     } else {
         path = directory + text("FormatsFileName");
         const QString shared = text("SharedDir") + QStringLiteral("/Formats");
@@ -277,10 +277,10 @@ void DirectoriesPresenter::formats()
 void DirectoriesPresenter::stock()
 {
     const QString directory = text("Directory");
-    const QString stockDir = directory + QStringLiteral("/Stock/");
+    const QString stockDir = joinPath(directory, QStringLiteral("Stock/"));
     if (missingOrEmpty(stockDir + QStringLiteral("STOCKUSE.DAT")))
-        copyFiles(text("SharedDir") + QStringLiteral("/Stock"), directory + QStringLiteral("Stock"),
-                  false);
+        copyFiles(text("SharedDir") + QStringLiteral("/Stock"),
+                  joinPath(directory, QStringLiteral("Stock")), false);
     write("StockDir", stockDir);
 }
 
@@ -289,7 +289,7 @@ void DirectoriesPresenter::backups()
     const QString directory = text("Directory");
     if (!QDir(directory + QStringLiteral("Backups")).exists())
         QDir().mkpath(directory + QStringLiteral("Backups"));
-    write("BackupsDirectory", directory + QStringLiteral("/Backups/"));
+    write("BackupsDirectory", joinPath(directory, QStringLiteral("Backups/")));
 }
 
 // A data directory without its databases folder is new: the current
@@ -304,7 +304,7 @@ void DirectoriesPresenter::firstRunFolders()
     QDir dir(directory);
     dir.mkpath(text("UserDirName") + text("UsrName"));
     dir.mkpath(databaseFolder() + text("FormulasDirName"));
-    dir.mkpath(directory + QStringLiteral("/Stock/"));
+    dir.mkpath(joinPath(directory, QStringLiteral("Stock/")));
 }
 
 void DirectoriesPresenter::wizardFile()

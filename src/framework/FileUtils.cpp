@@ -134,8 +134,12 @@ int copyFilesCounting(const QString &from, const QString &to, bool replace)
         if (!info.isFile() || !isReadable(info))
             continue;
         const QString target = to + QLatin1Char('/') + info.fileName();
-        const bool refused = !replace && QFileInfo(target).exists();
-        if (refused || !copyFileAtomically(info.absoluteFilePath(), target)) {
+        if (!replace && QFileInfo(target).exists()) {
+            // Kept as asked: not copied, and no error.
+            ++failed;
+            continue;
+        }
+        if (!copyFileAtomically(info.absoluteFilePath(), target)) {
             Logger() << QStringLiteral("Error copying file %1 from %2 to %3").arg(info.fileName(), from, to);
             ++failed;
         }

@@ -16,8 +16,8 @@ void removeFiles(const QString &folder, bool recursive);
 void moveFiles(const QString &from, const QString &to);
 // Copies the readable files of `from` into `to`, replacing files there when
 // `replace`. Each copy is written atomically: a file it replaces stays as it was
-// until the copy is complete. Answers the number of files that were not copied
-// (each one logged).
+// until the copy is complete. Answers the number of files that were not copied:
+// those kept without `replace`, and the failed copies (each one logged).
 int copyFiles(const QString &from, const QString &to, bool replace);
 // Copies one file the same way; false when it was not copied (a file already
 // at `to` without `replace`, an unreadable source, a source that is not a

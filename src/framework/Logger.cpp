@@ -13,7 +13,6 @@ struct LogState
 {
     QMutex mutex;
     QFile file;
-    bool firstValue = true;
 };
 
 // Deliberately never destroyed: statements made by other static objects'
@@ -42,11 +41,6 @@ Logger::~Logger()
         QMutexLocker lock(&state.mutex);
         if (state.file.isOpen()) {
             QString line = m_stamp + QStringLiteral("    ");
-            if (m_hasValues && state.firstValue) {
-                // The very first value ever written starts a new line.
-                line += QLatin1Char('\n');
-                state.firstValue = false;
-            }
             line += m_values;
             line += QLatin1Char('\n');
             QTextStream stream(&state.file);

@@ -43,6 +43,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <mutex>
 
@@ -63,10 +64,32 @@ int extraDecimals(double ratio)
     return ratio > 1 ? int(std::ceil(std::log10(ratio) - 1e-9)) : 0;
 }
 
+// Whether a quantity text as decimalsText writes it reads as a number other
+// than 0 (also "nan" and "inf" do; "", "0.0000" and "-0.0000" do not).
+bool showsNonZero(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c != QLatin1Char('0') && c != QLatin1Char('.') && c != QLatin1Char('-'))
+            return true;
+    }
+    return false;
+}
+
 // Four decimals and up to `extra` more, without zeros past the fourth.
 QString decimalsText(double value, int extra)
 {
-    QString text = QString::number(value, 'f', 4 + extra);
+    // The digits QString::number(value, 'f', ...) gives (both round the exact
+    // binary value correctly), at a fraction of its cost: a history's replay
+    // writes millions of cells.
+    QString text;
+    char digits[64];
+    const std::to_chars_result written =
+        value != 0 && std::abs(value) < 1e15 ? std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 4 + extra)
+                               : std::to_chars_result { digits, std::errc::value_too_large };
+    if (written.ec == std::errc())
+        text = QString::fromLatin1(digits, int(written.ptr - digits));
+    else
+        text = QString::number(value, 'f', 4 + extra);
     const int fourth = text.indexOf(QLatin1Char('.')) + 4;
     int end = text.size();
     while (end > fourth + 1 && text.at(end - 1) == QLatin1Char('0'))
@@ -487,7 +510,10 @@ void FormulaGridModel::setData(RawMaterial::GUID g, int c, double amount, bool a
     }
     const QModelIndex cell = index(row, gridColumn(c));
     const double value = replace ? amount : amount + number(cell.data(Qt::DisplayRole));
-    setData(cell, amount != 0 ? quantityText(value) : QString(), Qt::DisplayRole);
+    // As setData(cell, text, Qt::DisplayRole) writes it, without reading the
+    // number back from the text: a text that shows 0 blanks the cell.
+    const QString text = amount != 0 ? quantityText(value) : QString();
+    QStandardItemModel::setData(cell, showsNonZero(text) ? text : QString(), Qt::DisplayRole);
 }
 
 void FormulaGridModel::setRowValues(RawMaterial::GUID g, const FormulaValues &byColumn, bool addIfMissing)
@@ -1161,9 +1187,38 @@ void FormulaGridModel::adjustPrice(double targetPrice)
                              messageNumber(Singleton<Currency>::instance()->toDisplayedPrice(targetPrice))));
 }
 
+bool FormulaGridModel::formulaOneHasOdourLife()
+{
+    // The note axes sort the materials by their odour life against the
+    // formula's; without any life every material would count as a top note.
+    const Formula formula = this->formula(1);
+    if (formulaOdourLife(formula) > 0)
+        return true;
+    QStringList missing;
+    for (const MaterialPair &line : formula.Data.value()) {
+        if (line.amount > 0 && !(double(line.material.ClassHr) > 0))
+            missing << QString(line.material.Name);
+    }
+    constexpr int Named = 10;
+    QString names = QStringList(missing.mid(0, Named)).join(QStringLiteral(", "));
+    if (missing.size() > Named)
+        names += QLatin1Char(' ') + tr("and %n more", nullptr, int(missing.size() - Named));
+    showInfo(tr("Note balance"),
+             tr("Nothing was changed: no material of formula '%1' has an odour life, so its top, "
+                "middle and bottom notes cannot be told apart.")
+                     .arg(formulaName(1))
+                 + QLatin1Char('\n')
+                 + tr("Enter the odour life (hours on a smelling strip) of: %1").arg(names));
+    return false;
+}
+
 void FormulaGridModel::modifyTone(int toneType, int percent)
 {
     if (!formulaOneHasData())
+        return;
+    const bool noteAxis = toneType == ModifyTone::TopNote || toneType == ModifyTone::MiddleNote
+                          || toneType == ModifyTone::BottomNote;
+    if (noteAxis && !formulaOneHasOdourLife())
         return;
     const QString tone = toneName(toneType);
     const QString caption = percent > 0 ? tr("Increase %1 by %2 %").arg(tone).arg(percent)
@@ -1189,6 +1244,17 @@ void FormulaGridModel::modifyForApplication(bool perfume, int application)
     if (!formulaOneHasData())
         return;
     const QString name = applicationName(perfume ? perfumeKind : flavourKind, application);
+    // Without any scores of the kind nothing is known to be unsuitable.
+    const QList<MaterialPair> lines = formula(1).Data.value();
+    const bool anyScored = std::any_of(lines.cbegin(), lines.cend(), [perfume](const MaterialPair &line) {
+        return line.amount > 0 && line.material.hasApplicationScores(perfume ? perfumeKind : flavourKind);
+    });
+    if (!anyScored) {
+        showInfo(tr("Modify for %1").arg(name),
+                 tr("Nothing was changed: no material of formula '%1' has application scores for %2.")
+                     .arg(formulaName(1), perfume ? tr("perfumes") : tr("flavours")));
+        return;
+    }
     auto *command = new ModifyForApplication(tr("Modify for %1").arg(name), this, perfume, application);
     m_undoStack->push(command);
     setModified(true);

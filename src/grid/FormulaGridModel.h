@@ -274,6 +274,9 @@ private:
     bool quantitySufficient(int column, double current, double *quantity);
     // Refuses a modification of an empty formula 1.
     bool formulaOneHasData();
+    // Whether formula 1 has an odour life, which the note axes need; says
+    // which materials lack one when it has none.
+    bool formulaOneHasOdourLife();
 
     UndoStack *m_undoStack = nullptr;
     bool m_modified = false;

@@ -244,7 +244,8 @@ int ModifyForApplication::bestSubstitute(const RawMaterial &material, const QLis
 namespace {
 
 // Calls `unsuitable` with every material of formula 1 that scores 4 or less
-// in the application and its quantity, after recording the column.
+// in the application and its quantity, after recording the column. A
+// material without scores of the kind has no grade there and stays.
 void walkFormula(FormulaGridModel *model, int kind, int application, FormulaValues &oldData,
                  FormulaValues &newData, const std::function<void(const RawMaterial &, double)> &unsuitable)
 {
@@ -255,7 +256,7 @@ void walkFormula(FormulaGridModel *model, int kind, int application, FormulaValu
             continue;
         const RawMaterial m = model->material(row);
         oldData[m] = d;
-        if (applicationScore(m, kind, application) <= 4)
+        if (m.hasApplicationScores(kind) && applicationScore(m, kind, application) <= 4)
             unsuitable(m, d);
     }
 }

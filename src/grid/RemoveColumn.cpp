@@ -3,8 +3,9 @@
 #include "ColumnCommands.h"
 #include "FormulaGridModel.h"
 
-RemoveColumn::RemoveColumn(const QString &text, FormulaGridModel *model, int column)
+RemoveColumn::RemoveColumn(const QString &text, FormulaGridModel *model, int column, bool keepRows)
     : ModifyColumn(text, model, column)
+    , m_keepRows(keepRows)
 {
 }
 
@@ -13,6 +14,8 @@ RemoveColumn::RemoveColumn() = default;
 RemoveColumn::RemoveColumn(const RemoveColumn &other)
     : ModifyColumn(other)
     , m_params(other.m_params)
+    , m_rowsBefore(other.m_rowsBefore)
+    , m_keepRows(other.m_keepRows)
 {
 }
 
@@ -23,7 +26,16 @@ void RemoveColumn::redo()
         return;
     m_oldData = grid->columnValues(m_column);
     m_params = grid->columnParams(m_column);
+    m_rowsBefore = m_keepRows ? RawMaterial::Order() : grid->order();
     grid->clearColumn(m_column);
+    // A material of this column alone would stay as a row without a quantity.
+    if (!m_keepRows) {
+        for (const FormulaValues::Key key : m_oldData.keys()) {
+            const RawMaterial::GUID g(key);
+            if (grid->rowValues(g).isEmpty())
+                grid->removeRowOfGuid(g);
+        }
+    }
     grid->resetColumnHeader(m_column);
     ColumnCommands::setFormulaNameValue(m_column, QString());
     ColumnCommands::setColumnEnabled(m_column, false);
@@ -37,6 +49,8 @@ void RemoveColumn::undo()
         return;
     grid->clearColumn(m_column);
     grid->setColumnValues(m_column, m_oldData, true);
+    if (!m_rowsBefore.isEmpty())
+        grid->applyOrder(m_rowsBefore);
     grid->setColumnParams(m_column, m_params);
     ColumnCommands::setFormulaNameValue(m_column, ColumnCommands::nameAndCode(*grid, m_column));
     ColumnCommands::setColumnEnabled(m_column, true);

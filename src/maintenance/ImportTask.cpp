@@ -168,12 +168,20 @@ void ImportTask::copySettingsFiles()
             continue;
         }
         const QString found = findLegacyFile(present);
-        if (QFileInfo::exists(found) && !hasEntry(dataDirectory, settingsBackupName))
-            renameImportEntry(found, joinPath(dataDirectory, settingsBackupName));
-        // A settings file kept in place (its backup is there already) is no
-        // failed import: the present settings simply stay.
-        if (hasEntry(dataDirectory, settingsFileName) || !copyFile(old, present, false))
+        if (QFileInfo::exists(found) && hasEntry(dataDirectory, settingsBackupName)) {
+            // Kept in place, as its backup is there already: no failed
+            // import, the present settings simply stay.
             Logger() << "The settings file was not imported:" << old;
+            continue;
+        }
+        // The present file moved aside, the old one copied in: when either
+        // fails, the old settings did not arrive.
+        if ((QFileInfo::exists(found)
+             && !renameImportEntry(found, joinPath(dataDirectory, settingsBackupName)))
+            || hasEntry(dataDirectory, settingsFileName) || !copyFile(old, present, false)) {
+            Logger() << "The settings file was not imported:" << old;
+            ++failures;
+        }
     }
 }
 

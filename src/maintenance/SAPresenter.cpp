@@ -788,6 +788,9 @@ void SAPresenter::saveChanges()
         *value(QStringLiteral("LastSaved"))
             = tr("Date last saved: %1")
                   .arg(QLocale().toString(currentMaterial.CreatedNow.value(), QLocale::LongFormat));
+        // The preview beside the new-materials wizards shows the record as
+        // saved; the editor keeps the text as typed.
+        *value(QStringLiteral("NRMInfo")) = toTaggedText(currentMaterial, false, true);
     } else {
         *globalValue(QStringLiteral("Status")) = tr("Error occurred - not saved");
     }

@@ -4,6 +4,7 @@
 #include "BackupPoint.h"
 #include "BackupsListModel.h"
 #include "BrelvikConfig.h"
+#include "CatalogMergeJob.h"
 #include "Command.h"
 #include "CommandRepository.h"
 #include "Factory.h"
@@ -25,6 +26,7 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QThreadPool>
+#include <QTimer>
 #include <QTimeZone>
 #include <QUrl>
 #include <QtConcurrent>
@@ -75,8 +77,13 @@ UpdateDBPresenter::UpdateDBPresenter(QObject *parent)
     : Presenter(parent)
 {
     setObjectName(QStringLiteral("UpdateDBPresenter"));
+    connect(&merger, &CatalogMerger::progress, this,
+            [](int percent) { *global(QStringLiteral("Progress")) = percent; });
+    connect(&merger, &CatalogMerger::finished, this, &UpdateDBPresenter::mergeFinished);
 }
 
+// A merge still running ends with the merger: the database becomes what the
+// merge makes of it.
 UpdateDBPresenter::~UpdateDBPresenter() = default;
 
 void UpdateDBPresenter::init()
@@ -123,17 +130,11 @@ void UpdateDBPresenter::onInitialized2(int initialized)
                     Qt::QueuedConnection);
             connect(
                 service, &HttpService::catalogCSV, this,
-                [this](const QString &text) {
-                    saveCsvFile(QStringLiteral("catalog.csv"), text);
-                    processCatalogFiles();
-                },
+                [this](const QString &text) { csvFileArrived(QStringLiteral("catalog.csv"), text); },
                 Qt::QueuedConnection);
             connect(
                 service, &HttpService::brelvikCSV, this,
-                [this](const QString &text) {
-                    saveCsvFile(QStringLiteral("brelvik.csv"), text);
-                    processCatalogFiles();
-                },
+                [this](const QString &text) { csvFileArrived(QStringLiteral("brelvik.csv"), text); },
                 Qt::QueuedConnection);
             connect(service, &HttpService::csvDates, this, &UpdateDBPresenter::onCsvDates,
                     Qt::QueuedConnection);
@@ -184,11 +185,18 @@ void UpdateDBPresenter::onCsvDates(const QJsonObject &dates)
     if (!http)
         return;
     const QString folder = usersFolder();
-    if (productCsvDate.isValid()
-        && localFileOlder(folder + QStringLiteral("brelvik.csv"), productCsvDate))
+    // Both requests are known before either answer can arrive.
+    const bool brelvik = productCsvDate.isValid()
+        && localFileOlder(folder + QStringLiteral("brelvik.csv"), productCsvDate);
+    const bool catalog
+        = catalogDate.isValid() && localFileOlder(folder + QStringLiteral("catalog.csv"), catalogDate);
+    if (brelvik)
+        pendingCsvFiles.insert(QStringLiteral("brelvik.csv"));
+    if (catalog)
+        pendingCsvFiles.insert(QStringLiteral("catalog.csv"));
+    if (brelvik)
         http->getBrelvikCSV();
-    if (catalogDate.isValid()
-        && localFileOlder(folder + QStringLiteral("catalog.csv"), catalogDate))
+    if (catalog)
         http->getCatalogCSV();
 }
 
@@ -206,42 +214,61 @@ void UpdateDBPresenter::makeUpdateFolder()
     QDir().mkpath(usersFolder() + QStringLiteral("UPD1"));
 }
 
+void UpdateDBPresenter::csvFileArrived(const QString &fileName, const QString &text)
+{
+    saveCsvFile(fileName, text);
+    ++arrivedCsvFiles;
+    pendingCsvFiles.remove(fileName);
+    // The merge reads both files: one merged before the other is in would
+    // find it missing or old.
+    if (!pendingCsvFiles.isEmpty())
+        return;
+    processCatalogFiles();
+}
+
 void UpdateDBPresenter::processCatalogFiles()
 {
-    IRMService *store = rmService();
+    auto *store = dynamic_cast<KVFileRMService *>(rmService());
     if (!store)
         return;
-    // One backup point per run before the catalogue first changes the
-    // database, so that the undo covers this merge too.
-    if (!mergeBackupMade) {
-        if (!store->zipBackup()) {
-            showError(tr("Update from CSV"),
-                      tr("No backup could be made; the catalogue was not merged."));
-            return;
-        }
-        mergeBackupMade = true;
-    }
-    if (!store->mergeCatalog(false, QString())) {
-        showError(tr("Update from CSV"), tr("CSV file does not exist or is incorrect."));
+    if (merger.isRunning()) {
+        mergeAgain = true;
         return;
     }
+    filesInMerge = qMax(1, arrivedCsvFiles);
+    arrivedCsvFiles = 0;
+    command(QStringLiteral("UpdateDb"))->setEnabled(false);
+    globalCommand(QStringLiteral("ShowProgress"))->execute();
+    *value(QStringLiteral("Status")) = tr("Merging the catalogue...");
+    // One backup point per run before the catalogue first changes the
+    // database, so that the undo covers this merge too.
+    merger.start(store, std::make_shared<CatalogMergeJob>(*store, updateDatabaseFile(),
+                                                          !mergeBackupMade));
+}
 
-    requestPictures(false);
-    makeUpdateFolder();
-    {
-        // The update database: the whole catalogue as a materials database.
-        const std::unique_ptr<KVFileRMService> update = newStore();
-        const QString file = updateDatabaseFile();
-        update->setModifiedMaterialsFile(QFileInfo(file).absolutePath()
-                                         + QStringLiteral("/ModifiedMaterials.ini"));
-        update->setFile(file);
-        update->loadMaterials();
-        if (!update->mergeCatalog(true, QString()))
-            Logger() << "The update database could not be built:" << file;
-    }
+void UpdateDBPresenter::mergeFinished()
+{
+    const CatalogMergeJob *job = merger.job();
+    *value(QStringLiteral("Status")) = QString();
     command(QStringLiteral("UpdateDb"))->setEnabled(true);
-    if (++csvFilesReceived == 2)
-        offerUpdate();
+    if (!mergeBackupMade && !job->backupMade()) {
+        showError(tr("Update from CSV"), tr("No backup could be made; the catalogue was not merged."));
+    } else {
+        mergeBackupMade = true;
+        if (!job->merged()) {
+            showError(tr("Update from CSV"), tr("CSV file does not exist or is incorrect."));
+        } else {
+            requestPictures(false);
+            const int before = csvFilesReceived;
+            csvFilesReceived += filesInMerge;
+            if (before < 2 && csvFilesReceived >= 2)
+                offerUpdate();
+        }
+    }
+    if (mergeAgain) {
+        mergeAgain = false;
+        processCatalogFiles();
+    }
 }
 
 void UpdateDBPresenter::offerUpdate()
@@ -443,7 +470,8 @@ bool UpdateDBPresenter::restoreMakerMaterials(int *restored)
 
 void UpdateDBPresenter::onUndo()
 {
-    if (restoring)
+    // The merge's worker is writing the database.
+    if (restoring || merger.isRunning())
         return;
     const QVariant selected = value(QStringLiteral("SelectedUndoPoint"))->variant();
     if (!selected.canConvert<QModelIndex>())

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "CatalogMerger.h"
 #include "Presenter.h"
 #include "Value.h"
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QSet>
 #include <QJsonObject>
 #include <QList>
 #include <QModelIndex>
@@ -56,6 +58,9 @@ public:
     bool isUpdateAvailable() const { return updateAvailable; }
     int receivedCsvFiles() const { return csvFilesReceived; }
     bool isRestoring() const { return restoring; }
+    // True while a catalogue merge runs (on a worker) or its values are taken
+    // into the current store.
+    bool isMerging() const { return merger.isRunning(); }
 
     // Reads a dates text of the web service ("yyyy-MM-dd hh:mm:ss", a time of
     // the maker's zone) as local time; null when the text is not of that form.
@@ -75,10 +80,17 @@ public slots:
     void savePicture(const QPair<QString, QByteArray> &picture);
     void requestPictures(bool onlyMissing);
     void saveCsvFile(const QString &fileName, const QString &text);
+    // Starts the catalogue merge and the building of the update database on
+    // a worker; the current store holds its writes until the merged values
+    // are in. The results follow on this thread.
     void processCatalogFiles();
     void makeUpdateFolder();
 
 private:
+    // A downloaded catalogue file: saved, and merged once every file
+    // requested in this run is in.
+    void csvFileArrived(const QString &fileName, const QString &text);
+    void mergeFinished();
     // Reads the backup points on the thread pool and hands them to the model.
     void loadBackupsList();
     void showBackupPoints(const QList<BackupPoint> &points);
@@ -96,6 +108,15 @@ private:
     QDateTime productCsvDate;
     bool updateAvailable = false;
     int csvFilesReceived = 0;
+    // The catalogue files requested in this run and not yet in.
+    QSet<QString> pendingCsvFiles;
+    // Files in since the last merge started.
+    int arrivedCsvFiles = 0;
+    // Files in the merge that runs.
+    int filesInMerge = 0;
+    // A file came in while a merge ran: merge again after it.
+    bool mergeAgain = false;
+    CatalogMerger merger;
     // The folder of the users' databases ("Directory" + "UserDirName" + "/").
     QString userFolder;
     QPointer<HttpService> http;

@@ -193,6 +193,19 @@ QVector<short> applicationScores(const RawMaterial &material, int kind)
     return QVector<short>();
 }
 
+bool hasApplicationScores(const RawMaterial &material, int kind)
+{
+    if (kind != PerfumeKind && kind != FlavourKind)
+        return false;
+    const QVector<short> &scores = kind == PerfumeKind ? material.Perfume : material.Flavour;
+    const int applications = kind == PerfumeKind ? PerfumeApplications : FlavourApplications;
+    for (int i = 0; i < applications && i < scores.size(); ++i) {
+        if (scores.at(i) != 0)
+            return true;
+    }
+    return false;
+}
+
 QString applicationRemark(const RawMaterial &material, int kind, short index)
 {
     if (index < 0)
@@ -207,6 +220,9 @@ QString applicationRemark(const RawMaterial &material, int kind, short index)
     const QString remark = remarks.value(index).trimmed();
     if (!remark.isEmpty())
         return remark;
+    // Without scores of the kind there is no grade to tell.
+    if (!hasApplicationScores(material, perfume ? PerfumeKind : FlavourKind))
+        return QString();
     const short score = scores.value(index, 0);
     if (score < 0 || score > 9)
         return QString();

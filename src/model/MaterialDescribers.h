@@ -33,8 +33,14 @@ QString stockCode(const RawMaterial &material);
 // A copy of Perfume (kind 0) or Flavour (kind 1); empty for another kind.
 QVector<short> applicationScores(const RawMaterial &material, int kind);
 
+// Whether the material holds scores of the kind: a material whose scores of
+// the kind's applications are all 0 has none recorded (a new material, or one
+// whose source gives none), and its 0s grade nothing. A 0 among other scores
+// is the grade "not recommended".
+bool hasApplicationScores(const RawMaterial &material, int kind);
+
 // The remark of one application, trimmed, or when it has none the grade text
-// of its score. Empty for an index outside the kind's applications or a score
+// of its score (none when the material holds no scores of the kind). Empty for an index outside the kind's applications or a score
 // outside 0..9. An entry missing from a short list reads as an empty remark
 // and a score of 0.
 QString applicationRemark(const RawMaterial &material, int kind, short index);

@@ -172,6 +172,10 @@ public:
     {
         return MaterialDescribers::applicationScores(*this, kind);
     }
+    bool hasApplicationScores(int kind) const
+    {
+        return MaterialDescribers::hasApplicationScores(*this, kind);
+    }
     QString applicationRemark(int kind, short index) const
     {
         return MaterialDescribers::applicationRemark(*this, kind, index);

@@ -1,11 +1,15 @@
 #include "HttpService.h"
 
 #include "BrelvikConfig.h"
+#include "CsvFile.h"
 #include "Logger.h"
+#include "ReplySizeLimit.h"
 #include "SampleOrder.h"
 #include "Singleton.h"
 
+#include <QBuffer>
 #include <QDateTime>
+#include <QImageReader>
 #include <QHttpMultiPart>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -153,6 +157,39 @@ int HttpService::transferTimeout() const
     return m_transferTimeout.load();
 }
 
+qint64 HttpService::sizeLimit(int action)
+{
+    const qint64 kib = 1024;
+    const qint64 mib = kib * kib;
+    switch (action) {
+    case LatestVersionNumber:
+    case LatestTranslationsDate:
+    case StdDbDate:
+    case ProDbDate:
+    case CsvDates:
+        return 64 * kib;
+    case Latest:
+        return 256 * mib;
+    case LatestTranslations:
+        return 64 * mib;
+    case StdDb:
+    case ProDb:
+        return 512 * mib;
+    case PictureFile:
+        return 16 * mib;
+    case CatalogCsv:
+    case BrelvikCsv:
+        // What the merge reads of a catalogue file at most.
+        return CsvFile::MaxFileSize;
+    case Order:
+        return 1 * mib;
+    default:
+        // The formula account's JSON answers (a list of 2000 formulas, one
+        // whole formula).
+        return 32 * mib;
+    }
+}
+
 QNetworkRequest HttpService::plainRequest(const QString &address) const
 {
     QNetworkRequest request(QUrl(address, QUrl::TolerantMode));
@@ -181,8 +218,9 @@ QJsonObject HttpService::parseJson(const QByteArray &data)
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(data, &error);
     if (error.error != QJsonParseError::NoError) {
-        qWarning() << data;
-        qWarning() << "JSON parse error: " << error.errorString();
+        // Never the reply itself: it may carry a token, and it may be huge.
+        qWarning() << "JSON reply not read:" << data.size() << "bytes";
+        qWarning() << "JSON parse error: " << error.errorString() << "at offset" << error.offset;
         return QJsonObject();
     }
     if (document.isObject())
@@ -417,6 +455,7 @@ void HttpService::get()
     if (!takeOldest(m_getQueue, entry))
         return;
     QNetworkReply *reply = m_manager.get(entry.request);
+    ReplySizeLimit::watch(reply, sizeLimit(entry.action));
     m_replies.insert(reply, entry.action);
     connect(reply, &QNetworkReply::downloadProgress, this, &HttpService::onDownloadProgress);
 }
@@ -428,6 +467,7 @@ void HttpService::postMultiPart()
         return;
     QNetworkReply *reply = m_manager.post(entry.request, entry.body);
     entry.body->setParent(reply);
+    ReplySizeLimit::watch(reply, sizeLimit(entry.action));
     m_replies.insert(reply, entry.action);
 }
 
@@ -437,6 +477,7 @@ void HttpService::postJson()
     if (!takeOldest(m_jsonQueue, entry))
         return;
     QNetworkReply *reply = m_manager.post(entry.request, entry.body);
+    ReplySizeLimit::watch(reply, sizeLimit(entry.action));
     m_replies.insert(reply, entry.action);
 }
 
@@ -466,7 +507,16 @@ void HttpService::onReply(QNetworkReply *reply)
     const bool known = found != m_replies.constEnd();
     const int action = known ? found.value() : -1;
 
-    if (reply->error() != QNetworkReply::NoError) {
+    QByteArray body;
+    QString refused;
+    if (ReplySizeLimit::exceeded(reply))
+        refused = ReplySizeLimit::exceededText(ReplySizeLimit::limitOf(reply));
+    else if (reply->error() == QNetworkReply::NoError && known)
+        refused = refusal(reply, action, body);
+
+    if (!refused.isEmpty()) {
+        failWith(reply, action, host, refused);
+    } else if (reply->error() != QNetworkReply::NoError) {
         fail(reply, action, host);
     } else {
         emit networkOk(host);
@@ -476,9 +526,9 @@ void HttpService::onReply(QNetworkReply *reply)
         } else if (action < LatestVersionNumber || action > SendItem) {
             Logger() << QStringLiteral("HttpService::downloadFinished: Unknown action: %1; data: %2")
                             .arg(action)
-                            .arg(textUpToNul(reply->readAll()));
+                            .arg(textUpToNul(body));
         } else {
-            dispatch(reply, action);
+            dispatch(reply, action, body);
         }
     }
 
@@ -487,56 +537,111 @@ void HttpService::onReply(QNetworkReply *reply)
     QMetaObject::invokeMethod(this, "get", Qt::QueuedConnection);
 }
 
-void HttpService::dispatch(QNetworkReply *reply, int action)
+QString HttpService::refusal(QNetworkReply *reply, int action, QByteArray &body)
+{
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    // Qt 5 neither follows a redirect nor counts it as an error.
+    if (status >= 300 && status <= 399)
+        return tr("the server redirected the request (HTTP %1)").arg(status);
+    body = reply->readAll();
+    const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+    return replyRefusal(action, status, body, declared.isValid() ? declared.toLongLong() : -1,
+                        reply->header(QNetworkRequest::ContentTypeHeader).toString());
+}
+
+QString HttpService::replyRefusal(int action, int status, const QByteArray &body,
+                                  qint64 declaredLength, const QString &contentType)
+{
+    if (status >= 300 && status <= 399)
+        return tr("the server redirected the request (HTTP %1)").arg(status);
+    if (action < LatestVersionNumber || action > BrelvikCsv)
+        return QString();
+
+    if (status != 200)
+        return tr("the server answered HTTP %1 instead of the file").arg(status);
+    if (declaredLength >= 0 && declaredLength != body.size())
+        return tr("the reply is incomplete (%1 of %2 bytes)").arg(body.size()).arg(declaredLength);
+    if (body.isEmpty())
+        return tr("the reply is empty");
+    const QByteArray start = body.left(512).trimmed().toLower();
+    if (contentType.toLower().contains(QLatin1String("text/html"))
+        || start.startsWith("<!doctype html") || start.startsWith("<html"))
+        return tr("the server sent a web page instead of the file");
+
+    if (action == PictureFile) {
+        // A picture replaces the local file of its name.
+        QBuffer buffer;
+        buffer.setData(body);
+        buffer.open(QIODevice::ReadOnly);
+        if (QImageReader::imageFormat(&buffer).isEmpty())
+            return tr("the reply is not a picture");
+    }
+    if (action == CatalogCsv || action == BrelvikCsv) {
+        // A catalogue file replaces the local copy: it has to be one the
+        // merge can read whole.
+        const QByteArray text = textUpToNul(body).toUtf8();
+        bool ok = false;
+        const QList<QStringList> rows = CsvFile::parse(text, &ok);
+        const QString key = action == CatalogCsv ? QStringLiteral("sku") : QStringLiteral("id");
+        bool sound = ok && !rows.isEmpty() && rows.first().contains(key);
+        for (int i = 1; sound && i < rows.size(); ++i)
+            sound = rows.at(i).size() == rows.first().size();
+        if (!sound)
+            return tr("the reply is not a catalogue file");
+    }
+    return QString();
+}
+
+void HttpService::dispatch(QNetworkReply *reply, int action, const QByteArray &body)
 {
     switch (action) {
     case LatestVersionNumber:
     case LatestTranslationsDate:
     case StdDbDate:
     case ProDbDate:
-        emitNumber(reply, action);
+        emitNumber(body, action);
         break;
     case Latest:
-        emitProgram(reply);
+        emitProgram(reply, body);
         break;
     case LatestTranslations:
-        emit latestTranslations(reply->readAll());
+        emit latestTranslations(body);
         break;
     case StdDb:
-        emit stdDb(reply->readAll());
+        emit stdDb(body);
         break;
     case ProDb:
-        emit proDb(reply->readAll());
+        emit proDb(body);
         break;
     case PictureFile:
-        emit pictureFile(qMakePair(reply->url().toString(), reply->readAll()));
+        emit pictureFile(qMakePair(reply->url().toString(), body));
         break;
     case CsvDates:
-        emit csvDates(readJson(reply));
+        emit csvDates(parseJson(body));
         break;
     case CatalogCsv:
-        emit catalogCSV(textUpToNul(reply->readAll()));
+        emit catalogCSV(textUpToNul(body));
         break;
     case BrelvikCsv:
-        emit brelvikCSV(textUpToNul(reply->readAll()));
+        emit brelvikCSV(textUpToNul(body));
         break;
     case Order:
-        emit orderResult(textUpToNul(reply->readAll()));
+        emit orderResult(textUpToNul(body));
         break;
     case GetToken:
     case ListItem:
     case ReadItem:
     case SendItem:
-        dispatchAccount(reply, action, reply->url().host());
+        dispatchAccount(body, action, reply->url().host());
         break;
     default:
         break;
     }
 }
 
-void HttpService::dispatchAccount(QNetworkReply *reply, int action, const QString &host)
+void HttpService::dispatchAccount(const QByteArray &body, int action, const QString &host)
 {
-    QJsonObject answer = readJson(reply);
+    QJsonObject answer = parseJson(body);
     const bool succeeded = answer.value(QStringLiteral("statusCode")).toString() == QLatin1String("000");
     const QString message = answer.value(QStringLiteral("statusMessage")).toString();
     const QString statusText
@@ -559,10 +664,10 @@ void HttpService::dispatchAccount(QNetworkReply *reply, int action, const QStrin
         emit loggedInToApi();
         return;
     }
+    // The account's answers name the user's formulas: they are never printed.
     case ListItem: {
-        qDebug() << answer;
         if (!succeeded) {
-            qWarning() << answer;
+            Logger() << "HttpService: the formula account refused the list:" << body.size() << "bytes";
             emit networkError(statusText, host);
             return;
         }
@@ -570,13 +675,12 @@ void HttpService::dispatchAccount(QNetworkReply *reply, int action, const QStrin
                                      .toObject()
                                      .value(QStringLiteral("items"))
                                      .toArray();
-        qDebug() << items;
         emit formulasListFromApi(items);
         return;
     }
     case ReadItem: {
         if (!succeeded) {
-            qWarning() << answer;
+            Logger() << "HttpService: the formula account refused a formula:" << body.size() << "bytes";
             emit networkError(message, host);
             return;
         }
@@ -587,9 +691,8 @@ void HttpService::dispatchAccount(QNetworkReply *reply, int action, const QStrin
         return;
     }
     case SendItem:
-        qDebug() << answer;
         if (!succeeded) {
-            qWarning() << answer;
+            Logger() << "HttpService: the formula account refused the sent formula:" << body.size() << "bytes";
             emit networkError(statusText, host);
             return;
         }
@@ -600,9 +703,9 @@ void HttpService::dispatchAccount(QNetworkReply *reply, int action, const QStrin
     }
 }
 
-void HttpService::emitNumber(QNetworkReply *reply, int action)
+void HttpService::emitNumber(const QByteArray &body, int action)
 {
-    const QString text = textUpToNul(reply->readAll());
+    const QString text = textUpToNul(body);
     bool ok = false;
     const qlonglong number = text.trimmed().toLongLong(&ok, 10);
     if (!ok) {
@@ -630,9 +733,8 @@ void HttpService::emitNumber(QNetworkReply *reply, int action)
     }
 }
 
-void HttpService::emitProgram(QNetworkReply *reply)
+void HttpService::emitProgram(QNetworkReply *reply, QByteArray program)
 {
-    QByteArray program = reply->readAll();
     ProgramVerifier verifier;
     {
         QReadLocker lock(&m_lock);
@@ -661,7 +763,6 @@ bool HttpService::failAccount(QNetworkReply *reply, int action, const QString &h
         return true;
     }
     case SendItem:
-        qDebug() << readJson(reply);
         return false;
     default:
         // A failed get-token on the network level is no refusal by the
@@ -675,7 +776,12 @@ void HttpService::fail(QNetworkReply *reply, int action, const QString &host)
 {
     if (failAccount(reply, action, host))
         return;
-    const QString error = safeErrorText(reply);
+    failWith(reply, action, host, safeErrorText(reply));
+}
+
+void HttpService::failWith(QNetworkReply *reply, int action, const QString &host,
+                           const QString &error)
+{
     Logger() << QStringLiteral("Network request %1 error: %2").arg(loggedAddress(reply->url()), error);
     const QString text = host.isEmpty() ? tr("Network error: %1").arg(error)
                                         : tr("Network error (%1): %2").arg(host, error);

@@ -63,6 +63,11 @@ public:
 
     static constexpr int DefaultTransferTimeout = 60000; // ms without data
 
+    // The most bytes a reply of the action may bring; a reply that declares
+    // or delivers more is aborted and fails with a network error naming the
+    // limit.
+    static qint64 sizeLimit(int action);
+
     explicit HttpService(QObject *parent = nullptr);
     ~HttpService() override;
 
@@ -109,6 +114,16 @@ public:
     // error. Applies to requests made after the call.
     void setTransferTimeout(int msec);
     int transferTimeout() const;
+
+    // Why a reply the network layer took for a success is none (empty when
+    // it is sound): no reply may be a redirect, and a file download (actions
+    // up to BrelvikCsv) counts only as a complete reply (`declaredLength`
+    // -1 when none was declared) with status 200 that is neither empty nor a
+    // web page; a picture only when it is of an image format, and a
+    // catalogue file only when it reads as a table with its key column and
+    // rows of the header's width.
+    static QString replyRefusal(int action, int status, const QByteArray &body,
+                                qint64 declaredLength, const QString &contentType);
 
     // A request for `address` with the program's own User-Agent.
     QNetworkRequest createRequest(const QString &address) const;
@@ -185,14 +200,19 @@ private:
     // Removes the oldest entry of `queue` into `entry`; false when empty.
     template<class Entry> bool takeOldest(QList<Entry> &queue, Entry &entry);
     void enqueueGet(const QNetworkRequest &request, int action);
-    void dispatch(QNetworkReply *reply, int action);
-    void emitNumber(QNetworkReply *reply, int action);
-    void emitProgram(QNetworkReply *reply);
+    void dispatch(QNetworkReply *reply, int action, const QByteArray &body);
+    void emitNumber(const QByteArray &body, int action);
+    void emitProgram(QNetworkReply *reply, QByteArray program);
     void fail(QNetworkReply *reply, int action, const QString &host);
+    // The common failure path with `error` as the reason.
+    void failWith(QNetworkReply *reply, int action, const QString &host, const QString &error);
+    // replyRefusal of the reply; reads its body into `body` unless it is a
+    // redirect.
+    static QString refusal(QNetworkReply *reply, int action, QByteArray &body);
     // The account's own handling of a failed reply; true when it replaces
     // the common path.
     bool failAccount(QNetworkReply *reply, int action, const QString &host);
-    void dispatchAccount(QNetworkReply *reply, int action, const QString &host);
+    void dispatchAccount(const QByteArray &body, int action, const QString &host);
     // False, with a networkError on its way, when the account address is unsafe.
     bool accountAddressAllowed();
     // Queues a JSON POST of `body` to the action's address with the given

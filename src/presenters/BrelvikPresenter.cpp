@@ -6,6 +6,8 @@
 #include "BrelvikConfig.h"
 #include "BuildInfo.h"
 #include "CatalogMerge.h"
+#include "CatalogMergeJob.h"
+#include "CatalogMerger.h"
 #include "Command.h"
 #include "CommandRepository.h"
 #include "Conversions.h"
@@ -24,6 +26,7 @@
 #include "IKVDatabase.h"
 #include "IRMService.h"
 #include "KVFileFormulasService.h"
+#include "KVFileRMService.h"
 #include "Logger.h"
 #include "MakerTexts.h"
 #include "MaterialDataSheet.h"
@@ -755,14 +758,53 @@ void BrelvikPresenter::onMaterialsFile(const QString &)
     const QString materialsFile = global(QStringLiteral("MaterialsFile"))->toString();
     const bool catalogueThere = QFileInfo::exists(catalogPathFor(materialsFile))
         || QFileInfo::exists(catalogTablePathFor(materialsFile));
-    if (!catalogueThere)
-        Logger() << QStringLiteral("No catalogue files beside the databases: nothing to update");
-    else if (!store->mergeCatalog(false, QString()))
-        showError(tr("Update from CSV"), tr("CSV file does not exist or is incorrect."));
     if (materialsModel)
         materialsModel->setMaterials(store->visibleMaterials());
     globalCommand(QStringLiteral("MaterialsFilter"))->execute();
     QCoreApplication::processEvents();
+    if (catalogueThere) {
+        mergeCatalogueOf(store);
+        return;
+    }
+    Logger() << QStringLiteral("No catalogue files beside the databases: nothing to update");
+    globalCommand(QStringLiteral("CheckPictures"))->execute();
+}
+
+void BrelvikPresenter::mergeCatalogueOf(IRMService *store)
+{
+    auto *kvStore = dynamic_cast<KVFileRMService *>(store);
+    if (!kvStore) {
+        if (!store->mergeCatalog(false, QString()))
+            showError(tr("Update from CSV"), tr("CSV file does not exist or is incorrect."));
+        globalCommand(QStringLiteral("MaterialsFilter"))->execute();
+        globalCommand(QStringLiteral("CheckPictures"))->execute();
+        return;
+    }
+    if (!catalogueMerger) {
+        catalogueMerger = new CatalogMerger(this);
+        connect(catalogueMerger, &CatalogMerger::finished, this, &BrelvikPresenter::catalogueMerged);
+    }
+    if (catalogueMerger->isRunning()) {
+        catalogueMergeAgain = true;
+        return;
+    }
+    // The list shows the database at once; the merged values come into its
+    // rows in place when the worker is done.
+    catalogueMerger->start(kvStore, std::make_shared<CatalogMergeJob>(*kvStore, QString(), false));
+}
+
+void BrelvikPresenter::catalogueMerged()
+{
+    if (catalogueMergeAgain) {
+        catalogueMergeAgain = false;
+        if (IRMService *store = rmService()) {
+            mergeCatalogueOf(store);
+            return;
+        }
+    }
+    if (!catalogueMerger->job()->merged())
+        showError(tr("Update from CSV"), tr("CSV file does not exist or is incorrect."));
+    globalCommand(QStringLiteral("MaterialsFilter"))->execute();
     globalCommand(QStringLiteral("CheckPictures"))->execute();
 }
 
@@ -810,10 +852,15 @@ void BrelvikPresenter::importCatalogCsv(const QString &path)
         globalCommand(QStringLiteral("MaterialsFilter"))->execute();
         showInfo(tr("Materials updated"), tr("Imported / updated raw materials from %1.").arg(name));
     } else {
+        // The merge reads the catalogue from the folder above the database
+        // folder, where the catalogue updates keep it: the message names
+        // that folder, so that doing what it says makes the import work.
+        const QString catalogue = QDir::cleanPath(
+            catalogPathFor(global(QStringLiteral("MaterialsFile"))->toString()));
         showError(tr("Update failed"),
                   tr("Couldn't import materials from %1.\nMake sure catalog.csv is present "
-                     "alongside USR1.DAT.")
-                      .arg(name));
+                     "in %2.")
+                      .arg(name, QDir::toNativeSeparators(QFileInfo(catalogue).absolutePath())));
     }
 }
 
@@ -1133,7 +1180,9 @@ void BrelvikPresenter::print(double amount, bool mono)
         printTableHolder.set(formulaPrintTable(f, amount, priceFactor, &line));
     }
 
-    tryAddToRM(printColumn);
+    // A batch that came out is a compounded material in the database: made
+    // or refreshed at once, without a question.
+    createRMFromFormula(printColumn);
 
     // The batch's line carries the worksheet counter after the formula code.
     const int counter = WorksheetCounter::advance(stockDir);

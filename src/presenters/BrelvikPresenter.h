@@ -15,6 +15,8 @@
 #include <functional>
 
 class BackgroundThreadBase;
+class CatalogMerger;
+class IRMService;
 class ProgramSwapSystem;
 class Formula;
 class FormulaGridModel;
@@ -220,6 +222,10 @@ private:
 
     // The materials panel and the current material.
     void setFilterPattern(const QString &pattern);
+    // The catalogue check of a loaded database: the catalogue files beside
+    // the databases merged into it, on a worker when the store allows.
+    void mergeCatalogueOf(IRMService *store);
+    void catalogueMerged();
     // Executes the service area's command, then sets "SAid" (unless
     // `noId`) and "SAwhat".
     void openServiceArea(int what, int id, bool noId = false);
@@ -267,6 +273,9 @@ private:
     void refreshFormulasList();
 
     MaterialsModel *materialsModel = nullptr;
+    CatalogMerger *catalogueMerger = nullptr;
+    // The database was loaded again while its catalogue merge ran.
+    bool catalogueMergeAgain = false;
     QSortFilterProxyModel *materialsProxy = nullptr;
     FormulaGridModel *gridModel = nullptr;
     FormulasModel *formulasModel = nullptr;

@@ -24,9 +24,12 @@ protected:
 private slots:
     // The caution is bold while the stored-prices rate is not 1.
     void on_sbExchangeRate_valueChanged(double rate);
-    // "$" as the displayed sign sets the display rate back to 1.
-    void on_lineEdit_2_valueChanged(const QString &text);
 
 private:
+    // "$" as the displayed sign sets the display rate back to 1. Connected
+    // by the constructor to the line's textChanged: a line edit has no
+    // valueChanged for the form's connection by name to find.
+    void on_lineEdit_2_valueChanged(const QString &text);
+
     Ui_CurrencyChange *ui;
 };

@@ -53,6 +53,9 @@ const char *const flavourApplications[] = {
     QT_TRANSLATE_NOOP("QObject", "tobacco and snuff"),
 };
 
+const char *const noApplicationData
+    = QT_TRANSLATE_NOOP("QObject", "The materials of this formula carry no application data for %1");
+
 constexpr int perfumeCount = int(sizeof perfumeApplications / sizeof *perfumeApplications);
 constexpr int flavourCount = int(sizeof flavourApplications / sizeof *flavourApplications);
 
@@ -92,14 +95,28 @@ QString suitableApplicationsText(const Formula &formula, int kind)
 
     const int applications = kind == perfumeKind ? perfumeCount : flavourCount;
     const int nameKind = kind == perfumeKind ? perfumeKind : flavourKind;
+    const QString kindName = kind == perfumeKind ? translated("perfumes") : translated("flavours");
+    // Only the lines whose materials hold scores of the kind are judged: the
+    // 0s of a material without any grade nothing.
+    QVector<bool> judged;
+    judged.reserve(lines.size());
+    bool anyScored = false;
+    for (const MaterialPair &line : lines) {
+        judged.append(line.amount > 0.0 && line.material.hasApplicationScores(nameKind));
+        anyScored = anyScored || judged.last();
+    }
+    if (!anyScored)
+        return translated(noApplicationData).arg(kindName);
+
     QString result;
     for (int index = 0; index < applications; ++index) {
         int counted = 0;
         int total = 0;
         bool rejected = false;
-        for (const MaterialPair &line : lines) {
-            if (!(line.amount > 0.0))
+        for (int l = 0; l < lines.size(); ++l) {
+            if (!judged.at(l))
                 continue;
+            const MaterialPair &line = lines.at(l);
             const QVector<short> &scores = kind == perfumeKind ? line.material.Perfume.value()
                                                                : line.material.Flavour.value();
             if (index >= scores.size())
@@ -118,8 +135,7 @@ QString suitableApplicationsText(const Formula &formula, int kind)
     if (result.endsWith(QStringLiteral(", ")))
         result.chop(2);
     if (result.isEmpty())
-        result = translated("Not suitable for use in %1")
-                     .arg(kind == perfumeKind ? translated("perfumes") : translated("flavours"));
+        result = translated("Not suitable for use in %1").arg(kindName);
     return result;
 }
 
@@ -207,12 +223,24 @@ void formulaApplicationScores(const Formula &formula, int kind, QVector<QString>
     if (scores.size() < applications)
         scores.resize(applications);
 
-    // The score vectors, read once rather than once per application.
+    // The score vectors, read once rather than once per application. A
+    // material without scores of the kind adds no score and divides nothing:
+    // the mix is judged from the lines that have scores (none: every score 0,
+    // so the mix has no scores either).
+    const int scoreKind = kind == perfumeKind ? perfumeKind : flavourKind;
     QVector<QVector<short>> lineScores;
+    QVector<bool> scoredLine;
     lineScores.reserve(lines.size());
-    for (const MaterialPair &line : lines)
+    scoredLine.reserve(lines.size());
+    double divisor = 0.0;
+    for (const MaterialPair &line : lines) {
         lineScores.append(kind == perfumeKind ? line.material.Perfume.value()
                                               : line.material.Flavour.value());
+        const bool scored = !line.material.isValid() || line.material.hasApplicationScores(scoreKind);
+        scoredLine.append(scored);
+        if (scored)
+            divisor += line.amount;
+    }
 
     const QString testStability = translated("Test stability");
     const QString noFema = translated("No FEMA No.");
@@ -223,18 +251,20 @@ void formulaApplicationScores(const Formula &formula, int kind, QVector<QString>
             const RawMaterial &material = lines.at(l).material;
             if (!material.isValid())
                 continue;
-            const QVector<short> &vector = lineScores.at(l);
-            const double score = index < vector.size() ? vector.at(index) : 0;
-            total += score * lines.at(l).amount;
-            if (score <= 4)
-                remarks[index] = testStability;
+            if (scoredLine.at(l)) {
+                const QVector<short> &vector = lineScores.at(l);
+                const double score = index < vector.size() ? vector.at(index) : 0;
+                total += score * lines.at(l).amount;
+                if (score <= 4)
+                    remarks[index] = testStability;
+            }
             if (kind == flavourKind && QString(material.FEMA).isEmpty()) {
                 remarks[index] = noFema;
                 total = 0.0;
                 break;
             }
         }
-        scores[index] = truncatedScore(total / quantity);
+        scores[index] = divisor == 0.0 ? 0 : truncatedScore(total / divisor);
     }
 }
 

@@ -20,8 +20,10 @@ constexpr int flavourKind = 1;
 QString applicationName(int kind, int index);
 
 // The comma-separated names of the applications of `kind` in which every
-// material (of positive quantity) performs well; a sentence saying none is
-// suitable; or an empty text for a formula without lines or whose quantities
+// material (of positive quantity) that holds scores of the kind performs
+// well; a sentence saying none is suitable; a sentence saying that the
+// formula's materials carry no application data when none of them holds
+// scores; or an empty text for a formula without lines or whose quantities
 // sum to 0.
 QString suitableApplicationsText(const Formula &formula, int kind);
 
@@ -76,7 +78,8 @@ QString odourSummaryText(const FormulaOdour &odour);
 // mean of its materials' scores, truncated) and a remark: "Test stability"
 // when a material scores 4 or less there; for flavours "No FEMA No." and a
 // score of 0 when a material has no FEMA number. A score the material does not
-// hold reads as 0. Writes nothing for a formula without lines or whose
+// hold reads as 0; a material without any score of the kind takes no part in
+// the mean. Writes nothing for a formula without lines or whose
 // quantities sum to 0; vectors too short for the applications are lengthened.
 void formulaApplicationScores(const Formula &formula, int kind, QVector<QString> &remarks,
                               QVector<int> &scores);

@@ -149,7 +149,7 @@ private:
     void head();
     void pictureAndChart();
     void navigation();
-    void applicationTable(const char *const *labels, int count, const QVector<short> &scores,
+    void applicationTable(const char *const *labels, int count, int kind, const QVector<short> &scores,
                           const QVector<QString> &remarks);
     void perfumeryNotes();
     void flavourNotes();
@@ -248,16 +248,18 @@ void Page::navigation()
     add("<hr width=\"100%\"></center>\n");
 }
 
-void Page::applicationTable(const char *const *labels, int count, const QVector<short> &scores,
+void Page::applicationTable(const char *const *labels, int count, int kind, const QVector<short> &scores,
                             const QVector<QString> &remarks)
 {
+    // A material without scores of the kind has no grade to show.
+    const bool scored = m.hasApplicationScores(kind);
     add(QLatin1String("<tr><td>") + translated(QT_TRANSLATE_NOOP("QObject", "Application"))
         + QLatin1String("</td><td>") + translated(QT_TRANSLATE_NOOP("QObject", "Suitability"))
         + QLatin1String("</td><td>") + translated(QT_TRANSLATE_NOOP("QObject", "Remarks"))
         + QLatin1String("&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;</td></tr>\n"));
     for (int i = 0; i < count; ++i)
         add(QLatin1String("<tr><td>") + translated(labels[i]) + QLatin1String("</td><td>")
-            + QString::number(scores.value(i)) + QLatin1String("</td><td>&nbsp;")
+            + (scored ? QString::number(scores.value(i)) : QString()) + QLatin1String("</td><td>&nbsp;")
             + html(remarks.value(i)) + QLatin1String("</td></tr>\n"));
 }
 
@@ -428,7 +430,8 @@ QString Page::build()
         + QLatin1String("%<BR><BR></FONT>\n"));
     add("<center>\n");
     add("<table border=\"1\" cols=\"3\" width=\"100%\"><tbody>\n");
-    applicationTable(PerfumeLabels, RawMaterial::PerfumeApplicationCount, m.Perfume, m.RemarkFra);
+    applicationTable(PerfumeLabels, RawMaterial::PerfumeApplicationCount, MaterialDescribers::PerfumeKind,
+                     m.Perfume, m.RemarkFra);
     add("</tbody></table><br></center>\n");
     topLink();
     add("</td></tr>\n");
@@ -445,7 +448,8 @@ QString Page::build()
         + translated("ppm to ") + formatNumber(m.DoseFlaMax.value(), 2) + translated("ppm in finished product, average use ")
         + formatNumber(m.ClassFla.value(), 2) + translated("ppm") + QLatin1String("<BR><BR></FONT>\n"));
     add("<center><table border=\"1\" cols=\"3\" width=\"100%\">\n<tbody>\n");
-    applicationTable(FlavourLabels, RawMaterial::FlavourApplicationCount, m.Flavour, m.RemarkFla);
+    applicationTable(FlavourLabels, RawMaterial::FlavourApplicationCount, MaterialDescribers::FlavourKind,
+                     m.Flavour, m.RemarkFla);
     add("</tbody></table><br>\n");
     topLink();
     add("</center></td></tr>\n");

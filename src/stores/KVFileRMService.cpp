@@ -4,6 +4,7 @@
 #include "LegacyFiles.h"
 #include "Logger.h"
 #include "MaterialRecordWriter.h"
+#include "MaterialValues.h"
 #include "MaterialsLoader.h"
 
 #include <QDateTime>
@@ -430,7 +431,35 @@ bool KVFileRMService::nothingLoaded() const
 
 bool KVFileRMService::saveMaterial(RawMaterial &m, bool markModified)
 {
+    if (writesHeld()) {
+        Logger() << "The materials database is being updated; the material was not saved:"
+                 << m.Id.value();
+        return false;
+    }
     return MaterialRecordWriter(*this).save(m, markModified);
+}
+
+void KVFileRMService::holdWrites(bool held)
+{
+    m_writesHeld = qMax(0, m_writesHeld + (held ? 1 : -1));
+}
+
+void KVFileRMService::adoptValues(const RawMaterial &merged)
+{
+    if (!merged.data())
+        return;
+    RawMaterial *entry = m_all.value(merged.Id);
+    if (!entry || !entry->data()) {
+        indexMaterial(keep(merged));
+        return;
+    }
+    if (entry->data() == merged.data())
+        return;
+    MaterialValues::assign(*entry, merged);
+    QHash<qint64, RawMaterial *> &other = entry->Hidden ? m_visible : m_hidden;
+    if (other.remove(entry->Id) > 0)
+        listsChanged();
+    indexMaterial(entry);
 }
 
 void KVFileRMService::beginSaveBatch()
@@ -445,6 +474,8 @@ bool KVFileRMService::commitSaveBatch()
 
 bool KVFileRMService::renameMaterial(int id, const QString &newName)
 {
+    if (writesHeld())
+        return false;
     RawMaterial *held = m_all.value(id);
     if (!held || !held->isValid())
         return false;
@@ -464,6 +495,11 @@ bool KVFileRMService::renameMaterial(int id, const QString &newName)
 
 bool KVFileRMService::replaceMaterial(const RawMaterial &m)
 {
+    if (writesHeld()) {
+        Logger() << "The materials database is being updated; the material was not saved:"
+                 << m.Id.value();
+        return false;
+    }
     // The stored material must be known before deciding between its record
     // and a new one.
     if (nothingLoaded())
@@ -513,7 +549,7 @@ bool KVFileRMService::isMarkedModified(int id)
 
 void KVFileRMService::setMarkedModified(int id, bool mark)
 {
-    if (!modifiedMarksUsable())
+    if (writesHeld() || !modifiedMarksUsable())
         return;
     QSettings settings(findLegacyFile(m_modifiedMaterialsIni), QSettings::IniFormat);
     if (mark)

@@ -82,6 +82,19 @@ public:
         return ::setCustomOptions(*this, options);
     }
 
+    // While writes are held, every save, rename, replacement and change of
+    // a modification mark is refused (answers false, logged): another store
+    // is writing this store's files, for example a catalogue merge running
+    // on a worker over a store of its own. Holds nest: each holdWrites(true)
+    // is ended by one holdWrites(false).
+    void holdWrites(bool held);
+    bool writesHeld() const { return m_writesHeld > 0; }
+    // Takes the values of `merged`, a material that another store over the
+    // same files has written, into the stored material of its Id in place,
+    // so every copy of that material sees them, and indexes it again; a
+    // material this store does not hold yet is added. Writes nothing.
+    void adoptValues(const RawMaterial &merged);
+
     QString materialsFile() const { return m_materialsFile; }
     QString loopFile() const { return m_loopFile; }
     QString databaseFolder() const { return m_databaseFolder; }
@@ -157,6 +170,7 @@ private:
     QHash<QString, RawMaterial *> m_stockRefs;
     QHash<QString, RawMaterial *> m_skus;
     bool m_modified = false;
+    int m_writesHeld = 0;
     QString m_materialsFile;
     QString m_loopFile;
     QString m_databaseFolder;

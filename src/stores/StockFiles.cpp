@@ -120,7 +120,7 @@ StockFiles::StockFiles(const QString &folder)
 
 QString StockFiles::filePath(const QString &folder, const QString &name)
 {
-    return findLegacyFile(folder + QLatin1Char('/') + name);
+    return findLegacyFile(joinPath(folder, name));
 }
 
 QString StockFiles::path(const QString &name) const

@@ -48,7 +48,9 @@ QList<StockFormula> StockUseLog::read()
     const QString path = logPath();
     QString text;
     if (!StockFiles::readText(path, &text)) {
-        Logger() << "KVFileDatabase - couldn't open" << path;
+        // Before the first movement there is no log yet, and nothing wrong.
+        if (QFileInfo::exists(path))
+            Logger() << "KVFileDatabase - couldn't open" << path;
         return m_formulas;
     }
     const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);

@@ -56,6 +56,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSettings>
 #include <QShortcut>
 #include <QSplashScreen>
@@ -422,6 +423,11 @@ void MainWindow::showEvent(QShowEvent *event)
     firstShowDone = true;
     global(QStringLiteral("Initialized"))->setVarValue(Value(1));
     QCoreApplication::processEvents();
+    // The history of the database is replayed by now, and each formula it
+    // brought back scrolled the grid to its column while the window had the
+    // size it shows at first, before its saved one: the grid opens at its
+    // first column, with the material names in full.
+    ui->tableView->horizontalScrollBar()->setValue(ui->tableView->horizontalScrollBar()->minimum());
     if (QAction *change = findChild<QAction *>(QStringLiteral("action_Change_database"))) {
         if (databaseFolders().size() < 2 || !startupForm)
             change->setVisible(false);
@@ -845,6 +851,11 @@ void MainWindow::onFontSize(int percent)
             continue;
         QFont sized = widget->font();
         sized.setPointSizeF(percent * recorded.toDouble() / 100.0);
+        // A font set again as it is still resolves and sends change events
+        // through the whole subtree (at start, for every widget at 100 %);
+        // the widget keeps the same font by inheriting it.
+        if (sized == widget->font())
+            continue;
         widget->setFont(sized);
     }
 }

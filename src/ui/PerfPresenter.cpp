@@ -218,7 +218,8 @@ void PerfPresenter::fillGrid()
         const int rows = grid->rowCount();
         for (int row = 0; row < rows; ++row) {
             const RawMaterial m = grid->material(row);
-            if (!m.isValid())
+            // A material without scores of the kind has no grade to warn of.
+            if (!m.isValid() || !m.hasApplicationScores(kind))
                 continue;
             // A score a short record does not hold reads as 0.
             const QVector<short> scores = m.applicationScores(kind);
@@ -276,7 +277,8 @@ void PerfPresenter::onVHeaders(bool checked)
         QString header = QString::number(n);
         if (checked) {
             const RawMaterial m = grid->material(row);
-            if (m.isValid()) {
+            // Without scores of the kind the row shows no grade.
+            if (m.isValid() && m.hasApplicationScores(kind)) {
                 const QString entry = m.applicationLines(kind).value(selected);
                 if (entry.trimmed().size() > 4) {
                     header += QStringLiteral(" - ") + entry;

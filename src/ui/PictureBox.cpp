@@ -49,6 +49,7 @@ PictureBox::PictureBox(QWidget *parent)
     , ui(new Ui::PictureBox)
 {
     ui->setupUi(this);
+    ui->pictureView->installEventFilter(this);
     slideTimer.setObjectName(QStringLiteral("slideTimer"));
     widthTimer.setObjectName(QStringLiteral("widthTimer"));
 
@@ -235,16 +236,9 @@ void PictureBox::showPicture(const QString &path)
     PictureLink *view = ui->pictureView;
 
     const QPixmap picture(path);
-    if (picture.isNull()) {
-        view->setPixmap(QPixmap());
-    } else {
-        if (picture.cacheKey() != m_scaledFrom || view->size() != m_scaledSize) {
-            m_scaled = picture.scaled(view->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-            m_scaledFrom = picture.cacheKey();
-            m_scaledSize = view->size();
-        }
-        view->setPixmap(m_scaled);
-    }
+    m_source = picture;
+    m_sourceFit = Qt::IgnoreAspectRatio;
+    showScaled();
 
     const bool own = isOwnPicture(path);
     const FileContent content = picture.isNull() ? FileContent() : readFile(path, largestPictureFile);
@@ -313,9 +307,31 @@ void PictureBox::setupWidth()
 
 void PictureBox::onPic(const QImage &image)
 {
+    m_source = QPixmap::fromImage(image);
+    m_sourceFit = Qt::KeepAspectRatio;
+    showScaled();
+}
+
+void PictureBox::showScaled()
+{
     PictureLink *view = ui->pictureView;
-    view->setPixmap(QPixmap::fromImage(image).scaled(view->size(), Qt::KeepAspectRatio,
-                                                     Qt::SmoothTransformation));
+    if (m_source.isNull()) {
+        view->setPixmap(QPixmap());
+        return;
+    }
+    if (m_source.cacheKey() != m_scaledFrom || view->size() != m_scaledSize) {
+        m_scaled = m_source.scaled(view->size(), m_sourceFit, Qt::SmoothTransformation);
+        m_scaledFrom = m_source.cacheKey();
+        m_scaledSize = view->size();
+    }
+    view->setPixmap(m_scaled);
+}
+
+bool PictureBox::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->pictureView && event->type() == QEvent::Resize)
+        showScaled();
+    return QWidget::eventFilter(watched, event);
 }
 
 void PictureBox::changeEvent(QEvent *event)

@@ -54,9 +54,12 @@ public slots:
 
 protected:
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void showPicture(const QString &path);
+    // Shows m_source scaled to the view's present size.
+    void showScaled();
     void startSlideshow();
     // The file named `name` in the pictures folder, looked up ignoring case;
     // empty when `name` is no plain file name or no such file is there.
@@ -86,4 +89,9 @@ private:
     QPixmap m_scaled;
     qint64 m_scaledFrom = 0;
     QSize m_scaledSize;
+    // The picture shown as it was read, and how it is fitted to the view: it
+    // is scaled again whenever the view changes its size, so that a picture
+    // scaled for a wider view is never cut at both ends.
+    QPixmap m_source;
+    Qt::AspectRatioMode m_sourceFit = Qt::IgnoreAspectRatio;
 };

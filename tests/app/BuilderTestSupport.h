@@ -57,8 +57,8 @@ inline void compareDataDirectoryFiles(const QString &directory)
     QCOMPARE(globalText("MeasureUnitsFile"), directory + "MeasureUnits.ini");
     QCOMPARE(globalText("CurrencySettingsFile"), directory + "CurrencySettings.ini");
     QCOMPARE(globalText("ModifiedMaterialsFile"), directory + "ModifiedMaterials.ini");
-    QCOMPARE(globalText("BackupsDirectory"), directory + "/Backups/");
-    QCOMPARE(globalText("BackupsIniFile"), directory + "User//USR1/BACKUPS.DAT");
+    QCOMPARE(globalText("BackupsDirectory"), directory + "Backups/");
+    QCOMPARE(globalText("BackupsIniFile"), directory + "User/USR1/BACKUPS.DAT");
 }
 
 // The whole content of a file, as text.

@@ -302,7 +302,8 @@ void FakeHttpServer::respond(QTcpSocket *socket, const Answer &answer)
     for (const auto &header : answer.headers)
         head += header.first + ": " + header.second + "\r\n";
     if (!answer.chunked) {
-        head += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n\r\n";
+        const qint64 length = answer.declaredLength >= 0 ? answer.declaredLength : answer.body.size();
+        head += "Content-Length: " + QByteArray::number(length) + "\r\n\r\n";
         socket->write(head + answer.body);
         return;
     }

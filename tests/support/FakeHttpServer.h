@@ -38,6 +38,9 @@ public:
         int delayMsec = 0;
         // The request is recorded and the connection closed without an answer.
         bool dropped = false;
+        // When not negative, the Content-Length sent in place of the body's
+        // own; the connection then stays open after the body.
+        qint64 declaredLength = -1;
 
         static Answer ok(const QByteArray &body) { return Answer { 200, {}, body, false, false, 0 }; }
         static Answer withStatus(int status, const QByteArray &body = QByteArray())
@@ -53,6 +56,13 @@ public:
         {
             Answer answer;
             answer.dropped = true;
+            return answer;
+        }
+        // A reply that announces `length` bytes and sends only `body`.
+        static Answer declaring(qint64 length, const QByteArray &body = QByteArray())
+        {
+            Answer answer = ok(body);
+            answer.declaredLength = length;
             return answer;
         }
         static Answer delayed(int msec, Answer answer)

@@ -34,6 +34,10 @@ QString TestEnvironment::isolate()
         setPath("XDG_RUNTIME_DIR", root + "/.runtime");
         QFile::setPermissions(root + "/.runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                                       | QFileDevice::ExeOwner);
+        // Whatever the test or a program it starts puts into the temporary
+        // folder (lock files, sockets, scratch folders) goes below its own
+        // folder and is removed with it.
+        setPath("TMPDIR", root + "/tmp");
         QStandardPaths::setTestModeEnabled(true);
     }
     return dir->path();

@@ -9,10 +9,12 @@
 
 namespace TestEnvironment {
 
-// Points HOME and the XDG folders at a fresh private temporary folder and
-// switches QStandardPaths into test mode, so a test never reads or writes the
-// settings or data of the person running it. Call before the application
-// object exists. Returns the temporary home folder (it is removed at exit).
+// Points HOME, the XDG folders and the temporary folder (TMPDIR) at a fresh
+// private temporary folder and switches QStandardPaths into test mode, so a
+// test never reads or writes the settings or data of the person running it,
+// nor leaves anything in the shared temporary folder. Call before the
+// application object exists. Returns the temporary home folder (it is removed
+// at exit).
 QString isolate();
 
 // The temporary home folder made by isolate().

@@ -14,19 +14,37 @@
 #include "ValueRepository.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QLoggingCategory>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QTimer>
 
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 static void initResources()
 {
     Q_INIT_RESOURCE(brelvik);
 }
+
+namespace {
+
+// Deletes the AI services when it goes: they own Qt objects that must go
+// before the application object.
+struct ServicesRelease
+{
+    ServicesRelease() = default;
+    ServicesRelease(const ServicesRelease &) = delete;
+    ServicesRelease &operator=(const ServicesRelease &) = delete;
+    ~ServicesRelease() { releaseAIServices(); }
+};
+
+} // namespace
 
 // For the start-up benchmark only. With BRELVIK_EXIT_WHEN_SHOWN=form the
 // program ends as soon as its start-up form is shown; with =window it enters
@@ -77,10 +95,24 @@ QString programVersion(const QString &resource)
 
 int qMain(int argc, char **argv)
 {
+    // Debug output is for developers (QT_LOGGING_RULES="default.debug=true"
+    // brings it back); a user's terminal shows the log's lines and warnings.
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
     initResources();
     QLocale::setDefault(QLocale(QStringLiteral("en")));
     {
-        QApplication temporary(argc, argv);
+        // The builder needs an application object but no display: on the
+        // minimal platform it connects to none, and its end does not load
+        // the fonts' configuration only to drop it (as a display's does,
+        // just before the application below loads it again).
+        std::vector<char *> temporaryArguments(argv, argv + argc);
+        char platformOption[] = "-platform";
+        char minimalPlatform[] = "minimal";
+        temporaryArguments.push_back(platformOption);
+        temporaryArguments.push_back(minimalPlatform);
+        int temporaryCount = int(temporaryArguments.size());
+        temporaryArguments.push_back(nullptr);
+        QApplication temporary(temporaryCount, temporaryArguments.data());
         BrelvikBuilder::instance()->construct();
         if (CloudConsent::Gate *gate = cloudConsentGate()) {
             gate->setPrompter([](const QString &preview) {
@@ -94,9 +126,26 @@ int qMain(int argc, char **argv)
     const QString key =
         (*Singleton<ValueRepository>::instance())[QStringLiteral("FormulasDir")]->toString();
     QtSingleApplication app(key, argc, argv);
+    // Declared after the application object, so gone before it on every way
+    // out of here.
+    const ServicesRelease servicesRelease;
     if (app.isRunning()) {
-        app.sendMessage(QStringLiteral("NewStarted"), 5000);
-        return 0;
+        if (app.sendMessage(QStringLiteral("NewStarted"), 5000))
+            return 0;
+        // The lock is held, or cannot be read, and no running instance
+        // answers: starting anyway could run two instances over one data
+        // folder.
+        const QString lockFile = QtSingleApplication::lockFilePath(key);
+        Logger() << QStringLiteral("Single instance: the lock %1 cannot be taken and no running "
+                                   "instance answers")
+                        .arg(lockFile);
+        QMessageBox::critical(
+            nullptr, QObject::tr("Brelvik"),
+            QObject::tr("Brelvik cannot start: its lock file\n%1\nis held or cannot be read, "
+                        "and no running Brelvik answers.\n\nIf Brelvik does not run under "
+                        "your account, remove that file and start again.")
+                .arg(QDir::toNativeSeparators(lockFile)));
+        return 1;
     }
     BrelvikBuilder::removeLeftoverSaves();
     QObject::connect(&app, &QtSingleApplication::messageReceived, &app,

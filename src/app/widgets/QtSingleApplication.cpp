@@ -1,13 +1,19 @@
 #include "QtSingleApplication.h"
 
+#include "FileUtils.h"
 #include "SingleInstanceLock.h"
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QStandardPaths>
+#include <QThread>
 #include <QWidget>
+
+#include <cerrno>
 
 #include <signal.h>
 #include <unistd.h>
@@ -16,6 +22,8 @@ namespace {
 
 // A message is one short text; anything longer is cut off.
 constexpr qint64 maximumMessage = 64 * 1024;
+// Between two tries to reach the holder of the lock, in ms.
+constexpr int retryPause = 100;
 
 QString keyHash(const QString &key)
 {
@@ -26,14 +34,27 @@ QString keyHash(const QString &key)
 
 } // namespace
 
+QString QtSingleApplication::lockFolder()
+{
+    // Qt answers the runtime folder only when it belongs to this account and
+    // no one else may enter it.
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty())
+        folder = dataDirectory();
+    if (folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    QDir().mkpath(folder);
+    return folder;
+}
+
 QString QtSingleApplication::lockFilePath(const QString &key)
 {
-    return QDir::tempPath() + QStringLiteral("/brelvik-") + keyHash(key) + QStringLiteral(".lock");
+    return lockFolder() + QStringLiteral("/brelvik-") + keyHash(key) + QStringLiteral(".lock");
 }
 
 QString QtSingleApplication::serverName(const QString &key)
 {
-    return QStringLiteral("brelvik-") + keyHash(key);
+    return lockFolder() + QStringLiteral("/brelvik-") + keyHash(key);
 }
 
 QtSingleApplication::QtSingleApplication(const QString &key, int &argc, char **argv)
@@ -47,8 +68,9 @@ QtSingleApplication::QtSingleApplication(const QString &key, int &argc, char **a
     if (!primary) {
         qint64 pid = 0;
         QString host, app;
+        // A process of another account answers EPERM: it lives, its lock stays.
         if (lock->getLockInfo(&pid, &host, &app) && pid > 0 && ::kill(pid_t(pid), 0) != 0
-            && lock->removeStaleLockFile())
+            && errno == ESRCH && lock->removeStaleLockFile())
             primary = lock->tryLock(0);
     }
     if (!primary)
@@ -93,10 +115,20 @@ bool QtSingleApplication::sendMessage(const QString &message, int timeout)
 {
     if (primary)
         return false;
+    // The holder listens right after taking the lock: one that has only just
+    // taken it is tried again until the time is up.
+    QElapsedTimer waited;
+    waited.start();
     QLocalSocket socket;
-    socket.connectToServer(name);
-    if (!socket.waitForConnected(timeout))
-        return false;
+    for (;;) {
+        socket.connectToServer(name);
+        if (socket.waitForConnected(int(qMax<qint64>(0, timeout - waited.elapsed()))))
+            break;
+        socket.abort();
+        if (waited.elapsed() + retryPause >= timeout)
+            return false;
+        QThread::msleep(retryPause);
+    }
     socket.write(message.toUtf8());
     if (!socket.waitForBytesWritten(timeout))
         return false;

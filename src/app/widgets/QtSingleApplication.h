@@ -11,9 +11,11 @@ class QLockFile;
 
 // The application object of a run that allows one instance per key. The first
 // process for a key holds a lock file and listens on a local socket, both
-// named after a hash of the key; a later process for the same key finds the
-// lock held, may send the first one a message, and ends. A lock left behind
-// by a process that died is taken over.
+// named after a hash of the key and kept in a folder of the user's own; a
+// later process for the same key finds the lock held, may send the first one
+// a message, and ends. A lock left behind by a process that died is taken
+// over; one that cannot be read or taken is left alone, and then no message
+// gets through.
 class QtSingleApplication : public QApplication
 {
     Q_OBJECT
@@ -39,7 +41,11 @@ public:
     void setActivationWindow(QWidget *window, bool activateOnMessage = true);
     QWidget *activationWindow() const { return window; }
 
-    // The names used for `key`, exposed for tests.
+    // The folder of the lock and the socket: the user's runtime folder when
+    // the platform vouches for it (owned by the user, closed to others),
+    // else the data folder. Made when missing.
+    static QString lockFolder();
+    // The names used for `key`.
     static QString lockFilePath(const QString &key);
     static QString serverName(const QString &key);
 

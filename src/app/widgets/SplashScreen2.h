@@ -1,13 +1,20 @@
 #pragma once
 
+#include <QElapsedTimer>
+#include <QList>
 #include <QPointer>
 #include <QSplashScreen>
+#include <QTimer>
 
 class QMouseEvent;
 
 // The splash screen: shows start-up messages (the global Value "SplashText")
 // until the user enters the program; then it shows the main window with its
-// stored geometry and goes away. Clicks do nothing until finishing is allowed.
+// stored geometry and goes away. Messages that follow each other closely are
+// painted at most every 50 ms, the last one always. Clicks do nothing until
+// finishing is allowed. While a modal dialog or message box of the program is
+// up, the splash stands aside (hidden), so that the question is seen and
+// answered above it; it comes back when the last such box has gone.
 class SplashScreen2 : public QSplashScreen
 {
     Q_OBJECT
@@ -28,14 +35,24 @@ public slots:
     void msg(const QString &text);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     void pressed();
+    void paintTakenMessage();
+
+    void boxShown(QWidget *box);
+    void boxHidden(QWidget *box);
 
     QPointer<QWidget> m_mainWindow;
     bool m_finished = false;
     bool m_closable = false;
+    // The modal windows shown while the splash stands aside for them.
+    QList<QPointer<QWidget>> m_boxes;
+    bool m_asideForBox = false;
+    QElapsedTimer m_painted;  // since the last message was painted
+    QTimer m_paintLater;      // paints a message taken but not painted yet
 };

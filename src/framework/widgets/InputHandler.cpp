@@ -3,10 +3,32 @@
 #include "Presenter.h"
 #include "Request.h"
 
+#include <QApplication>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+
+namespace {
+
+// Runs the question at a width that shows its whole caption in the title
+// bar: the window manager cuts a caption that is wider than the window, and
+// a short question would show only the ends of a long caption. The margin
+// leaves room for the title bar's icon and buttons.
+int runWithFullCaption(QInputDialog &dialog)
+{
+    const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
+    const int captionWidth = title.horizontalAdvance(dialog.windowTitle()) + 160;
+    // The dialog's layout fixes its size from its contents: the label,
+    // which spans the dialog, carries the width.
+    if (auto *label = dialog.findChild<QLabel *>())
+        label->setMinimumWidth(qMax(label->minimumWidth(), captionWidth));
+    return dialog.exec();
+}
+
+} // namespace
 
 InputHandler::InputHandler(QWidget *dialogParent, Presenter *presenter)
     : QObject(presenter)
@@ -25,31 +47,43 @@ void InputHandler::onRequest(Request *request)
 
     switch (request->kind) {
     case Request::Integer: {
-        const int answer = QInputDialog::getInt(
-            parent, request->caption(), request->text(), request->value.toInt(),
-            request->minimum.toInt(), request->maximum.toInt(), 1, &ok, Qt::WindowFlags());
+        QInputDialog dialog(parent);
+        dialog.setWindowTitle(request->caption());
+        dialog.setLabelText(request->text());
+        dialog.setIntRange(request->minimum.toInt(), request->maximum.toInt());
+        dialog.setIntValue(request->value.toInt());
+        dialog.setIntStep(1);
+        ok = runWithFullCaption(dialog) == QDialog::Accepted;
         if (ok)
-            request->accept(answer);
+            request->accept(dialog.intValue());
         else
             request->reject();
         return;
     }
     case Request::Decimal: {
-        const double answer = QInputDialog::getDouble(
-            parent, request->caption(), request->text(), request->value.toDouble(),
-            request->minimum.toDouble(), request->maximum.toDouble(), 4, &ok, Qt::WindowFlags());
+        QInputDialog dialog(parent);
+        dialog.setWindowTitle(request->caption());
+        dialog.setLabelText(request->text());
+        dialog.setDoubleDecimals(4);
+        dialog.setDoubleRange(request->minimum.toDouble(), request->maximum.toDouble());
+        dialog.setDoubleValue(request->value.toDouble());
+        ok = runWithFullCaption(dialog) == QDialog::Accepted;
         if (ok)
-            request->accept(answer);
+            request->accept(dialog.doubleValue());
         else
             request->reject();
         return;
     }
     case Request::Text: {
-        const QString answer
-            = QInputDialog::getText(parent, request->caption(), request->text(), QLineEdit::Normal,
-                                    request->value.toString(), &ok, Qt::WindowFlags(), Qt::ImhNone);
+        QInputDialog dialog(parent);
+        dialog.setWindowTitle(request->caption());
+        dialog.setLabelText(request->text());
+        dialog.setTextEchoMode(QLineEdit::Normal);
+        dialog.setTextValue(request->value.toString());
+        dialog.setInputMethodHints(Qt::ImhNone);
+        ok = runWithFullCaption(dialog) == QDialog::Accepted;
         if (ok)
-            request->accept(answer);
+            request->accept(dialog.textValue());
         else
             request->reject();
         return;

@@ -15,7 +15,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
-#include <QCloseEvent>
+#include <QHideEvent>
 #include <QColor>
 #include <QCoreApplication>
 #include <QEvent>
@@ -59,6 +59,12 @@ ServiceArea::ServiceArea(QWidget *parent)
 
     ui->btnReadMe->setChecked(true);
     on_btnReadMe_toggled(true);
+
+    rowsFollower.setSingleShot(true);
+    rowsFollower.setInterval(0);
+    connect(&rowsFollower, &QTimer::timeout, this, [this] {
+        onServiceMaterialFilter(globalValue(QStringLiteral("ServiceMaterialFilter"))->variant().toInt());
+    });
 
     Singleton<BrelvikConfig>::instance()->restoreWindow(this);
     loadReadme();
@@ -108,6 +114,10 @@ void ServiceArea::onMaterialsList(Value value)
             onServiceMaterialFilter(
                 globalValue(QStringLiteral("ServiceMaterialFilter"))->variant().toInt());
         });
+
+    for (const auto change : { &QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved })
+        connect(materialsProxy, change, &rowsFollower, qOverload<>(&QTimer::start));
+    connect(materialsProxy, &QAbstractItemModel::modelReset, &rowsFollower, qOverload<>(&QTimer::start));
 
     disconnect(currentMaterialFollower);
     currentMaterialFollower = connect(&currentMaterialHolder, &SignalsSlots::changed, this,
@@ -295,10 +305,14 @@ void ServiceArea::loadReadme()
     ui->textEdit->setHtml(QString::fromUtf8(bytes));
 }
 
-void ServiceArea::closeEvent(QCloseEvent *event)
+// The window remembers its size and place whichever way it goes: its close
+// button, Escape or the main window's action. A window minimized by the
+// system is not leaving.
+void ServiceArea::hideEvent(QHideEvent *event)
 {
-    Singleton<BrelvikConfig>::instance()->saveWindow(this);
-    QDialog::closeEvent(event);
+    QDialog::hideEvent(event);
+    if (!event->spontaneous())
+        Singleton<BrelvikConfig>::instance()->saveWindow(this);
 }
 
 void ServiceArea::changeEvent(QEvent *event)

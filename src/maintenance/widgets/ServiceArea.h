@@ -8,6 +8,7 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 class Ui_ServiceArea;
 
@@ -51,7 +52,7 @@ public slots:
     void onServiceRestoreMaterialFilter();
 
 protected:
-    void closeEvent(QCloseEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
@@ -65,4 +66,7 @@ private:
     QPointer<MaterialsProxyModel> materialsProxy;
     QMetaObject::Connection currentMaterialFollower;
     QMetaObject::Connection marksFollower;
+    // Materials added to or taken from the list (a new material, a
+    // solution) are counted and filtered once the changes are in.
+    QTimer rowsFollower;
 };

@@ -1,5 +1,6 @@
 #include "OrderSamplePresenter.h"
 
+#include "AddressedObject.h"
 #include "BrelvikConfig.h"
 #include "Command.h"
 #include "CommandRepository.h"
@@ -93,9 +94,7 @@ void OrderSamplePresenter::onInitialized() { }
 
 void OrderSamplePresenter::onFormulaGrid(Value val)
 {
-    bool ok = false;
-    const quint64 handle = val.variant().toULongLong(&ok);
-    m_gridHandle = ok ? handle : 0;
+    m_grid = addressedObject<FormulaGridModel>(val);
     QTimer::singleShot(wiringDelay(), this, &OrderSamplePresenter::con);
 }
 
@@ -118,7 +117,7 @@ void OrderSamplePresenter::con()
 
 FormulaGridModel *OrderSamplePresenter::grid() const
 {
-    return reinterpret_cast<FormulaGridModel *>(static_cast<quintptr>(m_gridHandle));
+    return m_grid;
 }
 
 void OrderSamplePresenter::askToChooseFormula()

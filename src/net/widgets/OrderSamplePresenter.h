@@ -3,6 +3,7 @@
 #include "Presenter.h"
 #include "Value.h"
 
+#include <QPointer>
 #include <QString>
 
 class FormulaGridModel;
@@ -44,5 +45,6 @@ private:
     FormulaGridModel *grid() const;
     void askToChooseFormula();
 
-    quint64 m_gridHandle = 0;
+    // The announced grid; null when the address is not that of a grid.
+    QPointer<FormulaGridModel> m_grid;
 };

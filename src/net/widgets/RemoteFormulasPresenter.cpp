@@ -1,5 +1,6 @@
 #include "RemoteFormulasPresenter.h"
 
+#include "AddressedObject.h"
 #include "BrelvikConfig.h"
 #include "Command.h"
 #include "CommandRepository.h"
@@ -403,8 +404,7 @@ void RemoteFormulasPresenter::importFormula(const QJsonObject &object)
         return;
     }
 
-    auto *browser = reinterpret_cast<FormulasModel *>(
-        quintptr(global("FormulasModel")->variant().toULongLong()));
+    auto *browser = addressedObject<FormulasModel>(*global("FormulasModel"));
     if (!browser)
         return;
     browser->setFormulas(store->formulas());

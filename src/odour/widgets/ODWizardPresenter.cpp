@@ -32,6 +32,7 @@
 #include "Logger.h"
 #include "Messages.h"
 #include "PerfumeModel.h"
+#include "RunFiles.h"
 #include "ServicePointers.h"
 #include "Singleton.h"
 #include "Value.h"
@@ -266,6 +267,8 @@ void ODWizardPresenter::pageChange()
             buildAIPromptPreview();
         else if (n == 2 && !runAIDescribeAndFillOdosets())
             return;
+    } else if (hasNext && n == 2) {
+        profileForTheText();
     }
 
     *value(QStringLiteral("PageIndex")) = page;
@@ -371,6 +374,7 @@ void ODWizardPresenter::fillFromFormat(const PerfumeFormat &format)
     if (profileGrid)
         profileGrid->setOdosets(format.profile());
     on100();
+    profileText = text;
 }
 
 QString ODWizardPresenter::sectionText(const QString &text, const QString &label,
@@ -525,6 +529,19 @@ void ODWizardPresenter::on100()
         if (x > 0)
             profileGrid->setData(i, x * 100 / t);
     }
+}
+
+void ODWizardPresenter::profileForTheText()
+{
+    const QString text = value(QStringLiteral("GODMatsText"))->toString();
+    if (!profileGrid || text == profileText)
+        return;
+    if (text.trimmed().isEmpty()) {
+        profileGrid->clear();
+        profileText = text;
+        return;
+    }
+    onCalculateOdosets();
 }
 
 void ODWizardPresenter::onClearOdosets()
@@ -693,6 +710,7 @@ void ODWizardPresenter::onCalculateOdosets()
     if (profileGrid) {
         profileGrid->setOdosets(profile);
         on100();
+        profileText = value(QStringLiteral("GODMatsText"))->toString();
     }
 }
 
@@ -827,14 +845,17 @@ void ODWizardPresenter::startVariant(int index)
     });
     const QString brief = variant.brief;
     const bool usePrompt = variant.usePrompt;
-    watcher->setFuture(QtConcurrent::run(&describePool(), [brief, usePrompt, settings] {
-        return describeWorker(brief, usePrompt, settings);
+    // So is the folder of the run's file.
+    const QString runsFolder = runsDirectory();
+    watcher->setFuture(QtConcurrent::run(&describePool(), [brief, usePrompt, settings, runsFolder] {
+        return describeWorker(brief, usePrompt, settings, runsFolder);
     }));
 }
 
 IDescriptionToTarget::Result ODWizardPresenter::describeWorker(const QString &brief,
                                                                bool usePrompt,
-                                                               const AISettingsSnapshot &settings)
+                                                               const AISettingsSnapshot &settings,
+                                                               const QString &runsFolder)
 {
     IDescriptionToTarget::Result result;
     std::unique_ptr<ConfiguredD2T> service = createConfiguredD2T(settings);
@@ -870,7 +891,7 @@ IDescriptionToTarget::Result ODWizardPresenter::describeWorker(const QString &br
         return output;
     };
 
-    AgentRunner runner;
+    AgentRunner runner(runsFolder);
     runner.start(QStringLiteral("describe"), brief, { step }, QVariantMap());
     const AgentRun &run = runner.currentRun();
     if (result.providerError.isEmpty() && run.status == QLatin1String("failed")) {
@@ -1005,6 +1026,7 @@ void ODWizardPresenter::applyAIResult(const IDescriptionToTarget::Result &result
     *value(QStringLiteral("GODSummary")) = lines.join(QLatin1Char('\n'));
 
     Logger() << QStringLiteral("applyAIResult: filled Odosets ") + targetText;
+    profileText = value(QStringLiteral("GODMatsText"))->toString();
 
     QStringList parts;
     if (!result.family.trimmed().isEmpty())

@@ -95,10 +95,11 @@ public:
     // of the descriptor text, the summary and the finish list.
     void applyAIResult(const IDescriptionToTarget::Result &result);
     // One described call: builds its own service from the settings, records
-    // the call as a one-step agent run and answers what came back. Touches no
-    // presenter; runs on the describe pool.
+    // the call as a one-step agent run in `runsFolder` and answers what came
+    // back. Touches no presenter and reads no Value; runs on the describe pool.
     static IDescriptionToTarget::Result describeWorker(const QString &brief, bool usePrompt,
-                                                       const AISettingsSnapshot &settings);
+                                                       const AISettingsSnapshot &settings,
+                                                       const QString &runsFolder);
 
     // Writes the successful variants to the last-composition file.
     void saveLastCompose();
@@ -152,6 +153,9 @@ private slots:
     void onGodOpen();
     void onFileSelected(QString path);
     void on100();
+    // The profile step is entered: a profile made from an earlier text is
+    // made again from the text on the descriptors step.
+    void profileForTheText();
     void onClearOdosets();
     void onClearDescriptors();
     void onSaveFormat();
@@ -234,6 +238,10 @@ private:
     GODGridModel *profileGrid = nullptr;
     QStandardItemModel *pieModel = nullptr;
     Odosets aiTarget;
+    // The descriptor text the profile grid was last made from (calculated,
+    // loaded with a format or filled by the AI): the profile step is made
+    // anew on entry when the text has changed since.
+    QString profileText;
     bool composing = false;
     QList<ComposeVariant> variants;
     QList<int> okVariants;

@@ -118,9 +118,11 @@ ReportTableElement applicationTable(const RawMaterial &material, int kind, int a
     table.cell(0, 1).addElement(text(QStringLiteral("Suitability")));
     table.cell(0, 2).addElement(text(QStringLiteral("Remarks")));
     const QVector<short> scores = material.applicationScores(kind);
+    // A material without scores of the kind has no grade to show.
+    const bool scored = material.hasApplicationScores(kind);
     for (int i = 0; i < applications; ++i) {
         table.cell(i + 1, 0).addElement(text(applicationName(kind, i)));
-        table.cell(i + 1, 1).addElement(text(QString::number(scores.value(i, 0))));
+        table.cell(i + 1, 1).addElement(text(scored ? QString::number(scores.value(i, 0)) : QString()));
         table.cell(i + 1, 2).addElement(text(material.applicationRemark(kind, short(i))));
     }
     return table;

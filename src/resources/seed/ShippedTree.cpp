@@ -149,9 +149,42 @@ bool ShippedTree::makeDatabase(const QString &tree, const QString &scratch)
         store.loadMaterials();
         if (!store.mergeCatalog(true, seedTable))
             return fail(QStringLiteral("brelvik.csv: the merge into %1 failed").arg(materialsFile));
+        if (!fillOdourDescriptions(store, table))
+            return false;
     }
     QFile::remove(catalog);
     return true;
+}
+
+bool ShippedTree::fillOdourDescriptions(KVFileRMService &store, const MaterialsTable &table)
+{
+    // The materials CSV has no column for the odour description, which the
+    // search, the full-data page and the data sheet read: it takes the
+    // row's descriptors, whole (the record keeps only the leading bytes of
+    // the brief description). All the saves reach the file in one write.
+    const int reference = table.column(QStringLiteral("Reference"));
+    const int brief = table.column(QStringLiteral("BriefDescription"));
+    if (brief < 0)
+        return true;
+    store.beginSaveBatch();
+    bool saved = true;
+    for (int r = 0; r < table.rows.size() && saved; ++r) {
+        const QStringList &row = table.rows.at(r);
+        const QString descriptors = cleaned(row.at(brief));
+        if (descriptors.isEmpty())
+            continue;
+        RawMaterial m = store.materialByStockRef(cleaned(row.at(reference)));
+        if (!m.isValid())
+            continue;
+        m.OdourDescription = descriptors;
+        if (!store.saveMaterial(m, false))
+            saved = fail(QStringLiteral("%1: the odour description cannot be saved")
+                             .arg(rowText("brelvik.csv", r + 1)));
+    }
+    const bool written = store.commitSaveBatch();
+    if (saved && !written)
+        return fail(QStringLiteral("brelvik.csv: the odour descriptions cannot be written"));
+    return saved;
 }
 
 bool ShippedTree::checkDatabase(const QString &tree, const QString &scratch)
@@ -169,6 +202,22 @@ bool ShippedTree::checkDatabase(const QString &tree, const QString &scratch)
     const int name = table.column(QStringLiteral("Artical"));
     const int casNo = table.column(QStringLiteral("CasNo"));
     const int class2 = table.column(QStringLiteral("Class2"));
+    const int brief = table.column(QStringLiteral("BriefDescription"));
+    const int synonym = table.column(QStringLiteral("Synonym"));
+    struct NumberColumn
+    {
+        const char *name;
+        int column;
+        double (*field)(const RawMaterial &);
+    };
+    const NumberColumn numbers[] = {
+        { "ClassHr", table.column(QStringLiteral("ClassHr")),
+          [](const RawMaterial &m) { return double(m.ClassHr); } },
+        { "Impact", table.column(QStringLiteral("Impact")),
+          [](const RawMaterial &m) { return double(m.Impact); } },
+        { "DoseFraMax", table.column(QStringLiteral("DoseFraMax")),
+          [](const RawMaterial &m) { return double(m.DoseFraMax); } },
+    };
     const QVector<int> classes = numberedColumnIndexes(table.header, QStringLiteral("Class_"), 1, 26);
 
     int shortened = 0;
@@ -196,6 +245,23 @@ bool ShippedTree::checkDatabase(const QString &tree, const QString &scratch)
             && m.CLass2 != cleaned(row.at(class2)).toUpper())
             return fail(QStringLiteral("%1: class letters \"%2\" are stored as \"%3\"")
                             .arg(where, cleaned(row.at(class2)), m.CLass2.value()));
+        for (const NumberColumn &number : numbers) {
+            const QString cell = number.column < 0 ? QString() : cleaned(row.at(number.column));
+            // The record holds these numbers as 4-byte floats.
+            bool read = false;
+            const double expected = cell.toDouble(&read);
+            if (!cell.isEmpty() && (!read || float(number.field(m)) != float(expected)))
+                return fail(QStringLiteral("%1: %2 \"%3\" is stored as %4")
+                                .arg(where, QLatin1String(number.name), cell)
+                                .arg(number.field(m)));
+        }
+        if (synonym >= 0 && m.Synonyms != cleaned(row.at(synonym)))
+            return fail(QStringLiteral("%1: the synonyms \"%2\" are stored as \"%3\"")
+                            .arg(where, cleaned(row.at(synonym)), m.Synonyms.value()));
+        if (brief >= 0 && m.OdourDescription != cleaned(row.at(brief)))
+            return fail(QStringLiteral("%1: the descriptors \"%2\" are stored as the odour "
+                                       "description \"%3\"")
+                            .arg(where, cleaned(row.at(brief)), m.OdourDescription.value()));
         const Odosets profile = m.Class;
         for (int k = 0; k < classes.size(); ++k) {
             const QString cell = classes[k] < 0 ? QString() : cleaned(row.at(classes[k]));

@@ -3,9 +3,13 @@
 #include <QString>
 #include <QStringList>
 
+class KVFileRMService;
+struct MaterialsTable;
+
 // Makes the program's shared folder from the seed files: the materials
 // database "User/USR1/" (materials file, loop file, an empty formulas folder)
-// merged from "brelvik.csv" the way a dropped materials CSV is, the wizard's
+// merged from "brelvik.csv" the way a dropped materials CSV is (each
+// material's odour description then taken from its descriptors), the wizard's
 // definitions "godwizard.ini", the formats database "Formats/FormatDB.DAT"
 // with one description per row of "families.csv", the advertisement pictures
 // "pic/1.ADS" to "pic/3.ADS" (drawn here, see ShippedPictures), and the folders
@@ -29,6 +33,7 @@ public:
 private:
     bool fail(const QString &text);
     bool makeDatabase(const QString &tree, const QString &scratch);
+    bool fillOdourDescriptions(KVFileRMService &store, const MaterialsTable &table);
     bool checkDatabase(const QString &tree, const QString &scratch);
     bool makeFormats(const QString &tree);
 

@@ -67,6 +67,21 @@ QModelIndex indexOf(const Value &value)
     return QModelIndex();
 }
 
+// The unit the journal's price is given in: its price column holds the price
+// of 1000 stored units, the price of a kilogram for a store in grams. Named
+// by the table's unit of the same kind that is 1000 stored units, else as
+// "1000" and the stored unit.
+QString journalPriceUnit(const MeasureUnits &units, const MeasureUnit &stored)
+{
+    if (stored.isValid()) {
+        for (const MeasureUnit &other : units.otherUnits(stored)) {
+            if (other.type() == stored.type() && qFuzzyCompare(stored.ratioTo(other), 1000.0))
+                return other.abbreviation();
+        }
+    }
+    return QStringLiteral("1000 ") + stored.abbreviation();
+}
+
 // An amount of the journal: two decimals, nothing for 0.
 QString journalAmount(double value)
 {
@@ -592,7 +607,8 @@ void StockPresenter::writeJournalLine(const StockInOut &movement)
     if (old.ok()) {
         bytes = old.bytes;
     } else if (old.status == FileContent::Missing) {
-        const QString unit = measureUnits()->unit(storedUnitAbbreviation).abbreviation();
+        const MeasureUnit stored = measureUnits()->unit(storedUnitAbbreviation);
+        const QString unit = stored.abbreviation();
         const QStringList header {
             tr("Date"),
             tr("Raw Material Name"),
@@ -600,7 +616,8 @@ void StockPresenter::writeJournalLine(const StockInOut &movement)
             tr("Stock In"),
             tr("Stock OUT"),
             tr("Reference"),
-            tr("%1/%2").arg(globalValue(QStringLiteral("CurrencySign"))->toString(), unit),
+            tr("%1/%2").arg(globalValue(QStringLiteral("CurrencySign"))->toString(),
+                            journalPriceUnit(*measureUnits(), stored)),
             tr("Balance %1").arg(unit),
             tr("id"),
         };

@@ -14,7 +14,7 @@
 #include "ValueRepository.h"
 #include "ui_StockGui.h"
 
-#include <QCloseEvent>
+#include <QHideEvent>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -272,8 +272,12 @@ void StockGui::onStockSummaryFile(const QString &path)
     dialog.exec();
 }
 
-void StockGui::closeEvent(QCloseEvent *event)
+// The window remembers its size and place whichever way it goes: its close
+// button, Escape or the main window's action. A window minimized by the
+// system is not leaving.
+void StockGui::hideEvent(QHideEvent *event)
 {
-    Singleton<BrelvikConfig>::instance()->saveWindow(this);
-    QDialog::closeEvent(event);
+    QDialog::hideEvent(event);
+    if (!event->spontaneous())
+        Singleton<BrelvikConfig>::instance()->saveWindow(this);
 }

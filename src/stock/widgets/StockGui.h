@@ -10,7 +10,7 @@
 class MaterialsProxyModel;
 class StockDialog;
 class Ui_Stock;
-class QCloseEvent;
+class QHideEvent;
 class QResizeEvent;
 
 // The stock window: the materials list with its search, the stock grid of
@@ -51,7 +51,7 @@ public slots:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void setInOutColumnWidths();

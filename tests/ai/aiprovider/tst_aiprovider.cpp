@@ -1,5 +1,9 @@
 #include "AIProvider.h"
+#include "AnthropicHttpProvider.h"
+#include "ClaudeCodeProcessProvider.h"
 #include "CoreTestMain.h"
+#include "NullAIProvider.h"
+#include "OpenAICompatibleHttpProvider.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -178,8 +182,13 @@ void TestAIProvider::providerIds()
     QCOMPARE(AIProvider::openAICompatibleId(), QStringLiteral("openai-compat"));
     QCOMPARE(AIProvider::claudeCodeId(), QStringLiteral("claude-code"));
     QCOMPARE(AIProvider::nullId(), QStringLiteral("null"));
-    // Made once: every call hands out the same string.
-    QCOMPARE(&AIProvider::anthropicId(), &AIProvider::anthropicId());
+    // Each back-end reports its own identity.
+    QCOMPARE(AnthropicHttpProvider(nullptr, QString(), QString(), QString()).id(),
+             QStringLiteral("anthropic"));
+    QCOMPARE(OpenAICompatibleHttpProvider(nullptr, QString(), QString(), QString()).id(),
+             QStringLiteral("openai-compat"));
+    QCOMPARE(ClaudeCodeProcessProvider(nullptr, QString()).id(), QStringLiteral("claude-code"));
+    QCOMPARE(NullAIProvider().id(), QStringLiteral("null"));
 }
 
 BRELVIK_TEST_CORE_MAIN(TestAIProvider)

@@ -68,6 +68,7 @@ private slots:
     void fieldsAndValuesFollowEachOther();
     void keyFieldIsMasked();
     void showCloudConsentBox();
+    void noticeNamesTheEndpointsThatSkipConsent();
     void httpWarning();
     void closeKeepsChanges_data();
     void closeKeepsChanges();
@@ -292,6 +293,27 @@ void TestAISettings::showCloudConsentBox()
     QCOMPARE(bool(*value("AIShowCloudConsent")), true);
     *value("AIShowCloudConsent") = false;
     QVERIFY(!box->isChecked());
+}
+
+void TestAISettings::noticeNamesTheEndpointsThatSkipConsent()
+{
+    AISettings dialog;
+    const QString notice = child<QLabel>(dialog, "noticeLabel")->text();
+    const QString expected = QStringLiteral(
+        "Cloud calls are explicit and per-brief: when you Compose-from-description, you'll see "
+        "exactly what would be sent and can pick Send (this brief), Send (this session), or "
+        "Cancel.  Local endpoints (this machine, private networks, .local hosts) skip that "
+        "prompt.");
+    if (AIApiKey::sessionOnly())
+        QCOMPARE(notice, expected + " No secret service is available: the API key is kept for "
+                                    "this session only and is never written to disk.");
+    else
+        QCOMPARE(notice, expected);
+    // Each kind it names is one the consent question leaves out, and no other.
+    for (const char *local : { "http://localhost:11434/v1", "http://[::1]:8080/v1",
+                               "http://192.168.1.20:8080/v1", "http://gpu-box.local:8080/v1" })
+        QVERIFY2(isLocalEndpoint(QString::fromLatin1(local)), local);
+    QVERIFY(!isLocalEndpoint(QStringLiteral("https://api.example.com/v1")));
 }
 
 void TestAISettings::httpWarning()

@@ -85,6 +85,12 @@ void TestHttpAITransport::post_data()
     QTest::newRow("cloud host never answers")
         << Answer::silence() << true << false << 0 << QByteArray()
         << QString("timeout after 0.3 s (cloud endpoint)");
+    QTest::newRow("reply declaring 2.2 GB")
+        << Answer::declaring(2200000000LL, "{\"content\":") << false << false << 200 << QByteArray()
+        << QString("the reply is larger than the limit of 32 MB");
+    QTest::newRow("reply streaming past the limit without a length")
+        << Answer::chunkedBody(QByteArray(HttpAITransport::MaxReplyBytes + 2, 'a')) << false
+        << false << 200 << QByteArray() << QString("the reply is larger than the limit of 32 MB");
     QTest::newRow("cloud host answers") << Answer::ok("via proxy") << true << true << 200
                                         << QByteArray("via proxy") << QString();
 }
@@ -110,9 +116,10 @@ void TestHttpAITransport::post()
     proxy.reset();
     // A call that timed out has aborted its reply, which closes the
     // connection (one that was answered is kept open for the next call).
+    // A reply over the size limit was aborted too.
     if (response.error.startsWith("timeout"))
         QTRY_COMPARE(m_server.openConnections(), 0);
-    else
+    else if (!response.error.contains("limit"))
         QCOMPARE(m_server.openConnections(), 1);
 
     QCOMPARE(response.ok, ok);

@@ -141,10 +141,15 @@ private slots:
     void programList()
     {
         create({"start.gguf"});
-        QCOMPARE(&localModelList(), &localModelList());
         QVERIFY(localModelList().isEmpty());
         listLocalModels(localModelList(), localModelsDirectory());
         QCOMPARE(findLocalModel(localModelList(), "start").size, qint64(10));
+        // Listed once and kept: a model gone from the folder since is still
+        // known, one added since is not.
+        QVERIFY(QFile::remove(models() + "start.gguf"));
+        create({"later.onnx"});
+        QCOMPARE(findLocalModel(localModelList(), "start").size, qint64(10));
+        QVERIFY(findLocalModel(localModelList(), "later").name.isEmpty());
     }
 };
 

@@ -72,7 +72,7 @@ void TestBuilderDirectory::storedDirectoryMovesDirectoryAndLog()
     Logger() << "directory-mode log line";
     QVERIFY(fileText(d + "Brelvik.log").contains("directory-mode log line"));
     QVERIFY(!QFile::exists(QDir::homePath() + "/.Brelvik/Brelvik.log"));
-    QCOMPARE(globalText("StockDir"), d + "/Stock/");
+    QCOMPARE(globalText("StockDir"), d + "Stock/");
     compareDataDirectoryFiles(d);
 }
 
@@ -92,7 +92,7 @@ void TestBuilderDirectory::storesGetTheDirectory()
 {
     QCOMPARE(dynamic_cast<KVFileDatabase *>(kvDatabase())->directory(), m_directory);
     QCOMPARE(dynamic_cast<KVFileRMService *>(rmService())->directory(), m_directory);
-    QCOMPARE(dynamic_cast<KVFileDatabase *>(kvDatabase())->stockDir(), m_directory + "/Stock/");
+    QCOMPARE(dynamic_cast<KVFileDatabase *>(kvDatabase())->stockDir(), m_directory + "Stock/");
 }
 
 void TestBuilderDirectory::storedClassicSynthesisSelectsRuleBasedEngine()

@@ -400,10 +400,10 @@ void TestBuilderNormal::defaultPaths()
     QCOMPARE(globalText("FormatsFile"), d + "FormatDB.DAT");
     QCOMPARE(globalText("MaterialsFile"), database + "USR1.DAT");
     QCOMPARE(globalText("UpdateDbSettingsFile"), database + "UpdateOptions.ini");
-    QCOMPARE(globalText("FormatsDirectory"), docDir + "/Formats/");
+    QCOMPARE(globalText("FormatsDirectory"), docDir + "Formats/");
     QCOMPARE(globalText("SharedDir"), m_program.path());
-    QCOMPARE(globalText("StockDir"), d + "/Stock/");
-    QCOMPARE(globalText("StockDocDir"), docDir + "/Stock");
+    QCOMPARE(globalText("StockDir"), d + "Stock/");
+    QCOMPARE(globalText("StockDocDir"), docDir + "Stock");
     QCOMPARE(globalText("LastSaveDirectory"), docDir);
     QCOMPARE(globalText("LastImportDirectory"), docDir);
     QCOMPARE(globalText("HtmlDir"), m_program.path() + "/html");

@@ -158,7 +158,7 @@ void TestDirectoriesPresenter::derivedValues_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("expected");
 
-    const QString formatsNormal = m_docDir + "/Formats/";
+    const QString formatsNormal = m_docDir + "Formats/";
     for (const bool portable : { false, true }) {
         // Written in the portable rows' order, so the mode switches once.
         const QString d = m_first;
@@ -179,10 +179,10 @@ void TestDirectoriesPresenter::derivedValues_data()
             { "BackupsIniFile", db + "BACKUPS.DAT" },
             { "RecoveryDir", base + "Recovery/USR1/" },
             { "ArchiveDir", base + "Archive/" },
-            { "FormatsFile", portable ? d + "/Formats/FormatDB.DAT" : d + "FormatDB.DAT" },
-            { "FormatsDirectory", portable ? d + "/Formats/" : formatsNormal },
-            { "StockDir", d + "/Stock/" },
-            { "BackupsDirectory", d + "/Backups/" },
+            { "FormatsFile", portable ? d + "Formats/FormatDB.DAT" : d + "FormatDB.DAT" },
+            { "FormatsDirectory", portable ? d + "Formats/" : formatsNormal },
+            { "StockDir", d + "Stock/" },
+            { "BackupsDirectory", d + "Backups/" },
             { "PicDir", m_shared + "/pic" },
             { "HtmlDir", m_shared + "/html" },
         };
@@ -314,7 +314,7 @@ void TestDirectoriesPresenter::materialsFileEmptiesServiceFilter()
 }
 
 // An empty formula index counts as a new database: the copies run again,
-// keep what is there (failing, logged) and bring back what is missing.
+// keep what is there (no error: as asked) and bring back what is missing.
 void TestDirectoriesPresenter::emptyFormulaIndexSeedsAgain()
 {
     const QString d = freshDirectory();
@@ -331,10 +331,7 @@ void TestDirectoriesPresenter::emptyFormulaIndexSeedsAgain()
     QCOMPARE(fileBytes(db + "USR1FORM.DAT"), QByteArray());
     QCOMPARE(fileBytes(db + "USR1.DAT"), QByteArray("my own materials"));
     QCOMPARE(fileBytes(db + "CurrencySettings.ini"), QByteArray("[Currency]\n"));
-    QCOMPARE(log.containing("Error copying file USR1FORM.DAT").size(), 1);
-    QCOMPARE(log.containing("Error copying file USR1.DAT").size(), 1);
-    QCOMPARE(log.containing("Error copying file AMB00001.KVF").size(), 1);
-    QCOMPARE(log.containing("Error copying file CurrencySettings.ini").size(), 0);
+    QCOMPARE(log.containing("Error copying file"), QStringList());
 
     // A filled index is left alone.
     placeFile(db + "USR1FORM.DAT", "index");
@@ -355,9 +352,7 @@ void TestDirectoriesPresenter::sharedDirEqualToDirectory()
     LogCapture log;
     global("Directory") = d;
     QCOMPARE(global("Copied").variant(), QVariant(1));
-    QCOMPARE(log.containing("Error copying file USR1FORM.DAT").size(), 1);
-    QCOMPARE(log.containing("Error copying file USR1.DAT").size(), 1);
-    QCOMPARE(log.containing("Error copying file ROS00001.KVF").size(), 1);
+    QCOMPARE(log.containing("Error copying file"), QStringList());
     QCOMPARE(fileBytes(d + "User/USR1/USR1.DAT"), QByteArray("materials"));
     QCOMPARE(fileBytes(d + "User/USR1/FORMULAS/ROS00001.KVF"), QByteArray("rose"));
     useMode(false, m_first);
@@ -393,7 +388,7 @@ void TestDirectoriesPresenter::formulasDirNameLosesOneSlash_data()
 }
 
 // The folder the seeding copies from shows in the log line of a copy that
-// finds its file already there.
+// fails (here: its target folder is a file).
 void TestDirectoriesPresenter::formulasDirNameLosesOneSlash()
 {
     QFETCH(QString, dirName);
@@ -401,6 +396,8 @@ void TestDirectoriesPresenter::formulasDirNameLosesOneSlash()
     const QString d = freshDirectory();
     useMode(false, d);
     placeFile(d + "User/USR1/USR1FORM.DAT", QByteArray());
+    QVERIFY(QDir(d + "User/USR1/FORMULAS").removeRecursively());
+    placeFile(d + "User/USR1/FORMULAS", "not a folder");
     global("FormulasDirName") = dirName;
     QCOMPARE(globalText("FormulasDir"), d + "User/USR1/" + dirName);
     LogCapture log;

@@ -156,7 +156,7 @@ void TestHandOver::enterShowsTheMainWindowOverUSR1()
 
     auto *list = window->findChild<QAbstractItemView *>("listView");
     QVERIFY(list && list->model());
-    QTRY_COMPARE_WITH_TIMEOUT(list->model()->rowCount(), 3124, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(list->model()->rowCount(), 3134, 15000);
 
     // The history left behind is replayed into the grid, once.
     auto *grid = reinterpret_cast<FormulaGridModel *>(

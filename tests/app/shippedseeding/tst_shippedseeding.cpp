@@ -89,7 +89,7 @@ void TestShippedSeeding::seedsOnceAndKeepsTheUsersFiles()
     QCOMPARE(global("Copied").variant(), QVariant(1));
     const QString database = d + "User/USR1/";
     QCOMPARE(fileBytes(database + "USR1.DAT"), fileBytes(m_shared + "/User/USR1/USR1.DAT"));
-    QCOMPARE(fileBytes(database + "USR1LOOP.DAT"), QByteArray("3124"));
+    QCOMPARE(fileBytes(database + "USR1LOOP.DAT"), QByteArray("3134"));
     QVERIFY(QFileInfo(database + "FORMULAS").isDir());
     QCOMPARE(fileBytes(d + "FormatDB.DAT"), fileBytes(m_shared + "/Formats/FormatDB.DAT"));
     const QString formats = globalText("FormatsDirectory");

@@ -1,4 +1,5 @@
 #include "BrelvikConfig.h"
+#include "ModalAnswer.h"
 #include "ProgramEntry.h"
 #include "Singleton.h"
 #include "SplashScreen2.h"
@@ -6,9 +7,12 @@
 #include "Value.h"
 #include "ValueRepository.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QDialog>
 #include <QImage>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -62,11 +66,14 @@ private slots:
     void initTestCase();
 
     void splashText();
+    void closeMessagesArePaintedAtIntervals();
     void clicksBeforeClosableDoNothing();
     void clickFinishes_data();
     void clickFinishes();
     void finishesOnceUntilGivenTheWindowAgain();
     void mainWindowGetsItsStoredGeometry();
+    void boxDuringStartUpStandsAboveTheSplash_data();
+    void boxDuringStartUpStandsAboveTheSplash();
 
     void version_data();
     void version();
@@ -108,6 +115,56 @@ void TestSplashScreen::splashText()
 
     global("SplashText") = QString();
     QVERIFY(splash->message().isEmpty());
+    QCOMPARE(darkPixels(*splash).first, 0);
+}
+
+// Records the message of each paint of a widget.
+class PaintWatch : public QObject
+{
+public:
+    explicit PaintWatch(SplashScreen2 *splash)
+        : m_splash(splash)
+    {
+        splash->installEventFilter(this);
+    }
+    QStringList painted;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_splash && event->type() == QEvent::Paint)
+            painted << m_splash->message();
+        return false;
+    }
+
+private:
+    SplashScreen2 *m_splash;
+};
+
+// The materials load reports each percent: the messages are taken at once,
+// painted at most every 50 ms, and the last one is painted in the end.
+void TestSplashScreen::closeMessagesArePaintedAtIntervals()
+{
+    auto splash = shownSplash();
+    QVERIFY(splash);
+    PaintWatch watch(splash.get());
+    QElapsedTimer clock;
+    clock.start();
+    for (int percent = 1; percent <= 100; ++percent) {
+        global("SplashText") = QStringLiteral("Loading materials: %1 %").arg(percent);
+        QCOMPARE(splash->message(), QStringLiteral("Loading materials: %1 %").arg(percent));
+    }
+    const qint64 spent = clock.elapsed();
+    QVERIFY2(watch.painted.size() <= 2 + spent / 50,
+             qPrintable(QStringLiteral("%1 paints in %2 ms").arg(watch.painted.size()).arg(spent)));
+    QTRY_VERIFY(!watch.painted.isEmpty()
+                && watch.painted.last() == QStringLiteral("Loading materials: 100 %"));
+
+    // Clearing is painted at once.
+    const int paints = watch.painted.size();
+    global("SplashText") = QString();
+    QVERIFY(watch.painted.size() > paints);
+    QCOMPARE(watch.painted.last(), QString());
     QCOMPARE(darkPixels(*splash).first, 0);
 }
 
@@ -211,6 +268,63 @@ void TestSplashScreen::mainWindowGetsItsStoredGeometry()
     QTRY_COMPARE(window.geometry(), stored);
 }
 
+void TestSplashScreen::boxDuringStartUpStandsAboveTheSplash_data()
+{
+    QTest::addColumn<int>("parent");
+    QTest::newRow("error of the start-up form") << 0;
+    QTest::newRow("question of the hidden main window") << 1;
+    QTest::newRow("box without a parent") << 2;
+}
+
+// The splash stays on top of everything: a question asked while it stands
+// would open under it and the start would seem to hang.
+void TestSplashScreen::boxDuringStartUpStandsAboveTheSplash()
+{
+    QFETCH(int, parent);
+    auto splash = std::make_unique<SplashScreen2>(whitePicture(),
+                                                  Qt::SplashScreen | Qt::WindowStaysOnTopHint);
+    splash->show();
+    QVERIFY(QTest::qWaitForWindowExposed(splash.get()));
+    QMainWindow window;
+    splash->setMainWindow(&window);
+    // The start-up form is a window of the splash, shown without blocking:
+    // the splash stays with it.
+    QDialog form(splash.get(), Qt::Dialog | Qt::WindowStaysOnTopHint);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(splash->isVisible());
+
+    QWidget *owner = parent == 0 ? static_cast<QWidget *>(&form)
+                                 : parent == 1 ? static_cast<QWidget *>(&window) : nullptr;
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Import"),
+                    QStringLiteral("Import the data of an older installation?"),
+                    QMessageBox::Yes | QMessageBox::No, owner);
+    bool active = false, splashShown = true;
+    ModalAnswer<QMessageBox> answer([&](QMessageBox *shown) {
+        active = QTest::qWaitFor([&] { return QApplication::activeWindow() == shown; }, 2000);
+        splashShown = splash->isVisible();
+        shown->done(QMessageBox::No);
+    });
+    QCOMPARE(box.exec(), int(QMessageBox::No));
+    QVERIFY(answer.seen());
+    QVERIFY(active);
+    QVERIFY(!splashShown);
+    // Answered, the start goes on under the splash and its form.
+    QVERIFY(splash->isVisible());
+    QVERIFY(form.isVisible());
+    QVERIFY(!splash->isFinished());
+
+    // Once the program is entered, a box has no splash to move.
+    splash->setClosable(true);
+    splash->finish();
+    QMessageBox later(QMessageBox::Information, QStringLiteral("Info"), QStringLiteral("Saved"),
+                      QMessageBox::Ok, &window);
+    ModalAnswer<QMessageBox> close([](QMessageBox *shown) { shown->done(QMessageBox::Ok); });
+    later.exec();
+    QVERIFY(close.seen());
+    QVERIFY(!splash->isVisible());
+}
+
 void TestSplashScreen::version_data()
 {
     QTest::addColumn<QByteArray>("content");
@@ -247,9 +361,18 @@ void TestSplashScreen::versionResource()
 
 void TestSplashScreen::splashPicture()
 {
+    // The shipped picture is the ground of the loading message, written in
+    // black at the bottom left: nothing dark of its own stands there, and the
+    // message shows on it.
     const QPixmap picture(QStringLiteral(":/images/splash.png"));
     QVERIFY(!picture.isNull());
-    QVERIFY(picture.width() >= 400);
+    SplashScreen2 splash(picture, Qt::SplashScreen);
+    splash.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&splash));
+    QCOMPARE(darkPixels(splash).first, 0);
+    global("SplashText") = QStringLiteral("Program loading...");
+    QVERIFY(darkPixels(splash).first > 20);
+    global("SplashText") = QString();
 }
 
 BRELVIK_TEST_MAIN(TestSplashScreen)

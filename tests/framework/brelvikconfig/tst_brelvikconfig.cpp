@@ -169,6 +169,46 @@ private slots:
         QVERIFY(!native().contains("StockWindow_state"));
     }
 
+    // A window closed maximized opens maximized again, restored before it is
+    // shown (the constructor) or after (the splash screen's hand-over), and
+    // keeps the size it had before it was maximized for when it is restored.
+    void maximizedWindowRoundTrip_data()
+    {
+        QTest::addColumn<bool>("restoreBeforeShow");
+        QTest::newRow("restored hidden") << true;
+        QTest::newRow("restored shown") << false;
+    }
+    void maximizedWindowRoundTrip()
+    {
+        QFETCH(bool, restoreBeforeShow);
+        BrelvikConfig config;
+        QSize maximized;
+        {
+            QMainWindow window;
+            window.setObjectName("MainWindow");
+            window.setGeometry(60, 50, 500, 300);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            window.setWindowState(Qt::WindowMaximized);
+            QTRY_VERIFY(window.isMaximized());
+            QTRY_VERIFY(window.width() > 500);
+            maximized = window.size();
+            config.saveWindow(&window);
+        }
+        QMainWindow window;
+        window.setObjectName("MainWindow");
+        if (restoreBeforeShow)
+            config.restoreWindow(&window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (!restoreBeforeShow)
+            config.restoreWindow(&window);
+        QTRY_VERIFY(window.isMaximized());
+        // Maximized on screen too, not only in name.
+        QTRY_COMPARE(window.size(), maximized);
+        QCOMPARE(window.normalGeometry().size(), QSize(500, 300));
+    }
+
     void databaseNamesAndBackupNumber_data()
     {
         QTest::addColumn<QVariantMap>("names");

@@ -215,8 +215,12 @@ private slots:
         put(from + "/b", "b");
         put(from + "/sub/c");
         put(to + "/a", "old");
-        // A file kept in place is one that was not copied.
-        QCOMPARE(::copyFiles(from, to, replace), replace ? 0 : 1);
+        // A file kept in place is one that was not copied, as asked: no error.
+        int notCopied = -1;
+        const QStringList warnings =
+            TestEnvironment::warningsDuring([&] { notCopied = ::copyFiles(from, to, replace); });
+        QCOMPARE(notCopied, replace ? 0 : 1);
+        QCOMPARE(warnings, QStringList());
         QCOMPARE(contents(to + "/a"), expected);
         QCOMPARE(contents(to + "/b"), QByteArray("b"));
         QVERIFY(!QFileInfo::exists(to + "/sub"));
@@ -230,8 +234,14 @@ private slots:
         put(from + "/USR1.DAT", "new records");
         put(to + "/USR1.DAT", "old records");
         AtomicFile::setWriteFunction([](QFile &, const char *, qint64) -> qint64 { return -1; });
-        QCOMPARE(::copyFiles(from, to, true), 1);
+        int notCopied = -1;
+        const QStringList warnings =
+            TestEnvironment::warningsDuring([&] { notCopied = ::copyFiles(from, to, true); });
         AtomicFile::setWriteFunction(nullptr);
+        QCOMPARE(notCopied, 1);
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings.first().contains("Error copying file USR1.DAT"),
+                 qPrintable(warnings.first()));
         QCOMPARE(contents(to + "/USR1.DAT"), QByteArray("old records"));
         QCOMPARE(names(to), QStringList{"USR1.DAT"});
     }

@@ -1,4 +1,5 @@
 #include "HighDpi.h"
+#include "TestEnvironment.h"
 
 #include <QGuiApplication>
 #include <QtTest>
@@ -51,6 +52,7 @@ private slots:
 
 int main(int argc, char **argv)
 {
+    TestEnvironment::isolate();
     QGuiApplication app(argc, argv);
     TestHighDpi test;
     return QTest::qExec(&test, argc, argv);

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QApplication>
+#include <QFontMetrics>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -213,6 +215,35 @@ private slots:
         QCOMPARE(decimals, 4);
         QCOMPARE(shown, 1.5);
         QCOMPARE(f.events, (QStringList { "value:double:2.1235", "confirmed" }));
+    }
+
+    // The title bar shows the whole caption: the question is at least as
+    // wide as the caption, whatever its input.
+    void captionShownInFull_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char *kind : { "integer", "decimal", "text" })
+            QTest::newRow(kind) << kind;
+    }
+    void captionShownInFull()
+    {
+        QFETCH(QString, kind);
+        const QString caption("Export Formula - Confirm Quantity");
+        Fixture f;
+        int width = 0;
+        f.answerWith([&](QWidget *w) {
+            width = w->width();
+            static_cast<QDialog *>(w)->reject();
+        });
+        if (kind == "integer")
+            f.presenter->getInt(caption, "n", 1, 0, 9, f.noteValue());
+        else if (kind == "decimal")
+            f.presenter->getDouble(caption, "n", 1, 0, 9, f.noteValue());
+        else
+            f.presenter->getText(caption, "n", "x", f.noteValue());
+        const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
+        QVERIFY2(width > title.horizontalAdvance(caption) + 100,
+                 qPrintable(QString("%1 for %2").arg(width).arg(title.horizontalAdvance(caption))));
     }
 
     void textInput_data()

@@ -56,7 +56,7 @@ private slots:
     void cleanupTestCase();
     void echoesOnlyBeforeTheFileIsOpen();
     void failedOpenIsReportedAndOnlyEchoes();
-    void firstStatementStartsItsValuesOnANewLine();
+    void firstStatementIsOneLine();
     void lineForm_data();
     void lineForm();
     void secondFileContinuesWithoutFirstLineBreak();
@@ -115,7 +115,7 @@ void TestLogger::failedOpenIsReportedAndOnlyEchoes()
     QVERIFY(QFileInfo(blocked).isDir());
 }
 
-void TestLogger::firstStatementStartsItsValuesOnANewLine()
+void TestLogger::firstStatementIsOneLine()
 {
     QFile old(m_logPath);
     QVERIFY(old.open(QIODevice::WriteOnly));
@@ -129,15 +129,14 @@ void TestLogger::firstStatementStartsItsValuesOnANewLine()
     Logger() << "second";
 
     const QStringList lines = QString::fromUtf8(fileBytes(m_logPath)).split('\n');
-    QCOMPARE(lines.size(), 5);
+    QCOMPARE(lines.size(), 4);
     QCOMPARE(lines[0], QStringLiteral("earlier content"));
-    QVERIFY2(QRegularExpression("^" + stampPattern + "    $").match(lines[1]).hasMatch(),
+    QVERIFY2(QRegularExpression("^" + stampPattern + "     first 42$").match(lines[1]).hasMatch(),
              qPrintable(lines[1]));
     QVERIFY(lines[1].startsWith(before) || lines[1].startsWith(after));
-    QCOMPARE(lines[2], QStringLiteral(" first 42"));
-    QVERIFY2(QRegularExpression("^" + stampPattern + "     second$").match(lines[3]).hasMatch(),
-             qPrintable(lines[3]));
-    QCOMPARE(lines[4], QString());
+    QVERIFY2(QRegularExpression("^" + stampPattern + "     second$").match(lines[2]).hasMatch(),
+             qPrintable(lines[2]));
+    QCOMPARE(lines[3], QString());
 }
 
 void TestLogger::lineForm_data()

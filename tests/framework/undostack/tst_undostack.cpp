@@ -7,15 +7,137 @@
 
 #include <QDataStream>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTextStream>
+#include <QThread>
 #include <QtTest>
 
+#include <signal.h>
+
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 // The commands and the grid they edit are shared with the benchmark.
 static TestGrid &grid = testGrid();
+
+namespace {
+
+const char *const editLoopFlag = "--edit-loop";
+constexpr int EditLoopLimit = 20;
+
+// What a history holds, by the identities of its rows' commands.
+struct HistoryState
+{
+    QList<Guid> ids;
+    int index = -1;
+
+    static HistoryState of(const UndoStack &stack)
+    {
+        HistoryState state;
+        for (int i = 0; i < stack.count(); ++i)
+            state.ids << stack.command(i)->property("Id").value<Guid>();
+        state.index = stack.index();
+        return state;
+    }
+    static HistoryState loadedFrom(const QString &path)
+    {
+        UndoStack stack(nullptr, EditLoopLimit);
+        stack.setFileName(path);
+        HistoryState state;
+        for (const UndoCommand *command : stack.loadedCommands())
+            state.ids << command->property("Id").value<Guid>();
+        state.index = stack.savedIndex();
+        return state;
+    }
+    bool operator==(const HistoryState &other) const
+    {
+        return ids == other.ids && index == other.index;
+    }
+    QString text() const
+    {
+        QStringList numbers;
+        for (Guid id : ids)
+            numbers << QString::number(id);
+        return QStringLiteral("[%1] at %2").arg(numbers.join(' ')).arg(index);
+    }
+};
+
+// The edits of the loop below, drawn from `random`: mostly pushes, some
+// undos and redos. Applied to the stack when there is one, and to `state` as
+// the stack applies them.
+void nextEdit(QRandomGenerator &random, HistoryState &state, UndoStack *stack)
+{
+    const int draw = int(random.bounded(10));
+    if (draw < 6) {
+        Guid next = 1;
+        for (Guid id : qAsConst(state.ids))
+            next = qMax(next, id + 1);
+        // Long captions, so that the changes soon outgrow the history and
+        // it is written whole again now and then.
+        if (stack) {
+            auto *command = new AddRow(next, next);
+            command->setText(QStringLiteral("Add %1 ").arg(next) + QString(1500, QChar('x')));
+            stack->push(command);
+        }
+        while (state.ids.size() > state.index + 1)
+            state.ids.removeLast();
+        if (EditLoopLimit < state.index) {
+            state.ids.removeFirst();
+            --state.index;
+        }
+        state.ids << next;
+        state.index = state.ids.size() - 1;
+    } else if (draw < 8) {
+        if (stack)
+            stack->undo();
+        state.index = qMax(-1, state.index - 1);
+    } else {
+        if (stack)
+            stack->redo();
+        if (state.index < state.ids.size() - 1)
+            ++state.index;
+    }
+}
+
+// The child of the kill test: `argv[2]` the history file, `argv[3]` the seed
+// of its edits. Replays the history, says so, then edits until it is killed,
+// saying "done" after each edit.
+int editLoop(int argc, char *argv[])
+{
+    TestEnvironment::isolate();
+    QCoreApplication app(argc, argv);
+    if (argc < 4)
+        return 2;
+    UndoCommand::registerType<AddRow>();
+    // Every write goes out in small pieces, with a pause after each, so that
+    // kills often fall into the middle of one.
+    AtomicFile::setWriteFunction([](QFile &file, const char *data, qint64 length) {
+        const qint64 n = file.write(data, qMin<qint64>(length, 256));
+        file.flush();
+        QThread::usleep(20);
+        return n;
+    });
+    UndoStack stack(nullptr, EditLoopLimit);
+    stack.setFileName(QString::fromLocal8Bit(argv[2]));
+    stack.restore();
+    HistoryState state = HistoryState::of(stack);
+    QRandomGenerator random(QByteArray(argv[3]).toUInt());
+    QTextStream out(stdout);
+    out << "restored" << Qt::endl;
+    for (;;) {
+        nextEdit(random, state, &stack);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        out << "done" << Qt::endl;
+    }
+}
+
+} // namespace
 
 class TestUndoStack : public QObject
 {
@@ -229,7 +351,8 @@ private slots:
         QCOMPARE(stack.loadedCount(), 5);
         QCOMPARE(stack.savedIndex(), 3);
 
-        QCOMPARE(writesDuring([&] { stack.restore(); }), 1);
+        // The file holds what the replay rebuilt already.
+        QCOMPARE(writesDuring([&] { stack.restore(); }), 0);
         QCOMPARE(stack.loadedCount(), 0);
         QCOMPARE(stack.count(), 5);
         QCOMPARE(stack.index(), 3);
@@ -446,22 +569,276 @@ private slots:
         QCOMPARE(stack.count(), 0);
     }
 
+    void failedSaveKeepsThePreviousFile_data()
+    {
+        QTest::addColumn<qint64>("budget");
+        QTest::newRow("nothing written") << qint64(0);
+        QTest::newRow("a few bytes written") << qint64(7);
+    }
     void failedSaveKeepsThePreviousFile()
     {
+        QFETCH(qint64, budget);
         const QString history = path("full-disk.dat");
+        QFile::remove(history);
         UndoStack stack(nullptr, 10);
         stack.setFileName(history);
         stack.push(new AddRow(1, 1));
+        stack.push(new AddRow(2, 2));
         const QByteArray saved = fileBytes(history);
 
-        AtomicFile::setWriteFunction([](QFile &, const char *, qint64) { return qint64(-1); });
+        // Every write of the change, appended or whole, fails after `budget` bytes.
+        auto left = std::make_shared<qint64>(budget);
+        AtomicFile::setWriteFunction([left](QFile &file, const char *data, qint64 length) {
+            const qint64 n = qMin(length, *left);
+            *left -= n;
+            return n > 0 ? file.write(data, n) : qint64(-1);
+        });
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Problem saving undo history"));
-        stack.push(new AddRow(2, 2));
+        stack.push(new AddRow(3, 3));
         AtomicFile::setWriteFunction(nullptr);
-        QCOMPARE(stack.count(), 2); // the edit itself stands
+        QCOMPARE(stack.count(), 3); // the edit itself stands
         QCOMPARE(fileBytes(history), saved);
+
+        // The next change that can be written brings the file up to the stack.
+        stack.undo();
+        QCOMPARE(HistoryState::loadedFrom(history), HistoryState::of(stack));
+    }
+
+    // Each change is added to the end of the file, which keeps all it held;
+    // read again, the file gives the stack's history.
+    void aChangeIsAppendedToTheFile_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("change");
+        QTest::newRow("push") << "pp" << "p";
+        QTest::newRow("undo") << "ppp" << "u";
+        QTest::newRow("redo") << "pppuu" << "r";
+        QTest::newRow("push dropping the redo tail") << "ppppuuu" << "p";
+        QTest::newRow("push dropping the oldest") << "pppppp" << "p";
+        QTest::newRow("undo after the oldest went") << "ppppppp" << "u";
+        QTest::newRow("redo of the last") << "pppu" << "r";
+    }
+    void aChangeIsAppendedToTheFile()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, change);
+        const QString history = path("appended.dat");
+        QFile::remove(history);
+        UndoStack stack(nullptr, 3);
+        stack.setFileName(history);
+        Guid next = 1;
+        auto edit = [&](QChar c) {
+            if (c == 'p')
+                stack.push(new AddRow(next, next * 1.5)), ++next;
+            else if (c == 'u')
+                stack.undo();
+            else
+                stack.redo();
+        };
+        for (QChar c : before)
+            edit(c);
+        const QByteArray earlier = fileBytes(history);
+        edit(change.at(0));
+        const QByteArray later = fileBytes(history);
+        QVERIFY(later.size() > earlier.size());
+        QVERIFY(later.startsWith(earlier));
+        const HistoryState live = HistoryState::of(stack);
+        QCOMPARE(HistoryState::loadedFrom(history).text(), live.text());
+
+        // Replayed, it edits the grid as the same history written whole does.
+        grid = TestGrid();
+        UndoStack replay(nullptr, 3);
+        replay.setFileName(history);
+        QCOMPARE(writesDuring([&] { replay.restore(); }), 0);
+        QCOMPARE(HistoryState::of(replay).text(), live.text());
+        const TestGrid fromChanges = grid;
+        QVERIFY(stack.save());
+        QVERIFY(fileBytes(history).size() < later.size());
+        grid = TestGrid();
+        UndoStack whole(nullptr, 3);
+        whole.setFileName(history);
+        whole.restore();
+        QCOMPARE(HistoryState::of(whole).text(), live.text());
+        QCOMPARE(grid.order, fromChanges.order);
+        QCOMPARE(grid.amounts, fromChanges.amounts);
+    }
+
+    // A change cut short (a kill while it was appended) or damaged counts for
+    // nothing: the history is what the changes before it made. Replaying it
+    // writes the file whole, so that the next change is read too.
+    void aChangeNotWholeIsLeftOut_data()
+    {
+        QTest::addColumn<int>("cut");   // bytes taken from the end
+        QTest::addColumn<int>("flip");  // byte from the end changed, or 0
+        QTest::addColumn<QByteArray>("extra");
+        QTest::addColumn<int>("loaded");
+        QTest::addColumn<int>("index");
+        // The file: the history with 1, then the pushes of 2 and 3, the undo of 3.
+        QTest::newRow("whole") << 0 << 0 << QByteArray() << 3 << 1;
+        QTest::newRow("last change cut by one byte") << 1 << 0 << QByteArray() << 3 << 2;
+        QTest::newRow("a next change cut after its tag") << 0 << 0 << QByteArray("BRH1") << 3 << 1;
+        QTest::newRow("checksum of the last change wrong") << 0 << 1 << QByteArray() << 3 << 2;
+        QTest::newRow("last change with a wrong byte") << 0 << 9 << QByteArray() << 3 << 2;
+        QTest::newRow("bytes after the last change") << 0 << 0 << QByteArray("\0\0\0", 3) << 3 << 1;
+        // Each change here takes 87 bytes.
+        QTest::newRow("cut into the change before") << 100 << 0 << QByteArray() << 2 << 1;
+    }
+    void aChangeNotWholeIsLeftOut()
+    {
+        QFETCH(int, cut);
+        QFETCH(int, flip);
+        QFETCH(QByteArray, extra);
+        QFETCH(int, loaded);
+        QFETCH(int, index);
+        const QString history = path("torn.dat");
+        QFile::remove(history);
+        {
+            UndoStack stack(nullptr, 10);
+            stack.setFileName(history);
+            for (Guid id : { 1, 2, 3 })
+                stack.push(new AddRow(id, id));
+            stack.undo();
+        }
+        QByteArray bytes = fileBytes(history);
+        bytes.chop(cut);
+        if (flip)
+            bytes[bytes.size() - flip] = char(bytes.at(bytes.size() - flip) ^ 0x20);
+        bytes += extra;
+        QVERIFY(AtomicFile::save(history, bytes));
+
+        grid = TestGrid();
+        UndoStack stack(nullptr, 10);
+        stack.setFileName(history);
+        QCOMPARE(stack.loadedCount(), loaded);
+        QCOMPARE(stack.savedIndex(), index);
+        const bool whole = cut == 0 && flip == 0 && extra.isEmpty();
+        QCOMPARE(writesDuring([&] { stack.restore(); }), whole ? 0 : 1);
+        QCOMPARE(stack.count(), loaded);
+        QCOMPARE(stack.index(), index);
+        QCOMPARE(grid.order.size(), index + 1);
+
+        stack.push(new AddRow(9, 9));
+        QCOMPARE(HistoryState::loadedFrom(history), HistoryState::of(stack));
+    }
+
+    // A file that another program wrote since is not appended to: the change
+    // would follow a history it does not belong to. The file is written whole.
+    void aFileWrittenByAnotherIsWrittenWhole()
+    {
+        const QString history = path("shared.dat");
+        QFile::remove(history);
+        UndoStack stack(nullptr, 10);
+        stack.setFileName(history);
+        stack.push(new AddRow(1, 1));
+        stack.push(new AddRow(2, 2));
+        {
+            UndoStack other(nullptr, 10);
+            other.setFileName(history);
+            other.restore();
+            other.push(new AddRow(5, 5));
+            other.push(new AddRow(6, 6));
+        }
+        stack.undo();
+        QCOMPARE(HistoryState::loadedFrom(history).text(), HistoryState::of(stack).text());
+        QCOMPARE(HistoryState::loadedFrom(history).ids, QList<Guid>({ 1, 2 }));
+    }
+
+    // A history longer than the limit keeps, or with an index beyond its
+    // commands, cannot stay as it is: the replay writes what it rebuilt.
+    void aReplayThatDiffersFromTheFileWritesIt_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("index");
+        HistoryWriter longer(6, 5);
+        for (Guid id = 1; id <= 6; ++id)
+            longer.addRow(id, id);
+        QTest::newRow("longer than the limit keeps") << longer.bytes << 5 << 4;
+        HistoryWriter beyond(2, 7);
+        beyond.addRow(1, 1);
+        beyond.addRow(2, 2);
+        QTest::newRow("index beyond the commands") << beyond.bytes << 2 << 1;
+    }
+    void aReplayThatDiffersFromTheFileWritesIt()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, count);
+        QFETCH(int, index);
+        const QString history = path("differs.dat");
+        QVERIFY(AtomicFile::save(history, bytes));
+        UndoStack stack(nullptr, 3);
+        stack.setFileName(history);
+        QCOMPARE(writesDuring([&] { stack.restore(); }), 1);
+        QCOMPARE(stack.count(), count);
+        QCOMPARE(stack.index(), index);
+        QCOMPARE(HistoryState::loadedFrom(history), HistoryState::of(stack));
+    }
+
+    // Children edit a history until they are killed, at a random moment,
+    // again and again; each next child replays what the last one left. After
+    // each kill the file must hold the history after the child's last
+    // reported edit or after the one it was making: never less, never a mix.
+    // (Its writes go out in small pieces, so many kills tear a change.)
+    void killedWhileEditing()
+    {
+        struct Lane
+        {
+            QTemporaryDir dir;
+            QString path = dir.filePath("HISTORY.DAT");
+            QTemporaryDir childTemp; // a killed child never removes its isolated home
+            HistoryState state;
+            quint32 seed = 0;
+            std::unique_ptr<QProcess> child;
+        };
+        std::vector<std::unique_ptr<Lane>> lanes;
+        for (int i = 0; i < 4; ++i)
+            lanes.push_back(std::make_unique<Lane>());
+        QRandomGenerator random(QRandomGenerator::global()->generate());
+        int torn = 0;
+        for (int round = 0; round < 10; ++round) {
+            for (auto &lane : lanes) {
+                lane->seed = random.generate();
+                lane->child = std::make_unique<QProcess>();
+                lane->child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+                QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+                environment.insert(QStringLiteral("TMPDIR"), lane->childTemp.path());
+                lane->child->setProcessEnvironment(environment);
+                lane->child->start(QCoreApplication::applicationFilePath(),
+                                   { editLoopFlag, lane->path, QString::number(lane->seed) });
+            }
+            for (auto &lane : lanes) {
+                QVERIFY2(lane->child->waitForReadyRead(30000), "a child did not start editing");
+                QCOMPARE(lane->child->readLine(), QByteArray("restored\n"));
+            }
+            for (auto &lane : lanes) {
+                QThread::usleep(random.bounded(1000, 40000));
+                QCOMPARE(lane->child->state(), QProcess::Running);
+                ::kill(pid_t(lane->child->processId()), SIGKILL);
+            }
+            for (auto &lane : lanes) {
+                QVERIFY(lane->child->waitForFinished(30000));
+                QCOMPARE(lane->child->exitStatus(), QProcess::CrashExit);
+                const int done = lane->child->readAllStandardOutput().count("done\n");
+                QRandomGenerator edits(lane->seed);
+                for (int i = 0; i < done; ++i)
+                    nextEdit(edits, lane->state, nullptr);
+                HistoryState oneMore = lane->state;
+                nextEdit(edits, oneMore, nullptr);
+                HistoryState found;
+                const QStringList warnings = TestEnvironment::warningsDuring(
+                    [&] { found = HistoryState::loadedFrom(lane->path); });
+                QVERIFY2(found == lane->state || found == oneMore,
+                         qPrintable(QStringLiteral("after %1 edits: %2, not %3 or %4")
+                                        .arg(done)
+                                        .arg(found.text(), lane->state.text(), oneMore.text())));
+                if (found == oneMore)
+                    lane->state = oneMore;
+                torn += warnings.filter("not whole").isEmpty() ? 0 : 1;
+            }
+        }
+        qDebug() << "kills that tore a change:" << torn << "of 40";
     }
 };
 
-BRELVIK_TEST_MAIN(TestUndoStack)
+BRELVIK_TEST_MAIN_WITH_HELPER(TestUndoStack, editLoopFlag, editLoop)
 #include "tst_undostack.moc"

@@ -102,6 +102,39 @@ private slots:
         QCOMPARE(grid.rowOfGuid(candidate.guid) >= 0, substituted);
     }
 
+    // A material without scores of the kind has no grade: it is neither
+    // replaced nor removed, by either rule.
+    void anUnscoredMaterialStays_data()
+    {
+        QTest::addColumn<bool>("classic");
+        QTest::newRow("profile") << false;
+        QTest::newRow("classic") << true;
+    }
+    void anUnscoredMaterialStays()
+    {
+        QFETCH(bool, classic);
+        globalValue(QStringLiteral("ClassicSynthesis"))->setVarValue(Value(classic));
+        RawMaterial unscored = odourMaterial(1, QStringLiteral("New rose"), QStringLiteral("RA"), 200, 30,
+                                             { { 'R', 80 }, { 'A', 20 } });
+        unscored.Perfume = QVector<short>(21, 0);
+        unscored.Flavour = QVector<short>(21, 0);
+        unscored.OdourDescription = QStringLiteral("rose");
+        unscored = m_store.put(unscored);
+        const RawMaterial weak = m_store.put(scored(2, QStringLiteral("Weak lily"), QStringLiteral("BR"), 100, 30,
+                                                    2, 9, { { 'B', 100 } }));
+        const RawMaterial candidate = m_store.put(scored(3, QStringLiteral("Rose oxide"), QStringLiteral("RA"), 400, 30,
+                                                         9, 9, { { 'R', 90 }, { 'A', 10 } }, QStringLiteral("rose")));
+        TempHistoryGrid grid;
+        grid.setData(unscored.guid, 1, 10.0, true, true);
+        grid.setData(weak.guid, 1, 5.0, true, true);
+        std::unique_ptr<ModifyForApplication> command(
+            new ModifyForApplication(QStringLiteral("Modify for test"), &grid, true, App));
+        QCOMPARE(command->newData().value(unscored.guid), 10.0);
+        QCOMPARE(command->newData().value(weak.guid), 0.0);
+        QVERIFY(!command->line().contains(candidate.guid) || command->newData().value(candidate.guid) > 0);
+        QVERIFY(!command->removed().contains(unscored.Name));
+    }
+
     void aFlavourCandidateNeedsAFemaNumber_data()
     {
         QTest::addColumn<bool>("classic");

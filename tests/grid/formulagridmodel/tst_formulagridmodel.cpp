@@ -11,8 +11,11 @@
 #include "Value.h"
 #include "ValueRepository.h"
 
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <cmath>
 
 namespace {
 
@@ -69,6 +72,56 @@ private slots:
         QVERIFY(!grid.isModified());
         QCOMPARE(grid.undoStack()->limit(), 10240);
         QCOMPARE(grid.undoStack()->parent(), &grid);
+    }
+
+    // A written quantity shows four decimals, rounded from its exact binary
+    // value as QString::number rounds; a quantity that shows as 0 blanks the
+    // cell. Chosen quantities, then thousands of random ones against
+    // QString::number itself.
+    void aWrittenQuantityShowsFourDecimals_data()
+    {
+        QTest::addColumn<double>("quantity");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("whole") << 1.0 << "1.0000";
+        QTest::newRow("half") << 12.5 << "12.5000";
+        QTest::newRow("a half of the last decimal, just above") << 0.00005 << "0.0001";
+        QTest::newRow("below half of the last decimal") << 0.00004999 << "";
+        QTest::newRow("a half of the last decimal, just below") << 12.34565 << "12.3456";
+        QTest::newRow("negative") << -3.25 << "-3.2500";
+        QTest::newRow("negative, shows as 0") << -0.00001 << "";
+        QTest::newRow("large") << 123456789.125 << "123456789.1250";
+        QTest::newRow("larger than any formula") << 1e15 << "1000000000000000.0000";
+    }
+    void aWrittenQuantityShowsFourDecimals()
+    {
+        QFETCH(double, quantity);
+        QFETCH(QString, text);
+        TempHistoryGrid grid;
+        FormulaValues values;
+        values[RoseGuid] = quantity;
+        grid.setColumnValues(1, values, true);
+        QCOMPARE(grid.index(grid.rowOfGuid(RoseGuid), 4).data().toString(), text);
+    }
+    void randomQuantitiesShowAsQStringNumberRoundsThem()
+    {
+        TempHistoryGrid grid;
+        QRandomGenerator random(85);
+        const int row = [&] {
+            FormulaValues values;
+            values[RoseGuid] = 1;
+            grid.setColumnValues(1, values, true);
+            return grid.rowOfGuid(RoseGuid);
+        }();
+        for (int i = 0; i < 5000; ++i) {
+            const double magnitude = std::pow(10.0, random.bounded(-6, 9));
+            const double quantity = (random.generateDouble() - 0.3) * magnitude;
+            FormulaValues values;
+            values[RoseGuid] = quantity;
+            grid.setColumnValues(1, values, false);
+            const QString expected = QString::number(quantity, 'f', 4);
+            const bool zero = expected.toDouble() == 0;
+            QCOMPARE(grid.index(row, 4).data().toString(), zero ? QString() : expected);
+        }
     }
 
     void theItemModelFactoryCreatesTheGrid()

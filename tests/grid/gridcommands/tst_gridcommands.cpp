@@ -279,6 +279,42 @@ private slots:
         QVERIFY(command(QStringLiteral("ClearScreen"))->isEnabled());
     }
 
+    // The rows of materials that were only in the cleared column go with it;
+    // the others stay. Undo puts them back in their places, also after a
+    // replay of the history.
+    void removeColumnTakesTheRowsItLeavesEmpty()
+    {
+        saveFormula(QStringLiteral("MIX00003"), QStringLiteral("Mix"), { { m_a, 3 }, { m_c, 1 } });
+        m_stores->formulas->formulas();
+        const QString history = m_stores->path(QStringLiteral("HISTORY.DAT"));
+        RawMaterial::Order before;
+        {
+            FormulaGridModel grid;
+            grid.undoStack()->setFileName(history);
+            grid.undoStack()->restore();
+            grid.undoStack()->push(new OpenFormulaFromDb(QStringLiteral("open"), &grid, 1,
+                                                         QStringLiteral("MIX00003"), QStringLiteral("Mix")));
+            grid.undoStack()->push(new OpenFormulaFromDb(QStringLiteral("open"), &grid, 2,
+                                                         QStringLiteral("ROS00001"), QStringLiteral("Rose")));
+            before = grid.order();
+            QCOMPARE(before.size(), 3);
+            grid.deleteColumn(2);
+            // Geraniol was in Rose alone; the other two are in Mix.
+            RawMaterial::Order left = before;
+            left.removeAll(m_b.guid);
+            QCOMPARE(grid.order(), left);
+            QCOMPARE(grid.columnValues(1).keys().size(), 2);
+        }
+        TempHistoryGrid replay;
+        replay.undoStack()->setFileName(history);
+        replay.undoStack()->restore();
+        QCOMPARE(replay.rowCount(), 2);
+        QCOMPARE(replay.rowOfGuid(m_b.guid), -1);
+        replay.undoStack()->undo();
+        QCOMPARE(replay.order(), before);
+        QCOMPARE(replay.quantityAt(replay.rowOfGuid(m_b.guid), 2), 0.1234);
+    }
+
     // Saved under a new name, the column keeps its quantities and names the
     // stored copy, also for a grid that replays the history; undo names the
     // original again.

@@ -148,6 +148,59 @@ private slots:
         QVERIFY(second.index(second.rowOfGuid(RoseGuid), 4).data().toString().isEmpty());
     }
 
+    // A session of edits, undos and redos goes into the file change by
+    // change. A fresh grid replays it to the same formulas as the grid that
+    // made them, and as a fresh grid does from the same history written
+    // whole (the form earlier versions wrote and read).
+    void aSessionReplaysTheSameFormulasAsTheHistoryWrittenWhole()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("session.dat"));
+        const RawMaterial::GUID guids[] = { RoseGuid, SandalGuid, VetiverGuid };
+        FormulaGridModel first;
+        first.undoStack()->setFileName(path);
+        QByteArray start;
+        for (int i = 0; i < 40; ++i) {
+            FormulaValues values;
+            for (int k = 0; k < 3; ++k) {
+                if ((i + k) % 4 != 3)
+                    values[guids[k]] = (i * 7 + k * 3) % 5 == 0 ? 0.0 : 0.25 * ((i * 13 + k) % 37);
+            }
+            first.undoStack()->push(new ModifyColumn(QStringLiteral("Edit %1").arg(i), &first, 1 + i % 4, values));
+            if (i == 0)
+                start = readFile(path);
+            if (i % 5 == 4) {
+                first.undoStack()->undo();
+                first.undoStack()->undo();
+            }
+            if (i % 7 == 6)
+                first.undoStack()->redo();
+        }
+        first.undoStack()->undo();
+        QVERIFY(readFile(path).startsWith(start)); // the changes were appended
+        const QStringList formulas = cellTexts(first);
+
+        FormulaGridModel second;
+        second.undoStack()->setFileName(path);
+        second.undoStack()->restore();
+        QCOMPARE(second.undoStack()->count(), first.undoStack()->count());
+        QCOMPARE(second.undoStack()->index(), first.undoStack()->index());
+        QCOMPARE(cellTexts(second), formulas);
+
+        QVERIFY(first.undoStack()->save());
+        QVERIFY(!readFile(path).startsWith(start));
+        FormulaGridModel third;
+        third.undoStack()->setFileName(path);
+        third.undoStack()->restore();
+        QCOMPARE(third.undoStack()->index(), first.undoStack()->index());
+        QCOMPARE(cellTexts(third), formulas);
+
+        // The redo tail replays alike.
+        for (FormulaGridModel *grid : { &first, &second, &third })
+            grid->undoStack()->redo();
+        QCOMPARE(cellTexts(second), cellTexts(first));
+        QCOMPARE(cellTexts(third), cellTexts(first));
+    }
+
     void redoWritesNewDataAndUndoRestoresExactlyOldData()
     {
         const QString path = m_dir.filePath(QStringLiteral("modify.dat"));

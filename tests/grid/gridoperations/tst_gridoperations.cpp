@@ -317,6 +317,92 @@ private slots:
         QCOMPARE(cellText(grid, fx.dill, 1), QStringLiteral("5.0000"));
     }
 
+    // Without any odour life in formula 1 the note axes cannot sort its
+    // materials: nothing changes, nothing is recorded, and the message names
+    // the materials that lack a life. The other axes still work.
+    void noteAxesNeedAnOdourLife_data()
+    {
+        QTest::addColumn<int>("tone");
+        QTest::addColumn<int>("materials");
+        QTest::addColumn<QString>("missing");
+        const QString ten = QStringLiteral("M1, M2, M3, M4, M5, M6, M7, M8, M9, M10");
+        QTest::newRow("top note") << 0 << 2 << "M1, M2";
+        QTest::newRow("middle note") << 1 << 2 << "M1, M2";
+        QTest::newRow("bottom note") << 2 << 2 << "M1, M2";
+        QTest::newRow("many materials") << 0 << 12 << ten + " and 2 more";
+        QTest::newRow("strength") << 3 << 2 << QString();
+    }
+    void noteAxesNeedAnOdourLife()
+    {
+        QFETCH(int, tone);
+        QFETCH(int, materials);
+        QFETCH(QString, missing);
+        TempHistoryGrid grid;
+        grid.removeEmptyRows();
+        grid.setFormulaName(1, QStringLiteral("Cologne"), QStringLiteral("COL00001"), QString(), false);
+        for (int n = 1; n <= materials; ++n) {
+            const RawMaterial m = m_store.put(odourMaterial(100 + n, QStringLiteral("M%1").arg(n),
+                                                            n == 1 ? "CA" : "SM", 100, 0, { { 'C', 100 } }));
+            grid.setData(m.guid, 1, 10 * n, true, true);
+        }
+        // A row of no quantity is not named.
+        const RawMaterial spare = m_store.put(odourMaterial(99, QStringLiteral("Spare"), "CA", 100, 0));
+        grid.setData(spare.guid, 2, 5, true, true);
+        grid.calculateParameters();
+        grid.setModified(false);
+        const QStringList cells = cellTexts(grid);
+        QSignalSpy reported(&grid, &FormulaGridModel::lastAction);
+
+        grid.modifyTone(tone, 25);
+        if (missing.isEmpty()) {
+            QCOMPARE(::message(), QString());
+            QCOMPARE(grid.undoStack()->count(), 1);
+            QVERIFY(grid.isModified());
+            return;
+        }
+        QCOMPARE(::message(),
+                 QStringLiteral("Note balance|Nothing was changed: no material of formula 'Cologne' has an "
+                                "odour life, so its top, middle and bottom notes cannot be told apart.\n"
+                                "Enter the odour life (hours on a smelling strip) of: ")
+                     + missing);
+        QCOMPARE(grid.undoStack()->count(), 0);
+        QCOMPARE(cellTexts(grid), cells);
+        QCOMPARE(reported.count(), 0);
+        QVERIFY(!grid.isModified());
+    }
+
+    // A formula whose materials carry no scores of the kind is not modified
+    // for an application of it: nothing is known to be unsuitable.
+    void applicationNeedsScores()
+    {
+        TempHistoryGrid grid;
+        grid.removeEmptyRows();
+        grid.setFormulaName(1, QStringLiteral("Cologne"), QStringLiteral("COL00001"), QString(), false);
+        RawMaterial flavourScored = odourMaterial(11, QStringLiteral("Lemon"), "CA", 100, 2, { { 'C', 100 } });
+        flavourScored.Flavour = QVector<short>(21, 3);
+        flavourScored = m_store.put(flavourScored);
+        grid.setData(flavourScored.guid, 1, 10, true, true);
+        grid.calculateParameters();
+        grid.setModified(false);
+        const QStringList cells = cellTexts(grid);
+        QSignalSpy reported(&grid, &FormulaGridModel::lastAction);
+
+        grid.modifyForApplication(true, 0);
+        QCOMPARE(::message(),
+                 QStringLiteral("Modify for alcoholic perfumes & colognes|Nothing was changed: no material of "
+                                "formula 'Cologne' has application scores for perfumes."));
+        QCOMPARE(grid.undoStack()->count(), 0);
+        QCOMPARE(cellTexts(grid), cells);
+        QCOMPARE(reported.count(), 0);
+        QVERIFY(!grid.isModified());
+
+        // Scored as a flavour, it is modified for a flavour application.
+        globalValue(QStringLiteral("Info"))->setVarValue(Value(QString()));
+        grid.modifyForApplication(false, 0);
+        QCOMPARE(::message(), QString());
+        QCOMPARE(grid.undoStack()->count(), 1);
+    }
+
     void aNoteChangesOnlyTheMaterialsThatCarryIt()
     {
         TempHistoryGrid grid;

@@ -505,6 +505,16 @@ private slots:
             << QStringList() << QString()
             << QStringList { "brelvik.ini=old:sub/Brelvik.INI", "brelvik.ini.bak=old:brelvik.ini" }
             << QStringList() << 7 << 0;
+        // A folder of that name cannot be copied as a file.
+        QTest::newRow("an old settings file that cannot be copied is an error")
+            << QStringList() << QStringList { "brelvik.ini/", "Formats/a.brv" } << QStringList()
+            << QString() << QStringList { "brelvik.ini=-", "brelvik.ini.bak=-" } << QStringList() << 7
+            << 1;
+        QTest::newRow("present settings that cannot be moved aside are an error")
+            << QStringList { "brelvik.ini" } << QStringList { "brelvik.ini", "Formats/a.brv" }
+            << QStringList() << "brelvik.ini"
+            << QStringList { "brelvik.ini=cur:brelvik.ini", "brelvik.ini.bak=-" } << QStringList()
+            << 7 << 1;
         QTest::newRow("an ancestor named Formulas")
             << QStringList()
             << QStringList { "Formulas/Usr7/USR7.DAT", "Formulas/Usr7/FORMULAS/F00001.KVF",
@@ -593,8 +603,10 @@ private slots:
         QCOMPARE(question, outcome + "\nThe program needs to be restarted.\nRestart now?");
         QCOMPARE(log.containing("Number of imported databases:").size(), 1);
         // The old installation is only read.
-        for (const QString &entry : oldTree)
-            QCOMPARE(QString::fromUtf8(contents(old() + '/' + entry)), "old:" + entry);
+        for (const QString &entry : oldTree) {
+            if (!entry.endsWith('/'))
+                QCOMPARE(QString::fromUtf8(contents(old() + '/' + entry)), "old:" + entry);
+        }
     }
 
     // A settings file of the old installation that is not a regular file

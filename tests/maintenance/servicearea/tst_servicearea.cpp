@@ -113,6 +113,7 @@ private slots:
     void presenterSwitchesPages();
     void materialRowFilters_data();
     void materialRowFilters();
+    void countFollowsTheList();
     void newPatternKeepsTheKind();
     void proxyRebuiltOnEveryList();
     void restoreListFilter();
@@ -129,7 +130,8 @@ private slots:
     void solutionNameEnablesFinish_data();
     void solutionNameEnablesFinish();
     void readmeFromProgramFolder();
-    void geometryKeptOverClose();
+    void geometryKept_data();
+    void geometryKept();
 };
 
 void TestServiceArea::initTestCase()
@@ -471,6 +473,25 @@ void TestServiceArea::materialRowFilters()
     *global("ServiceMaterialFilter") = 0;
 }
 
+// A material added to the list or taken from it (a new material, a
+// solution) is counted, and filtered, as soon as it is in.
+void TestServiceArea::countFollowsTheList()
+{
+    *global("SMFilter") = QString();
+    *global("ServiceMaterialFilter") = 2;
+    QCOMPARE(child<QLabel>("label_3")->text(), QString("2"));
+    materials.appendMaterial(material(6, "Hedione"));
+    QTRY_COMPARE(child<QLabel>("label_3")->text(), QString("3"));
+    QVERIFY(shownNames(list()).contains("Hedione"));
+    materials.appendMaterial(material(7, "Ambrox", true));
+    QTRY_VERIFY(!shownNames(list()).contains("Ambrox"));
+    QCOMPARE(child<QLabel>("label_3")->text(), QString("3"));
+    materials.removeMaterial(materials.material(materials.indexOfId(6)));
+    QTRY_COMPARE(child<QLabel>("label_3")->text(), QString("2"));
+    materials.removeMaterial(materials.material(materials.indexOfId(7)));
+    *global("ServiceMaterialFilter") = 0;
+}
+
 void TestServiceArea::newPatternKeepsTheKind()
 {
     *global("SMFilter") = QString("Vanillin");
@@ -738,24 +759,43 @@ void TestServiceArea::readmeFromProgramFolder()
     QVERIFY(child<QTextEdit>("textEdit")->toPlainText().contains("ALWAYS FULLY TEST"));
 }
 
-void TestServiceArea::geometryKeptOverClose()
+void TestServiceArea::geometryKept_data()
 {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("close button") << "close";
+    QTest::newRow("Escape") << "escape";
+    QTest::newRow("main window's action") << "hide";
+}
+
+// However the dialog goes, it comes back at the size and place it had.
+void TestServiceArea::geometryKept()
+{
+    QFETCH(QString, how);
+    auto settings = Singleton<BrelvikConfig>::instance()->settings();
+    settings->remove("ServiceArea_geometry");
+    settings->remove("ServiceArea_position");
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
-    dialog->resize(1000, 560);
+    const QSize size(1000 + 10 * how.size(), 560);
+    dialog->resize(size);
     dialog->move(60, 50);
-    QCOMPARE(dialog->size(), QSize(1000, 560));
+    QCOMPARE(dialog->size(), size);
     QSignalSpy finished(dialog, &QDialog::finished);
-    QVERIFY(dialog->close());
-    QCOMPARE(finished.count(), 1);
+    if (how == "close")
+        QVERIFY(dialog->close());
+    else if (how == "escape")
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    else
+        dialog->setVisible(false);
+    QCOMPARE(finished.count(), how == "hide" ? 0 : 1);
     QVERIFY(!dialog->isVisible());
-    auto settings = Singleton<BrelvikConfig>::instance()->settings();
+    settings = Singleton<BrelvikConfig>::instance()->settings();
     QVERIFY(settings->contains("ServiceArea_geometry"));
     QCOMPARE(settings->value("ServiceArea_position").toPoint(), dialog->pos());
 
     FakeMainWindow otherWindow;
     std::unique_ptr<ServiceArea> other(createDialog(&otherWindow));
-    QCOMPARE(other->size(), QSize(1000, 560));
+    QCOMPARE(other->size(), size);
     QCOMPARE(other->pos(), dialog->pos());
 }
 

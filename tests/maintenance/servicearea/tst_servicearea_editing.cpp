@@ -15,6 +15,7 @@
 #include "MeasureUnits.h"
 #include "Request.h"
 #include "ServicePointers.h"
+#include "TestEnvironment.h"
 #include "TestFiles.h"
 
 #include <QAbstractButton>
@@ -145,6 +146,8 @@ class TestServiceAreaEditing : public QObject
     void select(qint64 id) { currentMaterialHolder.set(id ? store->materialById(id) : RawMaterial()); }
     // The names the dialog's list shows, sorted as it shows them.
     QStringList shown() const { return shownRows(list()); }
+    // The count of materials the dialog shows beside its list.
+    QString count() const { return dialog->findChild<QLabel *>(QStringLiteral("label_3"))->text(); }
     // A store reading the file afresh.
     RawMaterial stored(qint64 id)
     {
@@ -341,6 +344,9 @@ void TestServiceAreaEditing::savingWritesTheRecord()
     QCOMPARE(QString(read.Name), QString("ROSE"));
     QCOMPARE(double(read.ArtPrice), 200.0);
     QCOMPARE(read.Class.value().toString(), QString("A=20 F=80 "));
+    // The preview beside the new-materials wizards shows the saved record at
+    // once, not the one from before the edit.
+    QVERIFY2(text("NRMInfo").contains("<Synonyms=>Rose absolute"), qPrintable(text("NRMInfo")));
 }
 
 void TestServiceAreaEditing::changedBehindThePage_data()
@@ -735,6 +741,8 @@ void TestServiceAreaEditing::deleteAndRestore()
     QCOMPARE(askedTexts, QStringList { "Delete ROSE from your database?" });
     QVERIFY(!shown().contains("ROSE"));
     QCOMPARE(shown().size(), 7);
+    // The count beside the list follows the list at once.
+    QTRY_COMPARE(count(), QString::number(7));
     QCOMPARE(searchField()->text(), QString());
     QVERIFY(!sa()->current().isValid());
     QVERIFY(!currentMaterialHolder.value.isValid());
@@ -752,6 +760,7 @@ void TestServiceAreaEditing::deleteAndRestore()
     QCOMPARE(button("Delete")->text(), QString("Delete"));
     QVERIFY(shown().contains("ROSE"));
     QCOMPARE(shown().size(), 8);
+    QTRY_COMPARE(count(), QString::number(8));
     QCOMPARE(text("Status"), QString("Material ROSE restored"));
     QVERIFY(!bool(stored(1).Hidden));
     QVERIFY(!sa()->current().isValid());
@@ -1025,5 +1034,5 @@ void TestServiceAreaEditing::proposedPriceAtExchangeRate()
     QCOMPARE(double(made.ArtPrice), 29.0);
 }
 
-QTEST_MAIN(TestServiceAreaEditing)
+BRELVIK_TEST_MAIN(TestServiceAreaEditing)
 #include "tst_servicearea_editing.moc"

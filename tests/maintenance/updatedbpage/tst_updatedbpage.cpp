@@ -3,6 +3,7 @@
 #include "BackgroundThread.h"
 #include "BackupsListModel.h"
 #include "BrelvikConfig.h"
+#include "ClippedTexts.h"
 #include "Command.h"
 #include "CommandRepository.h"
 #include "CsvFile.h"
@@ -24,6 +25,8 @@
 
 #include <QCommandLinkButton>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -39,6 +42,7 @@
 #include <QTimeZone>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 using Answer = FakeHttpServer::Answer;
@@ -238,6 +242,21 @@ class TestUpdateDBPage : public QObject
         QTest::mouseClick(button, Qt::LeftButton);
     }
 
+    // Runs the work with the system's temporary folder pointed at an empty
+    // folder of the test's own; returns what the work left in it.
+    QStringList leftInTemp(const std::function<void()> &work)
+    {
+        const QString temp = m_dir->filePath("tmp");
+        if (!QDir().mkpath(temp))
+            return { "no temporary folder" };
+        const QByteArray before = qgetenv("TMPDIR");
+        const bool had = qEnvironmentVariableIsSet("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(temp));
+        work();
+        had ? qputenv("TMPDIR", before) : qunsetenv("TMPDIR");
+        return QDir(temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -249,7 +268,7 @@ private slots:
         serviceThread()->start(QThread::LowPriority);
         QTRY_VERIFY(serviceThread()->object());
 
-        for (const char *name : { "ErrorCaption", "InfoCaption", "UpdatedMaterialsFile", "Status",
+        for (const char *name : { "ErrorCaption", "InfoCaption", "UpdatedMaterialsFile", "Status", "Progress",
                                   "Initialized2", "DBUpdated" })
             TestGlobals::value(name);
         connect(TestGlobals::value("Error"), qOverload<const QString &>(&Value::valueChanged), this,
@@ -340,9 +359,7 @@ private slots:
         QTest::newRow("both newer, 8-bit locale")
             << 30 << 1 << true << true << both << QStringList() << true << true;
         QTest::newRow("no local catalogue yet")
-            << 30 << 1 << false << false << both
-            << QStringList { "Update from CSV: CSV file does not exist or is incorrect." } << false
-            << true;
+            << 30 << 1 << false << false << both << QStringList() << true << true;
     }
 
     void startUp()
@@ -383,7 +400,7 @@ private slots:
                                        .toJson()));
         m_server.answer("/brelvik/db/catalog.csv", Answer::ok(newCatalog()));
         m_server.answer("/brelvik/db/brelvik.csv", Answer::ok(newMaterialsTable()));
-        m_server.setDefaultAnswer(Answer::ok("picture"));
+        m_server.setDefaultAnswer(Answer::ok("\x89PNG\r\n\x1a\npicture"));
 
         buildPage();
         auto *update = widget<QCommandLinkButton>("commandLinkButton");
@@ -418,8 +435,8 @@ private slots:
             QFile saved(users() + "catalog.csv");
             QVERIFY(saved.open(QIODevice::ReadOnly));
             QCOMPARE(saved.readAll(), newCatalog());
-            // Every picture requested once per merged file.
-            QTRY_COMPARE(requestedPaths().count("/img/ab1001.png"), 2);
+            // Both files are merged together: every picture requested once.
+            QTRY_COMPARE(requestedPaths().count("/img/ab1001.png"), 1);
         }
 
         // "Update local database", or accepting the offer.
@@ -467,11 +484,219 @@ private slots:
         writeBytes(users() + "brelvik.csv", newMaterialsTable());
         buildPage();
         presenter()->processCatalogFiles();
-        QCOMPARE(m_errors,
-                 QStringList { "Update from CSV: No backup could be made; the catalogue "
-                               "was not merged." });
+        QTRY_COMPARE(m_errors,
+                     QStringList { "Update from CSV: No backup could be made; the catalogue "
+                                   "was not merged." });
+        QVERIFY(!presenter()->isMerging());
         QCOMPARE(presenter()->receivedCsvFiles(), 0);
         QVERIFY(!QFile::exists(users() + "UPD1/UPD1.DAT"));
+    }
+
+    // Both server files newer than the local ones; `first` is answered at
+    // once, the other a moment later.
+    void serveBothFiles(const QByteArray &first, const Answer &catalog, const Answer &materials)
+    {
+        const QString serverDate = serverText(QDateTime::currentDateTime().addDays(-1));
+        m_server.answer("/brelvik/db/csv_dates.php",
+                        Answer::ok(QJsonDocument(QJsonObject { { "catalog.csv", serverDate },
+                                                               { "brelvik.csv", serverDate } })
+                                       .toJson()));
+        const bool catalogFirst = first == "catalog.csv";
+        m_server.answer("/brelvik/db/catalog.csv",
+                        catalogFirst ? catalog : Answer::delayed(400, catalog));
+        m_server.answer("/brelvik/db/brelvik.csv",
+                        catalogFirst ? Answer::delayed(400, materials) : materials);
+        m_server.setDefaultAnswer(Answer::ok("\x89PNG\r\n\x1a\npicture"));
+    }
+
+    void bothFilesAreMergedTogether_data()
+    {
+        QTest::addColumn<QByteArray>("first");
+        QTest::newRow("materials file first") << QByteArray("brelvik.csv");
+        QTest::newRow("catalogue first") << QByteArray("catalog.csv");
+    }
+
+    void bothFilesAreMergedTogether()
+    {
+        QFETCH(QByteArray, first);
+
+        // The first update: no catalogue file is here yet.
+        addMaterial(1, "Amberwood Crystals", "AB1001", "img/ab1001.png");
+        addMaterial(2, "Velvet Petal Base", "AB1002");
+        serveBothFiles(first, Answer::ok(newCatalog()), Answer::ok(newMaterialsTable()));
+        buildPage();
+        start();
+
+        QTRY_COMPARE(presenter()->receivedCsvFiles(), 2);
+        QCOMPARE(m_errors, QStringList());
+        QVERIFY(lastRequest("A new update available"));
+        QCOMPARE(QString(m_store->materialById(1).Name), QString("Amberwood Crystals Extra"));
+        QCOMPARE(QString(openStore()->materialById(1).Synonyms), QString("maker synonyms"));
+        KVFileRMService upd("", "", "", "", "");
+        upd.setFile(users() + "UPD1/UPD1.DAT");
+        upd.loadMaterials();
+        QCOMPARE(upd.allMaterials().size(), 3);
+    }
+
+    void downloadThatIsNoFileKeepsTheLocalOne_data()
+    {
+        QTest::addColumn<Answer>("answer");
+        Answer redirect = Answer::withStatus(301, "<html>moved</html>");
+        redirect.headers = { { "Location", "/moved/catalog.csv" } };
+        QTest::newRow("redirect") << redirect;
+        QTest::newRow("empty body") << Answer::ok(QByteArray());
+        QTest::newRow("HTML error page")
+            << Answer::ok("<!DOCTYPE html>\n<html><body>502 Bad Gateway</body></html>\n");
+    }
+
+    void downloadThatIsNoFileKeepsTheLocalOne()
+    {
+        QFETCH(Answer, answer);
+
+        addMaterial(1, "Amberwood Crystals", "AB1001");
+        writeBytes(users() + "catalog.csv", oldCatalog());
+        writeBytes(users() + "brelvik.csv", oldMaterialsTable());
+        for (const char *name : { "catalog.csv", "brelvik.csv" })
+            setModified(users() + name, QDateTime::currentDateTime().addDays(-5));
+        serveBothFiles("brelvik.csv", answer, Answer::ok(newMaterialsTable()));
+        buildPage();
+        start();
+
+        QVERIFY(m_server.waitForRequests(3));
+        QTRY_VERIFY(requestedPaths().contains("/brelvik/db/catalog.csv"));
+        QTest::qWait(700);
+        QFile kept(users() + "catalog.csv");
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), oldCatalog());
+        QVERIFY(!m_errors.join('\n').contains("CSV file does not exist or is incorrect"));
+        QCOMPARE(QString(openStore()->materialById(1).Name), QString("Amberwood Crystals"));
+    }
+
+    // The catalogue of a large update: `rows` materials, of which the first
+    // `known` are in the database already.
+    void writeLargeCatalogue(int rows)
+    {
+        QList<QStringList> catalog { catalogHeader };
+        QList<QStringList> materials { materialsHeader };
+        for (int i = 1; i <= rows; ++i) {
+            const QString id = QString::number(i);
+            const QString sku = QString("LC%1").arg(i, 6, 10, QChar('0'));
+            QStringList c;
+            for (const QString &column : catalogHeader)
+                c << (column == "id" ? id
+                                     : column == "sku" ? sku
+                                     : column == "name" ? "Catalogue " + id
+                                     : column == "price" ? "12.5"
+                                                         : QString());
+            catalog << c;
+            QStringList m;
+            for (const QString &column : materialsHeader)
+                m << (column == "id" ? id
+                                     : column == "Reference" ? sku
+                                     : column == "Synonym" ? "synonym " + id
+                                     : column == "Class_1" ? "3"
+                                                           : QString());
+            materials << m;
+        }
+        QVERIFY(CsvFile::write(users() + "catalog.csv", catalog));
+        QVERIFY(CsvFile::write(users() + "brelvik.csv", materials));
+    }
+
+    void addKnownMaterials(int known)
+    {
+        m_store->beginSaveBatch();
+        for (int i = 1; i <= known; ++i) {
+            RawMaterial m;
+            m.Id = i;
+            m.Name = QString("Known %1").arg(i);
+            m.StockRef6 = QString("LC%1").arg(i, 6, 10, QChar('0'));
+            m.CLass2 = "FC";
+            m.Position = -1;
+            QVERIFY(m_store->saveMaterial(m, false));
+        }
+        QVERIFY(m_store->commitSaveBatch());
+    }
+
+    void windowKeepsTurningDuringALargeMerge()
+    {
+        const int rows = 100000;
+        const int known = 3000;
+        addKnownMaterials(known);
+        writeLargeCatalogue(rows);
+        buildPage();
+        // A record handed out before the merge: it shares the stored values.
+        const RawMaterial shown = m_store->materialById(7);
+        QCOMPARE(QString(shown.Name), QString("Known 7"));
+
+        QElapsedTimer clock;
+        qint64 last = 0;
+        qint64 longestGap = 0;
+        int ticks = 0;
+        QTimer timer;
+        timer.setInterval(10);
+        connect(&timer, &QTimer::timeout, this, [&] {
+            const qint64 now = clock.elapsed();
+            longestGap = qMax(longestGap, now - last);
+            last = now;
+            ++ticks;
+        });
+        QList<int> progress;
+        const QMetaObject::Connection watching
+            = connect(TestGlobals::value("Progress"), qOverload<int>(&Value::valueChanged), this,
+                      [&progress](int percent) { progress << percent; });
+        auto unwatch = qScopeGuard([watching] { QObject::disconnect(watching); });
+        // The merge warns of every catalogue row it finds no material for.
+        LogCapture quiet;
+
+        clock.start();
+        timer.start();
+        presenter()->processCatalogFiles();
+        QVERIFY(presenter()->isMerging());
+        // The worker writes the database: the page's store saves nothing meanwhile.
+        RawMaterial edited = m_store->materialById(9).clone();
+        edited.Id = 9;
+        QVERIFY(!m_store->saveMaterial(edited, true));
+        QTRY_VERIFY_WITH_TIMEOUT(!presenter()->isMerging(), 280000);
+        timer.stop();
+
+        QVERIFY2(longestGap < 200, qPrintable(QString("longest gap %1 ms").arg(longestGap)));
+        QVERIFY(ticks > 10);
+        QVERIFY(progress.size() > 3);
+        QCOMPARE(progress.last(), 100);
+        QCOMPARE(m_errors, QStringList());
+        // Merged in the file, in the store, and in the record shown before.
+        QCOMPARE(QString(openStore()->materialById(7).Name), QString("Catalogue 7"));
+        QCOMPARE(QString(m_store->materialById(7).Synonyms), QString("synonym 7"));
+        QCOMPARE(QString(shown.Name), QString("Catalogue 7"));
+        QCOMPARE(QString(m_store->materialByName("Catalogue 7", false).Name),
+                 QString("Catalogue 7"));
+        // Writes go through again.
+        QVERIFY(m_store->saveMaterial(edited, true));
+        KVFileRMService upd("", "", "", "", "");
+        upd.setFile(users() + "UPD1/UPD1.DAT");
+        upd.loadMaterials();
+        QCOMPARE(upd.allMaterials().size(), rows);
+    }
+
+    void closingDuringTheMergeLeavesTheDatabaseWhole()
+    {
+        addKnownMaterials(2000);
+        writeLargeCatalogue(20000);
+        buildPage();
+        LogCapture quiet;
+        presenter()->processCatalogFiles();
+        QVERIFY(presenter()->isMerging());
+        // The program ends: the page and its presenter go first.
+        m_page.reset();
+        delete presenter();
+        auto reread = openStore();
+        QCOMPARE(reread->allMaterials().size(), 2000);
+        for (int id : { 1, 1000, 2000 })
+            QCOMPARE(QString(reread->materialById(id).Name), QString("Catalogue %1").arg(id));
+        // And the store takes saves again.
+        RawMaterial edited = m_store->materialById(5).clone();
+        edited.Id = 5;
+        QVERIFY(m_store->saveMaterial(edited, true));
     }
 
     void failedCsvSaveKeepsTheOldFile()
@@ -547,7 +772,8 @@ private slots:
         addMaterial(3, "Bad picture name", "P3", "img/..");
         addMaterial(4, "No picture", "P4");
         writeBytes(pictures() + "/p1.png", "old");
-        m_server.setDefaultAnswer(Answer::ok("new picture"));
+        // 11 bytes of a picture.
+        m_server.setDefaultAnswer(Answer::ok("\x89PNG\r\n\x1a\nnew"));
         buildPage();
         start();
         QTRY_VERIFY(m_server.requestCount() >= 1);
@@ -641,8 +867,10 @@ private slots:
         click(widget<QCommandLinkButton>("commandLinkButton_2"));
         clickRow(0);
         LogCapture log;
-        click(widget<QPushButton>("pushButton_3"));
+        // The backup is extracted into a private folder there, gone afterwards.
+        const QStringList left = leftInTemp([&] { click(widget<QPushButton>("pushButton_3")); });
         disconnect(TestGlobals::value("Status"), nullptr, this, nullptr);
+        QCOMPARE(left, QStringList());
 
         QCOMPARE(statuses,
                  (QStringList { "Restore: 25 %", "Restore: 50 %", "Restore: 75 %", "Restore: 100 %",
@@ -716,12 +944,15 @@ private slots:
                     return file.write(data, length);
                 });
         }
+        QStringList left;
         {
             LogCapture log;
-            click(widget<QPushButton>("pushButton_3"));
+            left = leftInTemp([&] { click(widget<QPushButton>("pushButton_3")); });
         }
         AtomicFile::setWriteFunction(nullptr);
         QCOMPARE(m_errors, QStringList { error });
+        // The private extraction folder is gone after a failed undo as well.
+        QCOMPARE(left, QStringList());
         QVERIFY(!lastRequest("The Brelvik"));
         QVERIFY(!TestGlobals::value("Status")->toString().contains("successfully"));
         QCOMPARE(QString(openStore()->materialById(1).Name), QString("Maker One changed"));
@@ -731,21 +962,28 @@ private slots:
         QCOMPARE(m_restarts, 0);
     }
 
-    // UPDATEDB_SCREENSHOT=<seconds>: shows the list page that long.
+    // The first page with a restore under way, then the list of three backup
+    // points with one chosen: every text shown whole, every point listed.
+    // UPDATEDB_SCREENSHOT=<seconds> keeps each page on screen half that long.
     void screenshot()
     {
         const int seconds = qEnvironmentVariableIntValue("UPDATEDB_SCREENSHOT");
-        if (seconds <= 0)
-            QSKIP("set UPDATEDB_SCREENSHOT to look at the page");
         addMaterial(1, "Maker One", "M1");
         for (int i = 0; i < 3; ++i)
             QVERIFY(m_store->zipBackup());
         buildPage();
         m_page->move(40, 40);
         *presenter()->value("Status") = QString("Restore: 50 %");
+        QTRY_COMPARE(clippedTexts(m_page.get()), QStringList());
         QTest::qWait(seconds * 500);
         click(widget<QCommandLinkButton>("commandLinkButton_2"));
         clickRow(1);
+        auto *list = widget<QListView>("listView");
+        QCOMPARE(list->model()->rowCount(), 3);
+        QCOMPARE(list->currentIndex().row(), 1);
+        QVERIFY(list->visualRect(list->model()->index(2, 0)).bottom() < list->viewport()->height());
+        QVERIFY(widget<QPushButton>("pushButton_3")->isEnabled());
+        QTRY_COMPARE(clippedTexts(m_page.get()), QStringList());
         QTest::qWait(seconds * 500);
     }
 };

@@ -8,6 +8,7 @@
 #include "ServicePointers.h"
 #include "Singleton.h"
 #include "StockRefIndex.h"
+#include "TestEnvironment.h"
 #include "TestGlobals.h"
 #include "UpdateMaterials.h"
 #include "UpdateMaterialsPresenter.h"
@@ -576,5 +577,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestUpdateMaterials)
+BRELVIK_TEST_MAIN(TestUpdateMaterials)
 #include "tst_updatematerials.moc"

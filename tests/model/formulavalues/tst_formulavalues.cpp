@@ -109,6 +109,53 @@ private slots:
         QVERIFY(values.isEmpty());
     }
 
+    // Maps of the size a history holds, in either byte order, whole or cut
+    // anywhere: whole ones read back pair for pair, cut ones as empty.
+    void largeMapsReadBackOrAsEmpty_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("cut"); // bytes taken from the end
+        QTest::addColumn<bool>("bigEndian");
+        for (const bool big : { true, false }) {
+            const char *order = big ? "big-endian" : "little-endian";
+            for (const int count : { 255, 256, 257, 1000 })
+                QTest::newRow(qPrintable(QStringLiteral("%1 pairs, %2").arg(count).arg(order)))
+                    << count << 0 << big;
+            QTest::newRow(qPrintable(QStringLiteral("cut in a later block, %1").arg(order))) << 1000 << 4000 << big;
+            QTest::newRow(qPrintable(QStringLiteral("cut in the last pair, %1").arg(order))) << 1000 << 3 << big;
+        }
+    }
+    void largeMapsReadBackOrAsEmpty()
+    {
+        QFETCH(int, count);
+        QFETCH(int, cut);
+        QFETCH(bool, bigEndian);
+        FormulaValues values;
+        for (int i = 0; i < count; ++i)
+            values[FormulaValues::Key(0xFFFFFFF0u) - FormulaValues::Key(i)] = i * 0.125 - 7;
+        QByteArray bytes;
+        {
+            QDataStream out(&bytes, QIODevice::WriteOnly);
+            out.setByteOrder(bigEndian ? QDataStream::BigEndian : QDataStream::LittleEndian);
+            out << values << qint32(77);
+        }
+        bytes.chop(cut ? cut + 4 : 0);
+        QDataStream in(bytes);
+        in.setByteOrder(bigEndian ? QDataStream::BigEndian : QDataStream::LittleEndian);
+        FormulaValues back;
+        in >> back;
+        if (cut) {
+            QVERIFY(in.status() != QDataStream::Ok);
+            QVERIFY(back.isEmpty());
+            return;
+        }
+        QCOMPARE(in.status(), QDataStream::Ok);
+        QCOMPARE(back.hash(), values.hash());
+        qint32 after = 0;
+        in >> after;
+        QCOMPARE(after, 77); // the stream stands right after the map
+    }
+
     void travelsAsANamedVariant_data()
     {
         QTest::addColumn<QString>("typeName");

@@ -199,6 +199,55 @@ private slots:
         QCOMPARE(m.applicationRemark(kind, short(index)), expected);
     }
 
+    // A material whose scores of a kind are all 0 holds none of that kind:
+    // no grade and no remark of its own; a 0 among other scores is a grade.
+    void unscoredKindsHaveNoGrade_data()
+    {
+        QTest::addColumn<int>("perfumeScore");
+        QTest::addColumn<int>("flavourScore");
+        QTest::addColumn<bool>("perfumeScored");
+        QTest::addColumn<bool>("flavourScored");
+        QTest::addColumn<QString>("perfumeRemark");
+        QTest::addColumn<QString>("flavourRemark");
+        QTest::newRow("none scored") << 0 << 0 << false << false << "" << "";
+        QTest::newRow("perfume scored") << 7 << 0 << true << false << "XX Not recommended for use" << "";
+        QTest::newRow("flavour scored") << 0 << 8 << false << true << "" << "XX Not recommended for use";
+        // Scores past the kind's applications are no scores of it.
+        QTest::newRow("only past the flavours") << 0 << -1 << false << false << "" << "";
+    }
+
+    void unscoredKindsHaveNoGrade()
+    {
+        QFETCH(int, perfumeScore);
+        QFETCH(int, flavourScore);
+        QFETCH(bool, perfumeScored);
+        QFETCH(bool, flavourScored);
+        QFETCH(QString, perfumeRemark);
+        QFETCH(QString, flavourRemark);
+
+        // Index 0 holds 0; index 5 (perfume) or 13 (flavour) the score given,
+        // and a flavour score of -1 stands at 14, past the flavours.
+        RawMaterial m;
+        QVector<short> perfume(21, 0), flavour(21, 0);
+        perfume[5] = short(perfumeScore);
+        if (flavourScore < 0)
+            flavour[14] = 6;
+        else
+            flavour[13] = short(flavourScore);
+        m.Perfume = perfume;
+        m.Flavour = flavour;
+        QCOMPARE(m.hasApplicationScores(PerfumeKind), perfumeScored);
+        QCOMPARE(m.hasApplicationScores(FlavourKind), flavourScored);
+        QVERIFY(!m.hasApplicationScores(2));
+        QCOMPARE(m.applicationRemark(PerfumeKind, 0), perfumeRemark);
+        QCOMPARE(m.applicationRemark(FlavourKind, 0), flavourRemark);
+        // A remark of its own is shown all the same.
+        QVector<QString> remarks(21);
+        remarks[0] = QStringLiteral("untested");
+        m.RemarkFra = remarks;
+        QCOMPARE(m.applicationRemark(PerfumeKind, 0), QString("untested"));
+    }
+
     void shortListsReadMissingEntriesAsEmpty_data()
     {
         QTest::addColumn<QVector<short>>("scores");
@@ -206,8 +255,8 @@ private slots:
         QTest::addColumn<int>("index");
         QTest::addColumn<QString>("expected");
 
-        QTest::newRow("both empty")
-            << QVector<short>() << QVector<QString>() << 5 << "XX Not recommended for use";
+        // No scores at all: no grade.
+        QTest::newRow("both empty") << QVector<short>() << QVector<QString>() << 5 << "";
         QTest::newRow("score present, remark missing")
             << QVector<short> { 6 } << QVector<QString>() << 0 << "Fair performance";
         QTest::newRow("remark present, score missing")

@@ -2,6 +2,7 @@
 #include "FakeHttpServer.h"
 #include "HttpService.h"
 #include "LogCapture.h"
+#include "ReplySizeLimit.h"
 #include "SampleOrder.h"
 #include "Singleton.h"
 #include "CoreTestMain.h"
@@ -18,6 +19,9 @@ using Answer = FakeHttpServer::Answer;
 using Picture = QPair<QString, QByteArray>;
 
 namespace {
+
+// What a picture starts with; the rest of it may be anything.
+const QByteArray pngSignature("\x89PNG\r\n\x1a\n", 8);
 
 void setSetting(const QString &key, const QString &value)
 {
@@ -69,6 +73,10 @@ void issue(HttpService &service, const QString &operation)
         service.getBrelvikCSV();
     else if (operation == "order")
         service.sendOrder(plainOrder());
+    else if (operation == "listItem")
+        service.listItem();
+    else if (operation == "login")
+        service.getToken("zoe@studio.example:secret");
     else
         QFAIL(qPrintable("unknown operation " + operation));
 }
@@ -108,6 +116,13 @@ private slots:
     void programFileOnlyThroughItsVerifier();
     void failures_data();
     void failures();
+    void repliesOverTheirLimitFail_data();
+    void repliesOverTheirLimitFail();
+    void limitsLeaveRoomForTheirContent();
+    void downloadsThatAreNotTheFileFail_data();
+    void downloadsThatAreNotTheFileFail();
+    void accountRepliesNeverReachTheLog_data();
+    void accountRepliesNeverReachTheLog();
     void progress_data();
     void progress();
     void orderIsPostedAsNamedFormParts();
@@ -152,8 +167,8 @@ std::unique_ptr<HttpService> TestHttpService::makeService(int timeoutMsec)
 
 void TestHttpService::backToBackRequestsAreSentOldestFirst()
 {
-    m_server.answer("/first.png", Answer::ok("one"));
-    m_server.answer("/second.png", Answer::ok("two"));
+    m_server.answer("/first.png", Answer::ok(pngSignature + "one"));
+    m_server.answer("/second.png", Answer::ok(pngSignature + "two"));
     auto service = makeService();
     QSignalSpy pictures(service.get(), &HttpService::pictureFile);
 
@@ -173,7 +188,7 @@ void TestHttpService::backToBackRequestsAreSentOldestFirst()
     QSet<QByteArray> bodies;
     for (const QList<QVariant> &arguments : pictures)
         bodies.insert(arguments.at(0).value<Picture>().second);
-    QCOMPARE(bodies, (QSet<QByteArray> { "one", "two" }));
+    QCOMPARE(bodies, (QSet<QByteArray> { pngSignature + "one", pngSignature + "two" }));
     QCOMPARE(m_server.requestCount(), 2);
 }
 
@@ -202,15 +217,12 @@ void TestHttpService::requestsReachTheirPathsAndSignals_data()
         << QVariant(QJsonObject { { "array", QJsonArray { 1, 2 } } });
     QTest::newRow("catalogue cut at NUL")
         << "catalog" << QByteArray("GET") << QByteArray("/brelvik/db/catalog.csv")
-        << QByteArray("Code;Name\n1;Rose\0trailing junk", 30)
-        << QByteArray(SIGNAL(catalogCSV(QString))) << QVariant(QString("Code;Name\n1;Rose"));
+        << QByteArray("id,sku\n1,AB1\0trailing junk", 27)
+        << QByteArray(SIGNAL(catalogCSV(QString))) << QVariant(QString("id,sku\n1,AB1"));
     QTest::newRow("materials catalogue UTF-8")
         << "brelvik" << QByteArray("GET") << QByteArray("/brelvik/db/brelvik.csv")
-        << QString("Id;Name\n7;Rosé absolue\n").toUtf8() << QByteArray(SIGNAL(brelvikCSV(QString)))
-        << QVariant(QString("Id;Name\n7;Rosé absolue\n"));
-    QTest::newRow("empty catalogue")
-        << "brelvik" << QByteArray("GET") << QByteArray("/brelvik/db/brelvik.csv") << QByteArray()
-        << QByteArray(SIGNAL(brelvikCSV(QString))) << QVariant(QString(""));
+        << QString("id,Artical\n7,Rosé absolue\n").toUtf8() << QByteArray(SIGNAL(brelvikCSV(QString)))
+        << QVariant(QString("id,Artical\n7,Rosé absolue\n"));
     QTest::newRow("order result")
         << "order" << QByteArray("POST") << QByteArray("/mission/send_order_new.php")
         << QByteArray("Thank you, order 1234 received") << QByteArray(SIGNAL(orderResult(QString)))
@@ -497,9 +509,10 @@ void TestHttpService::progress_data()
     QTest::addColumn<bool>("onlyUnknown");
 
     QTest::newRow("chunked without a length")
-        << Answer::chunkedBody(QByteArray(40000, 'c')) << false;
+        << Answer::chunkedBody(pngSignature + QByteArray(40000, 'c')) << false;
+    // An empty picture is no picture: it ends in a network error.
     QTest::newRow("zero-byte body") << Answer::ok(QByteArray()) << true;
-    QTest::newRow("known length") << Answer::ok(QByteArray(50000, 'k')) << false;
+    QTest::newRow("known length") << Answer::ok(pngSignature + QByteArray(50000, 'k')) << false;
 }
 
 void TestHttpService::progress()
@@ -511,9 +524,15 @@ void TestHttpService::progress()
     auto service = makeService();
     QSignalSpy steps(service.get(), &HttpService::progress);
     QSignalSpy pictures(service.get(), &HttpService::pictureFile);
+    QSignalSpy errors(service.get(), &HttpService::networkError);
     service->getPictureFile("big.bin");
-    QVERIFY(pictures.wait(5000));
-    QCOMPARE(pictures.at(0).at(0).value<Picture>().second, answer.body);
+    if (answer.body.isEmpty()) {
+        QVERIFY(errors.wait(5000));
+        QCOMPARE(pictures.size(), 0);
+    } else {
+        QVERIFY(pictures.wait(5000));
+        QCOMPARE(pictures.at(0).at(0).value<Picture>().second, answer.body);
+    }
 
     QVERIFY(!steps.isEmpty());
     QList<qlonglong> values;
@@ -528,6 +547,202 @@ void TestHttpService::progress()
         QCOMPARE(values.last(), qlonglong(100));
         for (qlonglong v : values)
             QVERIFY(v >= 0 && v <= 100);
+    }
+}
+
+void TestHttpService::repliesOverTheirLimitFail_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QByteArray>("signal");
+
+    const qint64 gib = qint64(1) << 30;
+    QTest::newRow("catalogue declaring 1 GiB")
+        << "catalog" << QByteArray("/brelvik/db/catalog.csv")
+        << Answer::declaring(gib, "id,sku\n1,AB1\n") << int(HttpService::CatalogCsv)
+        << QByteArray(SIGNAL(catalogCSV(QString)));
+    QTest::newRow("account list declaring 2.2 GB")
+        << "listItem" << QByteArray("/TKVWebService/items/listItem")
+        << Answer::declaring(2200000000LL, "{\"statusCode\":\"000\"") << int(HttpService::ListItem)
+        << QByteArray(SIGNAL(formulasListFromApi(QJsonArray)));
+    QTest::newRow("build number streamed past its limit, no length")
+        << "latestVersion" << QByteArray("/latest/win/datebuilt.txt")
+        << Answer::chunkedBody(QByteArray(HttpService::sizeLimit(HttpService::LatestVersionNumber) + 2, '7'))
+        << int(HttpService::LatestVersionNumber) << QByteArray(SIGNAL(latestVersionNumber(qlonglong)));
+    QTest::newRow("picture streamed past its limit, no length")
+        << "picture:huge.png" << QByteArray("/huge.png")
+        << Answer::chunkedBody(QByteArray(HttpService::sizeLimit(HttpService::PictureFile) + 2, 'p'))
+        << int(HttpService::PictureFile) << QByteArray(SIGNAL(pictureFile(QPair<QString, QByteArray>)));
+    QTest::newRow("catalogue dates one byte over, with its length")
+        << "csvDates" << QByteArray("/brelvik/db/csv_dates.php")
+        << Answer::ok(QByteArray(HttpService::sizeLimit(HttpService::CsvDates) + 1, ' '))
+        << int(HttpService::CsvDates) << QByteArray(SIGNAL(csvDates(QJsonObject)));
+}
+
+void TestHttpService::repliesOverTheirLimitFail()
+{
+    QFETCH(QString, operation);
+    QFETCH(QByteArray, path);
+    QFETCH(Answer, answer);
+    QFETCH(int, action);
+    QFETCH(QByteArray, signal);
+
+    m_server.answer(path, answer);
+    auto service = makeService();
+    QSignalSpy result(service.get(), signal.constData());
+    QSignalSpy errors(service.get(), &HttpService::networkError);
+    QSignalSpy ok(service.get(), &HttpService::networkOk);
+    LogCapture log;
+    issue(*service, operation);
+
+    // A declared length fails at once, without waiting for the bytes.
+    QVERIFY(errors.wait(5000));
+    QCoreApplication::processEvents();
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(result.size(), 0);
+    QCOMPARE(ok.size(), 0);
+    const QString limitText = ReplySizeLimit::exceededText(HttpService::sizeLimit(action));
+    QVERIFY2(errors.at(0).at(0).toString().endsWith(limitText),
+             qPrintable(errors.at(0).at(0).toString()));
+    QVERIFY(limitText.contains(" MB") || limitText.contains(" KB"));
+    QCOMPARE(errors.at(0).at(1).toString(), QStringLiteral("127.0.0.1"));
+}
+
+void TestHttpService::limitsLeaveRoomForTheirContent()
+{
+    // A catalogue of a few hundred thousand rows of a kilobyte each.
+    QVERIFY(HttpService::sizeLimit(HttpService::BrelvikCsv) >= 250LL * 1000 * 1024);
+    QVERIFY(HttpService::sizeLimit(HttpService::CatalogCsv) >= 250LL * 1000 * 1024);
+    // A whole materials database, the program, a photograph.
+    QVERIFY(HttpService::sizeLimit(HttpService::StdDb) >= 256LL << 20);
+    QVERIFY(HttpService::sizeLimit(HttpService::Latest) >= 128LL << 20);
+    QVERIFY(HttpService::sizeLimit(HttpService::PictureFile) >= 8LL << 20);
+    // Every kind has a limit that a QByteArray can hold.
+    for (int action = HttpService::LatestVersionNumber; action <= HttpService::SendItem; ++action) {
+        QVERIFY(HttpService::sizeLimit(action) > 0);
+        QVERIFY(HttpService::sizeLimit(action) < (qint64(1) << 30) + 1);
+    }
+}
+
+void TestHttpService::downloadsThatAreNotTheFileFail_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<QByteArray>("signal");
+    QTest::addColumn<QString>("reason");
+
+    Answer redirect = Answer::withStatus(302, "<html>moved</html>");
+    redirect.headers = { { "Location", "/elsewhere/catalog.csv" } };
+    Answer htmlTyped = Answer::ok("id,sku\n1,AB1\n");
+    htmlTyped.headers = { { "Content-Type", "text/html; charset=utf-8" } };
+
+    QTest::newRow("catalogue redirected")
+        << "catalog" << QByteArray("/brelvik/db/catalog.csv") << redirect
+        << QByteArray(SIGNAL(catalogCSV(QString))) << "redirected the request (HTTP 302)";
+    QTest::newRow("catalogue empty")
+        << "catalog" << QByteArray("/brelvik/db/catalog.csv") << Answer::ok(QByteArray())
+        << QByteArray(SIGNAL(catalogCSV(QString))) << "the reply is empty";
+    QTest::newRow("materials catalogue as an HTML error page")
+        << "brelvik" << QByteArray("/brelvik/db/brelvik.csv")
+        << Answer::ok("\n<!DOCTYPE html><html><body>Service unavailable</body></html>")
+        << QByteArray(SIGNAL(brelvikCSV(QString))) << "a web page instead of the file";
+    QTest::newRow("catalogue typed as a web page")
+        << "catalog" << QByteArray("/brelvik/db/catalog.csv") << htmlTyped
+        << QByteArray(SIGNAL(catalogCSV(QString))) << "a web page instead of the file";
+    QTest::newRow("catalogue without its key column")
+        << "catalog" << QByteArray("/brelvik/db/catalog.csv") << Answer::ok("id,name\n1,Rose\n")
+        << QByteArray(SIGNAL(catalogCSV(QString))) << "not a catalogue file";
+    QTest::newRow("materials catalogue with a cut row")
+        << "brelvik" << QByteArray("/brelvik/db/brelvik.csv")
+        << Answer::ok("id,Reference,Synonym\n1,AB1,rose\n2,AB2\n")
+        << QByteArray(SIGNAL(brelvikCSV(QString))) << "not a catalogue file";
+    QTest::newRow("catalogue with no content (204)")
+        << "catalog" << QByteArray("/brelvik/db/catalog.csv") << Answer::withStatus(204)
+        << QByteArray(SIGNAL(catalogCSV(QString))) << "HTTP 204";
+    QTest::newRow("picture that is no picture")
+        << "picture:p.png" << QByteArray("/p.png") << Answer::ok("no picture at all")
+        << QByteArray(SIGNAL(pictureFile(QPair<QString, QByteArray>))) << "not a picture";
+    QTest::newRow("picture redirected")
+        << "picture:p.png" << QByteArray("/p.png") << redirect
+        << QByteArray(SIGNAL(pictureFile(QPair<QString, QByteArray>))) << "HTTP 302";
+    QTest::newRow("catalogue dates redirected")
+        << "csvDates" << QByteArray("/brelvik/db/csv_dates.php") << redirect
+        << QByteArray(SIGNAL(csvDates(QJsonObject))) << "HTTP 302";
+}
+
+void TestHttpService::downloadsThatAreNotTheFileFail()
+{
+    QFETCH(QString, operation);
+    QFETCH(QByteArray, path);
+    QFETCH(Answer, answer);
+    QFETCH(QByteArray, signal);
+    QFETCH(QString, reason);
+
+    m_server.answer(path, answer);
+    auto service = makeService();
+    QSignalSpy result(service.get(), signal.constData());
+    QSignalSpy errors(service.get(), &HttpService::networkError);
+    QSignalSpy ok(service.get(), &HttpService::networkOk);
+    LogCapture log;
+    issue(*service, operation);
+
+    QVERIFY(errors.wait(5000));
+    QCoreApplication::processEvents();
+    QCOMPARE(result.size(), 0);
+    QCOMPARE(ok.size(), 0);
+    const QString text = errors.at(0).at(0).toString();
+    QVERIFY2(text.startsWith("Network error (127.0.0.1): ") && text.contains(reason),
+             qPrintable(text));
+}
+
+void TestHttpService::accountRepliesNeverReachTheLog_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QByteArray>("signal");
+    QTest::addColumn<QByteArray>("secret");
+
+    // A login answer with bytes after the object: the token must not be
+    // printed on the way to the parse error.
+    const QByteArray token = "eyJhbGciOiJIUzI1NiJ9.c2VjcmV0LXRva2Vu.9f8e7d6c";
+    QTest::newRow("login reply with bytes after it")
+        << "login" << QByteArray("/TKVWebService/items/get-token")
+        << QByteArray(R"({"statusCode":"000","access_token":")" + token + R"("} trailing)")
+        << QByteArray(SIGNAL(authenticationError())) << token;
+    // The account's formula list and its refusals name the user's formulas.
+    QTest::newRow("formula list")
+        << "listItem" << QByteArray("/TKVWebService/items/listItem")
+        << QByteArray(R"({"statusCode":"000","formulaList":{"items":[{"name":"Secret Chypre 7"}]}})")
+        << QByteArray(SIGNAL(formulasListFromApi(QJsonArray))) << QByteArray("Secret Chypre 7");
+    QTest::newRow("formula list refused")
+        << "listItem" << QByteArray("/TKVWebService/items/listItem")
+        << QByteArray(R"({"statusCode":"104","statusMessage":"no list","account":"zoe-private-42"})")
+        << QByteArray(SIGNAL(networkError(QString, QString))) << QByteArray("zoe-private-42");
+}
+
+void TestHttpService::accountRepliesNeverReachTheLog()
+{
+    QFETCH(QString, operation);
+    QFETCH(QByteArray, path);
+    QFETCH(QByteArray, reply);
+    QFETCH(QByteArray, signal);
+    QFETCH(QByteArray, secret);
+
+    m_server.answer(path, Answer::ok(reply));
+    auto service = makeService();
+    QSignalSpy answered(service.get(), signal.constData());
+    LogCapture log(LogCapture::Everything);
+    issue(*service, operation);
+    QVERIFY(answered.wait(5000));
+    QCoreApplication::processEvents();
+
+    for (const QString &line : log.all()) {
+        QVERIFY2(!line.contains(QString::fromLatin1(secret)), qPrintable(line));
+        QVERIFY2(!line.contains("trailing"), qPrintable(line));
     }
 }
 
@@ -589,6 +804,8 @@ void TestHttpService::parseJson_data()
     QTest::newRow("empty body") << QByteArray() << QJsonObject() << true;
     QTest::newRow("html error page") << QByteArray("<html>oops</html>") << QJsonObject() << true;
     QTest::newRow("cut object") << QByteArray(R"({"a":)") << QJsonObject() << true;
+    QTest::newRow("object with bytes after it")
+        << QByteArray(R"({"access_token":"s3cr3t-t0ken"} x)") << QJsonObject() << true;
 }
 
 void TestHttpService::parseJson()
@@ -597,18 +814,20 @@ void TestHttpService::parseJson()
     QFETCH(QJsonObject, expected);
     QFETCH(bool, warns);
 
-    LogCapture log;
+    LogCapture log(LogCapture::Everything);
     QCOMPARE(HttpService::parseJson(data), expected);
     const QStringList messages = log.all();
     if (!warns) {
         QCOMPARE(messages, QStringList());
         return;
     }
+    // The size and the parse error, never the reply.
     QCOMPARE(messages.size(), 2);
-    QString raw;
-    QDebug(&raw) << data;
-    QCOMPARE(messages[0].trimmed(), raw.trimmed());
+    QVERIFY2(messages[0].contains(QString::number(data.size()) + " bytes"), qPrintable(messages[0]));
     QVERIFY(messages[1].startsWith("JSON parse error: "));
+    if (!data.isEmpty())
+        for (const QString &message : messages)
+            QVERIFY2(!message.contains(QString::fromUtf8(data)), qPrintable(message));
 }
 
 void TestHttpService::secretsNeverReachTheLog_data()

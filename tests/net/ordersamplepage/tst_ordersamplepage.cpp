@@ -1,6 +1,7 @@
 #include "AutoConnector.h"
 #include "BackgroundThread.h"
 #include "BrelvikConfig.h"
+#include "ClippedTexts.h"
 #include "Command.h"
 #include "CommandRepository.h"
 #include "Factory.h"
@@ -28,6 +29,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStandardItem>
+#include <QStandardItemModel>
 #include <QTextEdit>
 #include <QTest>
 
@@ -111,6 +113,7 @@ private slots:
     void refusedAttempts_data();
     void refusedAttempts();
     void repeatedGridDeliveriesWireOnce();
+    void anotherObjectIsNoGrid();
     void emailAddresses_data();
     void emailAddresses();
     void orderIsPosted();
@@ -417,6 +420,27 @@ void TestOrderSamplePage::choiceOfColumn()
     QCOMPARE(int(*global("WS")), 6);
 }
 
+// An address of some other object announced as the grid fills nothing, even
+// a model that answers a priced formula in every column as a grid would.
+void TestOrderSamplePage::anotherObjectIsNoGrid()
+{
+    const RawMaterial priced = material(2, "Iso E Super", 4, 1);
+    openColumn(1, "Priced", "PRI00001", { { priced, 30 } });
+    QStandardItemModel other(1, 40);
+    for (int c = 0; c < other.columnCount(); ++c) {
+        other.setHeaderData(c, Qt::Horizontal, 30.0, FormulaGridModel::FormulaTotalRole);
+        other.setHeaderData(c, Qt::Horizontal, 4.0, FormulaGridModel::PricePerUnitRole);
+        other.setData(other.index(0, c), QStringLiteral("30"));
+    }
+    bindPage();
+    *global("FormulaGrid") = qulonglong(quintptr(&other));
+    waitForWiring();
+    trigger(1);
+    QCOMPARE(m_events, QStringList { "info:" + PleaseSelect });
+    QCOMPARE(formulaText(), QString());
+    QCOMPARE(other.rowCount(), 1);
+}
+
 void TestOrderSamplePage::materialCosts_data()
 {
     QTest::addColumn<bool>("referencePrices");
@@ -675,11 +699,12 @@ void TestOrderSamplePage::networkErrorShowsNothingHere()
     QCOMPARE(m_events, QStringList());
 }
 
+// The page as the user meets it, filled from a formula of three materials:
+// the formula, the shipping details and every text shown whole.
+// BRELVIK_SHOT=<file> saves a picture of it as well (BRELVIK_SHOT_HOLD=<ms>
+// keeps it on screen that long).
 void TestOrderSamplePage::screenshot()
 {
-    const QString file = qEnvironmentVariable("BRELVIK_SHOT");
-    if (file.isEmpty())
-        QSKIP("set BRELVIK_SHOT to take a picture of the page");
     const RawMaterial a = material(1, "Bergamot oil", 2, 1);
     const RawMaterial b = material(2, "Hedione", 0.6, 1);
     const RawMaterial c = material(3, "Iso E Super", 0.4, 1);
@@ -694,7 +719,19 @@ void TestOrderSamplePage::screenshot()
     m_page->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
     QTest::qWait(300);
-    m_page->grab().save(file);
+
+    const QString order = m_page->findChild<QTextEdit *>("textEdit_2")->toPlainText();
+    for (const char *name : { "Summer Rose", "Bergamot oil", "Hedione", "Iso E Super" })
+        QVERIFY2(order.contains(QLatin1String(name)), name);
+    QCOMPARE(m_page->findChild<QLineEdit *>("lineEdit")->text(), QStringLiteral("Ann Perfumer"));
+    QCOMPARE(m_page->findChild<QLineEdit *>("lineEdit_2")->text(), QStringLiteral("ann@lab.info"));
+    QVERIFY(m_page->findChild<QTextEdit *>("textEdit_3")->toPlainText().startsWith(
+        QStringLiteral("1 Mill Lane\nKestow")));
+    QTRY_COMPARE(clippedTexts(m_page.get()), QStringList());
+
+    const QString file = qEnvironmentVariable("BRELVIK_SHOT");
+    if (!file.isEmpty())
+        QVERIFY(m_page->grab().save(file));
     const int hold = qEnvironmentVariableIntValue("BRELVIK_SHOT_HOLD");
     if (hold > 0)
         QTest::qWait(hold);

@@ -1,6 +1,7 @@
 #include "AutoConnector.h"
 #include "BackgroundThread.h"
 #include "BrelvikConfig.h"
+#include "ClippedTexts.h"
 #include "Command.h"
 #include "FakeHttpServer.h"
 #include "Factory.h"
@@ -259,12 +260,12 @@ void TestRemoteFormulasPage::textsFollowTheLanguage()
     QTRY_COMPARE(page->findChild<QPushButton *>("pushButton_3")->text(), QStringLiteral("Log out"));
 }
 
-// With BRELVIK_SHOT=<file> the page is shown with a list and saved as a picture.
+// The page as the user meets it: the list of the account's formulas, every
+// one listed, then the log-in page; every text shown whole on both.
+// BRELVIK_SHOT=<file> saves a picture of each as well (the log-in page with
+// "-login" before the extension).
 void TestRemoteFormulasPage::screenshot()
 {
-    const QString file = qEnvironmentVariable("BRELVIK_SHOT");
-    if (file.isEmpty())
-        QSKIP("set BRELVIK_SHOT to take a picture of the page");
     m_store.add("F-0", QDateTime(QDate(2026, 6, 1), QTime(0, 0)));
     m_store.add("F-1", QDateTime(QDate(2025, 1, 1), QTime(0, 0)));
     m_store.add("F-3", QDateTime(QDate(2024, 1, 1), QTime(0, 0)), true);
@@ -278,11 +279,22 @@ void TestRemoteFormulasPage::screenshot()
     page->show();
     QVERIFY(QTest::qWaitForWindowExposed(page.get()));
     QTest::qWait(200);
-    page->grab().save(file);
     auto *stack = page->findChild<QStackedWidget *>("stackedWidget");
+    auto *view = page->findChild<QTableView *>("tableView");
+    QCOMPARE(stack->currentIndex(), 1);
+    QCOMPARE(view->model()->rowCount(), 4);
+    QVERIFY(view->isVisible());
+    QVERIFY(view->visualRect(view->model()->index(3, 0)).bottom() < view->viewport()->height());
+    QTRY_COMPARE(clippedTexts(page.get()), QStringList());
+    const QString file = qEnvironmentVariable("BRELVIK_SHOT");
+    if (!file.isEmpty())
+        QVERIFY(page->grab().save(file));
+
     stack->setCurrentIndex(0);
     QTest::qWait(200);
-    page->grab().save(QString(file).replace(".png", "-login.png"));
+    QTRY_COMPARE(clippedTexts(page.get()), QStringList());
+    if (!file.isEmpty())
+        QVERIFY(page->grab().save(QString(file).replace(".png", "-login.png")));
 }
 
 BRELVIK_TEST_MAIN(TestRemoteFormulasPage)

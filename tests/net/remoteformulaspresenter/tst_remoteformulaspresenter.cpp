@@ -32,10 +32,12 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QStringListModel>
 #include <QSortFilterProxyModel>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QStringListModel>
 #include <QtTest>
 
 #include <memory>
@@ -148,6 +150,7 @@ private slots:
     void filterWaitsForTwoCharacters();
     void selectionInFilteredListActsOnShownRow();
     void downloadLandsInTheStore();
+    void downloadWithoutBrowserIsSavedSilently_data();
     void downloadWithoutBrowserIsSavedSilently();
     void failedSaveSetsNothing();
     void downloadOfVanishedRowDoesNothing();
@@ -753,17 +756,29 @@ void TestRemoteFormulasPresenter::downloadLandsInTheStore()
     QVERIFY(listed);
 }
 
+void TestRemoteFormulasPresenter::downloadWithoutBrowserIsSavedSilently_data()
+{
+    QTest::addColumn<bool>("otherObject");
+    QTest::newRow("no address") << false;
+    // An address of some other object is no formula list to refresh.
+    QTest::newRow("another object's address") << true;
+}
+
 void TestRemoteFormulasPresenter::downloadWithoutBrowserIsSavedSilently()
 {
+    QFETCH(bool, otherObject);
     startService();
     QVERIFY(bind());
     *global("Initialized") = 1;
-    *global("FormulasModel") = qulonglong(0);
+    QStringListModel other(QStringList { "untouched" });
+    *global("FormulasModel")
+        = otherObject ? static_cast<qulonglong>(reinterpret_cast<quintptr>(&other)) : qulonglong(0);
     emit serviceThread()->object()->formulaFromApi(deliveredFormula("ON200", "Quiet One"));
     QTRY_VERIFY(QFile::exists(formulaFile("ON200")));
     QTest::qWait(50);
     QCOMPARE(global("Status")->toString(), QString());
     QCOMPARE(global("ImportedFormula")->toString(), QString());
+    QCOMPARE(other.stringList(), QStringList { "untouched" });
 }
 
 void TestRemoteFormulasPresenter::failedSaveSetsNothing()

@@ -398,10 +398,12 @@ private slots:
 
         // Budget.
         {
-            auto priced = [](qint64 id, const char *classes, double price, double cap = 0) {
+            auto priced = [](qint64 id, const char *classes, double price, double cap = 0,
+                             double floor = 0) {
                 RawMaterial m = odourMaterial(id, QStringLiteral("M%1").arg(id), classes, 4);
                 m.KVPrice = price;
                 m.DoseFraMax = cap;
+                m.DoseFraMin = floor;
                 return m;
             };
             const QList<RawMaterial> shop { priced(1, "A=100", 50), priced(2, "A=100 B=50", 20),
@@ -430,6 +432,17 @@ private slots:
             one.maxMaterials = 1;
             QTest::newRow("the cheapest formula keeps the material limit")
                 << capped << pureA << one << Amounts { { 3, 40 } };
+            // The rest is taken as far as the cap allows, but never below the
+            // material's own floor, even when that passes 100.
+            const QList<RawMaterial> floored { priced(1, "A=100", 50), priced(2, "A=100 B=50", 20, 70, 50),
+                                               priced(3, "B=100", 5, 60) };
+            QTest::newRow("cheapest first, each at least its floor")
+                << floored << pureA << ifra << Amounts { { 3, 60 }, { 2, 50 } };
+            // Its own floor, not the least amount the optimiser gives each member.
+            const QList<RawMaterial> nearlyFull { priced(1, "A=100", 50), priced(2, "A=100 B=50", 20, 39.95),
+                                                  priced(3, "B=100", 5, 60) };
+            QTest::newRow("the last takes the little that is left")
+                << nearlyFull << pureA << ifra << Amounts { { 3, 60 }, { 2, 39.95 }, { 1, 0.05 } };
         }
     }
 

@@ -56,6 +56,10 @@ class TestModificationWizard : public QObject
         store.byGuid[apple.guid].ArtPrice = 40;
         store.byGuid[rose.guid].ArtPrice = 20;
         store.byGuid[musk.guid].ArtPrice = 4;
+        // The rose is scored for every application, so the application
+        // step has data to judge the formula by.
+        store.byGuid[rose.guid].Perfume = QVector<short>(21, 3);
+        store.byGuid[rose.guid].Flavour = QVector<short>(21, 3);
         grid->setFormulaName(1, "Test accord", "T1", QString(), false);
         grid->setData(apple.guid, 1, 30, true, true);
         grid->setData(rose.guid, 1, 50, true, true);

@@ -164,6 +164,7 @@ private slots:
     void singleDefaultCall();
     void variationCalls_data();
     void variationCalls();
+    void runFileStaysWhereTheCallStarted();
     void oneVariationFails();
     void allVariationsFail();
     void consentRefused();
@@ -430,6 +431,27 @@ void TestODWizardCompose::variationCalls()
     }
     QCOMPARE(statuses.last(), QString());
     QCOMPARE(wizard()->successfulVariants().size(), expected.size());
+}
+
+// The call's run file goes to the runs folder of the data folder as it was
+// when the call started: the task on the describe pool reads no Value, so a
+// data folder changed meanwhile does not move it.
+void TestODWizardCompose::runFileStaysWhereTheCallStarted()
+{
+    ScriptedAnswers answers(m_server, { Answer::delayed(400, Answer::ok(chatReply("Late", "A=10 R=30"))) });
+    const QString started = global("Directory")->toString();
+    QTemporaryDir other;
+    wizard()->command("Next_1")->execute();
+    wizard()->command("Next_2")->execute();
+    QTRY_COMPARE(m_server.requestCount(), 1);
+    *global("Directory") = other.path() + QLatin1Char('/');
+    QVERIFY(waitForBatch());
+    *global("Directory") = started;
+
+    QCOMPARE(listRunFiles(other.path() + "/runs/"), QStringList());
+    const QStringList files = listRunFiles(started + "runs/");
+    QCOMPARE(files.size(), 1);
+    QCOMPARE(readRunFile(files.first()).status, QString("done"));
 }
 
 void TestODWizardCompose::oneVariationFails()

@@ -64,6 +64,7 @@ private slots:
     void labelsAloneGiveAZeroProfile();
     void emptyText();
     void translatedWord();
+    void profileStepShowsTheCurrentText();
 };
 
 void TestODWizardDescriptors::initTestCase()
@@ -179,6 +180,39 @@ void TestODWizardDescriptors::translatedWord()
     QCoreApplication::removeTranslator(&translator);
     QVERIFY(qAbs(grid()->rowData('R' - 'A') - 1200.0 / 14) < 1e-9);
     QVERIFY(qAbs(grid()->rowData('V' - 'A') - 200.0 / 14) < 1e-9);
+}
+
+// The profile step, entered from the descriptors step, shows the profile of
+// the text typed there, not the one of the text before; a profile edited by
+// hand stays while the text is the same.
+void TestODWizardDescriptors::profileStepShowsTheCurrentText()
+{
+    definitions->use("[ROSE]\nR=100\n[JASMINE]\nJ=100\n");
+    *global("UseAIDescribe") = false;
+    const auto enter = [this](const QString &text) {
+        *presenter->value("GODMatsText") = text;
+        presenter->command("Next_2")->execute();
+        QCOMPARE(int(*presenter->value("PageIndex")), 2);
+    };
+    calculate("rose");
+    QCOMPARE(grid()->rowData('R' - 'A'), 100.0);
+
+    enter("jasmine");
+    QCOMPARE(grid()->rowData('R' - 'A'), 0.0);
+    QCOMPARE(grid()->rowData('J' - 'A'), 100.0);
+
+    // Edited by hand, back to the words and on again without a change.
+    grid()->setData('J' - 'A', 40);
+    grid()->setData('R' - 'A', 60);
+    presenter->command("Back_3")->execute();
+    enter("jasmine");
+    QCOMPARE(grid()->rowData('R' - 'A'), 60.0);
+    QCOMPARE(grid()->rowData('J' - 'A'), 40.0);
+
+    // A text without words leaves an empty profile, and no message.
+    enter("  ");
+    QCOMPARE(grid()->total(), 0.0);
+    QCOMPARE(global("ErrorCaption")->toString(), QString());
 }
 
 BRELVIK_TEST_CORE_MAIN(TestODWizardDescriptors)

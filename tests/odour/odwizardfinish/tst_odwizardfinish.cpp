@@ -28,6 +28,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QSignalSpy>
 #include <QScopeGuard>
@@ -491,23 +492,34 @@ void TestODWizardFinish::oneFormulaFromTheProfile()
 void TestODWizardFinish::amountsScaledToRoundOff_data()
 {
     QTest::addColumn<QList<double>>("engine");
+    QTest::addColumn<double>("roundOff");
     QTest::addColumn<QList<double>>("column");
     const double inf = std::numeric_limits<double>::infinity();
-    QTest::newRow("1, 1, 2") << QList<double> { 1, 1, 2 } << QList<double> { 25, 25, 50 };
-    QTest::newRow("thirds") << QList<double> { 1, 1, 1 } << QList<double> { 33.33, 33.33, 33.33 };
-    QTest::newRow("0, 0") << QList<double> { 0, 0 } << QList<double>();
-    QTest::newRow("sum below 0") << QList<double> { 1, -3 } << QList<double>();
-    QTest::newRow("infinite") << QList<double> { 1, inf } << QList<double>();
-    QTest::newRow("not a number") << QList<double> { 1, std::nan("") } << QList<double>();
-    QTest::newRow("nothing") << QList<double>() << QList<double>();
+    QTest::newRow("1, 1, 2") << QList<double> { 1, 1, 2 } << 100.0 << QList<double> { 25, 25, 50 };
+    QTest::newRow("1, 1, 2 to 1,000")
+            << QList<double> { 1, 1, 2 } << 1000.0 << QList<double> { 250, 250, 500 };
+    QTest::newRow("2, 1, 2 to 7.5") << QList<double> { 2, 1, 2 } << 7.5 << QList<double> { 3, 1.5, 3 };
+    QTest::newRow("thirds") << QList<double> { 1, 1, 1 } << 100.0
+                            << QList<double> { 33.33, 33.33, 33.33 };
+    QTest::newRow("thirds of 1,000") << QList<double> { 1, 1, 1 } << 1000.0
+                                     << QList<double> { 333.33, 333.33, 333.33 };
+    QTest::newRow("0, 0") << QList<double> { 0, 0 } << 100.0 << QList<double>();
+    QTest::newRow("sum below 0") << QList<double> { 1, -3 } << 100.0 << QList<double>();
+    QTest::newRow("infinite") << QList<double> { 1, inf } << 100.0 << QList<double>();
+    QTest::newRow("not a number") << QList<double> { 1, std::nan("") } << 100.0 << QList<double>();
+    QTest::newRow("nothing") << QList<double>() << 100.0 << QList<double>();
 }
 
 void TestODWizardFinish::amountsScaledToRoundOff()
 {
     QFETCH(QList<double>, engine);
+    QFETCH(double, roundOff);
     QFETCH(QList<double>, column);
     gSyn.replace(m_fake);
     m_fake->amounts = engine;
+    const double roundOffBefore = double(*global("RoundOff"));
+    *global("RoundOff") = roundOff;
+    const auto restore = qScopeGuard([roundOffBefore] { *global("RoundOff") = roundOffBefore; });
     startFormula("Scaled");
     profile()->setOdosets(Odosets::fromString("R=100", false));
     QSignalSpy quickStart(globalCommand("QuickStart"), &Command::triggered);

@@ -60,7 +60,7 @@ public:
         form = std::make_unique<MainForm>(true, false);
         QVERIFY(presenter());
         QVERIFY(grid());
-        QTRY_COMPARE(globalText("StockDir"), globalText("Directory") + "/Stock/");
+        QTRY_COMPARE(globalText("StockDir"), globalText("Directory") + "Stock/");
         requests = std::make_unique<ScriptedRequests>(presenter());
     }
 

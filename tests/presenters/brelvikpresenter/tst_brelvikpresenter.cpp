@@ -98,7 +98,7 @@ void TestBrelvikPresenter::initTestCase()
     QVERIFY(m_form->presenter());
     QVERIFY(m_form->gridModel());
     // The data-directory presenter's first pass.
-    QTRY_COMPARE(globalText("StockDir"), globalText("Directory") + "/Stock/");
+    QTRY_COMPARE(globalText("StockDir"), globalText("Directory") + "Stock/");
 }
 
 void TestBrelvikPresenter::rebind(bool withGrid)
@@ -241,7 +241,7 @@ void TestBrelvikPresenter::networkThreadAtLowPriority()
 void TestBrelvikPresenter::pathsFollowTheDataDirectory()
 {
     const QString d = globalText("Directory");
-    QTRY_COMPARE(globalText("StockDir"), d + "/Stock/");
+    QTRY_COMPARE(globalText("StockDir"), d + "Stock/");
     QCOMPARE(m_form->presenter()->findChildren<Presenter *>("DirectoriesPresenter").size(), 1);
     QTRY_COMPARE(global("CurrentPicture").variant(), QVariant(101));
     const QStringList searched = Singleton<TranslationsManager>::instance()->searchPaths();

@@ -233,6 +233,11 @@ private slots:
                                    << ""
                                    << ""
                                    << "a\n\nb\n";
+        // The function words of the class code's third and fourth letters.
+        QTest::newRow("function words only") << "" << "" << "Aa X" << "\nfixative";
+        QTest::newRow("two function words") << "" << "" << "FAMS" << "\nmodifier, solvent";
+        QTest::newRow("texts and a function word") << "Ambrox" << "Warm. Dry" << "FAT "
+                                                   << "Ambrox\nWarm.\nDry\ntop note";
     }
 
     void toolTip()
@@ -248,18 +253,6 @@ private slots:
         MaterialsModel model;
         model.setMaterials({ m });
         QCOMPARE(model.index(0, 0).data(Qt::ToolTipRole).toString(), expected);
-    }
-
-    void toolTipOfFunctionWordsOnly()
-    {
-        RawMaterial m = makeTestMaterial(1, "Ambrox");
-        m.CLass2 = QStringLiteral("Aa X");
-        MaterialsModel model;
-        model.setMaterials({ m });
-        const QString tip = model.index(0, 0).data(Qt::ToolTipRole).toString();
-        QVERIFY(tip.startsWith('\n'));
-        QVERIFY(!tip.startsWith("\n\n"));
-        QVERIFY(tip.size() > 1);
     }
 
     void createdByName()

@@ -7,6 +7,7 @@
 #include "Currency.h"
 #include "Holder.h"
 #include "IRMService.h"
+#include "KVFileRMService.h"
 #include "LogCapture.h"
 #include "MaterialsModel.h"
 #include "MeasureUnits.h"
@@ -89,9 +90,11 @@ private slots:
     void initTestCase();
     void loadingWaitsForTheMainWindow();
     void loadingFillsTheListEvenWhenTheMergeFails();
+    void catalogueOfTheLoadIsMergedBesideTheWindow();
     void noCatalogueIsNoError();
     void importCatalog_data();
     void importCatalog();
+    void catalogueWhereTheMessageSays();
     void typingFiltersAfterTheDelay();
     void loadToggles();
     void similarMaterials_data();
@@ -161,7 +164,7 @@ void TestMaterialsPanel::initTestCase()
     bind();
     QVERIFY(presenter());
     QVERIFY(model());
-    QTRY_COMPARE(globalText("StockDir"), globalText("Directory") + "/Stock/");
+    QTRY_COMPARE(globalText("StockDir"), globalText("Directory") + "Stock/");
     global("FilterDelay") = 60;
     Singleton<BrelvikConfig>::instance()->settings()->setValue("WebSiteAddress",
                                                                "https://maker.example");
@@ -214,6 +217,10 @@ void TestMaterialsPanel::reload()
 {
     global("Initialized") = 1;
     global("MaterialsFile") = globalText("MaterialsFile");
+    // The catalogue check runs on a worker; the store saves again after it.
+    auto *store = dynamic_cast<KVFileRMService *>(rmService());
+    QVERIFY(store);
+    QTRY_VERIFY(!store->writesHeld());
 }
 
 void TestMaterialsPanel::loadingWaitsForTheMainWindow()
@@ -250,6 +257,47 @@ void TestMaterialsPanel::loadingFillsTheListEvenWhenTheMergeFails()
     QVERIFY(!model()->indexOfId(5).isValid());
     QVERIFY(filter.count() >= 1);
     QCOMPARE(pictures.count(), 1);
+}
+
+void TestMaterialsPanel::catalogueOfTheLoadIsMergedBesideTheWindow()
+{
+    const QString folder = QFileInfo(globalText("MaterialsFile")).absolutePath() + "/../";
+    QVERIFY(CsvFile::write(folder + "catalog.csv",
+                           { catalogHeader, { "2", "G200", "GERANIUM BOURBON", "", "", "", "", "", "" } },
+                           CsvFile::Quoting::Always));
+    QVERIFY(CsvFile::write(folder + "brelvik.csv", { { "id", "Reference", "Synonym" }, { "2", "G200", "pelargonium" } },
+                           CsvFile::Quoting::Always));
+    auto restore = qScopeGuard([folder] {
+        QFile::remove(folder + "catalog.csv");
+        QFile::remove(folder + "brelvik.csv");
+    });
+    QSignalSpy pictures(globalCommand("CheckPictures"), &Command::triggered);
+    global("ErrorCaption") = QString();
+    global("Initialized") = 1;
+    global("MaterialsFile") = globalText("MaterialsFile");
+
+    // The list is there at once; the merge runs on a worker, and meanwhile
+    // the store writes nothing over it.
+    auto *store = dynamic_cast<KVFileRMService *>(rmService());
+    QVERIFY(store);
+    QCOMPARE(model()->rowCount(), 4);
+    const QModelIndex geranium = model()->indexOfId(2);
+    QVERIFY(geranium.isValid());
+    QVERIFY(store->writesHeld());
+    RawMaterial held = store->materialById(4);
+    QVERIFY(!store->saveMaterial(held, false));
+    QTRY_VERIFY(!store->writesHeld());
+    QTRY_COMPARE(model()->indexOfId(2).data().toString(), QString("GERANIUM BOURBON"));
+    QCOMPARE(QString(store->materialById(2).Synonyms), QString("pelargonium"));
+    QCOMPARE(globalText("ErrorCaption"), QString());
+    QCOMPARE(pictures.count(), 1);
+    // Saves go through again; the database gets its name back for the
+    // other tests.
+    RawMaterial back = store->materialById(2);
+    back.Name = QString("GERANIUM OIL");
+    back.CatalogName = QString();
+    back.Synonyms = QString();
+    QVERIFY(store->saveMaterial(back, false));
 }
 
 void TestMaterialsPanel::noCatalogueIsNoError()
@@ -317,11 +365,39 @@ void TestMaterialsPanel::importCatalog()
     } else {
         QCOMPARE(globalText("ErrorCaption"), QString("Update failed"));
         QCOMPARE(globalText("Error"),
-                 QString("Couldn't import materials from %1.\nMake sure catalog.csv is present "
-                         "alongside USR1.DAT.")
-                     .arg(file));
+                 QString("Couldn't import materials from %1.\nMake sure catalog.csv is present in %2.")
+                     .arg(file, QDir::toNativeSeparators(QDir::cleanPath(folder + "/.."))));
         QCOMPARE(model()->rowCount(), rowsBefore);
     }
+}
+
+// Without the catalogue the import fails and names the folder to put it in;
+// put there, it lets the same import through.
+void TestMaterialsPanel::catalogueWhereTheMessageSays()
+{
+    reload();
+    const QString databaseFolder = QFileInfo(globalText("MaterialsFile")).absolutePath();
+    QFile::remove(databaseFolder + "/../catalog.csv");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("import.csv");
+    QVERIFY(CsvFile::write(path,
+                           { { "id", "Reference", "Artical", "Class2" },
+                             { "", QStringLiteral("IM%1").arg(++m_uniqueName), "PLACED CATALOGUE", "Ab" } },
+                           CsvFile::Quoting::Always));
+    global("ErrorCaption") = QString();
+    presenter()->importCatalogCsv(path);
+    QCOMPARE(globalText("ErrorCaption"), QString("Update failed"));
+    const QString error = globalText("Error");
+    const QString prefix = "Make sure catalog.csv is present in ";
+    const int at = error.indexOf(prefix);
+    QVERIFY2(at >= 0 && error.endsWith('.'), qPrintable(error));
+    const QString named = QDir::fromNativeSeparators(error.mid(at + prefix.size()).chopped(1));
+
+    QVERIFY(CsvFile::write(named + "/catalog.csv", { catalogHeader }, CsvFile::Quoting::Always));
+    global("InfoCaption") = QString();
+    presenter()->importCatalogCsv(path);
+    QCOMPARE(globalText("InfoCaption"), QString("Materials updated"));
+    QVERIFY(model()->match(model()->index(0, 0), Qt::DisplayRole, "PLACED CATALOGUE").size() == 1);
 }
 
 void TestMaterialsPanel::typingFiltersAfterTheDelay()

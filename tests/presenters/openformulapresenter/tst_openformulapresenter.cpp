@@ -8,6 +8,7 @@
 #include "Request.h"
 #include "ServicePointers.h"
 #include "Singleton.h"
+#include "TestEnvironment.h"
 #include "Value.h"
 #include "ValueCatalogue.h"
 #include "ValueRepository.h"
@@ -78,6 +79,14 @@ public:
         cancelled.reportFinished();
         return cancelled.future();
     }
+    QFuture<QList<Formular>> deepSearchFormulas(const QString &) override
+    {
+        QFutureInterface<QList<Formular>> answer;
+        answer.reportStarted();
+        answer.reportResult(found);
+        answer.reportFinished();
+        return answer.future();
+    }
 
     std::atomic<int> calls { 0 };
     bool holdFirstRead = false;
@@ -89,6 +98,7 @@ public:
     int saves = 0;
     QList<Formular> saved;
     QStringList unreadable;
+    QList<Formular> found;
 };
 
 } // namespace
@@ -113,6 +123,8 @@ private slots:
     void memoText();
     void currencyChangeRebuildsCost();
     void importedCodeNotListedOpensNothing();
+    void anotherFileShowsAllItsRows_data();
+    void anotherFileShowsAllItsRows();
 
 private:
     void load();
@@ -345,5 +357,43 @@ void TestOpenFormulaPresenter::importedCodeNotListedOpensNothing()
              QStringLiteral("ROS00003"));
 }
 
-QTEST_MAIN(TestOpenFormulaPresenter)
+BRELVIK_TEST_MAIN(TestOpenFormulaPresenter)
 #include "tst_openformulapresenter.moc"
+
+void TestOpenFormulaPresenter::anotherFileShowsAllItsRows_data()
+{
+    QTest::addColumn<QStringList>("otherCodes");
+    QTest::newRow("other formulas")
+            << QStringList { "BAS00011", "LAV00012", "OUD00013", "VET00014" };
+    QTest::newRow("same formulas") << QStringList();
+}
+
+void TestOpenFormulaPresenter::anotherFileShowsAllItsRows()
+{
+    QFETCH(QStringList, otherCodes);
+    load();
+    store->found = { store->formular(QStringLiteral("CIT00002")) };
+    *presenter->value("Formula") = QStringLiteral("Citrus");
+    presenter->onFormulasDeepSearch();
+    QTRY_COMPARE(proxy->rowCount(), 1);
+
+    if (!otherCodes.isEmpty()) {
+        store->clear();
+        for (const QString &code : otherCodes)
+            store->add(code, QDateTime(QDate(2025, 1, 2), QTime(9, 0)));
+    }
+    const int rows = store->formulas().size();
+    // The page's filters run over the list of the new file, not the old one.
+    Command *setFilters = (*Singleton<CommandRepository>::instance())[QStringLiteral("SetFormulaFilters")];
+    QList<int> listedAtFilters;
+    QObject watching; // ends the connection however the test ends
+    connect(setFilters, &Command::triggered, &watching,
+            [&] { listedAtFilters << proxy->rowCount(); });
+    presenter->onFormulasFile(QStringLiteral("other"));
+    QTRY_VERIFY(!listedAtFilters.isEmpty());
+    QCOMPARE(listedAtFilters, QList<int> { rows });
+    QCOMPARE(model->rowCount(), rows);
+    QCOMPARE(proxy->rowCount(), rows);
+    QCOMPARE(model->visibleCount(), rows);
+    QCOMPARE(int(*global("Status4")), rows);
+}

@@ -123,11 +123,10 @@ void TestPrinting::printTheSelectedColumn()
     m_app.putFormula(1, "FIRST", "FIR00001", 1, 1);
     m_app.putFormula(3, "THIRD", "THI00001", 10, 30);
     select(0, 3);
-    asked().answers = { 80.0, true };
+    asked().answers = { 80.0 };
     const QString worksheet = nextWorksheet();
     presenter()->command("PrintFormulaMono")->execute();
-    QCOMPARE(asked().captions,
-             (QStringList { "Print Formula - Confirm Quantity", "Raw material from formula creation" }));
+    QCOMPARE(asked().captions, QStringList { "Print Formula - Confirm Quantity" });
     QCOMPARE(asked().texts.value(0),
              QString("Print Formula:\nTHIRD\nTHI00001\n\nIs your printer turned on?\nA4-portrait, one copy "
                      "only\n\nPlease confirm the amount.\n"));
@@ -267,8 +266,7 @@ void TestPrinting::pdfOfAFormula()
     asked().answers = { 4.0 };
     const QString worksheet = nextWorksheet();
     globalCommand("PdfFormulaMono2")->execute();
-    QCOMPARE(asked().captions,
-             (QStringList { "Export Formula - Confirm Quantity", "Raw material from formula creation" }));
+    QCOMPARE(asked().captions, QStringList { "Export Formula - Confirm Quantity" });
     QCOMPARE(asked().texts.value(0), QString("Export Formula:\nPAPER\nPAP00001\n\nPlease confirm the amount.\n"));
     QCOMPARE(asked().maximums.value(0).toDouble(), 9999999.9999);
     QCOMPARE(globalText("PdfFileName"), "PAPER PAP00001 ws" + worksheet);
@@ -281,14 +279,15 @@ void TestPrinting::onlyAPrintoutMadeIsRecorded_data()
 {
     QTest::addColumn<QString>("command");
     QTest::addColumn<bool>("made");
-    QTest::addColumn<bool>("agrees");
+    QTest::addColumn<bool>("storedBefore");
     QTest::addColumn<QString>("code");
     int n = 0;
     for (const char *command : { "PrintFormulaMono1", "PdfFormulaMono1" }) {
         // Not made: no printer, the PDF file dialog cancelled.
-        QTest::addRow("%s, nothing made", command) << command << false << true << QString("BAT%1").arg(++n, 5, 10, QLatin1Char('0'));
-        QTest::addRow("%s, made, no material wanted", command) << command << true << false << QString("BAT%1").arg(++n, 5, 10, QLatin1Char('0'));
-        QTest::addRow("%s, made, material wanted", command) << command << true << true << QString("BAT%1").arg(++n, 5, 10, QLatin1Char('0'));
+        QTest::addRow("%s, nothing made", command) << command << false << false << QString("BAT%1").arg(++n, 5, 10, QLatin1Char('0'));
+        QTest::addRow("%s, nothing made, material stored", command) << command << false << true << QString("BAT%1").arg(++n, 5, 10, QLatin1Char('0'));
+        QTest::addRow("%s, made, new material", command) << command << true << false << QString("BAT%1").arg(++n, 5, 10, QLatin1Char('0'));
+        QTest::addRow("%s, made, material refreshed", command) << command << true << true << QString("BAT%1").arg(++n, 5, 10, QLatin1Char('0'));
     }
 }
 
@@ -296,22 +295,31 @@ void TestPrinting::onlyAPrintoutMadeIsRecorded()
 {
     QFETCH(QString, command);
     QFETCH(bool, made);
-    QFETCH(bool, agrees);
+    QFETCH(bool, storedBefore);
     QFETCH(QString, code);
+    const QString name = "BATCH " + code;
+    if (storedBefore) {
+        RawMaterial old = pricedMaterial(1000 + code.right(5).toInt(), qPrintable(name), 99.0);
+        old.Position = -1;
+        QVERIFY(rmService()->saveMaterial(old, true));
+    }
+    const double oldPrice = storedBefore ? double(rmService()->materialByName(name, false).ArtPrice) : 0.0;
     m_app.putFormula(1, "BATCH", code, 4, 6);
     m_printouts = made;
-    asked().answers = { 10.0, agrees };
+    // Only the amount is asked; a further question would take this "no".
+    asked().answers = { 10.0, false };
     globalCommand(command)->execute();
 
     QVERIFY(globalText(command.startsWith("Pdf") ? "Pdf" : "Print").contains(code));
     QCOMPARE(QFileInfo::exists(counterPath()), made);
     QCOMPARE(QFileInfo::exists(logPath()) ? lines(logPath()).size() : 0, made ? 1 : 0);
-    // The material is made only from a printout, and only when the user wants it.
-    QCOMPARE(asked().captions.mid(1),
-             made ? QStringList { "Raw material from formula creation" } : QStringList());
-    QCOMPARE(asked().texts.mid(1),
-             made ? QStringList { "Do you want to create a new raw material from this formula?" } : QStringList());
-    QCOMPARE(rmService()->materialByName("BATCH " + code, false).isValid(), made && agrees);
+    // A printout that came out makes or refreshes the formula's material
+    // without asking; one that did not leaves the database alone.
+    QCOMPARE(asked().captions.size(), 1);
+    const RawMaterial after = rmService()->materialByName(name, false);
+    QCOMPARE(after.isValid(), made || storedBefore);
+    if (storedBefore)
+        QCOMPARE(double(after.ArtPrice) != oldPrice, made);
 }
 
 void TestPrinting::printoutCarriesTheTypedMemo_data()
@@ -342,10 +350,9 @@ void TestPrinting::printoutCarriesTheTypedMemo()
 void TestPrinting::previewOfAFormula()
 {
     m_app.putFormula(4, "GLANCE", "GLA00001", 5, 5);
-    asked().answers = { 20.0, true };
+    asked().answers = { 20.0 };
     globalCommand("PreviewFormula4")->execute();
-    QCOMPARE(asked().captions,
-             (QStringList { "Export Formula - Confirm Quantity", "Raw material from formula creation" }));
+    QCOMPARE(asked().captions, QStringList { "Export Formula - Confirm Quantity" });
     QCOMPARE(m_tables, 1);
     QCOMPARE(printTableHolder.value.value(0).value(0), QString("GLANCE"));
     for (const char *name : { "Print", "Pdf", "PdfFileName" })

@@ -189,13 +189,24 @@ private slots:
                  "Flavour Uses:",
                  "9 = Very Good Performance<br>\n8 = Good Performance<br>\n",
                  "0 = XX Not recommended for use<br>\n",
-                 "<tr><td>Alcoholic Perfume</td><td>0</td><td>&nbsp;</td></tr>\n",
-                 "<tr><td>Incense</td><td>0</td><td>&nbsp;</td></tr>\n",
-                 "<tr><td>Tobacco</td><td>0</td><td>&nbsp;</td></tr>\n",
+                 // No scores: no grade.
+                 "<tr><td>Alcoholic Perfume</td><td></td><td>&nbsp;</td></tr>\n",
+                 "<tr><td>Incense</td><td></td><td>&nbsp;</td></tr>\n",
+                 "<tr><td>Tobacco</td><td></td><td>&nbsp;</td></tr>\n",
              })
             QVERIFY2(page.contains(QLatin1String(piece)), piece);
         QCOMPARE(page.count("<tr><td>Application</td><td>Suitability</td><td>Remarks"), 2);
         QVERIFY(!page.contains("Top^"));
+
+        // Scored as a perfume: its 0s are grades; the flavours still have none.
+        RawMaterial scored = material();
+        QVector<short> perfume(21, 0);
+        perfume[19] = 7;
+        scored.Perfume = perfume;
+        const QString scoredPage = toHtmlPage(scored, false);
+        QVERIFY(scoredPage.contains("<tr><td>Alcoholic Perfume</td><td>0</td><td>&nbsp;</td></tr>\n"));
+        QVERIFY(scoredPage.contains("<tr><td>Incense</td><td>7</td><td>&nbsp;</td></tr>\n"));
+        QVERIFY(scoredPage.contains("<tr><td>Tobacco</td><td></td><td>&nbsp;</td></tr>\n"));
         QVERIFY(!page.contains("Important Notes:"));
     }
 

@@ -84,6 +84,8 @@ private slots:
     void applicationScoresLeaveVectorsAlone_data();
     void applicationScoresLeaveVectorsAlone();
     void applicationScoresLengthenShortVectors();
+    void suitableApplicationsFromScoredLines_data();
+    void suitableApplicationsFromScoredLines();
 };
 
 void TestFormulaAnalysis::costAndLife_data()
@@ -248,6 +250,24 @@ void TestFormulaAnalysis::applicationScores_data()
         << 1 << QList<MaterialPair> { MaterialPair(scored(1, 7), -1), MaterialPair(scored(2, 2), 3) }
         << QVector<int>(14, 0) << QVector<QString>(14, stability);
 
+    // A material without scores of the kind (all 0) grades nothing and does
+    // not divide; a 0 among other scores is a grade.
+    QTest::newRow("unscored material takes no part")
+        << 0 << QList<MaterialPair> { MaterialPair(scored(1, 8), 1), MaterialPair(scored(2, 0), 3) }
+        << QVector<int>(20, 8) << none20;
+    QTest::newRow("only unscored materials")
+        << 0 << QList<MaterialPair> { MaterialPair(scored(1, 0), 1), MaterialPair(scored(2, 0), 2) }
+        << QVector<int>(20, 0) << none20;
+    QVector<int> withZero(20, 7);
+    withZero[4] = 3; // (0 + 6) / 2
+    QVector<QString> zeroRemark(20);
+    zeroRemark[4] = stability;
+    QTest::newRow("a 0 among other scores")
+        << 0
+        << QList<MaterialPair> { MaterialPair(withScore(scored(1, 8), 4, 0), 1),
+                                 MaterialPair(scored(2, 6), 1) }
+        << withZero << zeroRemark;
+
     // Scores a short vector does not hold read as 0.
     QVector<int> shortScores(20, 4);
     QVector<QString> shortRemarks(20, stability);
@@ -308,6 +328,55 @@ void TestFormulaAnalysis::applicationScoresLengthenShortVectors()
                              scores);
     QCOMPARE(scores, QVector<int>(20, 6));
     QCOMPARE(remarks, QVector<QString>(20));
+}
+
+void TestFormulaAnalysis::suitableApplicationsFromScoredLines_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QList<MaterialPair>>("lines");
+    QTest::addColumn<QString>("text");
+
+    QStringList allButCandles;
+    for (int i = 0; i < 20; ++i)
+        if (i != 17)
+            allButCandles << applicationName(perfumeKind, i);
+    const RawMaterial unscored = scored(1, 0);
+    const RawMaterial noCandles = withScore(scored(2, 7), 17, 3);
+
+    QTest::newRow("no line scored, perfume")
+        << 0 << QList<MaterialPair> { MaterialPair(unscored, 1), MaterialPair(scored(3, 0), 2) }
+        << "The materials of this formula carry no application data for perfumes";
+    QTest::newRow("no line scored, flavour")
+        << 1 << QList<MaterialPair> { MaterialPair(unscored, 1) }
+        << "The materials of this formula carry no application data for flavours";
+    // Scored as a flavour only: no perfume data.
+    RawMaterial flavourOnly = scored(4, 7);
+    flavourOnly.Perfume = QVector<short>(21, 0);
+    QTest::newRow("scored for the other kind")
+        << 0 << QList<MaterialPair> { MaterialPair(flavourOnly, 1) }
+        << "The materials of this formula carry no application data for perfumes";
+    // A scored line of no quantity is not judged either.
+    QTest::newRow("scored line of no quantity")
+        << 0 << QList<MaterialPair> { MaterialPair(unscored, 1), MaterialPair(noCandles, 0) }
+        << "The materials of this formula carry no application data for perfumes";
+    QTest::newRow("one scored line judges")
+        << 0 << QList<MaterialPair> { MaterialPair(unscored, 5), MaterialPair(noCandles, 1) }
+        << allButCandles.join(", ");
+    QTest::newRow("a 0 among other scores rejects")
+        << 0
+        << QList<MaterialPair> { MaterialPair(unscored, 5), MaterialPair(withScore(scored(5, 0), 3, 8), 1) }
+        << "lipsticks";
+    QTest::newRow("scored lines reject every application")
+        << 1 << QList<MaterialPair> { MaterialPair(unscored, 5), MaterialPair(scored(6, 3), 1) }
+        << "Not suitable for use in flavours";
+}
+
+void TestFormulaAnalysis::suitableApplicationsFromScoredLines()
+{
+    QFETCH(int, kind);
+    QFETCH(QList<MaterialPair>, lines);
+    QFETCH(QString, text);
+    QCOMPARE(suitableApplicationsText(makeTestFormula(lines), kind), text);
 }
 
 BRELVIK_TEST_MAIN(TestFormulaAnalysis)

@@ -83,8 +83,13 @@ void TestFormulaExport::writesTheBlock()
     QCOMPARE(lines.at(6), QStringLiteral("Base notes: Fruit Rose "));
     QCOMPARE(lines.at(7), QStringLiteral("\""));
     QCOMPARE(lines.at(8), QStringLiteral("\"Suggested applications to test in:\""));
-    QCOMPARE(lines.at(9), QStringLiteral("\"Perfumes: Not suitable for use in perfumes\""));
-    QCOMPARE(lines.at(10), QStringLiteral("\"Flavours: Not suitable for use in flavours\""));
+    // The rose holds no application scores.
+    QCOMPARE(lines.at(9),
+             QStringLiteral("\"Perfumes: The materials of this formula carry no application data "
+                            "for perfumes\""));
+    QCOMPARE(lines.at(10),
+             QStringLiteral("\"Flavours: The materials of this formula carry no application data "
+                            "for flavours\""));
     QCOMPARE(lines.at(11),
              QStringLiteral("\"Record\",\"Stock Ref:\",\"Class2\",\"Raw Material\",\"%\","
                             "\"Price\",\"Impact\",\"OdourLife\",\"Class A-Z\",\"Remarks\""));

@@ -1,3 +1,4 @@
+#include "Currency.h"
 #include "Formula.h"
 #include "FormulaPrintout.h"
 #include "Messages.h"
@@ -77,7 +78,8 @@ TextPrintout takeApart(const QString &html)
         = html.section(QStringLiteral("<body><pre>"), 1).section(QStringLiteral("</pre>"), 0, 0);
     const QRegularExpression materialLine(QStringLiteral("^\\d+ +.*: .*: +\\S+$"));
     const QRegularExpression totalLine(QStringLiteral("^ +Total:"));
-    const QString dotted = reportDottedLine.chopped(1);
+    // One blank and 69 dots.
+    const QString dotted = QLatin1Char(' ') + QString(69, QLatin1Char('.'));
     const QString rule = reportSeparatorLine.chopped(1);
 
     TextPrintout p;
@@ -123,6 +125,8 @@ private slots:
     void cutsPrivateNotes_data();
     void cutsPrivateNotes();
     void escapesAndKeepsColumns();
+    void headPriceIsPerUnit_data();
+    void headPriceIsPerUnit();
 
 private:
     PrivateNotesTranslator m_translator { translatedMarker };
@@ -325,6 +329,51 @@ void TestFormulaPrintout::stockUseLine()
     QVERIFY2(line.endsWith(QStringLiteral("= 100#4=5.00")), qPrintable(line));
     formulaPrintText(even, 100.0, 40, QStringLiteral("1"), 1.0, &line);
     QVERIFY2(line.endsWith(QStringLiteral("= 100#4=5.0000")), qPrintable(line));
+}
+
+void TestFormulaPrintout::headPriceIsPerUnit_data()
+{
+    QTest::addColumn<QVector<double>>("quantities");
+    QTest::addColumn<QVector<double>>("prices");
+    QTest::addColumn<double>("priceFactor");
+    QTest::addColumn<double>("exchangeRate");
+    QTest::addColumn<QString>("price");
+
+    // Cost 3 x 2 + 1 x 6 = 12 over 4 units: 3 a unit.
+    QTest::newRow("per unit") << QVector<double> { 3, 1 } << QVector<double> { 2, 6 } << 1.0 << 1.0
+                              << "Price: 3.0000/g";
+    QTest::newRow("with the price factor")
+        << QVector<double> { 3, 1 } << QVector<double> { 2, 6 } << 1.5 << 1.0 << "Price: 4.5000/g";
+    QTest::newRow("in the shown currency")
+        << QVector<double> { 3, 1 } << QVector<double> { 2, 6 } << 1.5 << 2.0 << "Price: 9.0000/g";
+    // A line of 0 costs nothing and weighs nothing.
+    QTest::newRow("a line of 0") << QVector<double> { 0, 8 } << QVector<double> { 100, 0.25 } << 1.0
+                                 << 1.0 << "Price: 0.2500/g";
+    QTest::newRow("no quantity") << QVector<double> { 0 } << QVector<double> { 5 } << 2.0 << 2.0
+                                 << "Price: 0.0000/g";
+}
+
+void TestFormulaPrintout::headPriceIsPerUnit()
+{
+    QFETCH(QVector<double>, quantities);
+    QFETCH(QVector<double>, prices);
+    QFETCH(double, priceFactor);
+    QFETCH(double, exchangeRate);
+    QFETCH(QString, price);
+
+    Currency *currency = Singleton<Currency>::instance();
+    const double rateBefore = currency->exchangeRate();
+    currency->setExchangeRate(exchangeRate);
+    const auto restore = qScopeGuard([&] { currency->setExchangeRate(rateBefore); });
+    QList<MaterialPair> lines = linesOf(quantities);
+    for (int i = 0; i < lines.size(); ++i)
+        lines[i].material.ArtPrice = prices.at(i);
+    const Formula f = makeTestFormula(lines);
+
+    QCOMPARE(formulaPrintTable(f, 100.0, priceFactor).at(1).at(1), price);
+    const TextPrintout text
+        = takeApart(formulaPrintText(f, 100.0, 40, QStringLiteral("7"), priceFactor));
+    QCOMPARE(text.secondHeadLine.mid(34, 21), price.leftJustified(21));
 }
 
 void TestFormulaPrintout::worksheetCounter()

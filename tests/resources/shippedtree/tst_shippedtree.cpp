@@ -189,6 +189,10 @@ private slots:
         }
         QCOMPARE(store->materialByStockRef("G0001").BriefDescription.value(),
                  QString("floral, jasmin"));
+        // The descriptors are the odour description, which the searches read.
+        QCOMPARE(store->materialByStockRef("G0001").OdourDescription.value(),
+                 QString("floral, jasmin"));
+        QCOMPARE(store->materialByStockRef("G0002").OdourDescription.value(), QString());
 
         // Only what a new data folder receives lies in the tree.
         QCOMPARE(QDir(tree() + "/User").entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
@@ -260,6 +264,9 @@ private slots:
         QTest::newRow("class not a whole number")
             << "brelvik.csv" << 2 << "Class_3" << "12.5"
             << "brelvik.csv row 2: class C is \"12.5\" in the seed, 0 in the store";
+        QTest::newRow("odour life not a number")
+            << "brelvik.csv" << 2 << "ClassHr" << "long"
+            << "brelvik.csv row 2: ClassHr \"long\" is stored as 0";
         QTest::newRow("word without definition")
             << "families.csv" << 2 << "descriptors" << "woody;cedar"
             << "families.csv row 2: no definition for \"cedar\"";
@@ -341,9 +348,52 @@ private slots:
         const QString shipped = QStringLiteral(BRELVIK_SHARED_BUILD_DIR);
         QTemporaryDir scratch;
         auto store = storeOf(shipped, scratch.path());
-        QCOMPARE(store->allMaterials().size(), 3124);
-        QCOMPARE(store->materialByStockRef("G3124").Id.value(), qint64(3124));
+        const QList<RawMaterial> all = store->allMaterials();
+        QCOMPARE(all.size(), 3134);
+        QCOMPARE(store->materialByStockRef("G3134").Id.value(), qint64(3134));
         QCOMPARE(GodDefinitionsFile(shipped + "/godwizard.ini").names().size(), 160);
+
+        // What the analyses need: odour lives, impacts, odour descriptions.
+        int lives = 0, impacts = 0, descriptions = 0;
+        for (const RawMaterial &m : all) {
+            lives += m.ClassHr > 0;
+            impacts += m.Impact > 0;
+            descriptions += !QString(m.OdourDescription).trimmed().isEmpty();
+        }
+        QVERIFY2(lives >= 990, qPrintable(QString::number(lives)));
+        QVERIFY2(impacts >= 525, qPrintable(QString::number(impacts)));
+        QVERIFY2(descriptions >= 3090, qPrintable(QString::number(descriptions)));
+
+        // The solvents and diluents are of class Z, and the only ones.
+        QStringList solvents;
+        for (const RawMaterial &m : all) {
+            if (QString(m.CLass2).startsWith('Z'))
+                solvents << m.Name;
+        }
+        QCOMPARE(solvents.size(), 10);
+        for (const char *name : { "Dipropylene Glycol (DPG)", "Diethyl Phthalate (DEP)",
+                                  "Isopropyl Myristate (IPM)", "Propylene Glycol (PG)",
+                                  "Ethanol (EtOH)", "Triethyl Citrate (TEC)", "Water" })
+            QVERIFY2(solvents.contains(name), name);
+
+        // A name cut to the record's 50 bytes is kept whole as a synonym.
+        bool read = false;
+        const QList<QStringList> seedRows
+            = CsvFile::readToList(QStringLiteral(BRELVIK_SEED_DIR "/brelvik.csv"), &read);
+        QVERIFY(read);
+        const int reference = seedRows.first().indexOf("Reference");
+        const int article = seedRows.first().indexOf("Artical");
+        int cut = 0;
+        for (const QStringList &row : seedRows.mid(1)) {
+            const RawMaterial m = store->materialByStockRef(row.at(reference));
+            if (m.Name == row.at(article))
+                continue;
+            ++cut;
+            QVERIFY2(m.Name.value().toUtf8().size() <= 50, qPrintable(m.Name));
+            QCOMPARE(m.Synonyms.value(), row.at(article));
+        }
+        QVERIFY2(cut >= 280, qPrintable(QString::number(cut)));
+
         KVFileFormatsService service(shipped + "/Formats", shipped + "/Formats/FormatDB.DAT");
         const QList<PerfumeFormat> formats = service.formats();
         QCOMPARE(formats.size(), 12);

@@ -20,6 +20,7 @@
 #include "StockPresenter.h"
 #include "TestEnvironment.h"
 #include "TestFiles.h"
+#include "TextShownInFull.h"
 #include "Value.h"
 #include "ValueCatalogue.h"
 #include "ValueRepository.h"
@@ -505,18 +506,65 @@ private slots:
         QVERIFY(window->width() >= 780 && window->height() >= 400);
     }
 
-    void geometryOnCloseOnly()
+    // However the window goes, it comes back at the size and place it had.
+    void geometryKeptHoweverItGoes_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("close button") << "close";
+        QTest::newRow("Escape") << "escape";
+        QTest::newRow("main window's action") << "hide";
+    }
+    void geometryKeptHoweverItGoes()
+    {
+        QFETCH(QString, how);
+        auto settings = [] { return Singleton<BrelvikConfig>::instance()->settings(); };
+        settings()->remove("Stock_geometry");
+        settings()->remove("Stock_position");
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        const QSize size(900 + 10 * how.size(), 600);
+        window->resize(size);
+        window->move(70, 40);
+        QTRY_COMPARE(window->size(), size);
+        bool finished = false;
+        auto connection = connect(window, &QDialog::finished, this, [&] { finished = true; });
+        if (how == "close")
+            window->close();
+        else if (how == "escape")
+            QTest::keyClick(window, Qt::Key_Escape);
+        else
+            window->setVisible(false);
+        disconnect(connection);
+        QVERIFY(!window->isVisible());
+        QCOMPARE(finished, how != "hide");
+        QVERIFY(settings()->contains("Stock_geometry"));
+
+        FakeMainWindow other;
+        std::unique_ptr<QWidget> again(Singleton<Factory<QWidget>>::instance()->create("StockGui", &other));
+        QCOMPARE(again->size(), size);
+        QCOMPARE(again->pos(), window->pos());
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+    }
+
+    // Opened for the first time, the window shows its status line's hint in
+    // full, and a longer one too.
+    void firstOpeningShowsTheContent()
     {
         auto settings = [] { return Singleton<BrelvikConfig>::instance()->settings(); };
         settings()->remove("Stock_geometry");
-        window->hide();
-        QVERIFY(!settings()->contains("Stock_geometry"));
-        window->show();
-        bool finished = false;
-        connect(window, &QDialog::finished, this, [&] { finished = true; });
-        window->close();
-        QVERIFY(settings()->contains("Stock_geometry"));
-        QVERIFY(finished);
+        settings()->remove("Stock_position");
+        FakeMainWindow other;
+        std::unique_ptr<QWidget> fresh(Singleton<Factory<QWidget>>::instance()->create("StockGui", &other));
+        fresh->show();
+        QVERIFY(QTest::qWaitForWindowExposed(fresh.get()));
+        auto *status = fresh->findChild<QLabel *>("statusText");
+        QVERIFY(status);
+        QTRY_VERIFY2(textShownInFull(status),
+                     qPrintable(QString("%1 x %2").arg(status->width()).arg(status->height())));
+        status->setText(status->text() + " " + status->text());
+        QTRY_VERIFY2(textShownInFull(status),
+                     qPrintable(QString("%1 x %2").arg(status->width()).arg(status->height())));
     }
 
     void reloadedListHidesBinAndMarks()

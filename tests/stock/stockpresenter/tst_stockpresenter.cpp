@@ -386,6 +386,36 @@ private slots:
         QCOMPARE(readStock(1).actualStock(), 40.0);
     }
 
+    void journalEditStoresTheBalance_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<double>("typed");
+        QTest::addColumn<double>("actual");
+        QTest::newRow("use edited to all of it") << int(StockInOutModel::OutColumn) << 50.0 << 0.0;
+        QTest::newRow("stock check counts 0") << int(StockInOutModel::BalanceColumn) << 0.0 << 0.0;
+        QTest::newRow("stock check counts 25") << int(StockInOutModel::BalanceColumn) << 25.0 << 25.0;
+        QTest::newRow("purchase edited to 0") << int(StockInOutModel::InColumn) << 0.0 << -10.0;
+    }
+
+    void journalEditStoresTheBalance()
+    {
+        QFETCH(int, column);
+        QFETCH(double, typed);
+        QFETCH(double, actual);
+        add(1, "ROSE", 1, "R1");
+        StockInfo info;
+        info.setActualStock(40);
+        writeStock(1, info, { movement(1, 5, 50, 0, 50), movement(1, 3, 0, 10, 40) });
+        select(1);
+        const int row = column == StockInOutModel::InColumn ? 0 : 1;
+        QVERIFY(journal()->setData(journal()->index(row, column), typed));
+        QCOMPARE(journal()->lastBalance(), actual);
+        // Stored at once with the balance the journal ends in, 0 included.
+        QCOMPARE(readStock(1).actualStock(), actual);
+        select(1);
+        QCOMPARE(grid()->info().actualStock(), actual);
+    }
+
     void failedReadDropsTheMaterial()
     {
         add(1, "ROSE", 1, "R1");
@@ -531,9 +561,9 @@ private slots:
         QVERIFY(std::fabs(moves.first().price() - 0.003) < 1e-12);
         select(1);
         QCOMPARE(journal()->index(0, 3).data().toString(), QStringLiteral("0.003"));
-        // The journal gives the price of 1000 stored units.
+        // The journal gives the price of 1000 stored units, a kilogram.
         QCOMPARE(lines(StockPresenter::journalPath()).at(0).section(", ", 6, 6),
-                 QStringLiteral("€/g"));
+                 QStringLiteral("€/kg"));
         QCOMPARE(lines(StockPresenter::journalPath()).at(1).section(", ", 6, 6),
                  QStringLiteral("3.00"));
         Singleton<MeasureUnits>::instance()->setDisplayedUnit(QStringLiteral("g"));
@@ -583,7 +613,7 @@ private slots:
         QCOMPARE(written.size(), 2);
         QCOMPARE(written.at(0),
                  QStringLiteral("Date, Raw Material Name, Stock Reference, Stock In, Stock OUT, "
-                                "Reference, €/g, Balance g, id"));
+                                "Reference, €/kg, Balance g, id"));
         QCOMPARE(written.at(1), today("dd-MMM-yy")
                                     + ", ROSE OIL- BULGARIAN, R_7, 12.50, , PO 1_ box 2, 32.10, "
                                       "12.50, 7");
@@ -594,6 +624,42 @@ private slots:
         QCOMPARE(written.size(), 3);
         QCOMPARE(written.at(2).section(", ", 1), QStringLiteral(
             "ROSE OIL- BULGARIAN, R_7, , 2.00, used, , 10.38, 7"));
+    }
+
+    // The price column holds the price of 1000 stored units; its header names
+    // the unit that makes, or says 1000 of the stored unit.
+    void journalHeaderNamesThePriceUnit_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<double>("price");
+        QTest::addColumn<QString>("header");
+        QTest::addColumn<QString>("figure");
+        QTest::newRow("grams") << "g" << 0.12 << "€/kg" << "120.00";
+        QTest::newRow("millilitres") << "ml" << 0.05 << "€/l" << "50.00";
+        QTest::newRow("kilograms") << "kg" << 4.5 << "€/1000 kg" << "4500.00";
+        QTest::newRow("pounds") << "lb" << 2.0 << "€/1000 lb" << "2000.00";
+    }
+    void journalHeaderNamesThePriceUnit()
+    {
+        QFETCH(QString, stored);
+        QFETCH(double, price);
+        QFETCH(QString, header);
+        QFETCH(QString, figure);
+        MeasureUnits *units = Singleton<MeasureUnits>::instance();
+        units->addUnit("ml", "milliliters", 1, "volume");
+        units->addUnit("l", "liters", 1000, "volume");
+        units->addUnit("lb", "pounds", 453.59237, "weight");
+        QVERIFY(units->setStoredUnit(stored));
+        units->setDisplayedUnit(stored);
+        add(3, "VANILLIN", 1, "V3");
+        select(3);
+        book(true, 1, price);
+        const QStringList written = lines(StockPresenter::journalPath());
+        QCOMPARE(written.size(), 2);
+        QCOMPARE(written.at(0).section(", ", 6, 6), header);
+        QCOMPARE(written.at(0).section(", ", 7, 7), "Balance " + stored);
+        QCOMPARE(written.at(1).section(", ", 6, 6), figure);
+        useGramsAtRateOne();
     }
 
     void summary()

@@ -149,6 +149,41 @@ private slots:
         QVERIFY(!fileBytes(stockFile(3)).contains("\"\",\"\",\"\",\"\",\"\",\"\""));
     }
 
+    // A stock line as the stock window of an older installation wrote it,
+    // every field a value of its own, in grams: each one reaches its place.
+    void readsTheStockLineFieldByField()
+    {
+        writeBytes(stockFile(3),
+                   "\"Bergamot oil FCF\",\"BG200*\",\"12500\",\"2250\",\"999\",\"5000\","
+                   "\"48.9\",\"46.15\",\"47.5\",\"1000\",\"1,5,10,25\",\"365\",\"60\","
+                   "\"120/4\",\"1.5\",\"0.25\",,\n");
+        KVFileDatabase db = database();
+        StockInfo info;
+        QList<StockInOut> read;
+        QVERIFY(db.readStockInfo(3, info, read, 7.0));
+        QVERIFY(read.isEmpty());
+        QCOMPARE(info.actualStock(), 12.5); // kilograms shown
+        QCOMPARE(info.scheduledForUse(), 2.25);
+        // The stored "available" is not read: it follows from the two above.
+        QCOMPARE(info.stockAvailable(), 10.25);
+        QCOMPARE(info.onOrder(), 5.0);
+        QCOMPARE(info.priceLastPurchase(), 48.9);
+        QCOMPARE(info.averagePrice(), 46.15);
+        QCOMPARE(info.priceForCalculations(), 47.5);
+        QCOMPARE(info.minimumStockLevel(), 1.0);
+        QCOMPARE(info.packingSizes(), QString("1,5,10,25"));
+        QCOMPARE(info.storageLife(), 365);
+        QCOMPARE(info.leadTime(), 60);
+        QCOMPARE(info.accumulatedUse(), QString("120/4"));
+        QCOMPARE(info.weighingAdjustment(), 1.5);
+        QCOMPARE(info.minimumStockUse(), 0.00025);
+        // Not stored in the line: the defaults.
+        QVERIFY(info.reserved().isEmpty());
+        QVERIFY(info.soluteRecord().isEmpty());
+        QCOMPARE(info.solutePercent(), 100.0);
+        QVERIFY(info.dilutentRecord().isEmpty());
+    }
+
     void oldFormOnly()
     {
         // An older installation: stock file with exactly 200 movements, no
@@ -603,14 +638,32 @@ private slots:
     void stockFormulasLogFailures()
     {
         KVFileDatabase db(QString(), m_root.filePath("missing"), QString(), QString());
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("KVFileDatabase - couldn't open"));
-        QVERIFY(db.readStockFormulas().isEmpty());
+        // Before the first movement there is no log: read as empty, and no error.
+        bool empty = false;
+        const QStringList warnings = TestEnvironment::warningsDuring(
+            [&] { empty = db.readStockFormulas().isEmpty(); });
+        QVERIFY(empty);
+        QCOMPARE(warnings, QStringList());
         StockFormula f;
         QVERIFY(!db.addStockFormula(f));
         QCOMPARE(f.number(), 1);
         // The cache keeps the change.
         QVERIFY(!db.markStockFormulaDeducted(f));
         QVERIFY(f.isDeducted());
+    }
+
+    // A log that is there but cannot be read is reported, under its path
+    // joined with one separator to a folder that ends with one.
+    void unreadableStockFormulasLogIsReported()
+    {
+        const QString folder = m_root.filePath("stock") + "/";
+        QVERIFY(QDir().mkpath(folder + "STOCKUSE.DAT"));
+        KVFileDatabase db(QString(), folder, QString(), QString());
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("KVFileDatabase - couldn't open +"
+                                                + QRegularExpression::escape(folder + "STOCKUSE.DAT")
+                                                + " "));
+        QVERIFY(db.readStockFormulas().isEmpty());
     }
 };
 

@@ -8,6 +8,7 @@
 #include "RequiredChild.h"
 #include "Singleton.h"
 #include "TestEnvironment.h"
+#include "TextShownInFull.h"
 #include "UrlRecorder.h"
 #include "Value.h"
 #include "ValueRepository.h"
@@ -116,6 +117,14 @@ void TestAboutDialog::buildLine()
     AboutDialog dialog;
     QCOMPARE(requiredChild<QLabel>(&dialog, "label_3")->text(),
              "Built on: " + when + "\nRevision: r1234\n");
+    // At the dialog's own size the lines are shown whole.
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    for (const char *name : { "label", "label_3" }) {
+        const QLabel *label = requiredChild<QLabel>(&dialog, name);
+        QTRY_VERIFY2(textShownInFull(label),
+                     qPrintable(QString("%1: %2 x %3").arg(name).arg(label->width()).arg(label->height())));
+    }
 }
 
 void TestAboutDialog::linkOpensTheSiteOnALeftRelease_data()

@@ -28,6 +28,28 @@ const QString Page = QStringLiteral("ApplicationPerfomance");
 constexpr int Soap = 6;
 constexpr int Colognes = 0;
 
+// The names of the two lists, as the program shows them.
+const QStringList perfumeApplications {
+    "alcoholic perfumes & colognes", "deodorant & anti-perspirant", "creams and lotions", "lipsticks",
+    "talcum powder", "tablet soap", "liquid soap", "hair shampoo", "hair conditioner",
+    "bath foam and shower gel", "cold wave", "acid cleaner", "ammonia cleaners", "bleach (chlorine)",
+    "detergent powders", "liquid detergents", "fabric conditioners", "candles", "pot pourri",
+    "incense & joss sticks"
+};
+const QStringList flavourApplications {
+    "baked food flavours", "hard candy", "chewing gum", "soft drinks", "alcoholic drinks",
+    "dairy products", "ice cream", "snacks", "spray dried products", "canned foods", "toothpaste",
+    "pharmaceuticals", "animal feed", "tobacco and snuff"
+};
+
+QStringList firstColumn(const QAbstractItemModel *model)
+{
+    QStringList texts;
+    for (int row = 0; row < model->rowCount(); ++row)
+        texts << model->index(row, 0).data().toString();
+    return texts;
+}
+
 Command *action(const char *name)
 {
     return TestGlobals::command(QString::fromLatin1(name));
@@ -65,6 +87,7 @@ private slots:
     void sortingTheGridRefreshesTheLists();
     void removedRowsRenumberTheLines_data();
     void removedRowsRenumberTheLines();
+    void unscoredMaterialsShowNoGrade();
     void screenshot();
 
 private:
@@ -256,9 +279,7 @@ void TestApplicationPerfomance::problemLinesAreListed()
 {
     fillStandardGrid();
     choosePerfume();
-    QCOMPARE(perfGrid->rowCount(), 20);
-    for (int row = 0; row < 20; ++row)
-        QCOMPARE(perfGrid->index(row, 0).data().toString(), applicationName(perfumeKind, row));
+    QCOMPARE(firstColumn(perfGrid), perfumeApplications);
     // 4 is listed, 5 is not; increasing, each line once; the row without a
     // material never.
     QCOMPARE(listed(Soap), QString("2, 5, 11"));
@@ -369,9 +390,7 @@ void TestApplicationPerfomance::switchingToFlavourDropsTheSelection()
 
     action("FlavourPerf")->setChecked(true);
     QVERIFY(!presenter->showsPerfume());
-    QCOMPARE(perfGrid->rowCount(), 14);
-    for (int row = 0; row < 14; ++row)
-        QCOMPARE(perfGrid->index(row, 0).data().toString(), applicationName(flavourKind, row));
+    QCOMPARE(firstColumn(perfGrid), flavourApplications);
     QCOMPARE(perfGrid->index(2, 1).data().toString(), QString("11"));
     QCOMPARE(presenter->selectedApplication(), -1);
     QVERIFY(!button->isChecked());
@@ -536,6 +555,42 @@ void TestApplicationPerfomance::removedRowsRenumberTheLines()
         QCOMPARE(rowHeaders().at(10), QString("11 - 4 - Clouds in a soap base"));
         QTest::mouseClick(button, Qt::LeftButton);
     }
+}
+
+// A material whose scores of the kind are all 0 has none recorded: it is
+// neither listed nor painted, and its row header shows no grade. A 0 among
+// other scores keeps its meaning.
+void TestApplicationPerfomance::unscoredMaterialsShowNoGrade()
+{
+    RawMaterial unscored = odourMaterial(1, 5, 100, { { 'C', 100 } });
+    unscored.Perfume = QVector<short>(21, 0);
+    unscored.Flavour = QVector<short>(21, 0);
+    lines << grid->add(unscored, 10);
+    lines << grid->add(scoredMaterial(2, { { Soap, 3 } }), 10);
+    // Scored as a flavour only.
+    RawMaterial flavourOnly = scoredMaterial(3, {}, { { Soap, 2 } });
+    flavourOnly.Perfume = QVector<short>(21, 0);
+    lines << grid->add(flavourOnly, 10);
+    lines << grid->add(scoredMaterial(4, { { Soap, 0 } }), 10);
+    watchGrid();
+
+    choosePerfume();
+    QCOMPARE(listed(Soap), QString("2, 4"));
+    QCOMPARE(listed(Colognes), QString());
+    clickApplication(Soap);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(button->isChecked());
+    QCOMPARE(rowHeaders(), (QStringList { "1", "2 - 3 - Discoloration problems", "3",
+                                          "4 - 0 - XX Not recommended" }));
+    QCOMPARE(redLines(), (QList<int> { 2, 4 }));
+    QTest::mouseClick(button, Qt::LeftButton);
+
+    // The flavour list reads the flavour scores.
+    releaseActions();
+    action("FlavourPerf")->setChecked(true);
+    QCOMPARE(listed(Soap), QString("3"));
+    clickApplication(Soap);
+    QCOMPARE(redLines(), (QList<int> { 3 }));
 }
 
 void TestApplicationPerfomance::screenshot()

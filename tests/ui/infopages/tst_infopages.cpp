@@ -291,24 +291,23 @@ void TestInfoPages::pdfOfTheFormulaOnDisplay()
     QVERIFY(!stock.exists("STOCKUSE.DAT"));
     QVERIFY(!stock.exists("WSCount.dat"));
 
-    QString asked;
     {
         ModalAnswer<QInputDialog> amount([](QInputDialog *dialog) { dialog->accept(); });
         ModalAnswer<QFileDialog> save([](QFileDialog *dialog) {
             dialog->findChild<QLineEdit *>("fileNameEdit")->setText("rose batch");
             static_cast<QDialog *>(dialog)->accept();
         });
-        ModalAnswer<QMessageBox> material([&](QMessageBox *box) {
-            asked = box->text();
-            box->button(QMessageBox::No)->click();
-        });
+        // The batch that came out is the formula's material at once: no
+        // question follows the file.
+        ModalAnswer<QMessageBox> question([](QMessageBox *box) { box->reject(); });
         globalCommand("PdfFormulaMono1").execute();
         QVERIFY(amount.seen());
         QVERIFY(save.seen());
-        QTRY_VERIFY(material.seen());
+        QTRY_VERIFY(stock.exists("STOCKUSE.DAT"));
+        QTest::qWait(200);
+        QVERIFY(!question.seen());
     }
     QVERIFY(QFileInfo(out.filePath("rose batch.pdf")).size() > 0);
-    QCOMPARE(asked, QString("Do you want to create a new raw material from this formula?"));
     QFile log(stock.filePath("STOCKUSE.DAT"));
     QVERIFY(log.open(QIODevice::ReadOnly | QIODevice::Text));
     const QStringList logged = QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);

@@ -144,6 +144,8 @@ private slots:
     void formulaOpened_data();
     void formulaOpened();
     void formulaOpenedOutsideTheColumns();
+    void gridOpensAtItsFirstColumn_data();
+    void gridOpensAtItsFirstColumn();
 
     void roundOffTexts_data();
     void roundOffTexts();
@@ -526,6 +528,46 @@ void TestMainWindowGrid::formulaOpenedOutsideTheColumns()
     QVERIFY(!clear->isEnabled());
     for (QAction *action : columns)
         QVERIFY(!action->isEnabled());
+}
+
+// Formulas brought back while the window is hidden (the history replayed at
+// start) leave the grid at its first column, the material names in full; one
+// opened in the shown window is scrolled into view.
+void TestMainWindowGrid::gridOpensAtItsFirstColumn_data()
+{
+    QTest::addColumn<bool>("atFirstShow");
+    QTest::newRow("opened before the window is shown") << false;
+    QTest::newRow("history replayed at the first show") << true;
+}
+
+void TestMainWindowGrid::gridOpensAtItsFirstColumn()
+{
+    QFETCH(bool, atFirstShow);
+    auto window = build();
+    auto *grid = child<QTableView>(window.get(), "tableView");
+    fillGrid(window.get());
+    const auto openFormulas = [] {
+        for (int column : { 1, 2, 3, 6 })
+            global("FormulaOpened") = column;
+    };
+    QMetaObject::Connection replay;
+    if (atFirstShow)
+        replay = connect(&global("Initialized"), qOverload<int>(&Value::valueChanged), this, openFormulas);
+    else
+        openFormulas();
+    // The window shows at its first size, then takes its saved one.
+    window->resize(700, 500);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    disconnect(replay);
+    window->resize(1200, 700);
+    QTRY_COMPARE(window->width(), 1200);
+    QCOMPARE(grid->horizontalScrollBar()->value(), 0);
+    QCOMPARE(grid->columnAt(0), 0);
+
+    // A formula opened in the shown window is scrolled into view.
+    global("FormulaOpened") = 10;
+    QTRY_VERIFY(grid->horizontalScrollBar()->value() > 0);
 }
 
 // Texts and sizes.

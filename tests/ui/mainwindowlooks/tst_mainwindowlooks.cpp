@@ -187,7 +187,9 @@ private slots:
         QRect desktop;
         for (const QScreen *screen : QGuiApplication::screens())
             desktop = desktop.united(screen->geometry());
-        const int side = MainWindow::bigIconSide(desktop.width());
+        // Big icons: a 41st of the desktop's width, whole pixels.
+        QVERIFY(desktop.width() >= 41);
+        const int side = desktop.width() / 41;
 
         text->setChecked(true);
         QCOMPARE(bar->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);

@@ -12,6 +12,7 @@
 #include "ServicePointers.h"
 #include "Singleton.h"
 #include "TableView2.h"
+#include "TestEnvironment.h"
 #include "Value.h"
 #include "ValueCatalogue.h"
 #include "ValueRepository.h"
@@ -450,5 +451,5 @@ void TestOpenFormula::denseScreenRowHeight()
     QCOMPARE(plain.findChild<TableView2 *>("tableView")->verticalHeader()->defaultSectionSize(), 18);
 }
 
-QTEST_MAIN(TestOpenFormula)
+BRELVIK_TEST_MAIN(TestOpenFormula)
 #include "tst_openformula.moc"

@@ -376,6 +376,24 @@ private slots:
         check();
     }
 
+    // A view made narrower or wider between two steps (the window taking its
+    // saved size at the start) shows the whole picture at once, not the
+    // middle of one scaled for the old width.
+    void pictureFollowsAResizeAtOnce()
+    {
+        QImage image(600, 140, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QVERIFY(image.save(pic("1.ADS"), "PNG"));
+        auto box = makeBox();
+        box->show();
+        QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+        PictureLink *view = box->pictureView();
+        for (const int width : { 200, 260, 230 }) {
+            view->resize(width, view->height());
+            QTRY_COMPARE(view->pixmap(Qt::ReturnByValue).size(), view->size());
+        }
+    }
+
     void zones_data()
     {
         QTest::addColumn<QPoint>("pos");

@@ -549,7 +549,11 @@ private slots:
         QCOMPARE(both.at(0)->cellAt(0, 1)->text(), QStringLiteral("Suitability"));
         QCOMPARE(both.at(0)->borderBrush().style(), Qt::SolidPattern);
         QCOMPARE(both.at(0)->columnWidths(), (QVector<qreal> { 50, 10, 40 }));
-        QCOMPARE(both.at(1)->cellAt(14, 1)->text(), QStringLiteral("0"));
+        // Without scores the tables show no grade, neither as number nor as remark.
+        QCOMPARE(both.at(1)->cellAt(14, 1)->text(), QString());
+        QCOMPARE(both.at(1)->cellAt(14, 2)->text(), QString());
+        QCOMPARE(both.at(0)->cellAt(1, 1)->text(), QString());
+        QCOMPARE(both.at(0)->cellAt(1, 2)->text(), QString());
         QVERIFY(!both.at(1)->cellAt(14, 0)->text().isEmpty());
     }
 
@@ -595,6 +599,10 @@ private slots:
         const int regulatory = shown.indexOf(QStringLiteral("Regulatory"));
         QCOMPARE(shown.mid(regulatory + 1, 2), (QStringList { "CAS.#: 123-45-6", "RIFM: Y" }));
         QCOMPARE(tables(*report).at(0)->cellAt(4, 1)->text(), QStringLiteral("7"));
+        // A 0 among other scores is a grade; the flavour table has none.
+        QCOMPARE(tables(*report).at(0)->cellAt(1, 1)->text(), QStringLiteral("0"));
+        QCOMPARE(tables(*report).at(0)->cellAt(1, 2)->text(), QStringLiteral("XX Not recommended for use"));
+        QCOMPARE(tables(*report).at(1)->cellAt(1, 1)->text(), QString());
 
         const QString path = m_dir.filePath(QStringLiteral("sheet.pdf"));
         QVERIFY(report->exportToPdf(path));
