@@ -308,20 +308,24 @@ RMFilterResult RMFilter::scan(const Rule &excluded, bool unmarkedOnly) const
     const int n = m_model ? m_model->rowCount(QModelIndex()) : m_materials.size();
     const QVector<Task> tasks = Task::split(n, threadCount());
 
-    // The ranges are scanned on the pool; their places are joined range
-    // after range, so the answer is in list order whatever the thread count.
-    std::function<QVector<int>(const Task &)> map
-        = [this, &excluded, unmarkedOnly](const Task &task) {
-              return scanRange(task, excluded, unmarkedOnly);
-          };
-    QFuture<QVector<int>> ranges = QtConcurrent::mapped(tasks, map);
-    QVector<int> places;
-    for (int i = 0; i < tasks.size(); ++i) {
-        if (i == 0)
-            places = ranges.resultAt(0);
-        else
-            places += ranges.resultAt(i);
+    // Every range but the first goes to the pool at once (started one by one
+    // from the pool's own threads, the last ones would wait for the wake-up
+    // of all before them); this thread scans the first meanwhile, then waits
+    // for the others, running here any the pool has not started yet. The
+    // places are joined range after range, so the answer is in list order
+    // whatever the thread count.
+    QVector<QFuture<QVector<int>>> others;
+    others.reserve(tasks.size());
+    for (int i = 1; i < tasks.size(); ++i) {
+        others << QtConcurrent::run([this, &excluded, unmarkedOnly, task = tasks.at(i)] {
+            return scanRange(task, excluded, unmarkedOnly);
+        });
     }
+    QVector<int> places;
+    if (!tasks.isEmpty())
+        places = scanRange(tasks.first(), excluded, unmarkedOnly);
+    for (QFuture<QVector<int>> &range : others)
+        places += range.result();
 
     if (m_model) {
         emit m_model->filtered();
