@@ -22,6 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 namespace {
@@ -95,16 +96,24 @@ const QList<Formular> &formulas(int count)
 }
 
 // From the full list to the result of `to`, as when the user's filter text
-// arrives; `from` is set untimed before every run.
+// arrives; `from` is set untimed before every run. The pattern is set with
+// `setPattern`, as the list's owner sets it, by default setFilterRegExp.
 void refilter(benchmark::State &state, QSortFilterProxyModel &proxy, const QString &from,
-              const QString &to)
+              const QString &to,
+              const std::function<void(const QString &)> &setPattern = nullptr)
 {
+    const auto set = [&proxy, &setPattern](const QString &pattern) {
+        if (setPattern)
+            setPattern(pattern);
+        else
+            proxy.setFilterRegExp(pattern);
+    };
     for (auto _ : state) {
         state.PauseTiming();
-        proxy.setFilterRegExp(from);
+        set(from);
         benchmark::DoNotOptimize(proxy.rowCount());
         state.ResumeTiming();
-        proxy.setFilterRegExp(to);
+        set(to);
         benchmark::DoNotOptimize(proxy.rowCount());
     }
     state.counters["shown"] = proxy.rowCount();
@@ -118,7 +127,9 @@ void materialsRefilter(benchmark::State &state, const QString &from, const QStri
     proxy.setSourceModel(&model);
     proxy.setFilterCaseSensitivity(Qt::CaseInsensitive);
     proxy.sort(0);
-    refilter(state, proxy, from, to);
+    // The owners of the materials lists set the filter text this way.
+    refilter(state, proxy, from, to,
+             [&proxy](const QString &pattern) { proxy.setFilterPattern(pattern); });
 }
 
 void BM_MaterialsRefilterPlainWord(benchmark::State &state)

@@ -90,7 +90,7 @@ template<class Question> void run(benchmark::State &state, bool overModel, Quest
     double cpu = 0;
     for (auto _ : state) {
         const double start = processCpuMs();
-        const QList<RawMaterial> result = question(filter);
+        const RMFilterResult result = question(filter);
         cpu += processCpuMs() - start;
         found = result.size();
         benchmark::DoNotOptimize(found);
@@ -99,7 +99,7 @@ template<class Question> void run(benchmark::State &state, bool overModel, Quest
     state.counters["processCpuMs"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
 }
 
-QList<RawMaterial> searchTwoWords(const RMFilter &filter)
+RMFilterResult searchTwoWords(const RMFilter &filter)
 {
     return filter.search(QStringLiteral("rose, woody"), RMFilter::SearchAll, false, false, false);
 }
@@ -115,7 +115,7 @@ void BM_SearchTwoWordsModel(benchmark::State &state)
 }
 
 // Stock items soluble in ethanol, without allergens: about one material in
-// eight, so the result's records dominate.
+// eight passes.
 void BM_FlagsList(benchmark::State &state)
 {
     run(state, false, [](const RMFilter &filter) {

@@ -222,7 +222,7 @@ void BM_Scan(benchmark::State &state)
     const auto options = QFlags<RMFilter::Option>(int(state.range(0)));
     int found = 0;
     for (auto _ : state) {
-        found = RMFilter(f.materials->visibleMaterials()).apply(options, 0).size();
+        found = RMFilter(f.materials->visibleMaterials()).apply(options, 0).materials().size();
         benchmark::DoNotOptimize(found);
     }
     state.counters["candidates"] = found;

@@ -956,7 +956,7 @@ void SAPresenter::quickFind(MaterialsModel *model, const QString &text)
 {
     if (!model)
         return;
-    const QList<RawMaterial> found
+    const RMFilterResult found
         = RMFilter(model).search(text, RMFilter::SearchAll, false, false, false);
     // Blanks hold no word: every material would match.
     if (!found.isEmpty() && !text.trimmed().isEmpty()) {
@@ -986,7 +986,7 @@ void SAPresenter::find(QString text)
 {
     if (!materialsModel)
         return;
-    const QList<RawMaterial> found
+    const RMFilterResult found
         = RMFilter(materialsModel.data()).search(text, RMFilter::SearchAll, false, false, false);
     *globalValue(QStringLiteral("Message"))
         = tr("%1 record found for: %2").arg(found.size()).arg(text);

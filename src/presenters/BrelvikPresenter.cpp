@@ -669,7 +669,7 @@ void BrelvikPresenter::onLoadSimilar()
                 *global(QStringLiteral("Material")) = QString();
                 if (!materialsModel)
                     return;
-                const QList<RawMaterial> similar = RMFilter(materialsModel).similarTo(currentMaterial);
+                const RMFilterResult similar = RMFilter(materialsModel).similarTo(currentMaterial);
                 qDebug() << QStringLiteral("Similar to %1 materials found ")
                                 .arg(QString(currentMaterial.Name))
                          << similar.size();

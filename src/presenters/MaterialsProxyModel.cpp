@@ -82,7 +82,19 @@ void MaterialsProxyModel::setFilterPattern(const QString &pattern)
     if (pattern.isEmpty() && filterRegExp().pattern().isEmpty()
         && filterRegularExpression().pattern().isEmpty())
         return;
+    if (!m_source) {
+        setFilterRegExp(pattern);
+        return;
+    }
+    // The base class takes the pattern with every row kept where it is (its
+    // mapping made first, so that the rows can be answered from it), then the
+    // mapping is made anew under the pattern: one pass over the rows and one
+    // sort of those shown.
+    rowCount();
+    m_keepRows = true;
     setFilterRegExp(pattern);
+    m_keepRows = false;
+    invalidate();
 }
 
 void MaterialsProxyModel::setSearchWord(QString word)
@@ -95,6 +107,8 @@ bool MaterialsProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex &sou
 {
     if (!m_source)
         return QSortFilterProxyModel::filterAcceptsRow(sourceRow, sourceParent);
+    if (m_keepRows)
+        return mapFromSource(m_source->index(sourceRow, 0, sourceParent)).isValid();
     m_pattern.prepare(filterRegExp());
     // An empty filter passes every row, with identity or without (the base
     // class passes all rows then too): the record is not read.

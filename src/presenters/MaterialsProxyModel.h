@@ -35,9 +35,13 @@ public:
 
     QString searchWord() const;
 
-    // Filters by the pattern, as setFilterRegExp does. Clearing a filter that
-    // is empty already is skipped: every row passes either way, and a long
-    // list would be tested row by row again.
+    // Filters by the pattern, with the rows setFilterRegExp would leave, in
+    // the same order. Clearing a filter that is empty already is skipped:
+    // every row passes either way, and a long list would be tested row by row
+    // again. Over a MaterialsModel the rows are laid out anew in one pass (a
+    // layout change, after which the views and selections keep the rows that
+    // stay), where setFilterRegExp moves them one run of rows at a time, going
+    // over the whole list for every run.
     void setFilterPattern(const QString &pattern);
 
 public slots:
@@ -88,6 +92,9 @@ private:
     QString m_searchWord;
     QString m_sortedWord; // the search word of the last sort()
     mutable FilterPattern m_pattern;
+    // While the base class takes a new pattern in setFilterPattern(): every
+    // row is answered as it is shown now, so that none moves.
+    bool m_keepRows = false;
 
     mutable bool m_rankingPrepared = false;
     mutable QVector<WordRank> m_words;

@@ -75,7 +75,7 @@ void SearchPresenter::onFind()
         kind = RMFilter::SearchAll;
 
     // Each search looks only at the materials the one before it left.
-    const QList<RawMaterial> found = filter.search(
+    const RMFilterResult found = filter.search(
         text, RMFilter::SearchOption(kind), noSolutions, noCompounds, true);
 
     *value(QStringLiteral("Result"))

@@ -68,7 +68,8 @@ QList<RawMaterial> dilutionsOf(IRMService &store, const RawMaterial &material)
     if (name.contains(QLatin1Char('%')))
         return {};
     const QList<RawMaterial> visible = store.visibleMaterials();
-    const QList<RawMaterial> solvents = RMFilter(visible).apply(RMFilter::SolventOnly, -1);
+    const QList<RawMaterial> solvents
+        = RMFilter(visible).apply(RMFilter::SolventOnly, -1).materials();
     for (const RawMaterial &solvent : solvents) {
         if (sameMaterial(solvent, material))
             return {};
@@ -100,7 +101,7 @@ RawMaterial diluentOf(IRMService &store, const RawMaterial &solution)
 
     // Otherwise a fixed oil.
     const QList<RawMaterial> solvents
-        = RMFilter(store.allMaterials()).apply(RMFilter::SolventOnly, -1);
+        = RMFilter(store.allMaterials()).apply(RMFilter::SolventOnly, -1).materials();
     for (const RawMaterial &oil : solvents) {
         if (name.contains(fixedOilKey(oil.Name), Qt::CaseInsensitive))
             return oil;

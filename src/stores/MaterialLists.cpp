@@ -7,7 +7,7 @@ namespace {
 
 QList<RawMaterial> visiblePassing(IRMService &store, RMFilter::Option option)
 {
-    return RMFilter(store.visibleMaterials()).apply(option, -1);
+    return RMFilter(store.visibleMaterials()).apply(option, -1).materials();
 }
 
 } // namespace

@@ -9,8 +9,7 @@ class IRMService;
 
 // Filtered lists of the visible materials of a materials store, and the
 // material that carries a stock number. Each list is one parallel scan
-// (RMFilter): within a range the store's order is kept, the ranges come in
-// the order they finish. Nothing is written.
+// (RMFilter), in the store's order. Nothing is written.
 namespace MaterialLists {
 
 QList<RawMaterial> naturalMaterials(IRMService &store);

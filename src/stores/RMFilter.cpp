@@ -8,6 +8,8 @@
 #include <QVarLengthArray>
 #include <QtConcurrent>
 
+#include <utility>
+
 namespace {
 
 // The declarable allergens of the cosmetics rules, four of them under two names.
@@ -251,27 +253,29 @@ int RMFilter::threadCount() const
     return m_threads > 0 ? m_threads : std::max(QThread::idealThreadCount(), 1);
 }
 
-QList<RawMaterial> RMFilter::apply(QFlags<Option> options, int application) const
+RMFilterResult RMFilter::apply(QFlags<Option> options, int application) const
 {
     if (!options) {
-        if (m_model)
+        if (m_model) {
             m_model->clearMarks();
-        return m_materials;
+            return RMFilterResult(m_model, {});
+        }
+        return RMFilterResult(m_materials);
     }
     return scan(
         [options, application](const RawMaterial &m) { return !passes(m, options, application); },
         false);
 }
 
-QList<RawMaterial> RMFilter::similarTo(const RawMaterial &reference) const
+RMFilterResult RMFilter::similarTo(const RawMaterial &reference) const
 {
     const RawMaterial ref = reference;
     return scan([ref](const RawMaterial &m) { return !MaterialFilters::isSimilarTo(ref, m); },
                 false);
 }
 
-QList<RawMaterial> RMFilter::search(const QString &text, SearchOption kind, bool excludeSolutions,
-                                    bool excludeCompounds, bool unmarkedOnly) const
+RMFilterResult RMFilter::search(const QString &text, SearchOption kind, bool excludeSolutions,
+                                bool excludeCompounds, bool unmarkedOnly) const
 {
     // One matcher per word, made once; matchers are only read during the scan.
     QVector<WordMatcher> words;
@@ -299,38 +303,40 @@ QList<RawMaterial> RMFilter::search(const QString &text, SearchOption kind, bool
         unmarkedOnly);
 }
 
-QList<RawMaterial> RMFilter::scan(const Rule &excluded, bool unmarkedOnly) const
+RMFilterResult RMFilter::scan(const Rule &excluded, bool unmarkedOnly) const
 {
     const int n = m_model ? m_model->rowCount(QModelIndex()) : m_materials.size();
     const QVector<Task> tasks = Task::split(n, threadCount());
 
-    // The ranges are scanned on the pool; this thread makes the records of the
-    // result (a record object is costly to build) from each range's value
-    // blocks as soon as that range is done, range after range, so the result
-    // is in list order whatever the thread count.
-    std::function<QVector<RawMaterialData *>(const Task &)> map
-        = [this, &excluded, unmarkedOnly](const Task &task) {
-              return scanRange(task, excluded, unmarkedOnly);
-          };
-    QFuture<QVector<RawMaterialData *>> ranges = QtConcurrent::mapped(tasks, map);
-    QList<RawMaterial> result;
-    for (int i = 0; i < tasks.size(); ++i) {
-        const QVector<RawMaterialData *> passed = ranges.resultAt(i);
-        result.reserve(result.size() + passed.size());
-        for (RawMaterialData *values : passed)
-            result.append(RawMaterial(values));
+    // Every range but the first goes to the pool at once (started one by one
+    // from the pool's own threads, the last ones would wait for the wake-up
+    // of all before them); this thread scans the first meanwhile, then waits
+    // for the others, running here any the pool has not started yet. The
+    // places are joined range after range, so the answer is in list order
+    // whatever the thread count.
+    QVector<QFuture<QVector<int>>> others;
+    others.reserve(tasks.size());
+    for (int i = 1; i < tasks.size(); ++i) {
+        others << QtConcurrent::run([this, &excluded, unmarkedOnly, task = tasks.at(i)] {
+            return scanRange(task, excluded, unmarkedOnly);
+        });
     }
+    QVector<int> places;
+    if (!tasks.isEmpty())
+        places = scanRange(tasks.first(), excluded, unmarkedOnly);
+    for (QFuture<QVector<int>> &range : others)
+        places += range.result();
 
-    if (m_model)
+    if (m_model) {
         emit m_model->filtered();
-    return result;
+        return RMFilterResult(m_model, std::move(places));
+    }
+    return RMFilterResult(m_materials, std::move(places));
 }
 
-QVector<RawMaterialData *> RMFilter::scanRange(const Task &task, const Rule &excluded,
-                                               bool unmarkedOnly) const
+QVector<int> RMFilter::scanRange(const Task &task, const Rule &excluded, bool unmarkedOnly) const
 {
-    // The value blocks stay alive meanwhile: the list or the model holds them.
-    QVector<RawMaterialData *> passed;
+    QVector<int> passed;
     for (int row = task.begin; row < task.end; ++row) {
         if (m_model) {
             const QModelIndex index = m_model->index(row, 0);
@@ -342,13 +348,13 @@ QVector<RawMaterialData *> RMFilter::scanRange(const Task &task, const Rule &exc
             const bool out = !m.isValid() || excluded(m);
             m_model->setData(index, out, MarkableMaterialsModel::MarkRole);
             if (!out)
-                passed.append(m.data());
+                passed.append(row);
         } else {
             if (unmarkedOnly)
                 continue;
             const RawMaterial &m = m_materials.at(row);
             if (m.isValid() && !excluded(m))
-                passed.append(m.data());
+                passed.append(row);
         }
     }
     return passed;

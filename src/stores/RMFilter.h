@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RMFilterResult.h"
 #include "RawMaterial.h"
 #include "Task.h"
 
@@ -17,8 +18,10 @@ class MarkableMaterialsModel;
 // The materials are either a list given at construction or the rows of a
 // materials list model; over a model every scanned row's mark is written
 // (true when the row failed) and the model's filtered() is emitted once.
-// Every question blocks the calling thread until the scan is done. A result
-// is in list order, the same for every thread count.
+// Every question blocks the calling thread until the scan is done. An answer
+// is in list order, the same for every thread count; it holds the places of
+// the materials that passed, and makes their records only when asked
+// (RMFilterResult::materials()).
 //
 // A filter lives for one question: build it, ask, drop it.
 class RMFilter
@@ -71,16 +74,16 @@ public:
     // from 1) is read by the two application tests only. With no option set
     // nothing is scanned: the model's marks are cleared and the own list is
     // answered whole.
-    QList<RawMaterial> apply(QFlags<Option> options, int application) const;
+    RMFilterResult apply(QFlags<Option> options, int application) const;
 
     // The materials whose class code is similar to the reference's.
-    QList<RawMaterial> similarTo(const RawMaterial &reference) const;
+    RMFilterResult similarTo(const RawMaterial &reference) const;
 
     // The materials whose search text of `kind` holds every word of `text`
     // (any case). `unmarkedOnly` leaves rows already marked as they are (over
     // a list it answers nothing).
-    QList<RawMaterial> search(const QString &text, SearchOption kind, bool excludeSolutions,
-                              bool excludeCompounds, bool unmarkedOnly) const;
+    RMFilterResult search(const QString &text, SearchOption kind, bool excludeSolutions,
+                          bool excludeCompounds, bool unmarkedOnly) const;
 
     // Declarable allergens: a labelling requirement in Safty, or one of the
     // listed allergen names in Name.
@@ -99,13 +102,12 @@ private:
     // True when the material is to be left out.
     using Rule = std::function<bool(const RawMaterial &)>;
 
-    QList<RawMaterial> scan(const Rule &excluded, bool unmarkedOnly) const;
-    // The value blocks of the range's materials that pass, in list order.
-    QVector<RawMaterialData *> scanRange(const Task &task, const Rule &excluded,
-                                         bool unmarkedOnly) const;
+    RMFilterResult scan(const Rule &excluded, bool unmarkedOnly) const;
+    // The places of the range's materials that pass, ascending.
+    QVector<int> scanRange(const Task &task, const Rule &excluded, bool unmarkedOnly) const;
 
     // Shared with the caller's list: a record object is costly to build, so
-    // none is made but those of the result.
+    // the filter makes none.
     QList<RawMaterial> m_materials;
     MarkableMaterialsModel *m_model = nullptr;
     int m_threads = 0;

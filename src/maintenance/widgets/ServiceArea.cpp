@@ -164,7 +164,7 @@ void ServiceArea::onSMFilter()
 {
     if (!materialsProxy)
         return;
-    materialsProxy->setFilterRegExp(globalValue(QStringLiteral("SMFilter"))->toString());
+    materialsProxy->setFilterPattern(globalValue(QStringLiteral("SMFilter"))->toString());
     onServiceMaterialFilter(
         globalValue(QStringLiteral("ServiceMaterialFilter"))->variant().toInt());
 }

@@ -1348,7 +1348,7 @@ bool ODWizardPresenter::findCandidates(QList<RawMaterial> *candidates, bool time
     clock.start();
     candidates->clear();
     if (IRMService *store = rmService())
-        *candidates = RMFilter(store->visibleMaterials()).apply(options, application);
+        *candidates = RMFilter(store->visibleMaterials()).apply(options, application).materials();
     if (timed)
         qDebug().noquote() << "Suitable materials search took " << clock.elapsed();
 

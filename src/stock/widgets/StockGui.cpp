@@ -128,7 +128,7 @@ void StockGui::onMaterialsList(Value value)
     materialsProxy->sort(0, Qt::AscendingOrder);
     ui->materials->setModel(materialsProxy);
     connect(ui->material, &QLineEdit::textChanged, materialsProxy,
-            qOverload<const QString &>(&QSortFilterProxyModel::setFilterRegExp));
+            &MaterialsProxyModel::setFilterPattern);
 
     if (QAbstractItemModel *formulas = ui->formulasList->model()) {
         connect(formulas, &QAbstractItemModel::rowsInserted, this, &StockGui::checkHiddenRows,

@@ -10,6 +10,7 @@
 #include "TestMaterials.h"
 
 #include <QFile>
+#include <QItemSelectionModel>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -291,6 +292,96 @@ private slots:
             QCOMPARE(shownNames(*typing.proxy), shownNames(*fresh.proxy));
         }
         QCOMPARE(typing.proxy->rowCount(), formulas ? 3 : 1);
+    }
+
+    // The owners' refilter of a long list, through a run of texts: the rows
+    // and their order are those a fresh proxy shows for the text, and the
+    // selected rows that stay shown stay selected (the current one too).
+    void refilterShowsWhatAFreshProxyShows_data()
+    {
+        QTest::addColumn<QString>("searchWord");
+        QTest::newRow("names in order") << QString();
+        QTest::newRow("ranked by a word") << QStringLiteral("lin");
+        QTest::newRow("ranked by two words") << QStringLiteral("ethyl acetate");
+    }
+
+    void refilterShowsWhatAFreshProxyShows()
+    {
+        QFETCH(QString, searchWord);
+        const QStringList words = { "LINALOOL", "LINALYL", "ACETATE", "ETHYL", "ROSE",
+                                    "OXIDE",    "BENZYL",  "Rose",    "amber", "(E)" };
+        QRandomGenerator random(5);
+        QList<RawMaterial> list;
+        for (int i = 0; i < 600; ++i) {
+            QString name = words.at(random.bounded(words.size()));
+            name += QLatin1Char(' ') + words.at(random.bounded(words.size()));
+            // Some names twice, so that equal keys keep their order too.
+            if (i % 5 != 0)
+                name += QStringLiteral(" %1").arg(i);
+            RawMaterial m = makeTestMaterial(i + 1, name);
+            m.Synonyms = words.at(random.bounded(words.size()));
+            m.calculateGuid();
+            list << m;
+        }
+        list[17] = RawMaterial();
+        MaterialsModel model;
+        model.setMaterials(list);
+        MaterialsProxyModel typing;
+        typing.setSourceModel(&model);
+        typing.setFilterCaseSensitivity(Qt::CaseInsensitive);
+        typing.setSearchWord(searchWord);
+        typing.sort(0);
+        QItemSelectionModel selection(&typing);
+        const auto selectedIds = [&typing, &selection] {
+            QList<qint64> result;
+            for (const QModelIndex &index : selection.selectedRows())
+                result << typing.data(index, MaterialsModel::IdRole).toLongLong();
+            std::sort(result.begin(), result.end());
+            return result;
+        };
+
+        const QStringList texts = { "rose", "ros.*ox", "", "acetate", "zzz", "rose",
+                                    "(e)",  "ros(",    "ETHYL", "" };
+        for (const QString &text : texts) {
+            // Every third row selected, the middle one current.
+            selection.clear();
+            for (int row = 0; row < typing.rowCount(); row += 3)
+                selection.select(typing.index(row, 0),
+                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            if (typing.rowCount() > 0)
+                selection.setCurrentIndex(typing.index(typing.rowCount() / 2, 0),
+                                          QItemSelectionModel::NoUpdate);
+            const QList<qint64> selectedBefore = selectedIds();
+            const qint64 current = selection.currentIndex().data(MaterialsModel::IdRole).toLongLong();
+
+            typing.setFilterPattern(text);
+
+            MaterialsModel freshModel;
+            freshModel.setMaterials(list);
+            MaterialsProxyModel fresh;
+            fresh.setSourceModel(&freshModel);
+            fresh.setFilterCaseSensitivity(Qt::CaseInsensitive);
+            fresh.setSearchWord(searchWord);
+            fresh.sort(0);
+            fresh.setFilterRegExp(text);
+            QCOMPARE(typing.rowCount(), fresh.rowCount());
+            QList<qint64> shown;
+            for (int row = 0; row < typing.rowCount(); ++row) {
+                QCOMPARE(typing.index(row, 0).data(MaterialsModel::IdRole),
+                         fresh.index(row, 0).data(MaterialsModel::IdRole));
+                shown << typing.index(row, 0).data(MaterialsModel::IdRole).toLongLong();
+            }
+
+            QList<qint64> stillSelected;
+            for (qint64 id : selectedBefore) {
+                if (shown.contains(id))
+                    stillSelected << id;
+            }
+            QCOMPARE(selectedIds(), stillSelected);
+            if (shown.contains(current))
+                QCOMPARE(selection.currentIndex().data(MaterialsModel::IdRole).toLongLong(),
+                         current);
+        }
     }
 
     // The recycle-bin mode and the search-hidden flags apply at the next

@@ -10,6 +10,8 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <memory>
+#include <numeric>
 
 Q_DECLARE_METATYPE(RMFilter::Options)
 
@@ -23,11 +25,21 @@ QList<qint64> ids(const QList<RawMaterial> &materials)
     return result;
 }
 
+QList<qint64> ids(const RMFilterResult &answer)
+{
+    return ids(answer.materials());
+}
+
 QList<qint64> sortedIds(const QList<RawMaterial> &materials)
 {
     QList<qint64> result = ids(materials);
     std::sort(result.begin(), result.end());
     return result;
+}
+
+QList<qint64> sortedIds(const RMFilterResult &answer)
+{
+    return sortedIds(answer.materials());
 }
 
 // A varied list: every category, class code and text the questions look at
@@ -169,11 +181,11 @@ QList<QList<RawMaterial>> allQuestions(const QList<RawMaterial> &list, bool over
            RMFilter::Options(RMFilter::FlavourOnly),
            RMFilter::Options(RMFilter::SolventOnly | RMFilter::SolubleInEthanol),
            RMFilter::Options(RMFilter::PerfumeApplication | RMFilter::AllergenFree) })
-        answers << filter.apply(options, 3);
-    answers << filter.apply(RMFilter::StockOnly, -1);
-    answers << filter.similarTo(list.at(1));
-    answers << filter.search("rose, wood", RMFilter::SearchAll, false, false, false);
-    answers << filter.search("", RMFilter::SearchCas, true, true, false);
+        answers << filter.apply(options, 3).materials();
+    answers << filter.apply(RMFilter::StockOnly, -1).materials();
+    answers << filter.similarTo(list.at(1)).materials();
+    answers << filter.search("rose, wood", RMFilter::SearchAll, false, false, false).materials();
+    answers << filter.search("", RMFilter::SearchCas, true, true, false).materials();
     return answers;
 }
 
@@ -213,19 +225,24 @@ private slots:
     void sameAnswerForEveryThreadCount_data()
     {
         QTest::addColumn<bool>("overModel");
+        QTest::addColumn<int>("count");
         QTest::addColumn<int>("threads");
         for (bool overModel : { false, true }) {
             for (int threads : { 2, 3, 4, 8, 40 })
                 QTest::addRow("%s, %d threads", overModel ? "model" : "list", threads)
-                    << overModel << threads;
+                    << overModel << 1009 << threads;
+            // A full catalogue.
+            QTest::addRow("%s of 20000, 8 threads", overModel ? "model" : "list")
+                << overModel << 20000 << 8;
         }
     }
 
     void sameAnswerForEveryThreadCount()
     {
         QFETCH(bool, overModel);
+        QFETCH(int, count);
         QFETCH(int, threads);
-        const QList<RawMaterial> list = variedMaterials(1009);
+        const QList<RawMaterial> list = variedMaterials(count);
         QHash<qint64, int> rowOf;
         for (int row = 0; row < list.size(); ++row)
             rowOf.insert(list.at(row).Id, row);
@@ -572,7 +589,7 @@ private slots:
         RMFilter filter(&model);
         filter.setThreadCount(4);
 
-        const QList<RawMaterial> stock = filter.apply(RMFilter::StockOnly, -1);
+        const QList<RawMaterial> stock = filter.apply(RMFilter::StockOnly, -1).materials();
         QCOMPARE(filtered.count(), 1);
         QCOMPARE(sortedIds(stock), sortedIds(RMFilter(list).apply(RMFilter::StockOnly, -1)));
         for (int row = 0; row < model.rowCount(); ++row)
@@ -582,7 +599,7 @@ private slots:
         // Among the stock items only: rows already marked stay marked and are
         // not looked at again.
         const QList<RawMaterial> stockRoses
-            = filter.search("rose", RMFilter::SearchNames, false, false, true);
+            = filter.search("rose", RMFilter::SearchNames, false, false, true).materials();
         QCOMPARE(filtered.count(), 2);
         for (int row = 0; row < model.rowCount(); ++row) {
             const RawMaterial &m = list.at(row);
@@ -597,6 +614,62 @@ private slots:
         QCOMPARE(filtered.count(), 3);
         for (int row = 0; row < model.rowCount(); ++row)
             QVERIFY(!model.index(row, 0).data(MaterialsModel::MarkRole).toBool());
+    }
+
+    // An answer holds its materials' places; its records are made when asked,
+    // also after the filter and the caller's list are gone. Over a model they
+    // are the model's records of the answered rows, none once it is gone.
+    void answerOutlivesItsFilter()
+    {
+        RMFilterResult onList;
+        RMFilterResult onModel;
+        QList<RawMaterial> expected;
+        auto model = std::make_unique<MaterialsModel>();
+        {
+            QList<RawMaterial> list;
+            for (qint64 id = 1; id <= 6; ++id) {
+                RawMaterial m = makeTestMaterial(id, QStringLiteral("Material %1").arg(id));
+                if (id % 2 == 0)
+                    m.StockRef6 = QStringLiteral("*%1").arg(id);
+                list << m;
+            }
+            expected = { list.at(1), list.at(3), list.at(5) };
+            model->setMaterials(list);
+            RMFilter filter(list);
+            filter.setThreadCount(3);
+            onList = filter.apply(RMFilter::StockOnly, -1);
+            RMFilter overModel(model.get());
+            overModel.setThreadCount(3);
+            onModel = overModel.apply(RMFilter::StockOnly, -1);
+        }
+        QCOMPARE(onList.places(), (QVector<int> { 1, 3, 5 }));
+        QCOMPARE(onModel.places(), onList.places());
+        for (const RMFilterResult &answer : { onList, onModel }) {
+            const QList<RawMaterial> found = answer.materials();
+            QCOMPARE(found.size(), expected.size());
+            for (int i = 0; i < found.size(); ++i)
+                QCOMPARE(found.at(i).data(), expected.at(i).data());
+        }
+        model.reset();
+        QCOMPARE(onModel.size(), 3);
+        QVERIFY(onModel.materials().isEmpty());
+        QCOMPARE(ids(onList), (QList<qint64> { 2, 4, 6 }));
+    }
+
+    // With no option the answer is the list itself, shared: no record is
+    // made anew, however long the list (the wizard's widest scope).
+    void noOptionAnswersTheListItself()
+    {
+        QList<RawMaterial> list = variedMaterials(50);
+        list[7] = RawMaterial();
+        const RMFilterResult answer = RMFilter(list).apply(RMFilter::Options(), -1);
+        QVector<int> every(list.size());
+        std::iota(every.begin(), every.end(), 0);
+        QCOMPARE(answer.places(), every);
+        const QList<RawMaterial> all = answer.materials();
+        QCOMPARE(all.size(), list.size());
+        for (int i = 0; i < list.size(); ++i)
+            QCOMPARE(&all.at(i), &list.at(i));
     }
 
     void unmarkedOnlyOverList()
