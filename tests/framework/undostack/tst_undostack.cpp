@@ -1,4 +1,5 @@
 #include "AtomicFile.h"
+#include "KilledChild.h"
 #include "TestEnvironment.h"
 #include "TestFiles.h"
 #include "UndoCommand.h"
@@ -798,26 +799,19 @@ private slots:
         for (int round = 0; round < 10; ++round) {
             for (auto &lane : lanes) {
                 lane->seed = random.generate();
-                lane->child = std::make_unique<QProcess>();
-                lane->child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-                QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-                environment.insert(QStringLiteral("TMPDIR"), lane->childTemp.path());
-                lane->child->setProcessEnvironment(environment);
-                lane->child->start(QCoreApplication::applicationFilePath(),
-                                   { editLoopFlag, lane->path, QString::number(lane->seed) });
+                lane->child = KilledChild::start(
+                    lane->childTemp.path(), { editLoopFlag, lane->path, QString::number(lane->seed) });
             }
             for (auto &lane : lanes) {
                 QVERIFY2(lane->child->waitForReadyRead(30000), "a child did not start editing");
                 QCOMPARE(lane->child->readLine(), QByteArray("restored\n"));
             }
+            for (auto &lane : lanes)
+                KilledChild::killAfter(*lane->child, random.bounded(1000, 40000));
+            if (QTest::currentTestFailed())
+                return;
             for (auto &lane : lanes) {
-                QThread::usleep(random.bounded(1000, 40000));
-                QCOMPARE(lane->child->state(), QProcess::Running);
-                ::kill(pid_t(lane->child->processId()), SIGKILL);
-            }
-            for (auto &lane : lanes) {
-                QVERIFY(lane->child->waitForFinished(30000));
-                QCOMPARE(lane->child->exitStatus(), QProcess::CrashExit);
+                KilledChild::waitForKill(*lane->child);
                 const int done = lane->child->readAllStandardOutput().count("done\n");
                 QRandomGenerator edits(lane->seed);
                 for (int i = 0; i < done; ++i)

@@ -137,6 +137,8 @@ private slots:
 
 private:
     std::unique_ptr<HttpService> makeService(int timeoutMsec = 5000);
+    void refusedRequest(const QString &operation, const QByteArray &path, const Answer &answer,
+                        const QByteArray &signal, QList<QVariant> *error);
 
     FakeHttpServer m_server;
     FakeHttpServer m_tlsServer;
@@ -163,6 +165,29 @@ std::unique_ptr<HttpService> TestHttpService::makeService(int timeoutMsec)
     auto service = std::make_unique<HttpService>();
     service->setTransferTimeout(timeoutMsec);
     return service;
+}
+
+// Issues `operation` with `answer` waiting at `path`: the request must end in
+// one network error (its arguments land in `error`), never in `signal` or
+// networkOk.
+void TestHttpService::refusedRequest(const QString &operation, const QByteArray &path,
+                                     const Answer &answer, const QByteArray &signal,
+                                     QList<QVariant> *error)
+{
+    m_server.answer(path, answer);
+    auto service = makeService();
+    QSignalSpy result(service.get(), signal.constData());
+    QSignalSpy errors(service.get(), &HttpService::networkError);
+    QSignalSpy ok(service.get(), &HttpService::networkOk);
+    LogCapture log;
+    issue(*service, operation);
+
+    QVERIFY(errors.wait(5000));
+    QCoreApplication::processEvents();
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(result.size(), 0);
+    QCOMPARE(ok.size(), 0);
+    *error = errors.at(0);
 }
 
 void TestHttpService::backToBackRequestsAreSentOldestFirst()
@@ -589,25 +614,15 @@ void TestHttpService::repliesOverTheirLimitFail()
     QFETCH(int, action);
     QFETCH(QByteArray, signal);
 
-    m_server.answer(path, answer);
-    auto service = makeService();
-    QSignalSpy result(service.get(), signal.constData());
-    QSignalSpy errors(service.get(), &HttpService::networkError);
-    QSignalSpy ok(service.get(), &HttpService::networkOk);
-    LogCapture log;
-    issue(*service, operation);
-
     // A declared length fails at once, without waiting for the bytes.
-    QVERIFY(errors.wait(5000));
-    QCoreApplication::processEvents();
-    QCOMPARE(errors.size(), 1);
-    QCOMPARE(result.size(), 0);
-    QCOMPARE(ok.size(), 0);
+    QList<QVariant> error;
+    refusedRequest(operation, path, answer, signal, &error);
+    if (QTest::currentTestFailed())
+        return;
     const QString limitText = ReplySizeLimit::exceededText(HttpService::sizeLimit(action));
-    QVERIFY2(errors.at(0).at(0).toString().endsWith(limitText),
-             qPrintable(errors.at(0).at(0).toString()));
+    QVERIFY2(error.at(0).toString().endsWith(limitText), qPrintable(error.at(0).toString()));
     QVERIFY(limitText.contains(" MB") || limitText.contains(" KB"));
-    QCOMPARE(errors.at(0).at(1).toString(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(error.at(1).toString(), QStringLiteral("127.0.0.1"));
 }
 
 void TestHttpService::limitsLeaveRoomForTheirContent()
@@ -681,19 +696,11 @@ void TestHttpService::downloadsThatAreNotTheFileFail()
     QFETCH(QByteArray, signal);
     QFETCH(QString, reason);
 
-    m_server.answer(path, answer);
-    auto service = makeService();
-    QSignalSpy result(service.get(), signal.constData());
-    QSignalSpy errors(service.get(), &HttpService::networkError);
-    QSignalSpy ok(service.get(), &HttpService::networkOk);
-    LogCapture log;
-    issue(*service, operation);
-
-    QVERIFY(errors.wait(5000));
-    QCoreApplication::processEvents();
-    QCOMPARE(result.size(), 0);
-    QCOMPARE(ok.size(), 0);
-    const QString text = errors.at(0).at(0).toString();
+    QList<QVariant> error;
+    refusedRequest(operation, path, answer, signal, &error);
+    if (QTest::currentTestFailed())
+        return;
+    const QString text = error.at(0).toString();
     QVERIFY2(text.startsWith("Network error (127.0.0.1): ") && text.contains(reason),
              qPrintable(text));
 }

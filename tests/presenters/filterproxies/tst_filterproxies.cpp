@@ -324,13 +324,16 @@ private slots:
             list << m;
         }
         list[17] = RawMaterial();
+        const auto setUp = [&list, &searchWord](MaterialsModel &model, MaterialsProxyModel &proxy) {
+            model.setMaterials(list);
+            proxy.setSourceModel(&model);
+            proxy.setFilterCaseSensitivity(Qt::CaseInsensitive);
+            proxy.setSearchWord(searchWord);
+            proxy.sort(0);
+        };
         MaterialsModel model;
-        model.setMaterials(list);
         MaterialsProxyModel typing;
-        typing.setSourceModel(&model);
-        typing.setFilterCaseSensitivity(Qt::CaseInsensitive);
-        typing.setSearchWord(searchWord);
-        typing.sort(0);
+        setUp(model, typing);
         QItemSelectionModel selection(&typing);
         const auto selectedIds = [&typing, &selection] {
             QList<qint64> result;
@@ -357,12 +360,8 @@ private slots:
             typing.setFilterPattern(text);
 
             MaterialsModel freshModel;
-            freshModel.setMaterials(list);
             MaterialsProxyModel fresh;
-            fresh.setSourceModel(&freshModel);
-            fresh.setFilterCaseSensitivity(Qt::CaseInsensitive);
-            fresh.setSearchWord(searchWord);
-            fresh.sort(0);
+            setUp(freshModel, fresh);
             fresh.setFilterRegExp(text);
             QCOMPARE(typing.rowCount(), fresh.rowCount());
             QList<qint64> shown;

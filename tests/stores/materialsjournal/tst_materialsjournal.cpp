@@ -1,5 +1,6 @@
 #include "AddressSpaceLimit.h"
 #include "AtomicFile.h"
+#include "KilledChild.h"
 #include "KVFileRMService.h"
 #include "MaterialRecord.h"
 #include "MaterialsJournal.h"
@@ -473,27 +474,19 @@ private slots:
         QRandomGenerator random(QRandomGenerator::global()->generate());
         int journalsLeft = 0;
         for (int round = 0; round < 10; ++round) {
-            for (auto &lane : lanes) {
-                lane->child = std::make_unique<QProcess>();
-                lane->child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-                QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-                environment.insert(QStringLiteral("TMPDIR"), lane->childTemp.path());
-                lane->child->setProcessEnvironment(environment);
-                lane->child->start(QCoreApplication::applicationFilePath(),
-                                   { saveLoopFlag, lane->path, batch ? "batch" : "single" });
-            }
+            for (auto &lane : lanes)
+                lane->child = KilledChild::start(lane->childTemp.path(),
+                                                 { saveLoopFlag, lane->path, batch ? "batch" : "single" });
             for (auto &lane : lanes) {
                 QVERIFY2(lane->child->waitForReadyRead(30000), "a child did not start saving");
                 QVERIFY(lane->child->readLine().startsWith("loaded"));
             }
+            for (auto &lane : lanes)
+                KilledChild::killAfter(*lane->child, random.bounded(200, 20000));
+            if (QTest::currentTestFailed())
+                return;
             for (auto &lane : lanes) {
-                QThread::usleep(random.bounded(200, 20000));
-                QCOMPARE(lane->child->state(), QProcess::Running);
-                ::kill(pid_t(lane->child->processId()), SIGKILL);
-            }
-            for (auto &lane : lanes) {
-                QVERIFY(lane->child->waitForFinished(30000));
-                QCOMPARE(lane->child->exitStatus(), QProcess::CrashExit);
+                KilledChild::waitForKill(*lane->child);
                 if (QFile::exists(MaterialsJournal::journalPath(lane->path)))
                     ++journalsLeft;
                 checkAfterKill(lane->path, batch, lane->seen);
