@@ -151,7 +151,9 @@ int main(int argc, char **argv)
 
     QThread serverThread;
     server = new FakeHttpServer;
-    server->setDefaultAnswer(FakeHttpServer::Answer::ok(QByteArray(20 * 1024, 'j')));
+    // A picture is taken only when its bytes are one: a PNG signature, then filler.
+    server->setDefaultAnswer(FakeHttpServer::Answer::ok(QByteArray("\x89PNG\r\n\x1a\n", 8)
+                                                         + QByteArray(20 * 1024 - 8, 'j')));
     server->moveToThread(&serverThread);
     serverThread.start();
     bool listening = false;
