@@ -627,8 +627,22 @@ void FormulaGridModel::setRowValues(RawMaterial::GUID g, const FormulaValues &by
 
 void FormulaGridModel::setColumnValues(int c, const FormulaValues &values, bool addIfMissing)
 {
+    // The rows of missing materials are appended in the order of their guids,
+    // not in the order the values happen to be held in: a history read back
+    // holds them in another order, and its replay has to add the same rows.
+    if (addIfMissing && isFormulaColumn(c)) {
+        QVector<RawMaterial::GUID> missing;
+        for (auto it = values.begin(); it != values.end(); ++it) {
+            const RawMaterial::GUID g = RawMaterial::GUID(it.key());
+            if (rowOfGuid(g) < 0)
+                missing << g;
+        }
+        std::sort(missing.begin(), missing.end());
+        for (const RawMaterial::GUID g : qAsConst(missing))
+            addMaterial(g);
+    }
     for (auto it = values.begin(); it != values.end(); ++it)
-        setData(RawMaterial::GUID(it.key()), c, it.value(), addIfMissing, true);
+        setData(RawMaterial::GUID(it.key()), c, it.value(), false, true);
 }
 
 void FormulaGridModel::addMaterial(RawMaterial::GUID g, int *row)

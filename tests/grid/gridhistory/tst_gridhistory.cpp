@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+
 namespace {
 
 // Above 2^31: written zero-extended, it must come back unchanged.
@@ -203,6 +205,44 @@ private slots:
             grid->undoStack()->redo();
         QCOMPARE(cellTexts(second), cellTexts(first));
         QCOMPARE(cellTexts(third), cellTexts(first));
+    }
+
+    // A command that adds rows adds them in the same order when it is
+    // replayed, though the values read back are held in another order.
+    void aReplayAddsTheRowsInTheSessionsOrder()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("rows.dat"));
+        FormulaGridModel first;
+        first.undoStack()->setFileName(path);
+        // Several formulas of new materials each, as the order differs for
+        // some layouts of the values only.
+        for (int formula = 0; formula < 10; ++formula) {
+            FormulaValues values;
+            const RawMaterial::GUID base = 5000 + 100 * formula;
+            for (RawMaterial::GUID g = base; g < base + 40; ++g) {
+                m_store.add(g, QStringLiteral("Material %1").arg(g));
+                values[(g * 7919) % 40 + base] = 1.0 + double(g % 13);
+            }
+            first.undoStack()->push(new ModifyColumn(QStringLiteral("Wizard created formula"), &first,
+                                                     1 + formula % 3, values));
+        }
+        first.undoStack()->push(new ModifyColumn(QStringLiteral("Second"), &first, 2,
+                                                 amounts({ { RoseGuid, 2.0 }, { SandalGuid, 1.0 } })));
+        // New rows go in by guid, whatever the order the values are held in.
+        QVector<RawMaterial::GUID> added;
+        for (const RawMaterial::GUID g : first.order()) {
+            if (g != 0)
+                added << g;
+        }
+        QCOMPARE(added.size(), 402);
+        QVERIFY(std::is_sorted(added.begin(), added.begin() + 400));
+        QCOMPARE(added.mid(400), QVector<RawMaterial::GUID>({ SandalGuid, RoseGuid }));
+
+        FormulaGridModel second;
+        second.undoStack()->setFileName(path);
+        second.undoStack()->restore();
+        QCOMPARE(second.order(), first.order());
+        QCOMPARE(cellTexts(second), cellTexts(first));
     }
 
     // A replay holds back what commands write to the quantity cells and writes
