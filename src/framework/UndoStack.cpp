@@ -371,6 +371,7 @@ void UndoStack::restore()
     bool restored = false;
     {
         SaveSuspension suspension(m_saveSuspended);
+        emit replayStarted();
         try {
             while (!pending.isEmpty())
                 push(pending.takeFirst());
@@ -385,6 +386,7 @@ void UndoStack::restore()
             for (UndoCommand *command : qAsConst(pending))
                 command->deleteLater();
         }
+        emit replayFinished();
     }
     // A file read whole holds what the replay rebuilt, unless the replay
     // could not rebuild all of it (more commands than the limit keeps, an

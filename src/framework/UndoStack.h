@@ -83,6 +83,11 @@ signals:
     void canRedo(const QString &text);
     void lastAction(const QString &text);
     void undoHistory();
+    // Around restore()'s replay: every push and undo between the two is part
+    // of it. A receiver may hold back work until the replay has finished, as
+    // long as all it answers in between is what it would answer otherwise.
+    void replayStarted();
+    void replayFinished();
 
 public slots:
     void undo();

@@ -40,6 +40,7 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QPair>
+#include <QSignalBlocker>
 #include <QStringList>
 
 #include <algorithm>
@@ -133,6 +134,15 @@ FormulaGridModel::FormulaGridModel(QObject *parent)
     connect(this, &QAbstractItemModel::layoutChanged, this, &FormulaGridModel::forgetRowIndex);
     connect(this, &QAbstractItemModel::modelReset, this, &FormulaGridModel::forgetRowIndex);
     connect(this, &QAbstractItemModel::dataChanged, this, &FormulaGridModel::forgetRowIndexOnMaterialChange);
+    // Held quantities are written before any row or column moves or goes, and
+    // before the items are sorted: first of all receivers, while every item
+    // is still where it was.
+    connect(this, &QAbstractItemModel::rowsAboutToBeRemoved, this, &FormulaGridModel::writeHeldQuantities);
+    connect(this, &QAbstractItemModel::rowsAboutToBeMoved, this, &FormulaGridModel::writeHeldQuantities);
+    connect(this, &QAbstractItemModel::columnsAboutToBeRemoved, this, &FormulaGridModel::writeHeldQuantities);
+    connect(this, &QAbstractItemModel::columnsAboutToBeMoved, this, &FormulaGridModel::writeHeldQuantities);
+    connect(this, &QAbstractItemModel::layoutAboutToBeChanged, this, &FormulaGridModel::writeHeldQuantities);
+    connect(this, &QAbstractItemModel::modelAboutToBeReset, this, &FormulaGridModel::writeHeldQuantities);
 
     insertColumns(0, GridColumns);
     updateHeaders();
@@ -142,6 +152,8 @@ FormulaGridModel::FormulaGridModel(QObject *parent)
     connect(m_undoStack, &UndoStack::cantUndo, this, &FormulaGridModel::setSaved);
     connect(m_undoStack, &UndoStack::lastAction, this, &FormulaGridModel::calculateParameters);
     connect(m_undoStack, &UndoStack::undoHistory, this, &FormulaGridModel::onLoadedUndoHistory);
+    connect(m_undoStack, &UndoStack::replayStarted, this, &FormulaGridModel::holdQuantities);
+    connect(m_undoStack, &UndoStack::replayFinished, this, &FormulaGridModel::stopHoldingQuantities);
     connect(Singleton<MeasureUnits>::instance(), &MeasureUnits::usedUnitsChanged, this,
             &FormulaGridModel::onWeightUnitsChanged);
 
@@ -195,7 +207,84 @@ QVariant FormulaGridModel::data(const QModelIndex &index, int role) const
             return int(Qt::AlignRight);
         }
     }
+    if (!m_heldQuantities.isEmpty() && (role == Qt::DisplayRole || role == Qt::EditRole) && index.isValid()) {
+        const auto held = m_heldQuantities.constFind(item(index.row(), index.column()));
+        if (held != m_heldQuantities.constEnd())
+            return heldText(held.value());
+    }
     return QStandardItemModel::data(index, role);
+}
+
+QMap<int, QVariant> FormulaGridModel::itemData(const QModelIndex &index) const
+{
+    // Read from the item itself: what is held for it is written first.
+    const_cast<FormulaGridModel *>(this)->writeHeldQuantity(index);
+    return QStandardItemModel::itemData(index);
+}
+
+const QString &FormulaGridModel::heldText(const HeldQuantity &held) const
+{
+    if (!held.formatted) {
+        held.text = quantityText(held.value);
+        if (!showsNonZero(held.text))
+            held.text.clear();
+        held.formatted = true;
+    }
+    return held.text;
+}
+
+void FormulaGridModel::holdQuantities()
+{
+    m_holdingQuantities = true;
+}
+
+void FormulaGridModel::stopHoldingQuantities()
+{
+    writeHeldQuantities();
+    m_holdingQuantities = false;
+}
+
+void FormulaGridModel::writeHeldQuantity(const QModelIndex &index)
+{
+    if (m_heldQuantities.isEmpty() || !index.isValid())
+        return;
+    const auto held = m_heldQuantities.find(item(index.row(), index.column()));
+    if (held == m_heldQuantities.end())
+        return;
+    const QString text = heldText(held.value());
+    QStandardItem *target = held.key();
+    m_heldQuantities.erase(held);
+    target->setData(text, Qt::DisplayRole);
+}
+
+void FormulaGridModel::writeHeldQuantities()
+{
+    if (m_heldQuantities.isEmpty())
+        return;
+    QHash<QStandardItem *, HeldQuantity> held;
+    held.swap(m_heldQuantities);
+    int top = rowCount();
+    int bottom = -1;
+    int left = columnCount();
+    int right = -1;
+    {
+        // One change signal for all of them, once every cell holds its text.
+        const QSignalBlocker blocker(this);
+        for (auto it = held.cbegin(); it != held.cend(); ++it) {
+            QStandardItem *target = it.key();
+            const QString &text = heldText(it.value());
+            const QVariant old = target->data(Qt::DisplayRole);
+            if (old.userType() == QMetaType::QString && old.toString() == text)
+                continue;
+            target->setData(text, Qt::DisplayRole);
+            top = std::min(top, target->row());
+            bottom = std::max(bottom, target->row());
+            left = std::min(left, target->column());
+            right = std::max(right, target->column());
+        }
+    }
+    if (bottom >= 0)
+        emit dataChanged(index(top, left), index(bottom, right), { Qt::DisplayRole, Qt::EditRole });
 }
 
 Qt::ItemFlags FormulaGridModel::flags(const QModelIndex &index) const
@@ -212,6 +301,7 @@ Qt::ItemFlags FormulaGridModel::flags(const QModelIndex &index) const
 
 bool FormulaGridModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
+    writeHeldQuantity(index);
     if (role == Qt::EditRole && index.isValid() && guidAt(index.row()) == 0)
         return false;
     if (role == Qt::EditRole && index.isValid() && isFormulaColumn(index.column() - FormulaColumnOffset)) {
@@ -510,6 +600,14 @@ void FormulaGridModel::setData(RawMaterial::GUID g, int c, double amount, bool a
     }
     const QModelIndex cell = index(row, gridColumn(c));
     const double value = replace ? amount : amount + number(cell.data(Qt::DisplayRole));
+    if (m_holdingQuantities) {
+        if (QStandardItem *target = item(row, gridColumn(c))) {
+            HeldQuantity &held = m_heldQuantities[target];
+            held.value = amount != 0 ? value : 0;
+            held.formatted = false;
+            return;
+        }
+    }
     // As setData(cell, text, Qt::DisplayRole) writes it, without reading the
     // number back from the text: a text that shows 0 blanks the cell.
     const QString text = amount != 0 ? quantityText(value) : QString();
@@ -529,8 +627,22 @@ void FormulaGridModel::setRowValues(RawMaterial::GUID g, const FormulaValues &by
 
 void FormulaGridModel::setColumnValues(int c, const FormulaValues &values, bool addIfMissing)
 {
+    // The rows of missing materials are appended in the order of their guids,
+    // not in the order the values happen to be held in: a history read back
+    // holds them in another order, and its replay has to add the same rows.
+    if (addIfMissing && isFormulaColumn(c)) {
+        QVector<RawMaterial::GUID> missing;
+        for (auto it = values.begin(); it != values.end(); ++it) {
+            const RawMaterial::GUID g = RawMaterial::GUID(it.key());
+            if (rowOfGuid(g) < 0)
+                missing << g;
+        }
+        std::sort(missing.begin(), missing.end());
+        for (const RawMaterial::GUID g : qAsConst(missing))
+            addMaterial(g);
+    }
     for (auto it = values.begin(); it != values.end(); ++it)
-        setData(RawMaterial::GUID(it.key()), c, it.value(), addIfMissing, true);
+        setData(RawMaterial::GUID(it.key()), c, it.value(), false, true);
 }
 
 void FormulaGridModel::addMaterial(RawMaterial::GUID g, int *row)
@@ -590,8 +702,16 @@ void FormulaGridModel::clearColumn(int c)
 {
     if (!isFormulaColumn(c))
         return;
-    for (int row = 0; row < rowCount(); ++row)
-        setData(index(row, gridColumn(c)), QString(), Qt::DisplayRole);
+    for (int row = 0; row < rowCount(); ++row) {
+        QStandardItem *target = m_holdingQuantities ? item(row, gridColumn(c)) : nullptr;
+        if (target) {
+            HeldQuantity &held = m_heldQuantities[target];
+            held.value = 0;
+            held.formatted = false;
+        } else {
+            setData(index(row, gridColumn(c)), QString(), Qt::DisplayRole);
+        }
+    }
 }
 
 void FormulaGridModel::removeRowOfGuid(RawMaterial::GUID g)
@@ -843,6 +963,8 @@ QString FormulaGridModel::convertedQuantityText(double quantity, double ratio)
 
 void FormulaGridModel::onWeightUnitsChanged()
 {
+    // Held quantities are texts of the unit they were written in.
+    writeHeldQuantities();
     const MeasureUnits *units = Singleton<MeasureUnits>::instance();
     const MeasureUnit next = units->displayedUnit();
     if (next.abbreviation() != m_weightUnit) {

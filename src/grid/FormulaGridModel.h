@@ -8,6 +8,7 @@
 
 #include <QDate>
 #include <QHash>
+#include <QMap>
 #include <QList>
 #include <QStandardItemModel>
 #include <QString>
@@ -64,6 +65,7 @@ public:
     static void registerTypes();
 
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QMap<int, QVariant> itemData(const QModelIndex &index) const override;
     // Formula cells are editable while their column has a code and their row a
     // material; every cell is selectable.
     Qt::ItemFlags flags(const QModelIndex &index) const override;
@@ -240,6 +242,12 @@ private slots:
     void forgetRowIndexOnMaterialChange(const QModelIndex &topLeft, const QModelIndex &bottomRight);
     void onLoadedUndoHistory();
     void onWeightUnitsChanged();
+    // While the history replays, the quantities commands write are held and
+    // each cell is written once, when the replay ends (or earlier, before
+    // rows move or go); reads answer what is held.
+    void holdQuantities();
+    void writeHeldQuantities();
+    void stopHoldingQuantities();
 
 private:
     // The price cell of `row`: m's price in the shown currency and unit.
@@ -278,7 +286,21 @@ private:
     // which materials lack one when it has none.
     bool formulaOneHasOdourLife();
 
+    // A quantity held for a cell: the number it shows (0 for the empty text).
+    struct HeldQuantity
+    {
+        double value = 0;
+        mutable bool formatted = false;
+        mutable QString text;
+    };
+    // The text the held quantity writes, as setData(guid, ...) writes it.
+    const QString &heldText(const HeldQuantity &held) const;
+    // Writes the held quantity of the cell `index`, if it has one.
+    void writeHeldQuantity(const QModelIndex &index);
+
     UndoStack *m_undoStack = nullptr;
+    bool m_holdingQuantities = false;
+    QHash<QStandardItem *, HeldQuantity> m_heldQuantities;
     bool m_modified = false;
     double m_roundOffValue = 100.0;
     QString m_weightUnit;

@@ -138,16 +138,47 @@ const QString &MaterialsModel::upperName(int row) const
     return m_upperNames.at(row);
 }
 
+bool MaterialsModel::upperNameLess(int a, int b) const
+{
+    const int rows = m_materials.size();
+    if (a < 0 || b < 0 || a >= rows || b >= rows)
+        return upperName(a) < upperName(b);
+    if (m_nameRanks.size() != rows) {
+        for (int row = 0; row < rows; ++row)
+            upperName(row);
+        QVector<int> order(rows);
+        std::iota(order.begin(), order.end(), 0);
+        const QString *names = m_upperNames.constData();
+        std::sort(order.begin(), order.end(), [names](int l, int r) { return names[l] < names[r]; });
+        m_nameRanks = QVector<int>(rows);
+        int rank = 0;
+        for (int i = 0; i < rows; ++i) {
+            if (i > 0 && names[order[i - 1]] < names[order[i]])
+                ++rank;
+            m_nameRanks[order[i]] = rank;
+        }
+    }
+    const int ra = m_nameRanks.at(a);
+    const int rb = m_nameRanks.at(b);
+    if (ra >= 0 && rb >= 0)
+        return ra < rb;
+    return upperName(a) < upperName(b);
+}
+
 void MaterialsModel::forgetUpperNames(int first, int last) const
 {
     // Every row at once (a refreshed list) is made anew all together.
     if (last < 0 || (first <= 0 && last >= m_upperNames.size() - 1)) {
         m_upperNames.clear();
         m_upperNameMade.clear();
+        m_nameRanks.clear();
         return;
     }
     for (int row = std::max(first, 0); row <= last && row < m_upperNameMade.size(); ++row)
         m_upperNameMade[row] = false;
+    // The other rows keep their places: they still order as their names do.
+    for (int row = std::max(first, 0); row <= last && row < m_nameRanks.size(); ++row)
+        m_nameRanks[row] = -1;
 }
 
 void MaterialsModel::clear()

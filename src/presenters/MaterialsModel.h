@@ -42,6 +42,11 @@ public:
     // rows change or the row's data is announced changed, so that every list
     // over the model shares it. An empty text for a row out of range.
     const QString &upperName(int row) const;
+    // Whether upper-case name a is less than b's (rows in range), as their
+    // texts compare: through the names' places in one sort of all of them
+    // while neither row changed since, so that each list's sort compares
+    // numbers.
+    bool upperNameLess(int a, int b) const;
 
     // Removes every row.
     void clear();
@@ -72,6 +77,9 @@ private:
     // once asked.
     mutable QVector<QString> m_upperNames;
     mutable QVector<bool> m_upperNameMade;
+    // Each row's place among the upper-case names of one sort of all rows
+    // (equal names share one), -1 for a row changed since; empty until asked.
+    mutable QVector<int> m_nameRanks;
 };
 
 // The item-model factory's creator, registered as "MaterialsModel".

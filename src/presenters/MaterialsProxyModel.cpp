@@ -201,7 +201,7 @@ bool MaterialsProxyModel::lessThan(const QModelIndex &left, const QModelIndex &r
     // Without a search word the names sort by their upper-case forms, which
     // the source keeps once for every list over it.
     if (m_words.isEmpty() && left.column() == 0 && right.column() == 0)
-        return m_source->upperName(left.row()) < m_source->upperName(right.row());
+        return m_source->upperNameLess(left.row(), right.row());
     if (std::max(left.row(), right.row()) >= m_sortKeys.size())
         m_sortKeys.resize(m_source->rowCount());
 

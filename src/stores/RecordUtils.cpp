@@ -7,6 +7,7 @@
 #include <QTime>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -51,6 +52,16 @@ QString readFixedText(const char *field, int width)
     // character one blank stays, so that the decoder ends an incomplete
     // character exactly as it does in the whole field; trimmed() removes it.
     int used = length;
+    // A record's fields are mostly padding of blanks: those are passed eight
+    // at a time before the last few bytes are looked at one by one.
+    constexpr quint64 eightBlanks = 0x2020202020202020ULL;
+    while (used >= 8) {
+        quint64 word;
+        std::memcpy(&word, field + used - 8, sizeof word);
+        if (word != eightBlanks)
+            break;
+        used -= 8;
+    }
     while (used > 0 && isAsciiSpace(field[used - 1]))
         --used;
     if (used == 0)

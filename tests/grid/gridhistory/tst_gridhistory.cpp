@@ -1,17 +1,23 @@
+#include "EditCell.h"
 #include "FakeMaterialsStore.h"
 #include "FormulaGridModel.h"
 #include "LogCapture.h"
 #include "ModelTexts.h"
 #include "ModifyColumn.h"
 #include "NewLines.h"
+#include "RemoveRow.h"
 #include "ServicePointers.h"
+#include "SortMaterials.h"
 #include "TestEnvironment.h"
 #include "UndoStack.h"
 
 #include <QDataStream>
 #include <QFile>
+#include <QSortFilterProxyModel>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -199,6 +205,101 @@ private slots:
             grid->undoStack()->redo();
         QCOMPARE(cellTexts(second), cellTexts(first));
         QCOMPARE(cellTexts(third), cellTexts(first));
+    }
+
+    // A command that adds rows adds them in the same order when it is
+    // replayed, though the values read back are held in another order.
+    void aReplayAddsTheRowsInTheSessionsOrder()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("rows.dat"));
+        FormulaGridModel first;
+        first.undoStack()->setFileName(path);
+        // Several formulas of new materials each, as the order differs for
+        // some layouts of the values only.
+        for (int formula = 0; formula < 10; ++formula) {
+            FormulaValues values;
+            const RawMaterial::GUID base = 5000 + 100 * formula;
+            for (RawMaterial::GUID g = base; g < base + 40; ++g) {
+                m_store.add(g, QStringLiteral("Material %1").arg(g));
+                values[(g * 7919) % 40 + base] = 1.0 + double(g % 13);
+            }
+            first.undoStack()->push(new ModifyColumn(QStringLiteral("Wizard created formula"), &first,
+                                                     1 + formula % 3, values));
+        }
+        first.undoStack()->push(new ModifyColumn(QStringLiteral("Second"), &first, 2,
+                                                 amounts({ { RoseGuid, 2.0 }, { SandalGuid, 1.0 } })));
+        // New rows go in by guid, whatever the order the values are held in.
+        QVector<RawMaterial::GUID> added;
+        for (const RawMaterial::GUID g : first.order()) {
+            if (g != 0)
+                added << g;
+        }
+        QCOMPARE(added.size(), 402);
+        QVERIFY(std::is_sorted(added.begin(), added.begin() + 400));
+        QCOMPARE(added.mid(400), QVector<RawMaterial::GUID>({ SandalGuid, RoseGuid }));
+
+        FormulaGridModel second;
+        second.undoStack()->setFileName(path);
+        second.undoStack()->restore();
+        QCOMPARE(second.order(), first.order());
+        QCOMPARE(cellTexts(second), cellTexts(first));
+    }
+
+    // A replay holds back what commands write to the quantity cells and writes
+    // each cell once: before rows are sorted or removed, and at its end. The
+    // items themselves then hold what the session left in them, a command in
+    // between reads what the ones before it wrote, and a view filtered by
+    // a formula learns of the new figures without a change signal per cell.
+    void aReplayWritesTheCellsOnceWithTheSessionsTexts()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("held.dat"));
+        FormulaGridModel first;
+        first.undoStack()->setFileName(path);
+        UndoStack *stack = first.undoStack();
+        stack->push(new ModifyColumn(QStringLiteral("One"), &first, 1,
+                                     amounts({ { RoseGuid, 12.5 }, { SandalGuid, 3.0 }, { VetiverGuid, 1.0 } })));
+        stack->push(new EditCell(QStringLiteral("Edit"), &first, first.index(first.rowOfGuid(SandalGuid), 4),
+                                 QStringLiteral("40.0000")));
+        stack->push(new ModifyColumn(QStringLiteral("Two"), &first, 2,
+                                     amounts({ { RoseGuid, 1.0 }, { VetiverGuid, 2.0 } })));
+        stack->push(new SortMaterials(QStringLiteral("Sort"), &first, 4));
+        stack->push(new RemoveRow(QStringLiteral("Remove"), &first, VetiverGuid));
+        stack->push(new ModifyColumn(QStringLiteral("Three"), &first, 1,
+                                     amounts({ { RoseGuid, 0.0 }, { VetiverGuid, 7.0 } })));
+        stack->push(new ModifyColumn(QStringLiteral("Four"), &first, 3, amounts({ { SandalGuid, 5.0 } })));
+        stack->undo();
+        QCOMPARE(first.index(first.rowOfGuid(SandalGuid), 4).data().toString(), QStringLiteral("40.0000"));
+
+        FormulaGridModel second;
+        QSortFilterProxyModel byFormula;
+        byFormula.setSourceModel(&second);
+        byFormula.setFilterKeyColumn(4);
+        byFormula.setFilterRegularExpression(QStringLiteral("^7\\.0000$"));
+        QSignalSpy changes(&second, &QAbstractItemModel::dataChanged);
+        second.undoStack()->setFileName(path);
+        second.undoStack()->restore();
+        QCOMPARE(second.undoStack()->index(), stack->index());
+        QCOMPARE(second.rowCount(), first.rowCount());
+        for (int row = 0; row < first.rowCount(); ++row) {
+            for (int column = 0; column < first.columnCount(); ++column) {
+                const QStandardItem *made = first.item(row, column);
+                const QStandardItem *replayed = second.item(row, column);
+                QCOMPARE(replayed ? replayed->text() : QStringLiteral("-"), made ? made->text() : QStringLiteral("-"));
+            }
+        }
+        QVERIFY2(changes.count() <= stack->count() + 1, qPrintable(QString::number(changes.count())));
+        QCOMPARE(byFormula.rowCount(), 1);
+        QCOMPARE(byFormula.index(0, 3).data().toString(), QStringLiteral("Vetiver Haiti"));
+
+        // Undo and redo after the replay change the cells as in the session.
+        stack->undo();
+        second.undoStack()->undo();
+        second.undoStack()->redo();
+        second.undoStack()->redo();
+        stack->redo();
+        stack->redo();
+        QCOMPARE(cellTexts(second), cellTexts(first));
+        QCOMPARE(second.index(second.rowOfGuid(SandalGuid), 6).data().toString(), QStringLiteral("5.0000"));
     }
 
     void redoWritesNewDataAndUndoRestoresExactlyOldData()

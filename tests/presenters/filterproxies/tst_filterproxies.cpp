@@ -615,6 +615,40 @@ private slots:
         QCOMPARE(shownNames(later), order);
     }
 
+    // Names that differ in case only keep the model's order when a list is
+    // sorted, also after renames that leave the other rows as they were.
+    void equalNamesKeepTheirOrderThroughRenames()
+    {
+        MaterialsModel model;
+        materialNames({ "mint", "Rose", "MINT", "amber", "Mint", "cedar" }, model);
+        MaterialsProxyModel first;
+        sortByName(first, model);
+        QCOMPARE(shownNames(first), (QStringList { "amber", "cedar", "mint", "MINT", "Mint", "Rose" }));
+
+        model.material(model.index(3, 0)).Name = "MINT";
+        model.material(model.index(5, 0)).Name = "zest";
+        emit model.dataChanged(model.index(3, 0), model.index(3, 0));
+        emit model.dataChanged(model.index(5, 0), model.index(5, 0));
+        const QStringList order { "mint", "MINT", "MINT", "Mint", "Rose", "zest" };
+        // A changed row goes in among its equals wherever the list puts it.
+        QCOMPARE(shownNames(first).join(',').toUpper(), order.join(',').toUpper());
+        MaterialsProxyModel later;
+        sortByName(later, model);
+        QCOMPARE(shownNames(later), order);
+        first.sort(-1);
+        first.sort(0);
+        QCOMPARE(shownNames(first), order);
+
+        // Enough of them that a sort that is not stable would mix them up.
+        QStringList many;
+        for (int i = 0; i < 60; ++i)
+            many << QStringList { "mint", "MINT", "Mint", "mInt", "miNT" }.at(i % 5);
+        materialNames(many, model);
+        MaterialsProxyModel all;
+        sortByName(all, model);
+        QCOMPARE(shownNames(all), many);
+    }
+
     // Clearing a filter that is empty already changes no row; clearing a set
     // one shows every row again, also one without identity.
     void clearingTheFilter()

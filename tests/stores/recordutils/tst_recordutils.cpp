@@ -32,6 +32,17 @@ private slots:
                 << QString::fromUtf8("Caf\xc3\xa9") << 5 << QByteArray("Caf\xc3\xa9") << QString::fromUtf8("Caf\xc3\xa9");
         QTest::newRow("three-byte cut")
                 << QString::fromUtf8("ab\xe2\x82\xac") << 4 << QByteArray("ab  ") << "ab";
+        // Wide fields, whose padding is passed in pieces.
+        QTest::newRow("wide padded") << "Rose" << 61 << QByteArray("Rose").append(57, ' ') << "Rose";
+        QTest::newRow("wide empty") << "" << 64 << QByteArray(64, ' ') << "";
+        QTest::newRow("wide, inner blanks kept")
+                << "Oak          moss" << 40 << QByteArray("Oak          moss").append(23, ' ')
+                << "Oak          moss";
+        QTest::newRow("filled, blanks before its end")
+                << "Oak     moss" << 12 << QByteArray("Oak     moss") << "Oak     moss";
+        QTest::newRow("wide, multi-byte before the padding")
+                << QString::fromUtf8("Caf\xc3\xa9") << 37 << QByteArray("Caf\xc3\xa9").append(32, ' ')
+                << QString::fromUtf8("Caf\xc3\xa9");
     }
 
     void fixedText()
@@ -55,6 +66,11 @@ private slots:
         QCOMPARE(readFixedText(field, 8), QStringLiteral("AB"));
         const char full[4] = {'W', 'X', 'Y', 'Z'};
         QCOMPARE(readFixedText(full, 4), QStringLiteral("WXYZ"));
+        // Padding of other white space, or of blanks and tabs, goes as well.
+        QByteArray mixed = QByteArray("Musk").append(11, ' ').append('\t').append(16, ' ');
+        QCOMPARE(readFixedText(mixed.constData(), mixed.size()), QStringLiteral("Musk"));
+        mixed = QByteArray("Musk").append(4, '\r').append(24, ' ').append(1, '\0').append(7, 'x');
+        QCOMPARE(readFixedText(mixed.constData(), mixed.size()), QStringLiteral("Musk"));
     }
 
     void hiddenMarker_data()
