@@ -57,16 +57,18 @@ RawMaterial sampleMaterial(int n)
     return m;
 }
 
-// One materials file, store and list per size, kept for the run.
+// One materials file, store and list per size, kept for the run; dropped
+// before the application and the thread pool go, since a store hands its
+// release to the pool.
 struct Database
 {
     std::unique_ptr<KVFileRMService> store;
     std::unique_ptr<MaterialsModel> model { new MaterialsModel };
 };
+std::map<int, Database> databases;
 
 Database &database(int records)
 {
-    static std::map<int, Database> databases;
     Database &db = databases[records];
     if (!db.store) {
         const QString path = workDir->filePath(QStringLiteral("USR%1.DAT").arg(records));
@@ -173,6 +175,7 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     delete dialog();
+    databases.clear();
     mainWindow = nullptr;
     workDir = nullptr;
     return 0;
