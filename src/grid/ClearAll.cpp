@@ -25,7 +25,7 @@ void ClearAll::redo()
         return;
     m_children.clear();
     for (int c = 1; c <= FormulaGridModel::FormulaColumns; ++c) {
-        auto *command = new RemoveColumn(QString(), grid, c, true);
+        auto *command = new RemoveColumn(QString(), grid, c);
         command->redo();
         m_children << command;
     }

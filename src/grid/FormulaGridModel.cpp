@@ -24,6 +24,7 @@
 #include "NewLines.h"
 #include "OpenFormulaFromDb.h"
 #include "OpenFormulaFromKvo.h"
+#include "ClearColumn.h"
 #include "RemoveColumn.h"
 #include "SaveColumnAs.h"
 #include "RemoveRow.h"
@@ -176,6 +177,7 @@ void FormulaGridModel::registerTypes()
         UndoCommand::registerType<OpenFormulaFromDb>();
         UndoCommand::registerType<OpenFormulaFromKvo>();
         UndoCommand::registerType<RemoveColumn>();
+        UndoCommand::registerType<ClearColumn>();
         UndoCommand::registerType<SaveColumnAs>();
         UndoCommand::registerType<ClearAll>();
         UndoCommand::registerType<MixFormulas>();
@@ -1437,7 +1439,7 @@ void FormulaGridModel::deleteColumn(int column)
         return;
     }
     const QString name = formulaName(column);
-    m_undoStack->push(new RemoveColumn(tr("Clear Formula %1 (%2)").arg(column).arg(name), this, column));
+    m_undoStack->push(new ClearColumn(tr("Clear Formula %1 (%2)").arg(column).arg(name), this, column));
     emit lastAction(tr("Removed Formula %1 column (%2)").arg(column).arg(name));
 }
 

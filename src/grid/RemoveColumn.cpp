@@ -3,9 +3,14 @@
 #include "ColumnCommands.h"
 #include "FormulaGridModel.h"
 
-RemoveColumn::RemoveColumn(const QString &text, FormulaGridModel *model, int column, bool keepRows)
+RemoveColumn::RemoveColumn(const QString &text, FormulaGridModel *model, int column)
     : ModifyColumn(text, model, column)
-    , m_keepRows(keepRows)
+{
+}
+
+RemoveColumn::RemoveColumn(const QString &text, FormulaGridModel *model, int column, bool removeRows)
+    : ModifyColumn(text, model, column)
+    , m_removeRows(removeRows)
 {
 }
 
@@ -13,9 +18,9 @@ RemoveColumn::RemoveColumn() = default;
 
 RemoveColumn::RemoveColumn(const RemoveColumn &other)
     : ModifyColumn(other)
+    , m_removeRows(other.m_removeRows)
     , m_params(other.m_params)
     , m_rowsBefore(other.m_rowsBefore)
-    , m_keepRows(other.m_keepRows)
 {
 }
 
@@ -26,10 +31,10 @@ void RemoveColumn::redo()
         return;
     m_oldData = grid->columnValues(m_column);
     m_params = grid->columnParams(m_column);
-    m_rowsBefore = m_keepRows ? RawMaterial::Order() : grid->order();
+    m_rowsBefore = m_removeRows ? grid->order() : RawMaterial::Order();
     grid->clearColumn(m_column);
     // A material of this column alone would stay as a row without a quantity.
-    if (!m_keepRows) {
+    if (m_removeRows) {
         for (const FormulaValues::Key key : m_oldData.keys()) {
             const RawMaterial::GUID g(key);
             if (grid->rowValues(g).isEmpty())

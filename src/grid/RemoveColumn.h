@@ -3,18 +3,17 @@
 #include "ColumnParams.h"
 #include "ModifyColumn.h"
 
-// Empties a formula column and resets its header; the rows of materials that
-// were in no other column go with it. Undo brings back its quantities, the
-// rows that went (in their old places) and its header.
+// Empties a formula column and resets its header; its rows stay. Undo brings
+// back its quantities (appending rows that went meanwhile) and its header.
+// (Histories hold this step as it was always done; ClearColumn also takes the
+// rows it leaves empty.)
 class RemoveColumn : public ModifyColumn
 {
     Q_OBJECT
     Q_PROPERTY(ColumnParams Params READ params WRITE setParams)
 
 public:
-    // `keepRows`: the rows stay, empty or not (Clear All removes every row
-    // itself, as one step of its own).
-    RemoveColumn(const QString &text, FormulaGridModel *model, int column, bool keepRows = false);
+    RemoveColumn(const QString &text, FormulaGridModel *model, int column);
     RemoveColumn();
     RemoveColumn(const RemoveColumn &other);
 
@@ -26,10 +25,14 @@ public:
     void undo() override;
     void rescaleAmounts(double ratio) override;
 
+protected:
+    // `removeRows`: the rows of materials that were in no other column go too.
+    RemoveColumn(const QString &text, FormulaGridModel *model, int column, bool removeRows);
+    bool m_removeRows = false;
+
 private:
     ColumnParams m_params;
     // The grid's rows before the last redo, for undo to put back the rows
     // that went; filled by every redo, the replay of a history too.
     RawMaterial::Order m_rowsBefore;
-    bool m_keepRows = false;
 };

@@ -261,8 +261,11 @@ private slots:
                                                      QStringLiteral("ROS00001"), QStringLiteral("Rose")));
         const QStringList params = headerTexts(grid, 4);
         const FormulaValues values = grid.columnValues(4);
+        const RawMaterial::Order rows = grid.order();
         grid.undoStack()->push(new RemoveColumn(QStringLiteral("remove"), &grid, 4));
         QVERIFY(grid.columnValues(4).isEmpty());
+        // The step as histories written before hold it: the rows stay.
+        QCOMPARE(grid.order(), rows);
         QVERIFY(grid.isColumnFree(4));
         QCOMPARE(grid.headerData(7, Qt::Horizontal).toString(), QStringLiteral("Formula 4"));
         QVERIFY(formulaNameValue(4).isEmpty());
