@@ -138,6 +138,15 @@ void UpdateDBPresenter::onInitialized2(int initialized)
                 Qt::QueuedConnection);
             connect(service, &HttpService::csvDates, this, &UpdateDBPresenter::onCsvDates,
                     Qt::QueuedConnection);
+            connect(
+                service, &HttpService::requestFailed, this,
+                [this](int action) {
+                    if (action == HttpService::CatalogCsv)
+                        csvFileMissed(QStringLiteral("catalog.csv"));
+                    else if (action == HttpService::BrelvikCsv)
+                        csvFileMissed(QStringLiteral("brelvik.csv"));
+                },
+                Qt::QueuedConnection);
         }
         service->getCsvDates();
     });
@@ -209,11 +218,6 @@ void UpdateDBPresenter::saveCsvFile(const QString &fileName, const QString &text
         Logger() << "couldn't save" << path << error;
 }
 
-void UpdateDBPresenter::makeUpdateFolder()
-{
-    QDir().mkpath(usersFolder() + QStringLiteral("UPD1"));
-}
-
 void UpdateDBPresenter::csvFileArrived(const QString &fileName, const QString &text)
 {
     saveCsvFile(fileName, text);
@@ -222,6 +226,15 @@ void UpdateDBPresenter::csvFileArrived(const QString &fileName, const QString &t
     // The merge reads both files: one merged before the other is in would
     // find it missing or old.
     if (!pendingCsvFiles.isEmpty())
+        return;
+    processCatalogFiles();
+}
+
+void UpdateDBPresenter::csvFileMissed(const QString &fileName)
+{
+    // The local copy of a file that did not come stays as it is; the one
+    // that did come is merged with it.
+    if (!pendingCsvFiles.remove(fileName) || !pendingCsvFiles.isEmpty() || arrivedCsvFiles == 0)
         return;
     processCatalogFiles();
 }
@@ -257,6 +270,9 @@ void UpdateDBPresenter::mergeFinished()
         mergeBackupMade = true;
         if (!job->merged()) {
             showError(tr("Update from CSV"), tr("CSV file does not exist or is incorrect."));
+        } else if (!job->updateBuilt()) {
+            // The database is merged; only the update database to offer is missing.
+            showError(tr("Update from CSV"), tr("The update database could not be built."));
         } else {
             requestPictures(false);
             const int before = csvFilesReceived;

@@ -84,12 +84,13 @@ public slots:
     // a worker; the current store holds its writes until the merged values
     // are in. The results follow on this thread.
     void processCatalogFiles();
-    void makeUpdateFolder();
 
 private:
     // A downloaded catalogue file: saved, and merged once every file
     // requested in this run is in.
     void csvFileArrived(const QString &fileName, const QString &text);
+    // A requested catalogue file that will not come: the files in are merged.
+    void csvFileMissed(const QString &fileName);
     void mergeFinished();
     // Reads the backup points on the thread pool and hands them to the model.
     void loadBackupsList();

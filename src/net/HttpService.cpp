@@ -787,4 +787,5 @@ void HttpService::failWith(QNetworkReply *reply, int action, const QString &host
                                         : tr("Network error (%1): %2").arg(host, error);
     qWarning() << text << action;
     emit networkError(text, host);
+    emit requestFailed(action);
 }

@@ -164,6 +164,9 @@ signals:
     void csvDates(QJsonObject dates);
     void catalogCSV(QString text);
     void brelvikCSV(QString text);
+    // A request of kind `action` ended without its answer (sent after
+    // networkError), for callers that wait for several answers.
+    void requestFailed(int action);
 
 public slots:
     void getLatestVersionNumber();

@@ -17,6 +17,7 @@
 #include "ServicePointers.h"
 #include "Singleton.h"
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 #include "TestGlobals.h"
 #include "UpdateDB.h"
 #include "UpdateDBPresenter.h"
@@ -128,13 +129,6 @@ void setModified(const QString &path, const QDateTime &t)
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadWrite));
     QVERIFY(file.setFileTime(t, QFileDevice::FileModificationTime));
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
 }
 
 } // namespace
@@ -538,6 +532,23 @@ private slots:
         QCOMPARE(upd.allMaterials().size(), 3);
     }
 
+    // The database is merged, but no update database can be made beside it
+    // (a file stands where its folder goes): that is said, and no update is
+    // offered.
+    void updateDatabaseThatCannotBeBuiltIsReported()
+    {
+        addMaterial(1, "Amberwood Crystals", "AB1001");
+        writeBytes(users() + "UPD1", "not a folder");
+        serveBothFiles("brelvik.csv", Answer::ok(newCatalog()), Answer::ok(newMaterialsTable()));
+        buildPage();
+        start();
+
+        QTRY_VERIFY(m_errors.join('\n').contains("The update database could not be built."));
+        QVERIFY(!presenter()->isMerging());
+        QCOMPARE(QString(m_store->materialById(1).Name), QString("Amberwood Crystals Extra"));
+        QVERIFY(!lastRequest("A new update available"));
+    }
+
     void downloadThatIsNoFileKeepsTheLocalOne_data()
     {
         QTest::addColumn<Answer>("answer");
@@ -564,12 +575,14 @@ private slots:
 
         QVERIFY(m_server.waitForRequests(3));
         QTRY_VERIFY(requestedPaths().contains("/brelvik/db/catalog.csv"));
-        QTest::qWait(700);
+        // The file that came is merged with the local copy of the one that did not.
+        QTRY_COMPARE(presenter()->receivedCsvFiles(), 1);
+        QTRY_VERIFY(!presenter()->isMerging());
         QFile kept(users() + "catalog.csv");
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), oldCatalog());
+        QCOMPARE(fileBytes(users() + "brelvik.csv"), newMaterialsTable());
         QVERIFY(!m_errors.join('\n').contains("CSV file does not exist or is incorrect"));
-        QCOMPARE(QString(openStore()->materialById(1).Name), QString("Amberwood Crystals"));
     }
 
     // The catalogue of a large update: `rows` materials, of which the first

@@ -911,7 +911,7 @@ void TestHttpService::signalsThenSlotsInTheirOrder()
         "stdDbDate(qlonglong)", "proDbDate(qlonglong)", "progress(qlonglong)",
         "pictureFile(QPair<QString,QByteArray>)", "orderResult(QString)",
         "csvDates(QJsonObject)", "catalogCSV(QString)", "brelvikCSV(QString)",
-        "getLatestVersionNumber()", "getLatestTranslationsDate()", "get()", "postMultiPart()",
+        "requestFailed(int)", "getLatestVersionNumber()", "getLatestTranslationsDate()", "get()", "postMultiPart()",
         "postJson()", "onReply(QNetworkReply*)",
     };
     const QMetaObject &meta = HttpService::staticMetaObject;
