@@ -59,7 +59,6 @@ Logger &Logger::operator<<(const QVariant &value)
     const QString text = value.toString();
     m_values += QLatin1Char(' ');
     m_values += text;
-    m_hasValues = true;
     m_debug << text << " ";
     return *this;
 }

@@ -36,5 +36,4 @@ private:
     QDebug m_debug;
     QString m_stamp;
     QString m_values;
-    bool m_hasValues = false;
 };

@@ -123,6 +123,7 @@ void SplashScreen2::finish()
     if (m_finished || !m_closable)
         return;
     // A box answered after this finds nothing to bring back.
+    qApp->removeEventFilter(this);
     m_asideForBox = false;
     m_boxes.clear();
     m_paintLater.stop();

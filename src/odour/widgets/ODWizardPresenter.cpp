@@ -1639,9 +1639,10 @@ void ODWizardPresenter::makeVariations(const QList<VariationJob> &jobs, const QS
             Logger() << "createFormulaVariants: could not store the lines of" << name << problem;
             if (failure.isEmpty())
                 failure = problem.isEmpty() ? tr("Couldn't save formula %1").arg(name) : problem;
-        } else if (warning.isEmpty()) {
-            warning = problem;
+            continue;
         }
+        if (warning.isEmpty())
+            warning = problem;
         ++made;
     }
 
@@ -1659,7 +1660,10 @@ void ODWizardPresenter::makeVariations(const QList<VariationJob> &jobs, const QS
         showError(tr("Couldn't save formula"), failure);
     if (made < 1)
         return;
-    clearLastCompose();
+    // A variation that could not be stored whole can be made again from the
+    // composition.
+    if (failure.isEmpty())
+        clearLastCompose();
     QTimer::singleShot(completionDelayMsec, this, [this, made, warning] {
         QString status = tr("Generated %1 variations.").arg(made);
         if (!warning.isEmpty())
