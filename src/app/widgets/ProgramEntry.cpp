@@ -155,7 +155,18 @@ int qMain(int argc, char **argv)
 
     SplashScreen2 splash(QPixmap(QStringLiteral(":/images/splash.png")),
                          Qt::SplashScreen | Qt::WindowStaysOnTopHint);
-    splash.show();
+    {
+        // No window of ours draws with OpenGL, but on X11 the first window
+        // made loads the display's OpenGL driver (tens of ms, a software one
+        // included) unless told not to. The setting is read once, when that
+        // window is made, and not handed on to the programs we start.
+        const bool chosen = qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION");
+        if (!chosen)
+            qputenv("QT_XCB_GL_INTEGRATION", "none");
+        splash.show();
+        if (!chosen)
+            qunsetenv("QT_XCB_GL_INTEGRATION");
+    }
     splash.msg(QObject::tr("Program loading..."));
     app.setQuitOnLastWindowClosed(false);
     QCoreApplication::processEvents();
