@@ -6,6 +6,7 @@
 #include "MaterialRecordWriter.h"
 #include "MaterialValues.h"
 #include "MaterialsLoader.h"
+#include "MaterialsReadAhead.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -62,6 +63,7 @@ KVFileRMService::~KVFileRMService()
         Logger() << QStringLiteral("%1 saved materials of an open batch were not written to %2")
                         .arg(m_batch->records.size())
                         .arg(m_batch->path);
+    m_readAhead.reset();
     MaterialsLoader::releaseDatabase(*this);
 }
 
@@ -271,10 +273,24 @@ QList<RawMaterial> KVFileRMService::loadMaterials()
     if (!m_materialsFile.isEmpty())
         MaterialsJournal::recover(resolvedMaterialsFile());
     QFile file(resolvedMaterialsFile());
+    std::unique_ptr<MaterialsReadAhead> readAhead = std::move(m_readAhead);
     if (m_materialsFile.isEmpty() || !file.open(QIODevice::ReadOnly))
         return visibleMaterials();
-    MaterialsLoader(*this).load(file);
+    std::unique_ptr<MaterialsLoader::Read> read = readAhead ? readAhead->takeFor(file) : nullptr;
+    if (read) {
+        MaterialsLoader(*this).adopt(std::move(*read));
+        emit progress(100.0);
+    } else {
+        MaterialsLoader(*this).load(file);
+    }
     return visibleMaterials();
+}
+
+void KVFileRMService::readAhead(const QString &materialsFile)
+{
+    m_readAhead.reset();
+    if (!materialsFile.isEmpty())
+        m_readAhead = std::make_unique<MaterialsReadAhead>(findLegacyFile(materialsFile));
 }
 
 // --- lists -----------------------------------------------------------------

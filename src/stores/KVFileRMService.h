@@ -14,6 +14,8 @@
 #include "MaterialsJournal.h"
 #include "RawMaterial.h"
 
+class MaterialsReadAhead;
+
 // The materials store: the whole materials database of one user in memory,
 // indexed by Id (visible, hidden and all materials), guid, name, stock
 // reference and SKU, written back one 5120-byte record at a time. The load
@@ -38,6 +40,10 @@ public:
     ~KVFileRMService() override;
 
     QList<RawMaterial> loadMaterials() override;
+    // Starts reading a materials file on a pool thread, so that the next
+    // loadMaterials, when it is of that file and the file has not changed
+    // since, takes what was read instead of reading it (MaterialsReadAhead).
+    void readAhead(const QString &materialsFile);
 
     QList<RawMaterial> visibleMaterials() override;
     QList<RawMaterial> hiddenMaterials() override;
@@ -197,4 +203,6 @@ private:
     bool m_allListValid = false;
     // The saves of an open batch, not yet in the file.
     std::unique_ptr<SaveBatch> m_batch;
+    // The reading made ahead for the next load, if any.
+    std::unique_ptr<MaterialsReadAhead> m_readAhead;
 };

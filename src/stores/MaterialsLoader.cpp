@@ -71,12 +71,13 @@ public:
     // Starts pool threads that first add prepared slabs to the memory of
     // record objects and value blocks, as many as `records` of them need, and
     // then decode chunks until none is left.
-    void startHelpers(std::size_t records)
+    void startHelpers(std::size_t records, int maxHelpers)
     {
+        m_maxHelpers = maxHelpers;
         m_recordSlabs = RawMaterial::memory().slabsFor(records);
         m_slabsToPrepare = m_recordSlabs + RawMaterialData::memory().slabsFor(records);
         QThreadPool *pool = QThreadPool::globalInstance();
-        const int wanted = qMin(pool->maxThreadCount(), m_chunkCount - 1);
+        const int wanted = qMin(qMin(pool->maxThreadCount(), m_maxHelpers), m_chunkCount - 1);
         for (int i = 0; i < wanted; ++i) {
             QMutexLocker lock(&m_mutex);
             // Only a thread that runs at once may help: a helper queued
@@ -191,6 +192,7 @@ private:
     QWaitCondition m_helperDone;
     std::vector<qint64> m_readCounts; // -1 until the chunk is decoded
     int m_helpers = 0;
+    int m_maxHelpers = 0;
 };
 
 MaterialsLoader::MaterialsLoader(KVFileRMService &store)
@@ -200,15 +202,24 @@ MaterialsLoader::MaterialsLoader(KVFileRMService &store)
 
 void MaterialsLoader::load(QFile &file)
 {
+    KVFileRMService &store = m_store;
+    adopt(std::move(*read(file, [&store](double percent) { emit store.progress(percent); })));
+}
+
+std::unique_ptr<MaterialsLoader::Read> MaterialsLoader::read(QFile &file, const Progress &progress,
+                                                             int maxHelpers)
+{
+    auto result = std::make_unique<Read>();
+    Read &r = *result;
     const qint64 size = file.size();
     const qint64 step = size < 512000 ? 1 : size / 512000;
     const qint64 slotCount = size / MaterialRecord::Size;
-    m_store.m_loadedVisible.reserve(static_cast<int>(slotCount));
-    m_store.m_visible.reserve(static_cast<int>(slotCount));
-    m_store.m_all.reserve(static_cast<int>(slotCount));
-    m_store.m_guids.reserve(static_cast<int>(slotCount));
-    m_store.m_names.reserve(static_cast<int>(slotCount));
-    m_store.m_stockRefs.reserve(static_cast<int>(slotCount));
+    r.loadedVisible.reserve(static_cast<int>(slotCount));
+    r.visible.reserve(static_cast<int>(slotCount));
+    r.all.reserve(static_cast<int>(slotCount));
+    r.guids.reserve(static_cast<int>(slotCount));
+    r.names.reserve(static_cast<int>(slotCount));
+    r.stockRefs.reserve(static_cast<int>(slotCount));
 
     // The records are decoded on the pool a chunk at a time. Meanwhile this
     // thread appends the decoded chunks in record order to the two load lists,
@@ -218,10 +229,9 @@ void MaterialsLoader::load(QFile &file)
     // A first load takes the memory of its record objects new from the
     // system, whose pages are costly to fault in: while this thread lists,
     // the pool threads put them in place, before they decode.
-    decoder.startHelpers(static_cast<size_t>(slotCount));
+    decoder.startHelpers(static_cast<size_t>(slotCount), maxHelpers);
     std::vector<Entry> entries;
     entries.reserve(static_cast<size_t>(slotCount));
-    bool visibleListMatches = true;
     for (int chunk = 0; chunk < decoder.chunkCount(); ++chunk) {
         const qint64 count = decoder.waitFor(chunk);
         const qint64 first = decoder.firstRecordOf(chunk);
@@ -230,24 +240,23 @@ void MaterialsLoader::load(QFile &file)
             if (decoded.values) {
                 const bool hidden = decoded.values->Hidden;
                 const qint64 id = decoded.values->Id;
-                QList<RawMaterial> &list = hidden ? m_store.m_loadedOthers : m_store.m_loadedVisible;
+                QList<RawMaterial> &list = hidden ? r.loadedOthers : r.loadedVisible;
                 list.append(RawMaterial(decoded.values.data()));
                 RawMaterial *entry = &list.last();
                 // A second visible record with the same Id takes the first
                 // one's place in the index: the load list is then no longer
                 // the visible list.
-                QHash<qint64, RawMaterial *> &visibleOrHidden
-                    = hidden ? m_store.m_hidden : m_store.m_visible;
+                QHash<qint64, RawMaterial *> &visibleOrHidden = hidden ? r.hidden : r.visible;
                 if (!hidden && visibleOrHidden.contains(id))
-                    visibleListMatches = false;
+                    r.visibleListMatches = false;
                 visibleOrHidden.insert(id, entry);
-                m_store.m_all.insert(id, entry);
+                r.all.insert(id, entry);
                 entries.push_back({ entry, decoded.values->guid, std::move(decoded.nameKey),
                                     std::move(decoded.stockKey) });
                 decoded.values.reset();
             }
-            if (n % step == 0)
-                emit m_store.progress(double(n) * MaterialRecord::Size / double(size) * 100.0);
+            if (progress && n % step == 0)
+                progress(double(n) * MaterialRecord::Size / double(size) * 100.0);
         }
         if (count < decoder.slotsOf(chunk))
             break; // the end of what could be read
@@ -257,31 +266,57 @@ void MaterialsLoader::load(QFile &file)
     // The other indexes, each built by one thread in record order, so that of
     // two records with one key the later one wins. A load runs outside any
     // batch of saves (the load drops it first), so no index change is noted.
-    const auto enterNames = [this, &entries] {
+    const auto enterNames = [&r, &entries] {
         for (const Entry &e : entries)
-            m_store.m_names.insert(e.nameKey, e.material);
+            r.names.insert(e.nameKey, e.material);
     };
-    const auto enterStockRefs = [this, &entries] {
+    const auto enterStockRefs = [&r, &entries] {
         for (const Entry &e : entries)
-            m_store.m_stockRefs.insert(e.stockKey, e.material);
+            r.stockRefs.insert(e.stockKey, e.material);
     };
     QFuture<void> names = QtConcurrent::run(enterNames);
     QFuture<void> stockRefs = QtConcurrent::run(enterStockRefs);
     for (const Entry &e : entries) {
-        m_store.m_guids.insert(e.guid, e.material);
+        r.guids.insert(e.guid, e.material);
         // Stored records carry no SKU; a material gets one from the catalogue.
         const QString &sku = e.material->SKU;
         if (!sku.isEmpty())
-            m_store.m_skus.insert(KVFileRMService::starless(sku), e.material);
+            r.skus.insert(KVFileRMService::starless(sku), e.material);
     }
     names.waitForFinished();
     stockRefs.waitForFinished();
+    return result;
+}
 
+void MaterialsLoader::adopt(Read &&read)
+{
+    // The lists' elements stay where they are when the lists move: the
+    // indexes' entries go with them.
+    m_store.m_loadedVisible = std::move(read.loadedVisible);
+    m_store.m_loadedOthers = std::move(read.loadedOthers);
+    m_store.m_visible = std::move(read.visible);
+    m_store.m_hidden = std::move(read.hidden);
+    m_store.m_all = std::move(read.all);
+    m_store.m_guids = std::move(read.guids);
+    m_store.m_names = std::move(read.names);
+    m_store.m_stockRefs = std::move(read.stockRefs);
+    m_store.m_skus = std::move(read.skus);
     m_store.listsChanged();
-    if (visibleListMatches) {
+    if (read.visibleListMatches) {
         m_store.m_visibleList = m_store.m_loadedVisible;
         m_store.m_visibleListValid = true;
     }
+}
+
+void MaterialsLoader::release(std::unique_ptr<Read> read)
+{
+    if (!read)
+        return;
+    std::shared_ptr<Read> released(std::move(read));
+    if (released->all.isEmpty())
+        return;
+    if (QThreadPool *pool = QThreadPool::globalInstance())
+        pool->start([released]() mutable { released.reset(); });
 }
 
 void MaterialsLoader::releaseDatabase(KVFileRMService &store)

@@ -4,10 +4,12 @@
 #include "BrelvikBuilder.h"
 #include "CloudConsentDialog.h"
 #include "CloudConsentGate.h"
+#include "KVFileRMService.h"
 #include "KVForm.h"
 #include "Logger.h"
 #include "MainWindow.h"
 #include "QtSingleApplication.h"
+#include "ServicePointers.h"
 #include "Singleton.h"
 #include "SplashScreen2.h"
 #include "Value.h"
@@ -175,6 +177,13 @@ int qMain(int argc, char **argv)
     QCoreApplication::setApplicationName(QObject::tr("Brelvik"));
     QCoreApplication::setApplicationVersion(version);
     QCoreApplication::processEvents();
+
+    // The database the start-up form offers first is read on the pool while
+    // the window is built; entering it then only takes what was read (another
+    // one, or the file changed since, is read as ever).
+    if (auto *store = dynamic_cast<KVFileRMService *>(rmService()))
+        store->readAhead(
+            (*Singleton<ValueRepository>::instance())[QStringLiteral("MaterialsFile")]->toString());
 
     auto mainWindow = std::make_unique<MainWindow>();
     splash.setMainWindow(mainWindow.get());

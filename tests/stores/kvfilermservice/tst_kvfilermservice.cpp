@@ -1,5 +1,6 @@
 #include "AtomicFile.h"
 #include "KVFileRMService.h"
+#include "MaterialsJournal.h"
 #include "MaterialRecord.h"
 #include "RawMaterial.h"
 #include "TestEnvironment.h"
@@ -896,6 +897,117 @@ private slots:
         reread.loadMaterials();
         QCOMPARE(idsOf(reread.allMaterials()), (QSet<qint64>{1, 2, 3, 4, 5, 6, 100001}));
         QCOMPARE(idsOf(reread.hiddenMaterials()), QSet<qint64>{2});
+    }
+
+    // A reading made ahead is what the load takes only while it is of the
+    // very file the load opens, unchanged since; else the load reads the file.
+    void readAheadIsTakenOnlyForTheSameUnchangedFile_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<QString>("name2"); // material 2 as the load gives it
+
+        QTest::newRow("unchanged") << "" << true << "Material 2";
+        QTest::newRow("saved in place since") << "save" << false << "Changed Two";
+        QTest::newRow("replaced since") << "replace" << false << "Replaced Two";
+        QTest::newRow("another file read ahead") << "other" << false << "Material 2";
+        QTest::newRow("journal beside it") << "journal" << false << "Material 2";
+    }
+
+    void readAheadIsTakenOnlyForTheSameUnchangedFile()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, taken);
+        QFETCH(QString, name2);
+
+        // The large file of the test above: chunks, a free slot, hidden
+        // materials and an Id twice.
+        QTemporaryDir dir;
+        const QString path = dir.filePath("USR1.DAT");
+        const int records = 1000;
+        QByteArray bytes;
+        for (int n = 1; n <= records; ++n) {
+            if (n == 500) {
+                bytes += QByteArray(MaterialRecord::Size, '\0');
+                continue;
+            }
+            const qint64 id = n == 901 ? 5 : n;
+            bytes += record(material(id, QStringLiteral("Material %1").arg(id),
+                                     QStringLiteral("0RM%1").arg(id), n % 9 == 0));
+        }
+        writeBytes(path, bytes);
+        {
+            // Changed long ago, as a database is at a start.
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addDays(-1),
+                                     QFileDevice::FileModificationTime));
+        }
+        const QString other = dir.filePath("OTHER.DAT");
+        writeBytes(other, record(material(2, "Other Two")));
+        if (change == "journal")
+            writeBytes(MaterialsJournal::journalPath(path), "torn");
+
+        KVFileRMService store("", path, "", "", "");
+        store.readAhead(change == "other" ? other : path);
+        QThreadPool::globalInstance()->waitForDone();
+        if (change == "save") {
+            KVFileRMService writer("", path, "", "", "");
+            writer.loadMaterials();
+            RawMaterial two = writer.materialById(2);
+            two.Name = QStringLiteral("Changed Two");
+            QVERIFY(writer.saveMaterial(two, false));
+        } else if (change == "replace") {
+            QByteArray replaced = bytes;
+            replaced.replace(MaterialRecord::Size, MaterialRecord::Size,
+                             record(material(2, "Replaced Two", "0RM2")));
+            writeBytes(path, replaced);
+        }
+
+        QSignalSpy spy(&store, &KVFileRMService::progress);
+        KVFileRMService reference("", path, "", "", "");
+        reference.loadMaterials();
+        const QList<RawMaterial> loaded = store.loadMaterials();
+        // A reading taken reports its end at once; a load reads step by step.
+        QCOMPARE(spy.count(), taken ? 1 : 100);
+        QCOMPARE(spy.last().at(0).toDouble(), 100.0);
+
+        QCOMPARE(store.materialById(2).Name.value(), name2);
+        QCOMPARE(idsOf(loaded), idsOf(reference.visibleMaterials()));
+        QCOMPARE(idsOf(store.hiddenMaterials()), idsOf(reference.hiddenMaterials()));
+        QCOMPARE(store.allMaterials().size(), reference.allMaterials().size());
+        for (qint64 n : { 1, 2, 5, 255, 256, 257, 499, 501, 900, 999, 1000 }) {
+            const RawMaterial &m = store.materialById(n);
+            QCOMPARE(m.Position.value(), reference.materialById(n).Position.value());
+            QCOMPARE(m.Name.value(), reference.materialById(n).Name.value());
+            QCOMPARE(m.Hidden.value(), reference.materialById(n).Hidden.value());
+            QCOMPARE(&store.materialByStockRef(QStringLiteral("0RM%1").arg(n)), &m);
+            QCOMPARE(&store.materialByName(m.Name, false), &m);
+        }
+        QVERIFY(!store.materialById(500).isValid());
+        QCOMPARE(store.materialById(5).Position.value(), 901LL);
+    }
+
+    // A store that goes while its reading ahead runs waits for it; one whose
+    // reading is of a file it never loads lets it go.
+    void readAheadNotTakenGoesWithTheStore()
+    {
+        Database db(1000);
+        for (int round = 0; round < 3; ++round) {
+            auto store = std::make_unique<KVFileRMService>("", db.materials, "", "", "");
+            store->readAhead(db.materials);
+            store.reset();
+        }
+        KVFileRMService store("", db.materials, "", "", "");
+        store.readAhead(db.materials);
+        store.readAhead(db.materials); // the first reading is dropped
+        QThreadPool::globalInstance()->waitForDone();
+        QSignalSpy spy(&store, &KVFileRMService::progress);
+        QCOMPARE(store.loadMaterials().size(), 1000);
+        QCOMPARE(spy.count(), 1);
+        // Loaded again: the reading was taken once, the file is read now.
+        QCOMPARE(store.loadMaterials().size(), 1000);
+        QCOMPARE(spy.count(), 101);
     }
 
     void loadingDropsAnOpenBatch()
