@@ -248,6 +248,11 @@ RMFilter::RMFilter(const QList<RawMaterial> &materials)
 {
 }
 
+RMFilter::RMFilter(QList<RawMaterial> &&materials)
+    : m_materials(std::move(materials))
+{
+}
+
 int RMFilter::threadCount() const
 {
     return m_threads > 0 ? m_threads : std::max(QThread::idealThreadCount(), 1);

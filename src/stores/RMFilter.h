@@ -69,6 +69,7 @@ public:
     explicit RMFilter(MarkableMaterialsModel *model);
     // A filter over the given materials (records shared, not copied).
     explicit RMFilter(const QList<RawMaterial> &materials);
+    explicit RMFilter(QList<RawMaterial> &&materials);
 
     // The materials that pass every selected test; `application` (counted
     // from 1) is read by the two application tests only. With no option set
