@@ -100,6 +100,10 @@ int qMain(int argc, char **argv)
     // Debug output is for developers (QT_LOGGING_RULES="default.debug=true"
     // brings it back); a user's terminal shows the log's lines and warnings.
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    // No widget of ours draws with OpenGL; windows that could take a GL
+    // widget make the first of them load the display's OpenGL driver (tens
+    // of ms on X11, a software one included).
+    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
     initResources();
     QLocale::setDefault(QLocale(QStringLiteral("en")));
     {
@@ -157,18 +161,7 @@ int qMain(int argc, char **argv)
 
     SplashScreen2 splash(QPixmap(QStringLiteral(":/images/splash.png")),
                          Qt::SplashScreen | Qt::WindowStaysOnTopHint);
-    {
-        // No window of ours draws with OpenGL, but on X11 the first window
-        // made loads the display's OpenGL driver (tens of ms, a software one
-        // included) unless told not to. The setting is read once, when that
-        // window is made, and not handed on to the programs we start.
-        const bool chosen = qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION");
-        if (!chosen)
-            qputenv("QT_XCB_GL_INTEGRATION", "none");
-        splash.show();
-        if (!chosen)
-            qunsetenv("QT_XCB_GL_INTEGRATION");
-    }
+    splash.show();
     splash.msg(QObject::tr("Program loading..."));
     app.setQuitOnLastWindowClosed(false);
     QCoreApplication::processEvents();
