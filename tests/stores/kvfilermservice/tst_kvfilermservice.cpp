@@ -130,6 +130,28 @@ struct Database
     }
 };
 
+// A materials file of 1,000 records, read in several chunks: "Material n"
+// with Id n and stock reference "0RMn", every ninth hidden, record 500 a free
+// slot and record 901 holding material 5 again (it wins every key). The Ids
+// of the visible and the hidden ones are added to the sets given.
+QByteArray largeFile(QSet<qint64> *visible = nullptr, QSet<qint64> *hidden = nullptr)
+{
+    QByteArray bytes;
+    for (int n = 1; n <= 1000; ++n) {
+        if (n == 500) {
+            bytes += QByteArray(MaterialRecord::Size, '\0');
+            continue;
+        }
+        const qint64 id = n == 901 ? 5 : n;
+        const bool isHidden = n % 9 == 0;
+        bytes += record(material(id, QStringLiteral("Material %1").arg(id),
+                                 QStringLiteral("0RM%1").arg(id), isHidden));
+        if (QSet<qint64> *ids = isHidden ? hidden : visible)
+            ids->insert(id);
+    }
+    return bytes;
+}
+
 // The percentages a load reported: each above the one before, the last 100.
 void compareRisingToHundred(const QSignalSpy &progress)
 {
@@ -290,22 +312,8 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath("USR1.DAT");
-        const int records = 1000;
-        QByteArray bytes;
         QSet<qint64> visible, hidden;
-        for (int n = 1; n <= records; ++n) {
-            if (n == 500) {
-                bytes += QByteArray(MaterialRecord::Size, '\0'); // a free slot
-                continue;
-            }
-            // Record 901 holds material 5 again: it wins every key.
-            const qint64 id = n == 901 ? 5 : n;
-            const bool isHidden = n % 9 == 0;
-            bytes += record(material(id, QStringLiteral("Material %1").arg(id),
-                                     QStringLiteral("0RM%1").arg(id), isHidden));
-            (isHidden ? hidden : visible).insert(id);
-        }
-        writeBytes(path, bytes);
+        writeBytes(path, largeFile(&visible, &hidden));
 
         KVFileRMService store("", path, "", "", "");
         QSignalSpy spy(&store, &KVFileRMService::progress);
@@ -920,21 +928,9 @@ private slots:
         QFETCH(bool, taken);
         QFETCH(QString, name2);
 
-        // The large file of the test above: chunks, a free slot, hidden
-        // materials and an Id twice.
         QTemporaryDir dir;
         const QString path = dir.filePath("USR1.DAT");
-        const int records = 1000;
-        QByteArray bytes;
-        for (int n = 1; n <= records; ++n) {
-            if (n == 500) {
-                bytes += QByteArray(MaterialRecord::Size, '\0');
-                continue;
-            }
-            const qint64 id = n == 901 ? 5 : n;
-            bytes += record(material(id, QStringLiteral("Material %1").arg(id),
-                                     QStringLiteral("0RM%1").arg(id), n % 9 == 0));
-        }
+        const QByteArray bytes = largeFile();
         writeBytes(path, bytes);
         {
             // Changed long ago, as a database is at a start.
