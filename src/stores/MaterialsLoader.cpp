@@ -68,16 +68,15 @@ public:
     }
     Decoded &decoded(qint64 record) { return m_decoded[static_cast<size_t>(record - 1)]; }
 
-    // Starts pool threads that first add prepared slabs to the memory of
-    // record objects and value blocks, as many as `records` of them need, and
-    // then decode chunks until none is left.
+    // Starts up to `maxHelpers` pool threads that first add prepared slabs to
+    // the memory of record objects and value blocks, as many as `records` of
+    // them need, and then decode chunks until none is left.
     void startHelpers(std::size_t records, int maxHelpers)
     {
-        m_maxHelpers = maxHelpers;
         m_recordSlabs = RawMaterial::memory().slabsFor(records);
         m_slabsToPrepare = m_recordSlabs + RawMaterialData::memory().slabsFor(records);
         QThreadPool *pool = QThreadPool::globalInstance();
-        const int wanted = qMin(qMin(pool->maxThreadCount(), m_maxHelpers), m_chunkCount - 1);
+        const int wanted = qMin(qMin(pool->maxThreadCount(), maxHelpers), m_chunkCount - 1);
         for (int i = 0; i < wanted; ++i) {
             QMutexLocker lock(&m_mutex);
             // Only a thread that runs at once may help: a helper queued
@@ -192,7 +191,6 @@ private:
     QWaitCondition m_helperDone;
     std::vector<qint64> m_readCounts; // -1 until the chunk is decoded
     int m_helpers = 0;
-    int m_maxHelpers = 0;
 };
 
 MaterialsLoader::MaterialsLoader(KVFileRMService &store)
