@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
-#include <QRunnable>
 #include <QThread>
 #include <QThreadPool>
 #include <QWaitCondition>
@@ -96,7 +95,7 @@ public:
             }
         }
         QMutexLocker lock(&m_mutex);
-        if (m_stage == Stage::Abandoned) {
+        if (m_stage == Stage::Dropped) {
             lock.unlock();
             read.reset(); // nobody takes it; this thread is a pool thread already
             return;
@@ -113,7 +112,7 @@ public:
         QMutexLocker lock(&m_mutex);
         if (m_stage != Stage::Waiting)
             return false;
-        m_stage = Stage::CalledOff;
+        m_stage = Stage::Dropped;
         return true;
     }
 
@@ -133,7 +132,7 @@ public:
     {
         QMutexLocker lock(&m_mutex);
         if (m_stage == Stage::Reading) {
-            m_stage = Stage::Abandoned;
+            m_stage = Stage::Dropped;
             return nullptr;
         }
         return std::move(m_read);
@@ -142,7 +141,9 @@ public:
     const QString path;
 
 private:
-    enum class Stage { Waiting, Reading, Done, CalledOff, Abandoned };
+    // Dropped: called off before it started, or left to release what it
+    // reads itself.
+    enum class Stage { Waiting, Reading, Done, Dropped };
 
     QMutex m_mutex;
     QWaitCondition m_finished;
@@ -150,24 +151,6 @@ private:
     FileState m_state;
     std::unique_ptr<MaterialsLoader::Read> m_read;
 };
-
-namespace {
-
-// Keeps the job alive while a pool thread runs it.
-class JobRunner : public QRunnable
-{
-public:
-    explicit JobRunner(std::function<void()> run)
-        : m_run(std::move(run))
-    {
-    }
-    void run() override { m_run(); }
-
-private:
-    std::function<void()> m_run;
-};
-
-} // namespace
 
 MaterialsReadAhead::MaterialsReadAhead(const QString &path)
 {
@@ -177,7 +160,8 @@ MaterialsReadAhead::MaterialsReadAhead(const QString &path)
     if (!pool)
         return;
     m_job = std::make_shared<Job>(path);
-    pool->start(new JobRunner([job = m_job] { job->run(); }));
+    // The pool's task holds the job while it runs.
+    pool->start([job = m_job] { job->run(); });
 }
 
 MaterialsReadAhead::~MaterialsReadAhead()
@@ -190,11 +174,6 @@ MaterialsReadAhead::~MaterialsReadAhead()
         return;
     FileState state;
     MaterialsLoader::release(m_job->wait(state));
-}
-
-QString MaterialsReadAhead::path() const
-{
-    return m_job ? m_job->path : QString();
 }
 
 std::unique_ptr<MaterialsLoader::Read> MaterialsReadAhead::takeFor(QFile &file)

@@ -25,8 +25,6 @@ public:
     MaterialsReadAhead(const MaterialsReadAhead &) = delete;
     MaterialsReadAhead &operator=(const MaterialsReadAhead &) = delete;
 
-    QString path() const;
-
     // The reading, when it is of `file` (open for reading) as it is now:
     // waits for a reading under way; a reading not started yet is called
     // off. Null when there is none; a reading not taken is released. Only
