@@ -286,19 +286,25 @@ std::unique_ptr<MaterialsLoader::Read> MaterialsLoader::read(QFile &file, const 
     return result;
 }
 
+void MaterialsLoader::swapIndexes(KVFileRMService &store, Read &read)
+{
+    // The lists' elements stay where they are when the lists are swapped: the
+    // indexes' entries go with them.
+    store.m_loadedVisible.swap(read.loadedVisible);
+    store.m_loadedOthers.swap(read.loadedOthers);
+    store.m_visible.swap(read.visible);
+    store.m_hidden.swap(read.hidden);
+    store.m_all.swap(read.all);
+    store.m_guids.swap(read.guids);
+    store.m_names.swap(read.names);
+    store.m_stockRefs.swap(read.stockRefs);
+    store.m_skus.swap(read.skus);
+}
+
 void MaterialsLoader::adopt(Read &&read)
 {
-    // The lists' elements stay where they are when the lists move: the
-    // indexes' entries go with them.
-    m_store.m_loadedVisible = std::move(read.loadedVisible);
-    m_store.m_loadedOthers = std::move(read.loadedOthers);
-    m_store.m_visible = std::move(read.visible);
-    m_store.m_hidden = std::move(read.hidden);
-    m_store.m_all = std::move(read.all);
-    m_store.m_guids = std::move(read.guids);
-    m_store.m_names = std::move(read.names);
-    m_store.m_stockRefs = std::move(read.stockRefs);
-    m_store.m_skus = std::move(read.skus);
+    // The store's indexes were cleared: the reading is left holding nothing.
+    swapIndexes(m_store, read);
     m_store.listsChanged();
     if (read.visibleListMatches) {
         m_store.m_visibleList = m_store.m_loadedVisible;
@@ -306,15 +312,22 @@ void MaterialsLoader::adopt(Read &&read)
     }
 }
 
-void MaterialsLoader::release(std::unique_ptr<Read> read)
+namespace {
+
+// Lets `released` go on a pool thread, or here when the global pool is gone
+// (at the very end of the program).
+template<typename T> void releaseOnPool(std::shared_ptr<T> released)
 {
-    if (!read)
-        return;
-    std::shared_ptr<Read> released(std::move(read));
-    if (released->all.isEmpty())
-        return;
     if (QThreadPool *pool = QThreadPool::globalInstance())
         pool->start([released]() mutable { released.reset(); });
+}
+
+} // namespace
+
+void MaterialsLoader::release(std::unique_ptr<Read> read)
+{
+    if (read && !read->all.isEmpty())
+        releaseOnPool(std::shared_ptr<Read>(std::move(read)));
 }
 
 void MaterialsLoader::releaseDatabase(KVFileRMService &store)
@@ -326,28 +339,17 @@ void MaterialsLoader::releaseDatabase(KVFileRMService &store)
     // counted atomically.
     struct Released
     {
-        QHash<qint64, RawMaterial *> ids[4];
-        QHash<QString, RawMaterial *> keys[3];
+        Read indexes;
         std::vector<std::unique_ptr<RawMaterial>> pool;
-        QList<RawMaterial> lists[5];
+        QList<RawMaterial> lists[3];
     };
     auto released = std::make_shared<Released>();
-    released->ids[0] = std::exchange(store.m_visible, {});
-    released->ids[1] = std::exchange(store.m_hidden, {});
-    released->ids[2] = std::exchange(store.m_all, {});
-    released->ids[3] = std::exchange(store.m_guids, {});
-    released->keys[0] = std::exchange(store.m_names, {});
-    released->keys[1] = std::exchange(store.m_stockRefs, {});
-    released->keys[2] = std::exchange(store.m_skus, {});
+    swapIndexes(store, released->indexes);
     released->pool = std::exchange(store.m_pool, {});
     released->lists[0] = std::exchange(store.m_visibleList, {});
     released->lists[1] = std::exchange(store.m_hiddenList, {});
     released->lists[2] = std::exchange(store.m_allList, {});
-    released->lists[3] = std::exchange(store.m_loadedVisible, {});
-    released->lists[4] = std::exchange(store.m_loadedOthers, {});
-    if (released->ids[2].isEmpty() && released->ids[3].isEmpty())
+    if (released->indexes.all.isEmpty() && released->indexes.guids.isEmpty())
         return; // nothing worth a thread
-    // At the very end of the program the global pool may be gone already.
-    if (QThreadPool *pool = QThreadPool::globalInstance())
-        pool->start([released]() mutable { released.reset(); });
+    releaseOnPool(std::move(released));
 }

@@ -63,5 +63,8 @@ public:
 private:
     class ChunkDecoder;
 
+    // Swaps the store's load lists and indexes with the reading's.
+    static void swapIndexes(KVFileRMService &store, Read &read);
+
     KVFileRMService &m_store;
 };
