@@ -919,6 +919,9 @@ private slots:
         QTest::newRow("saved in place since") << "save" << false << "Changed Two";
         QTest::newRow("replaced since") << "replace" << false << "Replaced Two";
         QTest::newRow("another file read ahead") << "other" << false << "Material 2";
+        // Loaded at once: the reading of the other file is called off, or
+        // left to end on its own while the load reads.
+        QTest::newRow("another file, still being read") << "other now" << false << "Material 2";
         QTest::newRow("journal beside it") << "journal" << false << "Material 2";
     }
 
@@ -945,8 +948,9 @@ private slots:
             writeBytes(MaterialsJournal::journalPath(path), "torn");
 
         KVFileRMService store("", path, "", "", "");
-        store.readAhead(change == "other" ? other : path);
-        QThreadPool::globalInstance()->waitForDone();
+        store.readAhead(change.startsWith("other") ? other : path);
+        if (change != "other now")
+            QThreadPool::globalInstance()->waitForDone();
         if (change == "save") {
             KVFileRMService writer("", path, "", "", "");
             writer.loadMaterials();
@@ -961,9 +965,9 @@ private slots:
         }
 
         QSignalSpy spy(&store, &KVFileRMService::progress);
+        const QList<RawMaterial> loaded = store.loadMaterials();
         KVFileRMService reference("", path, "", "", "");
         reference.loadMaterials();
-        const QList<RawMaterial> loaded = store.loadMaterials();
         // A reading taken reports its end at once; a load reads step by step.
         QCOMPARE(spy.count(), taken ? 1 : 100);
         QCOMPARE(spy.last().at(0).toDouble(), 100.0);
