@@ -168,8 +168,8 @@ MaterialsReadAhead::~MaterialsReadAhead()
 {
     if (!m_job)
         return;
-    // A reading under way is waited for: what it read goes before the memory
-    // of the records does, at the end of the program too.
+    // A reading under way is waited for, so that none outlives its store: at
+    // the end of the program it would still read after the application went.
     if (m_job->callOff())
         return;
     FileState state;
