@@ -1010,6 +1010,111 @@ private slots:
         QCOMPARE(spy.count(), 101);
     }
 
+    // Values another store over the same file wrote are taken in place: a
+    // copy handed out before sees them, the keys find the material, one that
+    // turned hidden or visible moves between the lists, and one not held yet
+    // is added. Nothing is written.
+    void adoptedValuesReachEveryCopy_data()
+    {
+        QTest::addColumn<qint64>("id");
+        QTest::addColumn<bool>("hidden");
+
+        QTest::newRow("changed, still visible") << qint64(2) << false;
+        QTest::newRow("turned hidden") << qint64(2) << true;
+        QTest::newRow("turned visible") << qint64(3) << false;
+        QTest::newRow("changed, still hidden") << qint64(3) << true;
+        QTest::newRow("new, visible") << qint64(7) << false;
+        QTest::newRow("new, hidden") << qint64(7) << true;
+    }
+
+    void adoptedValuesReachEveryCopy()
+    {
+        QFETCH(qint64, id);
+        QFETCH(bool, hidden);
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath("USR1.DAT");
+        writeBytes(path, record(material(1, "Material 1", "0RM1"))
+                       + record(material(2, "Material 2", "0RM2"))
+                       + record(material(3, "Material 3", "0RM3", true)));
+        KVFileRMService store("", path, "", "", "");
+        store.loadMaterials();
+        const RawMaterial handedOut = store.materialById(id);
+        const QList<RawMaterial> visibleBefore = store.visibleMaterials();
+        const QByteArray bytes = fileBytes(path);
+
+        RawMaterial merged = material(id, "Merged", "0MG1", hidden);
+        merged.calculateGuid();
+        store.adoptValues(merged);
+
+        RawMaterial &held = store.materialById(id);
+        QCOMPARE(held.Name.value(), QStringLiteral("Merged"));
+        QCOMPARE(held.Hidden.value(), hidden);
+        if (handedOut.isValid())
+            QCOMPARE(handedOut.Name.value(), QStringLiteral("Merged"));
+        QCOMPARE(&store.materialByName("Merged", false), &held);
+        QCOMPARE(&store.materialByStockRef("0MG1"), &held);
+        QSet<qint64> visible { 1, 2 };
+        QSet<qint64> hiddenIds { 3 };
+        visible.remove(id);
+        hiddenIds.remove(id);
+        (hidden ? hiddenIds : visible).insert(id);
+        QCOMPARE(idsOf(store.visibleMaterials()), visible);
+        QCOMPARE(idsOf(store.hiddenMaterials()), hiddenIds);
+        QCOMPARE(idsOf(store.allMaterials()), visible + hiddenIds);
+        QCOMPARE(idsOf(visibleBefore), (QSet<qint64> { 1, 2 }));
+        QVERIFY(fileBytes(path) == bytes);
+    }
+
+    // While writes are held each kind of write is refused and the file stays
+    // as it is, until the last of nested holds ends.
+    void heldWritesAreRefusedUntilTheLastHoldEnds_data()
+    {
+        QTest::addColumn<QString>("write");
+        QTest::newRow("save") << "save";
+        QTest::newRow("rename") << "rename";
+        QTest::newRow("replace") << "replace";
+        QTest::newRow("modified mark") << "mark";
+    }
+
+    void heldWritesAreRefusedUntilTheLastHoldEnds()
+    {
+        QFETCH(QString, write);
+        Database db(3);
+        db.store.loadMaterials();
+        const auto tryWrite = [&](const QString &name) {
+            if (write == "mark") {
+                db.store.setMarkedModified(2, true);
+                return db.store.isMarkedModified(2);
+            }
+            if (write == "rename")
+                return db.store.renameMaterial(2, name);
+            if (write == "save") {
+                RawMaterial &m = db.store.materialById(2); // edited in place, as a form does
+                m.Name = name;
+                return db.store.saveMaterial(m, false);
+            }
+            RawMaterial m = db.store.materialById(2).clone();
+            m.Id = 2;
+            m.Name = name;
+            return db.store.replaceMaterial(m);
+        };
+        const QByteArray bytes = fileBytes(db.materials);
+        db.store.holdWrites(true);
+        db.store.holdWrites(true);
+        QVERIFY(!tryWrite("Held Two"));
+        db.store.holdWrites(false);
+        QVERIFY(db.store.writesHeld());
+        QVERIFY(!tryWrite("Held Two"));
+        QVERIFY(fileBytes(db.materials) == bytes);
+        QVERIFY(!db.store.isMarkedModified(2));
+        db.store.holdWrites(false);
+        QVERIFY(!db.store.writesHeld());
+        QVERIFY(tryWrite("Free Two"));
+        if (write != "mark")
+            QCOMPARE(recordOf(db.materials, 2).Name.value(), QStringLiteral("Free Two"));
+    }
+
     void loadingDropsAnOpenBatch()
     {
         Database db(2);
