@@ -243,12 +243,7 @@ RMFilter::RMFilter(MarkableMaterialsModel *model)
 {
 }
 
-RMFilter::RMFilter(const QList<RawMaterial> &materials)
-    : m_materials(materials)
-{
-}
-
-RMFilter::RMFilter(QList<RawMaterial> &&materials)
+RMFilter::RMFilter(QList<RawMaterial> materials)
     : m_materials(std::move(materials))
 {
 }

@@ -67,9 +67,9 @@ public:
 
     // A filter over the rows of `model` (not owned).
     explicit RMFilter(MarkableMaterialsModel *model);
-    // A filter over the given materials (records shared, not copied).
-    explicit RMFilter(const QList<RawMaterial> &materials);
-    explicit RMFilter(QList<RawMaterial> &&materials);
+    // A filter over the given materials (records shared, not copied; a list
+    // handed over as a temporary is taken).
+    explicit RMFilter(QList<RawMaterial> materials);
 
     // The materials that pass every selected test; `application` (counted
     // from 1) is read by the two application tests only. With no option set
