@@ -89,10 +89,10 @@ public:
     }
 
     // While writes are held, every save, rename, replacement and change of
-    // a modification mark is refused (answers false, logged): another store
-    // is writing this store's files, for example a catalogue merge running
-    // on a worker over a store of its own. Holds nest: each holdWrites(true)
-    // is ended by one holdWrites(false).
+    // a modification mark is refused (answers false; a refused save or
+    // replacement is logged): another store is writing this store's files,
+    // for example a catalogue merge running on a worker over a store of its
+    // own. Holds nest: each holdWrites(true) is ended by one holdWrites(false).
     void holdWrites(bool held);
     bool writesHeld() const { return m_writesHeld > 0; }
     // Takes the values of `merged`, a material that another store over the
