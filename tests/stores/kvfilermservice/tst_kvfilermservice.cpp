@@ -988,8 +988,8 @@ private slots:
         QCOMPARE(store.materialById(5).Position.value(), 901LL);
     }
 
-    // A store that goes while its reading ahead runs waits for it; one whose
-    // reading is of a file it never loads lets it go.
+    // A store that goes while its reading ahead runs waits for it; a second
+    // reading ahead takes the place of the first, and is taken once.
     void readAheadNotTakenGoesWithTheStore()
     {
         Database db(1000);
