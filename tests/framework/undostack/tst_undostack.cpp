@@ -497,6 +497,10 @@ private slots:
         // Commands read before the damage keep the state they had when written.
         QCOMPARE(stack.index(), index);
         QCOMPARE(grid.order.size(), index + 1);
+
+        // The damage is not kept: the next change is not put after it.
+        stack.push(new AddRow(99, 9));
+        QCOMPARE(HistoryState::loadedFrom(history), HistoryState::of(stack));
     }
 
     void historyWithWideIdentitiesReadsBack()
