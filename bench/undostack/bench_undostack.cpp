@@ -53,7 +53,8 @@ void releaseDeleted()
 }
 
 // A push onto a full history of `count` commands: it applies the edit, drops
-// the oldest and rewrites the whole history file.
+// the oldest and appends the change to the history file (which is written
+// whole again each time the changes outgrow half of it).
 void BM_PushOntoHistory(benchmark::State &state)
 {
     const int count = int(state.range(0));
@@ -78,7 +79,7 @@ void BM_PushOntoHistory(benchmark::State &state)
 BENCHMARK(BM_PushOntoHistory)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // Start of work for a user: read the history file of `count` commands and
-// replay it (one write of the file at the end).
+// replay it (the file holds what the replay rebuilds, so it is not written).
 void BM_RestoreHistory(benchmark::State &state)
 {
     const int count = int(state.range(0));

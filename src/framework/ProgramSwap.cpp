@@ -59,16 +59,15 @@ bool ProgramSwap::swapAndStart(const QString &program, const QStringList &argume
     return false;
 }
 
-bool ProgramSwap::putBack(const QString &program, ProgramSwapSystem &system)
+void ProgramSwap::putBack(const QString &program, ProgramSwapSystem &system)
 {
     const QString newProgram = newName(program);
     const QString oldProgram = oldName(program);
     if (!system.rename(program, newProgram)) {
         Logger() << "Program swap: could not rename" << program << "back to" << newProgram;
-        return false;
+        return;
     }
     // A swap that found no program before it has no old one to put back.
     if (system.exists(oldProgram) && !system.rename(oldProgram, program))
         Logger() << "Program swap: could not rename" << oldProgram << "back to" << program;
-    return true;
 }

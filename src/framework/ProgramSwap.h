@@ -35,9 +35,10 @@ public:
     static Outcome swap(const QString &program, ProgramSwapSystem &system = ProgramSwapSystem::real());
 
     // Undoes a swap whose new program could not be started: P back to
-    // P + ".new", P + ".old" (when there is one) back to P. False when P
-    // could not be moved out of the way. Every failed step is logged.
-    static bool putBack(const QString &program, ProgramSwapSystem &system = ProgramSwapSystem::real());
+    // P + ".new", P + ".old" (when there is one) back to P; the old program
+    // is left where it is when P could not be moved out of the way. Every
+    // failed step is logged.
+    static void putBack(const QString &program, ProgramSwapSystem &system = ProgramSwapSystem::real());
 
     // Hands a running program over to its new version: the swap, then the
     // single-instance lock let go and the new P started with `arguments` in

@@ -15,7 +15,6 @@
 #include <zlib.h>
 
 #include <exception>
-#include <limits>
 #include <memory>
 
 namespace {
@@ -197,8 +196,9 @@ void UndoStack::saveChange(Change kind, int position, bool dropped, const UndoCo
         out << ChangeTag << quint32(0) << quint8(kind) << qint32(position) << qint32(dropped ? 1 : 0);
         writeRecord(out, command);
     }
-    if (entry.size() > std::numeric_limits<int>::max() - 4
-        || (m_fileSize - m_wholeSize) + entry.size() > m_wholeSize / 2 + ChangesAllowance) {
+    // (The whole history fits a QByteArray, so a change that passes is at
+    // most about half of what one holds, and its checksum fits after it.)
+    if ((m_fileSize - m_wholeSize) + entry.size() > m_wholeSize / 2 + ChangesAllowance) {
         save();
         return;
     }

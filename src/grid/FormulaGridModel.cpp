@@ -117,6 +117,12 @@ QString FormulaGridModel::quantityText(double quantity) const
     return quantity == 0 ? QString() : decimalsText(quantity, m_extraDecimals);
 }
 
+QString FormulaGridModel::cellText(double quantity) const
+{
+    const QString text = quantityText(quantity);
+    return showsNonZero(text) ? text : QString();
+}
+
 FormulaGridModel::FormulaGridModel(QObject *parent)
     : QStandardItemModel(parent)
     , m_weightUnit(Singleton<MeasureUnits>::instance()->displayedAbbreviation())
@@ -227,12 +233,15 @@ QMap<int, QVariant> FormulaGridModel::itemData(const QModelIndex &index) const
 const QString &FormulaGridModel::heldText(const HeldQuantity &held) const
 {
     if (!held.formatted) {
-        held.text = quantityText(held.value);
-        if (!showsNonZero(held.text))
-            held.text.clear();
+        held.text = cellText(held.value);
         held.formatted = true;
     }
     return held.text;
+}
+
+void FormulaGridModel::hold(QStandardItem *target, double quantity)
+{
+    m_heldQuantities.insert(target, HeldQuantity { quantity });
 }
 
 void FormulaGridModel::holdQuantities()
@@ -604,16 +613,13 @@ void FormulaGridModel::setData(RawMaterial::GUID g, int c, double amount, bool a
     const double value = replace ? amount : amount + number(cell.data(Qt::DisplayRole));
     if (m_holdingQuantities) {
         if (QStandardItem *target = item(row, gridColumn(c))) {
-            HeldQuantity &held = m_heldQuantities[target];
-            held.value = amount != 0 ? value : 0;
-            held.formatted = false;
+            hold(target, amount != 0 ? value : 0);
             return;
         }
     }
     // As setData(cell, text, Qt::DisplayRole) writes it, without reading the
     // number back from the text: a text that shows 0 blanks the cell.
-    const QString text = amount != 0 ? quantityText(value) : QString();
-    QStandardItemModel::setData(cell, showsNonZero(text) ? text : QString(), Qt::DisplayRole);
+    QStandardItemModel::setData(cell, cellText(amount != 0 ? value : 0), Qt::DisplayRole);
 }
 
 void FormulaGridModel::setRowValues(RawMaterial::GUID g, const FormulaValues &byColumn, bool addIfMissing)
@@ -706,13 +712,10 @@ void FormulaGridModel::clearColumn(int c)
         return;
     for (int row = 0; row < rowCount(); ++row) {
         QStandardItem *target = m_holdingQuantities ? item(row, gridColumn(c)) : nullptr;
-        if (target) {
-            HeldQuantity &held = m_heldQuantities[target];
-            held.value = 0;
-            held.formatted = false;
-        } else {
+        if (target)
+            hold(target, 0);
+        else
             setData(index(row, gridColumn(c)), QString(), Qt::DisplayRole);
-        }
     }
 }
 

@@ -272,6 +272,9 @@ private:
     // when that unit is larger than the table's base unit, so that an amount
     // of the base unit keeps its four decimals; no zeros past the fourth.
     QString quantityText(double quantity) const;
+    // The text a quantity cell shows for `quantity`: its quantityText, and
+    // the empty text when that shows 0.
+    QString cellText(double quantity) const;
     // Column 1 lost its code: nothing is left to save.
     void dropModifiedWithoutCode();
     // Records a quantity edit of a material row's formula cell.
@@ -293,8 +296,10 @@ private:
         mutable bool formatted = false;
         mutable QString text;
     };
-    // The text the held quantity writes, as setData(guid, ...) writes it.
+    // The text the held quantity writes: its cellText().
     const QString &heldText(const HeldQuantity &held) const;
+    // Holds `quantity` for the cell `target` in place of what was held.
+    void hold(QStandardItem *target, double quantity);
     // Writes the held quantity of the cell `index`, if it has one.
     void writeHeldQuantity(const QModelIndex &index);
 

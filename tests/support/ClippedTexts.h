@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TextShownInFull.h"
+
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QFontMetrics>
@@ -11,8 +13,8 @@
 
 // The texts of the labels and buttons shown below `root` that their widget
 // cuts: a plain label narrower than its longest line or lower than its lines,
-// a wrapping one lower than its text needs at its width, a button narrower
-// than its text. Each entry names the widget and its text.
+// a wrapping one lower than its text needs at its width (textShownInFull), a
+// button narrower than its text. Each entry names the widget and its text.
 inline QStringList clippedTexts(const QWidget *root)
 {
     QStringList clipped;
@@ -34,7 +36,7 @@ inline QStringList clippedTexts(const QWidget *root)
             const QRect room = label->contentsRect();
             const QFontMetrics metrics(label->font());
             if (label->wordWrap()) {
-                if (label->heightForWidth(label->width()) > label->height())
+                if (!textShownInFull(label))
                     note(label, text);
                 continue;
             }

@@ -43,49 +43,35 @@ void InputHandler::onRequest(Request *request)
     if (!request)
         return;
     QWidget *parent = dialogParent.data();
-    bool ok = false;
 
     switch (request->kind) {
-    case Request::Integer: {
-        QInputDialog dialog(parent);
-        dialog.setWindowTitle(request->caption());
-        dialog.setLabelText(request->text());
-        dialog.setIntRange(request->minimum.toInt(), request->maximum.toInt());
-        dialog.setIntValue(request->value.toInt());
-        dialog.setIntStep(1);
-        ok = runWithFullCaption(dialog) == QDialog::Accepted;
-        if (ok)
-            request->accept(dialog.intValue());
-        else
-            request->reject();
-        return;
-    }
-    case Request::Decimal: {
-        QInputDialog dialog(parent);
-        dialog.setWindowTitle(request->caption());
-        dialog.setLabelText(request->text());
-        dialog.setDoubleDecimals(4);
-        dialog.setDoubleRange(request->minimum.toDouble(), request->maximum.toDouble());
-        dialog.setDoubleValue(request->value.toDouble());
-        ok = runWithFullCaption(dialog) == QDialog::Accepted;
-        if (ok)
-            request->accept(dialog.doubleValue());
-        else
-            request->reject();
-        return;
-    }
+    case Request::Integer:
+    case Request::Decimal:
     case Request::Text: {
         QInputDialog dialog(parent);
         dialog.setWindowTitle(request->caption());
         dialog.setLabelText(request->text());
-        dialog.setTextEchoMode(QLineEdit::Normal);
-        dialog.setTextValue(request->value.toString());
-        dialog.setInputMethodHints(Qt::ImhNone);
-        ok = runWithFullCaption(dialog) == QDialog::Accepted;
-        if (ok)
-            request->accept(dialog.textValue());
-        else
+        if (request->kind == Request::Integer) {
+            dialog.setIntRange(request->minimum.toInt(), request->maximum.toInt());
+            dialog.setIntValue(request->value.toInt());
+            dialog.setIntStep(1);
+        } else if (request->kind == Request::Decimal) {
+            dialog.setDoubleDecimals(4);
+            dialog.setDoubleRange(request->minimum.toDouble(), request->maximum.toDouble());
+            dialog.setDoubleValue(request->value.toDouble());
+        } else {
+            dialog.setTextEchoMode(QLineEdit::Normal);
+            dialog.setTextValue(request->value.toString());
+            dialog.setInputMethodHints(Qt::ImhNone);
+        }
+        if (runWithFullCaption(dialog) != QDialog::Accepted)
             request->reject();
+        else if (request->kind == Request::Integer)
+            request->accept(dialog.intValue());
+        else if (request->kind == Request::Decimal)
+            request->accept(dialog.doubleValue());
+        else
+            request->accept(dialog.textValue());
         return;
     }
     case Request::OpenFile:

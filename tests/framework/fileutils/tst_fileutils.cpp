@@ -38,28 +38,24 @@ Value *global(const char *key)
     return (*Singleton<ValueRepository>::instance())[QString::fromLatin1(key)];
 }
 
-// Makes every entry below `folder` look as if it was written yesterday.
-void ageAll(const QString &folder)
-{
-    const QDateTime yesterday = QDateTime::currentDateTime().addDays(-1);
-    QDir dir(folder);
-    for (const QFileInfo &info : dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (info.isDir())
-            ageAll(info.absoluteFilePath());
-        else {
-            QFile f(info.absoluteFilePath());
-            QVERIFY(f.open(QIODevice::ReadWrite));
-            QVERIFY(f.setFileTime(yesterday, QFileDevice::FileModificationTime));
-        }
-    }
-}
-
 // Makes one file look as if it was written yesterday.
 void age(const QString &path)
 {
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadWrite));
     QVERIFY(f.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
+}
+
+// Makes every entry below `folder` look as if it was written yesterday.
+void ageAll(const QString &folder)
+{
+    QDir dir(folder);
+    for (const QFileInfo &info : dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (info.isDir())
+            ageAll(info.absoluteFilePath());
+        else
+            age(info.absoluteFilePath());
+    }
 }
 
 } // namespace

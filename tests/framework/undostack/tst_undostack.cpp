@@ -206,14 +206,6 @@ private:
         return files.size();
     }
 
-    static QList<Guid> ids(const UndoStack &stack)
-    {
-        QList<Guid> result;
-        for (int i = 0; i < stack.count(); ++i)
-            result << stack.command(i)->property("Id").value<Guid>();
-        return result;
-    }
-
 private slots:
     void initTestCase()
     {
@@ -297,8 +289,8 @@ private slots:
         QCOMPARE(stack.count(), limit + 2);
         QCOMPARE(stack.index(), limit + 1);
         // The oldest commands went first.
-        QCOMPARE(ids(stack).first(), Guid(pushes - limit - 1));
-        QCOMPARE(ids(stack).last(), Guid(pushes));
+        QCOMPARE(HistoryState::of(stack).ids.first(), Guid(pushes - limit - 1));
+        QCOMPARE(HistoryState::of(stack).ids.last(), Guid(pushes));
     }
 
     void pushDropsTheRedoTail()
@@ -310,13 +302,13 @@ private slots:
         stack.undo();
         stack.undo();
         stack.push(new AddRow(4, 1));
-        QCOMPARE(ids(stack), QList<Guid>({ 1, 4 }));
+        QCOMPARE(HistoryState::of(stack).ids, QList<Guid>({ 1, 4 }));
         QCOMPARE(stack.index(), 1);
 
         stack.undo();
         stack.undo();
         stack.push(new AddRow(5, 1));
-        QCOMPARE(ids(stack), QList<Guid>({ 5 }));
+        QCOMPARE(HistoryState::of(stack).ids, QList<Guid>({ 5 }));
         QCOMPARE(stack.index(), 0);
         QCOMPARE(grid.order, Order({ 5 }));
     }
@@ -505,6 +497,10 @@ private slots:
         // Commands read before the damage keep the state they had when written.
         QCOMPARE(stack.index(), index);
         QCOMPARE(grid.order.size(), index + 1);
+
+        // The damage is not kept: the next change is not put after it.
+        stack.push(new AddRow(99, 9));
+        QCOMPARE(HistoryState::loadedFrom(history), HistoryState::of(stack));
     }
 
     void historyWithWideIdentitiesReadsBack()
