@@ -58,11 +58,10 @@ QString timeText(const QDateTime &time)
         .arg(local.toString(QStringLiteral("MM-dd'T'HH:mm:ss.zzz")));
 }
 
-QDateTime parseExpandedYearTime(const QString &text)
+// The time of a match of expandedYearTime(); invalid when it names no day
+// or clock time.
+QDateTime timeOfExpandedYear(const QRegularExpressionMatch &match)
 {
-    const QRegularExpressionMatch match = expandedYearTime().match(text);
-    if (!match.hasMatch())
-        return QDateTime();
     qint64 astronomical = match.captured(2).toLongLong();
     if (match.captured(1) == QLatin1String("-"))
         astronomical = -astronomical;
@@ -83,8 +82,9 @@ QDateTime parseTime(const QString &text)
 {
     if (text.isEmpty())
         return QDateTime();
-    if (expandedYearTime().match(text).hasMatch())
-        return parseExpandedYearTime(text);
+    const QRegularExpressionMatch expanded = expandedYearTime().match(text);
+    if (expanded.hasMatch())
+        return timeOfExpandedYear(expanded);
     const QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
     if (!time.isValid())
         return QDateTime();
