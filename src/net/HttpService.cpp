@@ -510,7 +510,7 @@ void HttpService::onReply(QNetworkReply *reply)
     QByteArray body;
     QString refused;
     if (ReplySizeLimit::exceeded(reply))
-        refused = ReplySizeLimit::exceededText(ReplySizeLimit::limitOf(reply));
+        refused = ReplySizeLimit::exceededText(sizeLimit(action));
     else if (reply->error() == QNetworkReply::NoError && known)
         refused = refusal(reply, action, body);
 
