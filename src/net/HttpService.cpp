@@ -731,7 +731,7 @@ void HttpService::emitNumber(const QByteArray &body, int action)
     }
 }
 
-void HttpService::emitProgram(QNetworkReply *reply, QByteArray program)
+void HttpService::emitProgram(QNetworkReply *reply, const QByteArray &program)
 {
     ProgramVerifier verifier;
     {
