@@ -37,7 +37,6 @@
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <QStringListModel>
 #include <QtTest>
 
 #include <memory>
