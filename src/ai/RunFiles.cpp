@@ -17,7 +17,6 @@
 #include <QtDebug>
 
 #include <algorithm>
-#include <limits>
 
 namespace {
 
@@ -62,13 +61,12 @@ QString timeText(const QDateTime &time)
 // or clock time.
 QDateTime timeOfExpandedYear(const QRegularExpressionMatch &match)
 {
-    qint64 astronomical = match.captured(2).toLongLong();
+    // Nine digits at most: the year fits an int.
+    int astronomical = match.captured(2).toInt();
     if (match.captured(1) == QLatin1String("-"))
         astronomical = -astronomical;
-    const qint64 year = astronomical <= 0 ? astronomical - 1 : astronomical;
-    if (year < std::numeric_limits<int>::min() || year > std::numeric_limits<int>::max())
-        return QDateTime();
-    const QDate date(int(year), match.captured(3).toInt(), match.captured(4).toInt());
+    const int year = astronomical <= 0 ? astronomical - 1 : astronomical;
+    const QDate date(year, match.captured(3).toInt(), match.captured(4).toInt());
     const QString fraction = match.captured(8);
     const int msecs = fraction.isEmpty() ? 0 : fraction.leftJustified(3, QLatin1Char('0')).toInt();
     const QTime clock(match.captured(5).toInt(), match.captured(6).toInt(), match.captured(7).toInt(),
