@@ -58,7 +58,7 @@ QString timeText(const QDateTime &time)
 }
 
 // The time of a match of expandedYearTime(); invalid when it names no day
-// or clock time.
+// or clock time, or a day no time can hold.
 QDateTime timeOfExpandedYear(const QRegularExpressionMatch &match)
 {
     // Nine digits at most: the year fits an int.
@@ -73,7 +73,10 @@ QDateTime timeOfExpandedYear(const QRegularExpressionMatch &match)
                       msecs);
     if (!date.isValid() || !clock.isValid())
         return QDateTime();
-    return QDateTime(date, clock, Qt::LocalTime);
+    // A day a few hundred million years away is valid, but no time holds
+    // it: made into one, it comes back as another day.
+    const QDateTime time(date, clock, Qt::LocalTime);
+    return time.date() == date ? time : QDateTime();
 }
 
 QDateTime parseTime(const QString &text)
