@@ -17,7 +17,6 @@
 #include <QtDebug>
 
 #include <algorithm>
-#include <limits>
 
 namespace {
 
@@ -58,33 +57,35 @@ QString timeText(const QDateTime &time)
         .arg(local.toString(QStringLiteral("MM-dd'T'HH:mm:ss.zzz")));
 }
 
-QDateTime parseExpandedYearTime(const QString &text)
+// The time of a match of expandedYearTime(); invalid when it names no day
+// or clock time, or a day no time can hold.
+QDateTime timeOfExpandedYear(const QRegularExpressionMatch &match)
 {
-    const QRegularExpressionMatch match = expandedYearTime().match(text);
-    if (!match.hasMatch())
-        return QDateTime();
-    qint64 astronomical = match.captured(2).toLongLong();
+    // Nine digits at most: the year fits an int.
+    int astronomical = match.captured(2).toInt();
     if (match.captured(1) == QLatin1String("-"))
         astronomical = -astronomical;
-    const qint64 year = astronomical <= 0 ? astronomical - 1 : astronomical;
-    if (year < std::numeric_limits<int>::min() || year > std::numeric_limits<int>::max())
-        return QDateTime();
-    const QDate date(int(year), match.captured(3).toInt(), match.captured(4).toInt());
+    const int year = astronomical <= 0 ? astronomical - 1 : astronomical;
+    const QDate date(year, match.captured(3).toInt(), match.captured(4).toInt());
     const QString fraction = match.captured(8);
     const int msecs = fraction.isEmpty() ? 0 : fraction.leftJustified(3, QLatin1Char('0')).toInt();
     const QTime clock(match.captured(5).toInt(), match.captured(6).toInt(), match.captured(7).toInt(),
                       msecs);
     if (!date.isValid() || !clock.isValid())
         return QDateTime();
-    return QDateTime(date, clock, Qt::LocalTime);
+    // A day a few hundred million years away is valid, but no time holds
+    // it: made into one, it comes back as another day.
+    const QDateTime time(date, clock, Qt::LocalTime);
+    return time.date() == date ? time : QDateTime();
 }
 
 QDateTime parseTime(const QString &text)
 {
     if (text.isEmpty())
         return QDateTime();
-    if (expandedYearTime().match(text).hasMatch())
-        return parseExpandedYearTime(text);
+    const QRegularExpressionMatch expanded = expandedYearTime().match(text);
+    if (expanded.hasMatch())
+        return timeOfExpandedYear(expanded);
     const QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
     if (!time.isValid())
         return QDateTime();

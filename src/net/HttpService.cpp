@@ -510,7 +510,7 @@ void HttpService::onReply(QNetworkReply *reply)
     QByteArray body;
     QString refused;
     if (ReplySizeLimit::exceeded(reply))
-        refused = ReplySizeLimit::exceededText(ReplySizeLimit::limitOf(reply));
+        refused = ReplySizeLimit::exceededText(sizeLimit(action));
     else if (reply->error() == QNetworkReply::NoError && known)
         refused = refusal(reply, action, body);
 
@@ -539,19 +539,17 @@ void HttpService::onReply(QNetworkReply *reply)
 
 QString HttpService::refusal(QNetworkReply *reply, int action, QByteArray &body)
 {
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    // Qt 5 neither follows a redirect nor counts it as an error.
-    if (status >= 300 && status <= 399)
-        return tr("the server redirected the request (HTTP %1)").arg(status);
     body = reply->readAll();
     const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
-    return replyRefusal(action, status, body, declared.isValid() ? declared.toLongLong() : -1,
+    return replyRefusal(action, reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                        body, declared.isValid() ? declared.toLongLong() : -1,
                         reply->header(QNetworkRequest::ContentTypeHeader).toString());
 }
 
 QString HttpService::replyRefusal(int action, int status, const QByteArray &body,
                                   qint64 declaredLength, const QString &contentType)
 {
+    // Qt 5 neither follows a redirect nor counts it as an error.
     if (status >= 300 && status <= 399)
         return tr("the server redirected the request (HTTP %1)").arg(status);
     if (action < LatestVersionNumber || action > BrelvikCsv)
@@ -733,7 +731,7 @@ void HttpService::emitNumber(const QByteArray &body, int action)
     }
 }
 
-void HttpService::emitProgram(QNetworkReply *reply, QByteArray program)
+void HttpService::emitProgram(QNetworkReply *reply, const QByteArray &program)
 {
     ProgramVerifier verifier;
     {

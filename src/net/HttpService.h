@@ -55,11 +55,10 @@ public:
         SendItem = 16,
     };
 
-    // Decides whether a downloaded program file may be handed on (checks its
-    // integrity and origin); on acceptance it may cut the bytes down to what
-    // is handed on (the program without its signature, see ProgramSignature).
-    // Called on the service thread.
-    using ProgramVerifier = std::function<bool(QByteArray &program)>;
+    // Decides whether a downloaded program file may be handed on, as it came
+    // (checks its integrity and origin, see ProgramSignature). Called on the
+    // service thread.
+    using ProgramVerifier = std::function<bool(const QByteArray &program)>;
 
     static constexpr int DefaultTransferTimeout = 60000; // ms without data
 
@@ -205,12 +204,11 @@ private:
     void enqueueGet(const QNetworkRequest &request, int action);
     void dispatch(QNetworkReply *reply, int action, const QByteArray &body);
     void emitNumber(const QByteArray &body, int action);
-    void emitProgram(QNetworkReply *reply, QByteArray program);
+    void emitProgram(QNetworkReply *reply, const QByteArray &program);
     void fail(QNetworkReply *reply, int action, const QString &host);
     // The common failure path with `error` as the reason.
     void failWith(QNetworkReply *reply, int action, const QString &host, const QString &error);
-    // replyRefusal of the reply; reads its body into `body` unless it is a
-    // redirect.
+    // replyRefusal of the reply, whose body it reads into `body`.
     static QString refusal(QNetworkReply *reply, int action, QByteArray &body);
     // The account's own handling of a failed reply; true when it replaces
     // the common path.

@@ -49,7 +49,8 @@ bool ProgramSignature::verify(const QByteArray &body, const QByteArray &publicKe
                          size_t(digest.size()))
         != 1)
         return false;
-    *program = bytes;
+    if (program)
+        *program = bytes;
     return true;
 }
 
@@ -67,14 +68,10 @@ bool ProgramSignature::verifyFile(const QString &path, const QByteArray &publicK
     const QByteArray body = file.readAll();
     if (body.size() != file.size())
         return false;
-    QByteArray program;
-    return verify(body, publicKey, &program);
+    return verify(body, publicKey);
 }
 
 HttpService::ProgramVerifier ProgramSignature::verifier(const QByteArray &publicKey)
 {
-    return [publicKey](QByteArray &body) {
-        QByteArray program;
-        return verify(body, publicKey, &program);
-    };
+    return [publicKey](const QByteArray &body) { return verify(body, publicKey); };
 }

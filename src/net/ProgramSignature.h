@@ -23,16 +23,17 @@ public:
     static QByteArray releaseKey();
 
     // True when `body` ends in a block whose signature verifies against
-    // `publicKey` over the bytes before the block; those bytes go to `program`.
-    // False (and `program` untouched) otherwise, also for a key that is not
-    // a 32-byte key.
-    static bool verify(const QByteArray &body, const QByteArray &publicKey, QByteArray *program);
+    // `publicKey` over the bytes before the block; those bytes go to `program`
+    // when given. False (and `program` untouched) otherwise, also for a key
+    // that is not a 32-byte key.
+    static bool verify(const QByteArray &body, const QByteArray &publicKey,
+                       QByteArray *program = nullptr);
 
     // True when `path` is a regular file (not a link, nor anything else)
     // whose bytes verify against `publicKey` as a download's body does.
     static bool verifyFile(const QString &path, const QByteArray &publicKey = releaseKey());
 
     // The network service's verifier for `publicKey`: accepts a signed body
-    // and leaves it whole, block and all.
+    // as it came, block and all.
     static HttpService::ProgramVerifier verifier(const QByteArray &publicKey = releaseKey());
 };

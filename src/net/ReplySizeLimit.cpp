@@ -6,7 +6,6 @@
 
 namespace {
 
-const char LimitProperty[] = "brelvikSizeLimit";
 const char ExceededProperty[] = "brelvikSizeLimitExceeded";
 
 } // namespace
@@ -16,7 +15,6 @@ ReplySizeLimit::ReplySizeLimit(QNetworkReply *reply, qint64 limit)
     , m_reply(reply)
     , m_limit(limit)
 {
-    reply->setProperty(LimitProperty, limit);
     connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
         const QVariant declared = m_reply->header(QNetworkRequest::ContentLengthHeader);
         if (declared.isValid())
@@ -44,11 +42,6 @@ void ReplySizeLimit::check(qint64 size)
 bool ReplySizeLimit::exceeded(const QNetworkReply *reply)
 {
     return reply && reply->property(ExceededProperty).toBool();
-}
-
-qint64 ReplySizeLimit::limitOf(const QNetworkReply *reply)
-{
-    return reply ? reply->property(LimitProperty).toLongLong() : 0;
 }
 
 QString ReplySizeLimit::exceededText(qint64 limit)

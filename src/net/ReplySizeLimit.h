@@ -19,8 +19,6 @@ public:
     static void watch(QNetworkReply *reply, qint64 limit);
     // True when the watcher of `reply` aborted it.
     static bool exceeded(const QNetworkReply *reply);
-    // The limit a watched reply was given; 0 when it has none.
-    static qint64 limitOf(const QNetworkReply *reply);
     // "the reply is larger than the limit of 16 MB", for error texts.
     static QString exceededText(qint64 limit);
 

@@ -2,17 +2,13 @@
 // version 1, read whole; what a read gives is written and read once more.
 #include "FuzzSupport.h"
 #include "RunFiles.h"
-#include "Singleton.h"
-#include "Value.h"
-#include "ValueRepository.h"
 
 namespace {
 
-// Run files are written below the data directory: the scratch folder's.
-void useScratchDataDirectory()
+// The runs folder the run files are written in.
+QString runsFolder()
 {
-    *(*Singleton<ValueRepository>::instance())[QStringLiteral("Directory")]
-        = Fuzz::scratch() + QStringLiteral("/data/");
+    return Fuzz::scratch() + QStringLiteral("/data/runs/");
 }
 
 AgentRun sampleRun()
@@ -40,20 +36,18 @@ AgentRun sampleRun()
 
 void writeSeeds(const QString &dir)
 {
-    useScratchDataDirectory();
     const AgentRun run = sampleRun();
     Fuzz::addSeed(dir, QStringLiteral("binary"), binaryRunFile(run));
-    if (writeRunFile(run))
-        Fuzz::addSeed(dir, QStringLiteral("json"), Fuzz::readFile(runFilePath(run)));
+    if (writeRunFile(run, runsFolder()))
+        Fuzz::addSeed(dir, QStringLiteral("json"), Fuzz::readFile(runFilePath(run, runsFolder())));
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    useScratchDataDirectory();
     const QString path = Fuzz::writeScratch(QStringLiteral("input.run"), Fuzz::bytes(data, size));
     const AgentRun run = readRunFile(path);
-    if (!run.id.isEmpty() && writeRunFile(run))
-        readRunFile(runFilePath(run));
+    if (!run.id.isEmpty() && writeRunFile(run, runsFolder()))
+        readRunFile(runFilePath(run, runsFolder()));
     Fuzz::clearScratch();
     return 0;
 }

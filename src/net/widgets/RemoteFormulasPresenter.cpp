@@ -381,7 +381,8 @@ void RemoteFormulasPresenter::downloadFormula(const QJsonObject &entry)
 
 void RemoteFormulasPresenter::importFormula(const QJsonObject &object)
 {
-    qDebug() << "RemoteFormulasPresenter: formula from the account" << object;
+    // The answer is the user's formula: it is never printed.
+    qDebug() << "RemoteFormulasPresenter: a formula from the account," << object.size() << "members";
     IFormulasService *store = formulasService();
     if (!store)
         return;

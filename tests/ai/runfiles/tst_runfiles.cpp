@@ -390,6 +390,11 @@ private slots:
             << QByteArray(R"({"version":2,"id":"i","status":"done","startedAt":"+12026-13-04T10:11:12.000",)"
                           R"("finishedAt":"+9999999999-03-04T10:11:12.000"})")
             << plain;
+        // Years that a time cannot hold must not come back as some other year.
+        QTest::newRow("expanded years beyond any time")
+            << QByteArray(R"({"version":2,"id":"i","status":"done","startedAt":"+999999999-01-01T00:00:00.000",)"
+                          R"("finishedAt":"-300000000-01-01T00:00:00.000"})")
+            << plain;
         AgentRun expanded = plain;
         expanded.startedAt = QDateTime(QDate(12026, 2, 29), QTime(10, 11, 12));
         QTest::newRow("an expanded year without milliseconds")

@@ -10,6 +10,7 @@
 #include "FormulasModel.h"
 #include "HttpService.h"
 #include "KVFileFormulasService.h"
+#include "LogCapture.h"
 #include "MemoryCredentialStore.h"
 #include "QAESEncryption.h"
 #include "RemoteFormulas.h"
@@ -37,7 +38,6 @@
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <QStringListModel>
 #include <QtTest>
 
 #include <memory>
@@ -152,6 +152,7 @@ private slots:
     void downloadLandsInTheStore();
     void downloadWithoutBrowserIsSavedSilently_data();
     void downloadWithoutBrowserIsSavedSilently();
+    void downloadedFormulaIsNeverPrinted();
     void failedSaveSetsNothing();
     void downloadOfVanishedRowDoesNothing();
     void uploadOfFormulaWithoutLines();
@@ -779,6 +780,22 @@ void TestRemoteFormulasPresenter::downloadWithoutBrowserIsSavedSilently()
     QCOMPARE(global("Status")->toString(), QString());
     QCOMPARE(global("ImportedFormula")->toString(), QString());
     QCOMPARE(other.stringList(), QStringList { "untouched" });
+}
+
+// The account's answer is the user's formula: it reaches the store, never
+// the log or the debug output.
+void TestRemoteFormulasPresenter::downloadedFormulaIsNeverPrinted()
+{
+    startService();
+    QVERIFY(bind());
+    *global("Initialized") = 1;
+    LogCapture log(LogCapture::Everything);
+    emit serviceThread()->object()->formulaFromApi(deliveredFormula("ON210", "Private Amber 9"));
+    QTRY_VERIFY(QFile::exists(formulaFile("ON210")));
+    QTest::qWait(50);
+    for (const QString &line : log.all())
+        for (const char *secret : { "Private Amber 9", "From the account" })
+            QVERIFY2(!line.contains(QLatin1String(secret)), qPrintable(line));
 }
 
 void TestRemoteFormulasPresenter::failedSaveSetsNothing()
