@@ -252,7 +252,8 @@ void Page::applicationTable(int kind)
 {
     const bool perfume = kind == MaterialDescribers::PerfumeKind;
     const char *const *labels = perfume ? PerfumeLabels : FlavourLabels;
-    const int count = perfume ? RawMaterial::PerfumeApplicationCount : RawMaterial::FlavourApplicationCount;
+    const int count
+        = perfume ? RawMaterial::PerfumeApplicationCount : RawMaterial::FlavourApplicationCount;
     const QVector<short> scores = perfume ? m.Perfume : m.Flavour;
     const QVector<QString> remarks = perfume ? m.RemarkFra : m.RemarkFla;
     // A material without scores of the kind has no grade to show.
