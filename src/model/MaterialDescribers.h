@@ -40,9 +40,9 @@ QVector<short> applicationScores(const RawMaterial &material, int kind);
 bool hasApplicationScores(const RawMaterial &material, int kind);
 
 // The remark of one application, trimmed, or when it has none the grade text
-// of its score (none when the material holds no scores of the kind). Empty for an index outside the kind's applications or a score
-// outside 0..9. An entry missing from a short list reads as an empty remark
-// and a score of 0.
+// of its score (none when the material holds no scores of the kind). Empty
+// for an index outside the kind's applications or a score outside 0..9. An
+// entry missing from a short list reads as an empty remark and a score of 0.
 QString applicationRemark(const RawMaterial &material, int kind, short index);
 
 // For each of the 20 positions: the score, " - " and the remark as stored.

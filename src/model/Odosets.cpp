@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 namespace {
 
@@ -204,7 +205,6 @@ Odosets Odosets::fromString(const QString &text, bool percent)
 
     short whole[26] = {};
     double exact[26] = {};
-    double sum = 0.0;
     for (int i = 0; i + 1 < tokens.size(); i += 2) {
         const QString &classToken = tokens.at(i);
         const char letter = classToken.toLocal8Bit().at(0);
@@ -220,8 +220,10 @@ Odosets Odosets::fromString(const QString &text, bool percent)
         const int index = letter - 'A';
         whole[index] = toShort(roundHalfUp(value));
         exact[index] = value;
-        sum += value;
     }
+    // A class given twice holds its last value, and only that value counts
+    // towards the sum.
+    const double sum = std::accumulate(exact, exact + 26, 0.0);
 
     if (percent) {
         if (!(sum > 0.0) || !std::isfinite(sum))

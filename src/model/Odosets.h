@@ -51,10 +51,11 @@ public:
     // "A=0.5 C=12 Q=33.3333 ": every present class, each followed by a blank.
     QString toString() const;
     // Reads a text form such as "A=10 C=5" or "Citrus=10 Rose=5" (only the
-    // first letter of a class word counts). The values become whole numbers;
-    // with `percent` they become whole percentages of their sum, every
-    // positive share keeping at least 1, that add up to exactly 100 (unless
-    // a value is negative), so the text form of the result reads back the same.
+    // first letter of a class word counts; a class given twice keeps its last
+    // value). The values become whole numbers; with `percent` they become
+    // whole percentages of their sum, every positive share keeping at least 1,
+    // that add up to exactly 100 (unless a value is negative), so the text
+    // form of the result reads back the same.
     static Odosets fromString(const QString &text, bool percent);
 
     void toShorts(short *values) const;

@@ -149,8 +149,8 @@ private:
     void head();
     void pictureAndChart();
     void navigation();
-    void applicationTable(const char *const *labels, int count, int kind, const QVector<short> &scores,
-                          const QVector<QString> &remarks);
+    // The table of the kind's applications: each one's score and remark.
+    void applicationTable(int kind);
     void perfumeryNotes();
     void flavourNotes();
     void physicalRow(double value, const char *label);
@@ -248,9 +248,14 @@ void Page::navigation()
     add("<hr width=\"100%\"></center>\n");
 }
 
-void Page::applicationTable(const char *const *labels, int count, int kind, const QVector<short> &scores,
-                            const QVector<QString> &remarks)
+void Page::applicationTable(int kind)
 {
+    const bool perfume = kind == MaterialDescribers::PerfumeKind;
+    const char *const *labels = perfume ? PerfumeLabels : FlavourLabels;
+    const int count
+        = perfume ? RawMaterial::PerfumeApplicationCount : RawMaterial::FlavourApplicationCount;
+    const QVector<short> scores = perfume ? m.Perfume : m.Flavour;
+    const QVector<QString> remarks = perfume ? m.RemarkFra : m.RemarkFla;
     // A material without scores of the kind has no grade to show.
     const bool scored = m.hasApplicationScores(kind);
     add(QLatin1String("<tr><td>") + translated(QT_TRANSLATE_NOOP("QObject", "Application"))
@@ -430,8 +435,7 @@ QString Page::build()
         + QLatin1String("%<BR><BR></FONT>\n"));
     add("<center>\n");
     add("<table border=\"1\" cols=\"3\" width=\"100%\"><tbody>\n");
-    applicationTable(PerfumeLabels, RawMaterial::PerfumeApplicationCount, MaterialDescribers::PerfumeKind,
-                     m.Perfume, m.RemarkFra);
+    applicationTable(MaterialDescribers::PerfumeKind);
     add("</tbody></table><br></center>\n");
     topLink();
     add("</td></tr>\n");
@@ -448,8 +452,7 @@ QString Page::build()
         + translated("ppm to ") + formatNumber(m.DoseFlaMax.value(), 2) + translated("ppm in finished product, average use ")
         + formatNumber(m.ClassFla.value(), 2) + translated("ppm") + QLatin1String("<BR><BR></FONT>\n"));
     add("<center><table border=\"1\" cols=\"3\" width=\"100%\">\n<tbody>\n");
-    applicationTable(FlavourLabels, RawMaterial::FlavourApplicationCount, MaterialDescribers::FlavourKind,
-                     m.Flavour, m.RemarkFla);
+    applicationTable(MaterialDescribers::FlavourKind);
     add("</tbody></table><br>\n");
     topLink();
     add("</center></td></tr>\n");

@@ -95,10 +95,11 @@ QString d4(double value)
     return formatNumber(value, 4);
 }
 
-// One 8-bit code as a one-character text; code 0 gives the character 0.
+// One 8-bit code as a one-character text; code 0 (no code) as nothing, not
+// as a character that no font draws.
 QString charText(char code)
 {
-    return QString(QChar(static_cast<uchar>(code)));
+    return code == '\0' ? QString() : QString(QChar(static_cast<uchar>(code)));
 }
 
 // A stored price in the displayed currency and unit with two decimals, or
@@ -319,7 +320,13 @@ public:
     }
 
     QString text(const char *tag) { return takeTaggedSection(QLatin1String(tag), m_text); }
-    char character(const char *tag) { return taggedSectionChar(QLatin1String(tag), m_text); }
+    // An empty field is a blank, save for a record that held no code (0 or
+    // a blank, both written as nothing), which keeps what it held.
+    char character(const char *tag, char held)
+    {
+        const char code = taggedSectionChar(QLatin1String(tag), m_text);
+        return code == ' ' && held == '\0' ? held : code;
+    }
     double real(const char *tag)
     {
         bool ok = false;
@@ -420,7 +427,7 @@ void fromTaggedText(RawMaterial &m, const QString &text)
     Reader r(workingText(text));
 
     m.StockRef6 = r.text("<Stock-Reference=>");
-    m.ProductionOrder = r.character("<Production-Order=>");
+    m.ProductionOrder = r.character("<Production-Order=>", m.ProductionOrder);
     m.ArtPrice = r.price("<Price=>");
     m.Synonyms = r.text("<Synonyms=>");
     m.Contains = r.text("<Contains=>");
@@ -499,12 +506,12 @@ void fromTaggedText(RawMaterial &m, const QString &text)
     m.Tarif = r.text("<Tarif-H.Ref.=>");
     m.NaTid = r.text("<Natural=>");
     m.IFRA = r.text("<IFRA=>");
-    m.RIFM = r.character("<RIFM=>");
+    m.RIFM = r.character("<RIFM=>", m.RIFM);
     m.CoE = r.text("<CoE=>");
-    m.EEC = r.character("<EEC=>");
+    m.EEC = r.character("<EEC=>", m.EEC);
     m.FDA = r.text("<FDA=>");
     m.FEMA = r.text("<FEMA=>");
-    m.FCC = r.character("<FCC=>");
+    m.FCC = r.character("<FCC=>", m.FCC);
     m.Safty = r.text("<Safety=>");
     m.Refer = r.text("<References=>");
     m.GNotes = r.text("<Notes=>");

@@ -1589,6 +1589,18 @@ void ODWizardPresenter::makeVariations(const QList<VariationJob> &jobs, const QS
     // its copies: told once, not once a variation.
     QString failure;
     QString warning;
+    const auto save = [&](Formula &formula, const QString &name, const char *refused) {
+        QString problem;
+        if (store && store->saveFormula(formula, &problem)) {
+            if (warning.isEmpty())
+                warning = problem;
+            return true;
+        }
+        Logger() << refused << name << problem;
+        if (failure.isEmpty())
+            failure = problem.isEmpty() ? tr("Couldn't save formula %1").arg(name) : problem;
+        return false;
+    };
     for (int i = 0; i < jobs.size(); ++i) {
         const VariationJob &job = jobs.at(i);
         const int column = i + 1;
@@ -1617,15 +1629,8 @@ void ODWizardPresenter::makeVariations(const QList<VariationJob> &jobs, const QS
             name += QStringLiteral(" (") + job.label + QLatin1Char(')');
 
         Formula formula(name.toUpper(), QString());
-        QString problem;
-        if (!store || !store->saveFormula(formula, &problem)) {
-            Logger() << "createFormulaVariants: the formula store refused" << name << problem;
-            if (failure.isEmpty())
-                failure = problem.isEmpty() ? tr("Couldn't save formula %1").arg(name) : problem;
+        if (!save(formula, name, "createFormulaVariants: the formula store refused"))
             continue;
-        }
-        if (warning.isEmpty())
-            warning = problem;
         grid->openFormula(formula, column);
         grid->setOpened(column, false);
         grid->setWizardFormula(replacingColumn(scaled, column), column);
@@ -1635,14 +1640,8 @@ void ODWizardPresenter::makeVariations(const QList<VariationJob> &jobs, const QS
         grid->setFormulaMemo(column, memo);
         // The stored formula is the column as it now stands: lines and memo.
         Formula stored = grid->formula(column);
-        if (!store->saveFormula(stored, &problem)) {
-            Logger() << "createFormulaVariants: could not store the lines of" << name << problem;
-            if (failure.isEmpty())
-                failure = problem.isEmpty() ? tr("Couldn't save formula %1").arg(name) : problem;
+        if (!save(stored, name, "createFormulaVariants: could not store the lines of"))
             continue;
-        }
-        if (warning.isEmpty())
-            warning = problem;
         ++made;
     }
 

@@ -224,6 +224,11 @@ private slots:
         QTest::newRow("single letter") << "C" << true << Classes();
         QTest::newRow("repeated class") << "A=10 A=20" << false << Classes { { 'A', 20 } };
         QTest::newRow("repeated class, percent") << "A=10 A=20" << true << Classes { { 'A', 100 } };
+        // Only the last value of a class counts towards the sum.
+        QTest::newRow("repeated class beside another, percent")
+            << "A=10 A=20 B=5" << true << Classes { { 'A', 80 }, { 'B', 20 } };
+        QTest::newRow("repeated class, negative first, percent")
+            << "A=-50 A=1 B=1" << true << Classes { { 'A', 50 }, { 'B', 50 } };
         QTest::newRow("class words and loose blanks")
             << "Citrus=10 Rose = 5" << false << Classes { { 'C', 10 }, { 'R', 5 } };
         QTest::newRow("tabs and new lines")

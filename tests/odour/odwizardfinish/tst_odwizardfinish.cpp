@@ -31,7 +31,6 @@
 #include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QSignalSpy>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 

@@ -370,11 +370,23 @@ void TestWizardDefinitions::missingModelsAreLogged()
 void TestWizardDefinitions::formSettings()
 {
     QCOMPARE(page->windowTitle(), QString("The Graphic Odour Design Wizard's Definitions"));
+    QTableView *table = child<QTableView>("tableView");
+    QVERIFY(dynamic_cast<SpinBoxDelegate<double> *>(table->itemDelegate()));
+    QCOMPARE(table->itemDelegate()->parent(), table);
+    QCOMPARE(table->horizontalHeader()->defaultSectionSize(), 90);
+    QVERIFY(!table->verticalHeader()->isVisible());
+    QCOMPARE(table->minimumHeight(), 300);
+    QCOMPARE(table->maximumHeight(), 340);
+    auto *action = page->findChild<QAction *>("action100");
+    QVERIFY(action);
+    QCOMPARE(action->text(), QString("100"));
+    QVERIFY(action->associatedWidgets().isEmpty());
     QCOMPARE(newButton()->text(), QString("&New"));
     QCOMPARE(scaleButton()->text(), QString("&100 %"));
     // A definition is renamed nowhere in the list: neither a double click nor
     // the edit key opens an editor on its name.
     QListView *view = child<QListView>("listView");
+    QCOMPARE(view->editTriggers(), QAbstractItemView::NoEditTriggers);
     const QModelIndex rose = list()->index(list()->indexOf("ROSE"), 0);
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(rose).center());
     QTest::keyClick(view, Qt::Key_F2);

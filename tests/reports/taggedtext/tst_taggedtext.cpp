@@ -240,6 +240,46 @@ private slots:
         compareField(back, name, expected);
     }
 
+    // A record without a code (0 or a blank) shows an empty field, and the
+    // text read back onto it, as the service area saves an edit, leaves the
+    // record as it was; a field emptied by hand reads as a blank.
+    void codelessCharsShowEmptyAndStay_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<bool>("emptied");
+        QTest::addColumn<int>("expected");
+        const QStringList tags = { "<Production-Order=>", "<RIFM=>", "<EEC=>", "<FCC=>" };
+        for (int i = 0; i < charFields.size(); ++i) {
+            const QString &name = charFields.at(i);
+            QTest::newRow(qPrintable(name + ", code 0")) << name << tags.at(i) << 0 << false << 0;
+            QTest::newRow(qPrintable(name + ", blank")) << name << tags.at(i) << int(' ') << false << int(' ');
+            QTest::newRow(qPrintable(name + ", emptied")) << name << tags.at(i) << int('Z') << true << int(' ');
+        }
+    }
+
+    void codelessCharsShowEmptyAndStay()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, tag);
+        QFETCH(int, stored);
+        QFETCH(bool, emptied);
+        QFETCH(int, expected);
+        RawMaterial m = filledMaterial();
+        setField(m, name, stored);
+        QString text = toTaggedText(m, false, true);
+        QVERIFY(!text.contains(QChar(0)));
+        QVERIFY(!toTaggedText(m, true, false).contains(QChar(0)));
+        if (emptied)
+            text.replace(tag + "Z\n", tag + "\n");
+        if (stored == 0 || emptied)
+            QVERIFY(text.contains(tag + "\n"));
+        fromTaggedText(m, text);
+        QCOMPARE(field(m, name).toInt(), expected);
+        QCOMPARE(m.Suppliers.value(), QString("Suppliers value"));
+    }
+
     void profileBecomesPercent()
     {
         RawMaterial m = makeTestMaterial(3, "Rose oxide");
@@ -399,7 +439,10 @@ private slots:
         QString text = toTaggedText(m, false, true);
         QVERIFY2(text.contains(from), qPrintable(from));
         text.replace(from, to);
+        // Read onto the record the text was made from, as the service area
+        // saves an edit.
         RawMaterial back = makeTestMaterial(3, "Geranium");
+        back.FCC = 'A';
         fromTaggedText(back, text);
         compareField(back, name, expected);
     }
