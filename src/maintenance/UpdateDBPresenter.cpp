@@ -145,9 +145,12 @@ void UpdateDBPresenter::onInitialized2(int initialized)
                         csvFileMissed(QStringLiteral("catalog.csv"));
                     else if (action == HttpService::BrelvikCsv)
                         csvFileMissed(QStringLiteral("brelvik.csv"));
+                    else if (action == HttpService::CsvDates)
+                        datesMissed = true;
                 },
                 Qt::QueuedConnection);
         }
+        datesMissed = false;
         service->getCsvDates();
     });
 
@@ -184,6 +187,7 @@ void UpdateDBPresenter::onCsvDates(const QJsonObject &dates)
 {
     catalogDate = serverDate(dates.value(QStringLiteral("catalog.csv")).toString());
     productCsvDate = serverDate(dates.value(QStringLiteral("brelvik.csv")).toString());
+    datesMissed = !catalogDate.isValid() && !productCsvDate.isValid();
 
     const QDateTime updated = global(QStringLiteral("DBUpdated"))->toDateTime();
     if (catalogDate.isValid() && updated < catalogDate)
@@ -312,6 +316,18 @@ void UpdateDBPresenter::onUpdateDb()
     }
     *global(QStringLiteral("Status")) = QString();
     QCoreApplication::processEvents();
+    if (datesMissed) {
+        // Not knowing of an update is not knowing that there is none: the
+        // service is asked again, for the next time.
+        if (http) {
+            datesMissed = false;
+            http->getCsvDates();
+        }
+        showInfo(tr("Database Update Wizard"),
+                 tr("The update service could not be reached, so it is not known whether "
+                    "an update is available. It is asked again now: try again in a moment."));
+        return;
+    }
     showInfo(tr("Database Update Wizard"),
              tr("There are no new updates available for the database"));
 }

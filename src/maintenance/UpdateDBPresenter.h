@@ -108,6 +108,9 @@ private:
     QDateTime catalogDate;
     QDateTime productCsvDate;
     bool updateAvailable = false;
+    // The service's dates were asked for and did not come (no answer, or
+    // none that names a date): whether an update exists is not known.
+    bool datesMissed = false;
     int csvFilesReceived = 0;
     // The catalogue files requested in this run and not yet in.
     QSet<QString> pendingCsvFiles;

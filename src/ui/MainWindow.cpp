@@ -183,9 +183,13 @@ MainWindow::MainWindow(QWidget *parent)
     // 28.
     connect(ui->acSetFontFamily, &QAction::triggered, this, &MainWindow::onSetFontFamily);
     afterRetranslation.append([this] {
-        ui->acSetFontFamily->setText(
-            tr("Font family (%1)")
-                .arg(global(QStringLiteral("FontForApplication"))->toString().section(QLatin1Char(','), 0, 0)));
+        // No font chosen yet: the one the program shows in.
+        QString family = global(QStringLiteral("FontForApplication"))
+                             ->toString()
+                             .section(QLatin1Char(','), 0, 0);
+        if (family.isEmpty())
+            family = font().family();
+        ui->acSetFontFamily->setText(tr("Font family (%1)").arg(family));
     });
     // 29.
     const QString fontText = global(QStringLiteral("FontForApplication"))->toString();

@@ -532,6 +532,40 @@ private slots:
         QCOMPARE(upd.allMaterials().size(), 3);
     }
 
+    // A service that gave no dates tells nothing about an update: "Update
+    // local database" says so, not that there is none, and asks again.
+    void unreachedServiceIsNoAnswerOfNoUpdate_data()
+    {
+        QTest::addColumn<Answer>("dates");
+        QTest::newRow("server error") << Answer::withStatus(500);
+        QTest::newRow("connection dropped") << Answer::dropConnection();
+        QTest::newRow("no date in the answer") << Answer::ok("{}");
+    }
+
+    void unreachedServiceIsNoAnswerOfNoUpdate()
+    {
+        QFETCH(Answer, dates);
+        m_server.answer("/brelvik/db/csv_dates.php", dates);
+        buildPage();
+        start();
+        // The service's answer, seen here after the page (which connected on
+        // start) has seen it.
+        QObject watch;
+        int answers = 0;
+        const auto answered = [&answers] { ++answers; };
+        connect(serviceThread()->object(), &HttpService::csvDates, &watch, answered, Qt::QueuedConnection);
+        connect(serviceThread()->object(), &HttpService::requestFailed, &watch, answered, Qt::QueuedConnection);
+        QTRY_VERIFY(answers > 0);
+        const int asked = requestedPaths().count("/brelvik/db/csv_dates.php");
+
+        click(widget<QCommandLinkButton>("commandLinkButton"));
+        QCOMPARE(m_updates, 0);
+        QCOMPARE(m_infos, QStringList { "The update service could not be reached, so it is not "
+                                        "known whether an update is available. It is asked "
+                                        "again now: try again in a moment." });
+        QTRY_VERIFY(requestedPaths().count("/brelvik/db/csv_dates.php") > asked);
+    }
+
     // The database is merged, but no update database can be made beside it
     // (a file stands where its folder goes): that is said, and no update is
     // offered.

@@ -128,6 +128,12 @@ private slots:
         auto *material = child<QLineEdit>(window.get(), "material");
         const double size = material->font().pointSizeF();
         QAction *action = child<QAction>(window.get(), "acSetFontFamily");
+        // None chosen yet: once the texts are made again in a language, the
+        // menu names the font the window shows in.
+        QEvent languageChange(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(window.get(), &languageChange);
+        QVERIFY(!window->font().family().isEmpty());
+        QCOMPARE(action->text(), QStringLiteral("Font family (%1)").arg(window->font().family()));
 
         {
             // Cancelled: nothing changes.
