@@ -26,7 +26,6 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QThreadPool>
-#include <QTimer>
 #include <QTimeZone>
 #include <QUrl>
 #include <QtConcurrent>
