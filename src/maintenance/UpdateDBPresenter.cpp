@@ -243,7 +243,9 @@ void UpdateDBPresenter::processCatalogFiles()
     auto *store = dynamic_cast<KVFileRMService *>(rmService());
     if (!store)
         return;
-    if (merger.isRunning()) {
+    // A restore writes the database just now: the merge follows it, as it
+    // would a file that came a moment later.
+    if (merger.isRunning() || restoring) {
         mergeAgain = true;
         return;
     }
@@ -507,6 +509,10 @@ void UpdateDBPresenter::onUndo()
         setRestoring(false);
         *value(QStringLiteral("Step")) = QString();
         value(QStringLiteral("SelectedUndoPoint"))->setValue(QVariant::fromValue(QModelIndex()));
+        if (mergeAgain) {
+            mergeAgain = false;
+            processCatalogFiles();
+        }
     };
 
     // A private folder of its own, removed with everything in it at the end.

@@ -933,6 +933,50 @@ private slots:
         QCOMPARE(m_restarts, 1);
     }
 
+    // A catalogue file that comes in while a backup is being restored is
+    // merged once the restore is done: the restore is written whole, and the
+    // merge then runs over the restored database.
+    void catalogueDuringARestoreWaitsForIt()
+    {
+        addMaterial(1, "Amberwood Crystals", "AB1001");
+        addMaterial(4, "Maker Four", "M4");
+        QVERIFY(m_store->zipBackup());
+        RawMaterial changed = m_store->materialById(4).clone();
+        changed.Id = 4;
+        changed.Name = QString("Maker Four changed");
+        QVERIFY(m_store->replaceMaterial(changed));
+        writeBytes(users() + "catalog.csv", newCatalog());
+        writeBytes(users() + "brelvik.csv", newMaterialsTable());
+        buildPage();
+        bool arrived = false;
+        connect(TestGlobals::value("Status"), qOverload<const QString &>(&Value::valueChanged), this,
+                [&](const QString &text) {
+                    if (arrived || !text.startsWith("Restore: "))
+                        return;
+                    // As a downloaded catalogue file does, between two
+                    // restored materials.
+                    arrived = true;
+                    presenter()->processCatalogFiles();
+                });
+        click(widget<QCommandLinkButton>("commandLinkButton_2"));
+        clickRow(0);
+        {
+            LogCapture log;
+            click(widget<QPushButton>("pushButton_3"));
+        }
+        disconnect(TestGlobals::value("Status"), nullptr, this, nullptr);
+        QVERIFY(arrived);
+        QCOMPARE(m_errors.join('\n'), QString());
+        QVERIFY(lastRequest("The Brelvik"));
+
+        QTRY_VERIFY(!presenter()->isMerging());
+        QCOMPARE(m_errors.join('\n'), QString());
+        QCOMPARE(presenter()->receivedCsvFiles(), 1);
+        auto reread = openStore();
+        QCOMPARE(QString(reread->materialById(4).Name), QString("Maker Four"));
+        QCOMPARE(QString(reread->materialById(1).Name), QString("Amberwood Crystals Extra"));
+    }
+
     void restoreThatFails_data()
     {
         QTest::addColumn<bool>("archiveBroken");
