@@ -26,7 +26,6 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QThreadPool>
-#include <QTimer>
 #include <QTimeZone>
 #include <QUrl>
 #include <QtConcurrent>
@@ -248,7 +247,9 @@ void UpdateDBPresenter::processCatalogFiles()
     auto *store = dynamic_cast<KVFileRMService *>(rmService());
     if (!store)
         return;
-    if (merger.isRunning()) {
+    // A restore writes the database just now: the merge follows it, as it
+    // would a file that came a moment later.
+    if (merger.isRunning() || restoring) {
         mergeAgain = true;
         return;
     }
@@ -524,6 +525,10 @@ void UpdateDBPresenter::onUndo()
         setRestoring(false);
         *value(QStringLiteral("Step")) = QString();
         value(QStringLiteral("SelectedUndoPoint"))->setValue(QVariant::fromValue(QModelIndex()));
+        if (mergeAgain) {
+            mergeAgain = false;
+            processCatalogFiles();
+        }
     };
 
     // A private folder of its own, removed with everything in it at the end.

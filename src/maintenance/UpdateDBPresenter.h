@@ -82,7 +82,8 @@ public slots:
     void saveCsvFile(const QString &fileName, const QString &text);
     // Starts the catalogue merge and the building of the update database on
     // a worker; the current store holds its writes until the merged values
-    // are in. The results follow on this thread.
+    // are in. The results follow on this thread. Asked while a merge or a
+    // restore runs, it starts when that has ended.
     void processCatalogFiles();
 
 private:
@@ -118,7 +119,7 @@ private:
     int arrivedCsvFiles = 0;
     // Files in the merge that runs.
     int filesInMerge = 0;
-    // A file came in while a merge ran: merge again after it.
+    // A file came in while a merge or a restore ran: merge after it.
     bool mergeAgain = false;
     CatalogMerger merger;
     // The folder of the users' databases ("Directory" + "UserDirName" + "/").

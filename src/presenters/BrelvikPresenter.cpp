@@ -774,10 +774,7 @@ void BrelvikPresenter::mergeCatalogueOf(IRMService *store)
 {
     auto *kvStore = dynamic_cast<KVFileRMService *>(store);
     if (!kvStore) {
-        if (!store->mergeCatalog(false, QString()))
-            showError(tr("Update from CSV"), tr("CSV file does not exist or is incorrect."));
-        globalCommand(QStringLiteral("MaterialsFilter"))->execute();
-        globalCommand(QStringLiteral("CheckPictures"))->execute();
+        catalogueChecked(store->mergeCatalog(false, QString()));
         return;
     }
     if (!catalogueMerger) {
@@ -802,7 +799,12 @@ void BrelvikPresenter::catalogueMerged()
             return;
         }
     }
-    if (!catalogueMerger->job()->merged())
+    catalogueChecked(catalogueMerger->job()->merged());
+}
+
+void BrelvikPresenter::catalogueChecked(bool merged)
+{
+    if (!merged)
         showError(tr("Update from CSV"), tr("CSV file does not exist or is incorrect."));
     globalCommand(QStringLiteral("MaterialsFilter"))->execute();
     globalCommand(QStringLiteral("CheckPictures"))->execute();

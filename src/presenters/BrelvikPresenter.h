@@ -226,6 +226,9 @@ private:
     // the databases merged into it, on a worker when the store allows.
     void mergeCatalogueOf(IRMService *store);
     void catalogueMerged();
+    // The end of the catalogue check, merged or not: the list filtered
+    // again and the pictures checked.
+    void catalogueChecked(bool merged);
     // Executes the service area's command, then sets "SAid" (unless
     // `noId`) and "SAwhat".
     void openServiceArea(int what, int id, bool noId = false);

@@ -48,12 +48,11 @@ bool SplashScreen2::eventFilter(QObject *watched, QEvent *event)
 
 void SplashScreen2::boxShown(QWidget *box)
 {
-    if (!m_asideForBox) {
+    if (m_boxes.isEmpty()) {
         // The splash stays on top of every other window: a box under it
         // could be neither seen nor answered.
         if (!isVisible())
             return;
-        m_asideForBox = true;
         hide();
     }
     if (!m_boxes.contains(box))
@@ -64,13 +63,12 @@ void SplashScreen2::boxShown(QWidget *box)
 
 void SplashScreen2::boxHidden(QWidget *box)
 {
-    if (!m_asideForBox)
+    if (m_boxes.isEmpty())
         return;
     m_boxes.removeAll(box);
     m_boxes.removeAll(nullptr);
     if (!m_boxes.isEmpty())
         return;
-    m_asideForBox = false;
     if (!m_finished)
         show();
 }
@@ -124,7 +122,6 @@ void SplashScreen2::finish()
         return;
     // A box answered after this finds nothing to bring back.
     qApp->removeEventFilter(this);
-    m_asideForBox = false;
     m_boxes.clear();
     m_paintLater.stop();
     setUpdatesEnabled(true);

@@ -50,9 +50,9 @@ private:
     QPointer<QWidget> m_mainWindow;
     bool m_finished = false;
     bool m_closable = false;
-    // The modal windows shown while the splash stands aside for them.
+    // The modal windows shown while the splash stands aside for them: the
+    // splash is hidden for them while there is any.
     QList<QPointer<QWidget>> m_boxes;
-    bool m_asideForBox = false;
     QElapsedTimer m_painted;  // since the last message was painted
     QTimer m_paintLater;      // paints a message taken but not painted yet
 };

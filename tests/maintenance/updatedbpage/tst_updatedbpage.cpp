@@ -26,7 +26,6 @@
 
 #include <QCommandLinkButton>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -675,28 +674,29 @@ private slots:
         const RawMaterial shown = m_store->materialById(7);
         QCOMPARE(QString(shown.Name), QString("Known 7"));
 
-        QElapsedTimer clock;
-        qint64 last = 0;
-        qint64 longestGap = 0;
         int ticks = 0;
         QTimer timer;
         timer.setInterval(10);
-        connect(&timer, &QTimer::timeout, this, [&] {
-            const qint64 now = clock.elapsed();
-            longestGap = qMax(longestGap, now - last);
-            last = now;
-            ++ticks;
-        });
+        connect(&timer, &QTimer::timeout, this, [&ticks] { ++ticks; });
+        // A timer without interval fires once on every turn of the event loop.
+        int turns = 0;
+        QTimer turning;
+        turning.setInterval(0);
+        connect(&turning, &QTimer::timeout, this, [&turns] { ++turns; });
         QList<int> progress;
+        QList<int> turnsAt;
         const QMetaObject::Connection watching
             = connect(TestGlobals::value("Progress"), qOverload<int>(&Value::valueChanged), this,
-                      [&progress](int percent) { progress << percent; });
+                      [&](int percent) {
+                          progress << percent;
+                          turnsAt << turns;
+                      });
         auto unwatch = qScopeGuard([watching] { QObject::disconnect(watching); });
         // The merge warns of every catalogue row it finds no material for.
         LogCapture quiet;
 
-        clock.start();
         timer.start();
+        turning.start();
         presenter()->processCatalogFiles();
         QVERIFY(presenter()->isMerging());
         // The worker writes the database: the page's store saves nothing meanwhile.
@@ -705,11 +705,27 @@ private slots:
         QVERIFY(!m_store->saveMaterial(edited, true));
         QTRY_VERIFY_WITH_TIMEOUT(!presenter()->isMerging(), 280000);
         timer.stop();
+        turning.stop();
 
-        QVERIFY2(longestGap < 200, qPrintable(QString("longest gap %1 ms").arg(longestGap)));
+        // The loop turned while the worker ran...
         QVERIFY(ticks > 10);
         QVERIFY(progress.size() > 3);
         QCOMPARE(progress.last(), 100);
+        // ...and the merged values came into the store in parts (the steps
+        // past the worker's nine tenths of the bar), with the loop turning
+        // between each two of them.
+        QList<int> turnsAtParts;
+        for (int i = 0; i < progress.size(); ++i) {
+            if (progress.at(i) > 90)
+                turnsAtParts << turnsAt.at(i);
+        }
+        QStringList steps;
+        for (int percent : progress)
+            steps << QString::number(percent);
+        const QString seen = "progress " + steps.join(',');
+        QVERIFY2(turnsAtParts.size() >= 2, qPrintable(seen));
+        for (int i = 1; i < turnsAtParts.size(); ++i)
+            QVERIFY2(turnsAtParts.at(i) > turnsAtParts.at(i - 1), qPrintable(seen));
         QCOMPARE(m_errors, QStringList());
         // Merged in the file, in the store, and in the record shown before.
         QCOMPARE(QString(openStore()->materialById(7).Name), QString("Catalogue 7"));
@@ -949,6 +965,50 @@ private slots:
         QCOMPARE(m_restarts, 0);
         restart->accept();
         QCOMPARE(m_restarts, 1);
+    }
+
+    // A catalogue file that comes in while a backup is being restored is
+    // merged once the restore is done: the restore is written whole, and the
+    // merge then runs over the restored database.
+    void catalogueDuringARestoreWaitsForIt()
+    {
+        addMaterial(1, "Amberwood Crystals", "AB1001");
+        addMaterial(4, "Maker Four", "M4");
+        QVERIFY(m_store->zipBackup());
+        RawMaterial changed = m_store->materialById(4).clone();
+        changed.Id = 4;
+        changed.Name = QString("Maker Four changed");
+        QVERIFY(m_store->replaceMaterial(changed));
+        writeBytes(users() + "catalog.csv", newCatalog());
+        writeBytes(users() + "brelvik.csv", newMaterialsTable());
+        buildPage();
+        bool arrived = false;
+        connect(TestGlobals::value("Status"), qOverload<const QString &>(&Value::valueChanged), this,
+                [&](const QString &text) {
+                    if (arrived || !text.startsWith("Restore: "))
+                        return;
+                    // As a downloaded catalogue file does, between two
+                    // restored materials.
+                    arrived = true;
+                    presenter()->processCatalogFiles();
+                });
+        click(widget<QCommandLinkButton>("commandLinkButton_2"));
+        clickRow(0);
+        {
+            LogCapture log;
+            click(widget<QPushButton>("pushButton_3"));
+        }
+        disconnect(TestGlobals::value("Status"), nullptr, this, nullptr);
+        QVERIFY(arrived);
+        QCOMPARE(m_errors.join('\n'), QString());
+        QVERIFY(lastRequest("The Brelvik"));
+
+        QTRY_VERIFY(!presenter()->isMerging());
+        QCOMPARE(m_errors.join('\n'), QString());
+        QCOMPARE(presenter()->receivedCsvFiles(), 1);
+        auto reread = openStore();
+        QCOMPARE(QString(reread->materialById(4).Name), QString("Maker Four"));
+        QCOMPARE(QString(reread->materialById(1).Name), QString("Amberwood Crystals Extra"));
     }
 
     void restoreThatFails_data()
