@@ -1,6 +1,7 @@
 #include "UndoStack.h"
 
 #include "AtomicFile.h"
+#include "Checksum.h"
 #include "FileContent.h"
 #include "Logger.h"
 #include "UndoCommand.h"
@@ -11,8 +12,6 @@
 #include <QFile>
 #include <QtDebug>
 #include <QtEndian>
-
-#include <zlib.h>
 
 #include <exception>
 #include <memory>
@@ -31,11 +30,6 @@ constexpr int ChangeFrame = 12;
 // The changes may grow to half the whole history, and this much more, before
 // the history is written whole again.
 constexpr qint64 ChangesAllowance = 64 * 1024;
-
-quint32 checksum(const char *data, int length)
-{
-    return quint32(crc32(0, reinterpret_cast<const Bytef *>(data), uInt(length)));
-}
 
 // Writes a command's class name and values; false (and logged) when the
 // stream could not take them.
@@ -263,7 +257,7 @@ bool UndoStack::readChanges(const QByteArray &bytes, qint64 offset)
         const qint64 length = qFromBigEndian<quint32>(data + offset + 4);
         if (length > left - ChangeFrame
             || qFromBigEndian<quint32>(data + offset + 8 + length)
-                != checksum(data + offset, int(8 + length))) {
+                != checksum(data + offset, 8 + length)) {
             Logger() << "Undo history: change " << change << " not whole in " << m_fileName;
             return false;
         }

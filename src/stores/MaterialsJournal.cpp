@@ -1,13 +1,12 @@
 #include "MaterialsJournal.h"
 
 #include "AtomicFile.h"
+#include "Checksum.h"
 #include "Logger.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
-
-#include <zlib.h>
 
 #include <algorithm>
 #include <limits>
@@ -26,18 +25,6 @@ constexpr size_t largestCount = std::numeric_limits<quint32>::max();
 bool placeable(qint64 number, qint64 size)
 {
     return number >= 1 && number - 1 <= std::numeric_limits<qint64>::max() / size - 1;
-}
-
-quint32 checksum(const char *data, qint64 length, quint32 crc = 0)
-{
-    uLong value = crc;
-    while (length > 0) {
-        const uInt piece = static_cast<uInt>(qMin<qint64>(length, 1 << 30));
-        value = crc32(value, reinterpret_cast<const Bytef *>(data), piece);
-        data += piece;
-        length -= piece;
-    }
-    return static_cast<quint32>(value);
 }
 
 template<typename T> void put(char *&at, T value)
