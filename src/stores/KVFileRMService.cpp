@@ -160,7 +160,7 @@ QString KVFileRMService::loopFilePath() const
 RawMaterial *KVFileRMService::keep(const RawMaterial &material)
 {
     // A material the store already holds keeps its entry object.
-    for (RawMaterial *held : {m_all.value(material.Id), m_guids.value(material.guid)}) {
+    for (RawMaterial *held : {m_indexes.all.value(material.Id), m_indexes.guids.value(material.guid)}) {
         if (held && sharesBlock(*held, material))
             return held;
     }
@@ -213,21 +213,21 @@ void KVFileRMService::indexMaterial(RawMaterial *entry, const QString &nameKey,
         return;
     const qint64 id = m.Id;
     const QString sku = m.SKU.value().isEmpty() ? QString() : starless(m.SKU);
-    QHash<qint64, RawMaterial *> &visibleOrHidden = m.Hidden ? m_hidden : m_visible;
+    QHash<qint64, RawMaterial *> &visibleOrHidden = m.Hidden ? m_indexes.hidden : m_indexes.visible;
     noteIndexChange(visibleOrHidden, id);
-    noteIndexChange(m_all, id);
-    noteIndexChange(m_guids, m.guid.value());
-    noteIndexChange(m_names, nameKey);
-    noteIndexChange(m_stockRefs, stockKey);
+    noteIndexChange(m_indexes.all, id);
+    noteIndexChange(m_indexes.guids, m.guid.value());
+    noteIndexChange(m_indexes.names, nameKey);
+    noteIndexChange(m_indexes.stockRefs, stockKey);
     if (!sku.isEmpty())
-        noteIndexChange(m_skus, sku);
+        noteIndexChange(m_indexes.skus, sku);
     bool changed = enter(visibleOrHidden, id, entry);
-    changed = enter(m_all, id, entry) || changed;
-    m_guids.insert(m.guid.value(), entry);
-    m_names.insert(nameKey, entry);
-    m_stockRefs.insert(stockKey, entry);
+    changed = enter(m_indexes.all, id, entry) || changed;
+    m_indexes.guids.insert(m.guid.value(), entry);
+    m_indexes.names.insert(nameKey, entry);
+    m_indexes.stockRefs.insert(stockKey, entry);
     if (!sku.isEmpty())
-        m_skus.insert(sku, entry);
+        m_indexes.skus.insert(sku, entry);
     // The lists are the values of the Id indexes: a material saved again in
     // place leaves them as they are.
     if (changed)
@@ -298,7 +298,7 @@ void KVFileRMService::readAhead(const QString &materialsFile)
 QList<RawMaterial> KVFileRMService::visibleMaterials()
 {
     if (!m_visibleListValid) {
-        m_visibleList = valuesOf(m_visible);
+        m_visibleList = valuesOf(m_indexes.visible);
         m_visibleListValid = true;
     }
     return m_visibleList;
@@ -307,7 +307,7 @@ QList<RawMaterial> KVFileRMService::visibleMaterials()
 QList<RawMaterial> KVFileRMService::hiddenMaterials()
 {
     if (!m_hiddenListValid) {
-        m_hiddenList = valuesOf(m_hidden);
+        m_hiddenList = valuesOf(m_indexes.hidden);
         m_hiddenListValid = true;
     }
     return m_hiddenList;
@@ -316,7 +316,7 @@ QList<RawMaterial> KVFileRMService::hiddenMaterials()
 QList<RawMaterial> KVFileRMService::allMaterials()
 {
     if (!m_allListValid) {
-        m_allList = valuesOf(m_all);
+        m_allList = valuesOf(m_indexes.all);
         m_allListValid = true;
     }
     return m_allList;
@@ -326,27 +326,27 @@ QList<RawMaterial> KVFileRMService::allMaterials()
 
 RawMaterial &KVFileRMService::materialById(qint64 id)
 {
-    RawMaterial *m = m_all.value(id);
+    RawMaterial *m = m_indexes.all.value(id);
     return m ? *m : emptyMaterial();
 }
 
 RawMaterial &KVFileRMService::materialByGuid(RawMaterial::GUID guid)
 {
-    RawMaterial *m = guid == 0 ? nullptr : m_guids.value(guid);
+    RawMaterial *m = guid == 0 ? nullptr : m_indexes.guids.value(guid);
     return m ? *m : emptyMaterial();
 }
 
 RawMaterial &KVFileRMService::materialByStockRef(const QString &stockRef)
 {
     const QString key = lookupKey(stockRef);
-    RawMaterial *m = key.isEmpty() ? nullptr : m_stockRefs.value(key);
+    RawMaterial *m = key.isEmpty() ? nullptr : m_indexes.stockRefs.value(key);
     return m ? *m : emptyMaterial();
 }
 
 RawMaterial KVFileRMService::materialBySku(const QString &sku)
 {
     const QString key = lookupKey(sku);
-    RawMaterial *m = key.isEmpty() ? nullptr : m_skus.value(key);
+    RawMaterial *m = key.isEmpty() ? nullptr : m_indexes.skus.value(key);
     return m ? *m : RawMaterial();
 }
 
@@ -354,8 +354,8 @@ RawMaterial &KVFileRMService::cacheMaterial(RawMaterial &material)
 {
     material.calculateGuid();
     RawMaterial *entry = keep(material);
-    noteIndexChange(m_guids, material.guid.value());
-    m_guids.insert(material.guid.value(), entry);
+    noteIndexChange(m_indexes.guids, material.guid.value());
+    m_indexes.guids.insert(material.guid.value(), entry);
     return *entry;
 }
 
@@ -363,7 +363,7 @@ bool KVFileRMService::hasReferencePrices()
 {
     static const qint64 referenceIds[] = {5, 52, 339, 271};
     for (qint64 id : referenceIds) {
-        const RawMaterial *m = m_all.value(id);
+        const RawMaterial *m = m_indexes.all.value(id);
         if (m && m->isValid() && m->ArtPrice > 1.0)
             return true;
     }
@@ -383,7 +383,7 @@ RawMaterial &KVFileRMService::materialByName(const QString &name, bool partial)
         return emptyMaterial();
 
     if (!partial) {
-        RawMaterial *m = m_names.value(q.toUpper());
+        RawMaterial *m = m_indexes.names.value(q.toUpper());
         if (m && m->isValid() && !m->Name.value().isEmpty())
             return *m;
         return emptyMaterial();
@@ -391,7 +391,7 @@ RawMaterial &KVFileRMService::materialByName(const QString &name, bool partial)
 
     QString q2 = q;
     q2.replace(QLatin1Char('-'), QLatin1Char(' '));
-    for (RawMaterial *m : qAsConst(m_all)) {
+    for (RawMaterial *m : qAsConst(m_indexes.all)) {
         if (!m->isValid())
             continue;
         QString a = m->Name;
@@ -409,7 +409,7 @@ RawMaterial &KVFileRMService::materialByName(const QString &name, bool partial)
 
 bool KVFileRMService::idTaken(qint64 id, qint64 position) const
 {
-    const RawMaterial *held = m_all.value(id);
+    const RawMaterial *held = m_indexes.all.value(id);
     return held && held->isValid() && held->Position != position;
 }
 
@@ -442,7 +442,7 @@ bool KVFileRMService::nothingLoaded() const
 {
     // With both indexes empty the store holds no entry objects, so loading
     // cannot take away a material a caller still refers to.
-    return m_all.isEmpty() && m_guids.isEmpty();
+    return m_indexes.all.isEmpty() && m_indexes.guids.isEmpty();
 }
 
 bool KVFileRMService::saveMaterial(RawMaterial &m, bool markModified)
@@ -464,7 +464,7 @@ void KVFileRMService::adoptValues(const RawMaterial &merged)
 {
     if (!merged.data())
         return;
-    RawMaterial *entry = m_all.value(merged.Id);
+    RawMaterial *entry = m_indexes.all.value(merged.Id);
     if (!entry || !entry->data()) {
         indexMaterial(keep(merged));
         return;
@@ -472,7 +472,7 @@ void KVFileRMService::adoptValues(const RawMaterial &merged)
     if (entry->data() == merged.data())
         return;
     MaterialValues::assign(*entry, merged);
-    QHash<qint64, RawMaterial *> &other = entry->Hidden ? m_visible : m_hidden;
+    QHash<qint64, RawMaterial *> &other = entry->Hidden ? m_indexes.visible : m_indexes.hidden;
     if (other.remove(entry->Id) > 0)
         listsChanged();
     indexMaterial(entry);
@@ -492,7 +492,7 @@ bool KVFileRMService::renameMaterial(int id, const QString &newName)
 {
     if (writesHeld())
         return false;
-    RawMaterial *held = m_all.value(id);
+    RawMaterial *held = m_indexes.all.value(id);
     if (!held || !held->isValid())
         return false;
     RawMaterial r(*held);
@@ -521,7 +521,7 @@ bool KVFileRMService::replaceMaterial(const RawMaterial &m)
     if (nothingLoaded())
         loadMaterials();
     const int id = static_cast<int>(m.Id.value());
-    const RawMaterial *held = m_all.value(id);
+    const RawMaterial *held = m_indexes.all.value(id);
     const qint64 position = held && held->isValid() ? qint64(held->Position) : -1;
 
     RawMaterial q = m.clone();

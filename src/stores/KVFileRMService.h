@@ -10,6 +10,7 @@
 
 #include "CatalogMerge.h"
 #include "IRMService.h"
+#include "MaterialIndexes.h"
 #include "MaterialsBackup.h"
 #include "MaterialsJournal.h"
 #include "RawMaterial.h"
@@ -168,13 +169,7 @@ private:
     // The saves of an open batch (MaterialRecordWriter.h).
     struct SaveBatch;
 
-    QHash<qint64, RawMaterial *> m_visible;
-    QHash<qint64, RawMaterial *> m_hidden;
-    QHash<qint64, RawMaterial *> m_all;
-    QHash<qint64, RawMaterial *> m_guids;
-    QHash<QString, RawMaterial *> m_names;
-    QHash<QString, RawMaterial *> m_stockRefs;
-    QHash<QString, RawMaterial *> m_skus;
+    MaterialIndexes m_indexes;
     bool m_modified = false;
     int m_writesHeld = 0;
     QString m_materialsFile;
@@ -187,11 +182,6 @@ private:
     QString m_backupsIni;
     QString m_updateSettingsIni;
 
-    // The materials read by the last load, in record order, the visible ones
-    // apart; nothing changes these lists until the next load, so the index
-    // entries can live in them and the visible one can be handed out as it is.
-    QList<RawMaterial> m_loadedVisible;
-    QList<RawMaterial> m_loadedOthers;
     // Entry objects of materials saved or cached since.
     std::vector<std::unique_ptr<RawMaterial>> m_pool;
     // The index lists as last handed out; rebuilt after the indexes change.

@@ -33,7 +33,7 @@ void MaterialRecordWriter::writeLoopFile()
     // A save that keeps the count (a material changed, not added) leaves the
     // file alone: the same bytes again would cost two syncs.
     const QString path = m_store.loopFilePath();
-    const QByteArray count = QByteArray::number(m_store.m_all.size());
+    const QByteArray count = QByteArray::number(m_store.m_indexes.all.size());
     QFile current(path);
     if (current.open(QIODevice::ReadOnly) && current.size() == count.size()
         && current.readAll() == count)
@@ -110,7 +110,7 @@ bool MaterialRecordWriter::save(RawMaterial &m, bool markModified)
     }
     RawMaterial *entry = m_store.keep(m);
     if (!isNew) {
-        QHash<qint64, RawMaterial *> &other = m.Hidden ? m_store.m_visible : m_store.m_hidden;
+        QHash<qint64, RawMaterial *> &other = m.Hidden ? m_store.m_indexes.visible : m_store.m_indexes.hidden;
         if (other.contains(m.Id)) {
             m_store.noteIndexChange(other, m.Id);
             other.remove(m.Id);

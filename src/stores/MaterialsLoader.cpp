@@ -286,28 +286,13 @@ std::unique_ptr<MaterialsLoader::Read> MaterialsLoader::read(QFile &file, const 
     return result;
 }
 
-void MaterialsLoader::swapIndexes(KVFileRMService &store, Read &read)
-{
-    // The lists' elements stay where they are when the lists are swapped: the
-    // indexes' entries go with them.
-    store.m_loadedVisible.swap(read.loadedVisible);
-    store.m_loadedOthers.swap(read.loadedOthers);
-    store.m_visible.swap(read.visible);
-    store.m_hidden.swap(read.hidden);
-    store.m_all.swap(read.all);
-    store.m_guids.swap(read.guids);
-    store.m_names.swap(read.names);
-    store.m_stockRefs.swap(read.stockRefs);
-    store.m_skus.swap(read.skus);
-}
-
 void MaterialsLoader::adopt(Read &&read)
 {
     // The store's indexes were cleared: the reading is left holding nothing.
-    swapIndexes(m_store, read);
+    m_store.m_indexes.swap(read);
     m_store.listsChanged();
     if (read.visibleListMatches) {
-        m_store.m_visibleList = m_store.m_loadedVisible;
+        m_store.m_visibleList = m_store.m_indexes.loadedVisible;
         m_store.m_visibleListValid = true;
     }
 }
@@ -339,12 +324,12 @@ void MaterialsLoader::releaseDatabase(KVFileRMService &store)
     // counted atomically.
     struct Released
     {
-        Read indexes;
+        MaterialIndexes indexes;
         std::vector<std::unique_ptr<RawMaterial>> pool;
         QList<RawMaterial> lists[3];
     };
     auto released = std::make_shared<Released>();
-    swapIndexes(store, released->indexes);
+    store.m_indexes.swap(released->indexes);
     released->pool = std::exchange(store.m_pool, {});
     released->lists[0] = std::exchange(store.m_visibleList, {});
     released->lists[1] = std::exchange(store.m_hiddenList, {});

@@ -16,20 +16,10 @@ class QFile;
 class MaterialsLoader
 {
 public:
-    // What a reading of a materials file gives a store: the load lists, the
-    // materials in record order with the visible ones apart, whose elements
-    // are the entry objects the indexes point to.
-    struct Read
+    // What a reading of a materials file gives a store: its load lists and
+    // indexes.
+    struct Read : MaterialIndexes
     {
-        QList<RawMaterial> loadedVisible;
-        QList<RawMaterial> loadedOthers;
-        QHash<qint64, RawMaterial *> visible;
-        QHash<qint64, RawMaterial *> hidden;
-        QHash<qint64, RawMaterial *> all;
-        QHash<qint64, RawMaterial *> guids;
-        QHash<QString, RawMaterial *> names;
-        QHash<QString, RawMaterial *> stockRefs;
-        QHash<QString, RawMaterial *> skus;
         // False when a visible Id comes twice: the later record takes the
         // earlier one's place in the index, so the visible list is not
         // loadedVisible.
@@ -62,9 +52,6 @@ public:
 
 private:
     class ChunkDecoder;
-
-    // Swaps the store's load lists and indexes with the reading's.
-    static void swapIndexes(KVFileRMService &store, Read &read);
 
     KVFileRMService &m_store;
 };
