@@ -46,6 +46,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -183,12 +184,13 @@ MainWindow::MainWindow(QWidget *parent)
     // 28.
     connect(ui->acSetFontFamily, &QAction::triggered, this, &MainWindow::onSetFontFamily);
     afterRetranslation.append([this] {
-        // No font chosen yet: the one the program shows in.
+        // No font chosen yet: the one the program shows in (the family the
+        // window's font resolves to; its own may name none).
         QString family = global(QStringLiteral("FontForApplication"))
                              ->toString()
                              .section(QLatin1Char(','), 0, 0);
         if (family.isEmpty())
-            family = font().family();
+            family = QFontInfo(font()).family();
         ui->acSetFontFamily->setText(tr("Font family (%1)").arg(family));
     });
     // 29.

@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QCommandLinkButton>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -132,8 +133,9 @@ private slots:
         // menu names the font the window shows in.
         QEvent languageChange(QEvent::LanguageChange);
         QCoreApplication::sendEvent(window.get(), &languageChange);
-        QVERIFY(!window->font().family().isEmpty());
-        QCOMPARE(action->text(), QStringLiteral("Font family (%1)").arg(window->font().family()));
+        const QString shownIn = QFontInfo(window->font()).family();
+        QVERIFY(!shownIn.isEmpty());
+        QCOMPARE(action->text(), QStringLiteral("Font family (%1)").arg(shownIn));
 
         {
             // Cancelled: nothing changes.
