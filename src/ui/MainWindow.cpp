@@ -230,6 +230,9 @@ MainWindow::MainWindow(QWidget *parent)
 
 MainWindow::~MainWindow()
 {
+    // The first-run import question is not asked of a window going away (the
+    // events let through below would run its timer).
+    importOfferTimer->stop();
     globalCommand(QStringLiteral("CurrentDBClosed"))->execute();
     // Whatever the closing of the database queued still finds the window whole.
     QCoreApplication::processEvents();

@@ -233,6 +233,22 @@ private slots:
         QVERIFY(!window->findChild<QTimer *>("importOfferTimer")->isActive());
     }
 
+    // A window closed before the first-run question is due asks nothing on
+    // its way out.
+    void closingWindowAsksNoImportQuestion()
+    {
+        global("FirstTime") = QStringLiteral("true");
+        showWindow();
+        auto *timer = window->findChild<QTimer *>("importOfferTimer");
+        QVERIFY(timer && timer->isActive());
+        timer->start(0);
+
+        MessageBoxes boxes({ QMessageBox::No, QMessageBox::Ok });
+        window->hide();
+        window.reset();
+        QCOMPARE(boxes.texts(), QStringList());
+    }
+
     void importPage_data()
     {
         QTest::addColumn<int>("imported");
