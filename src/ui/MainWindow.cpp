@@ -183,16 +183,8 @@ MainWindow::MainWindow(QWidget *parent)
         applyHighDpiSizes();
     // 28.
     connect(ui->acSetFontFamily, &QAction::triggered, this, &MainWindow::onSetFontFamily);
-    afterRetranslation.append([this] {
-        // No font chosen yet: the one the program shows in (the family the
-        // window's font resolves to; its own may name none).
-        QString family = global(QStringLiteral("FontForApplication"))
-                             ->toString()
-                             .section(QLatin1Char(','), 0, 0);
-        if (family.isEmpty())
-            family = QFontInfo(font()).family();
-        ui->acSetFontFamily->setText(tr("Font family (%1)").arg(family));
-    });
+    showFontFamily();
+    afterRetranslation.append([this] { showFontFamily(); });
     // 29.
     const QString fontText = global(QStringLiteral("FontForApplication"))->toString();
     if (!fontText.isEmpty()) {
@@ -879,8 +871,18 @@ void MainWindow::onSetFontFamily()
         return;
     applyFontFamily(font);
     *global(QStringLiteral("FontForApplication")) = font.toString();
-    ui->acSetFontFamily->setText(
-        tr("Font family (%1)").arg(font.toString().section(QLatin1Char(','), 0, 0)));
+    showFontFamily();
+}
+
+void MainWindow::showFontFamily()
+{
+    // No font chosen yet: the one the program shows in (the family the
+    // window's font resolves to; its own may name none).
+    QString family =
+        global(QStringLiteral("FontForApplication"))->toString().section(QLatin1Char(','), 0, 0);
+    if (family.isEmpty())
+        family = QFontInfo(font()).family();
+    ui->acSetFontFamily->setText(tr("Font family (%1)").arg(family));
 }
 
 void MainWindow::on_acToolButtonsText_toggled(bool on)

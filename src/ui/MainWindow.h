@@ -246,6 +246,8 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    // The font entry of the menu names the family the program shows in.
+    void showFontFamily();
     void createStatusBar();
     void createSecondaryWindows();
     void setupGrid();
